@@ -1,0 +1,4 @@
+// The quilmark command line: `quilmark run ...` and the interactive front end.
+#pragma once
+
+int QuilmarkMain(int argc, char** argv);

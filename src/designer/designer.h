@@ -1,0 +1,51 @@
+// The forms designer that hosts the add-in: open forms, their controls, models
+// and properties, the selection and the run mode, and real form files on disk.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host_services.h"
+
+namespace designer {
+
+// The outcome of loading or saving: ok, or a message naming the file, the line and the reason.
+struct Status {
+  bool ok = true;
+  std::string message;
+  static Status Ok() { return {}; }
+  static Status Error(std::string m) { return {false, std::move(m)}; }
+};
+
+// Closes every form (their windows are destroyed) and clears the selection and run mode.
+void ResetDesigner();
+// Opens form files, or one project file (.mak/.vbp, recognised by content) whose forms are opened.
+Status OpenFiles(const std::vector<std::string>& paths);
+// Opens a form from bytes as if read from `path` (its .frx, if any, is looked up beside `path`).
+Status OpenFormText(std::string_view bytes, const std::string& path);
+// Opens the built-in sample project.
+Status OpenSampleProject();
+std::size_t FormCount();
+
+// Looks a form or control up by a reference such as "Form1", "Form1!Text1" or "Form1!Option1(2)".
+ControlRef FindByPath(std::string_view path);
+// The name of a form, or "Form1!Text1" / "Form1!Option1(2)" for a control, as the trace writes it.
+std::string PathOf(ControlRef ref);
+// A property as a script would read it ("" and false when there is no such property).
+std::optional<std::string> PropertyAsText(ControlRef ref, std::string_view property);
+
+void SetSelected(ControlRef control, bool selected);
+void SetRunMode(bool running);  // HostGetMode gives 2 while set
+
+// Saving. Forms changed since load or last save.
+std::vector<ControlRef> ChangedForms();
+std::string FormFilePath(ControlRef form);
+// The bytes the form would be saved as (and its .frx, empty when it has none).
+std::string SerializeForm(ControlRef form);
+Status SaveForm(ControlRef form);                           // back to its own file, atomically
+Status SaveFormTo(ControlRef form, const std::string& dir);  // into dir, under its own file name
+
+}  // namespace designer

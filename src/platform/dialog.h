@@ -1,0 +1,59 @@
+// Dialogs built from templates in dialog units, run modally with a dialog procedure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
+
+inline constexpr DWORD DS_MODALFRAME = 0x80;
+inline constexpr DWORD DS_SETFONT = 0x40;
+
+inline constexpr DWORD BS_PUSHBUTTON = 0x00;
+inline constexpr DWORD BS_DEFPUSHBUTTON = 0x01;
+inline constexpr DWORD SS_LEFT = 0x00;
+inline constexpr DWORD SS_CENTER = 0x01;
+inline constexpr DWORD SS_RIGHT = 0x02;
+inline constexpr DWORD SS_ICON = 0x03;
+
+// Window classes of dialog controls: "button", "static", "edit".
+struct DialogItemTemplate {
+  int id = 0;
+  std::string className;  // "button", "static", "edit"
+  std::string text;       // for an icon: the icon resource's number as text
+  int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+  DWORD style = 0;                   // WS_* | BS_*/SS_*/ES_* bits
+};
+
+struct DialogTemplate {
+  int resourceId = 0;     // number of the resource (0 if named only)
+  std::string name;       // resource name (may be empty)
+  int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+  DWORD style = 0;
+  std::string caption;
+  std::string fontName = "MS Sans Serif";
+  int fontPoints = 8;
+  std::vector<DialogItemTemplate> items;
+};
+
+// Dialog resources are registered under their number and/or name (names match without regard to case).
+void RegisterDialogResource(const DialogTemplate& tmpl);
+const DialogTemplate* FindDialogResource(int id);
+const DialogTemplate* FindDialogResource(const char* name);
+
+// Runs the dialog modally in a nested loop; disables the owner while it runs.
+// Returns the value given to EndDialog, or -1 when the template does not exist.
+int DialogBoxParam(HINSTANCE instance, int templateId, HWND owner, DLGPROC proc, LPARAM initParam);
+int DialogBoxParam(HINSTANCE instance, const char* templateName, HWND owner, DLGPROC proc, LPARAM initParam);
+BOOL EndDialog(HWND dialog, int result);
+UINT GetDlgItemText(HWND dialog, int id, char* buffer, int maxCount);
+BOOL SetDlgItemText(HWND dialog, int id, const char* text);
+LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
+
+// Dialog units to pixels by the dialog font's base units (average character
+// width and height of "MS Sans Serif" 8 pt: 6 by 13 pixels here).
+RECT DialogUnitsToPixels(const DialogTemplate& tmpl, int x, int y, int cx, int cy);

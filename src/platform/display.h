@@ -1,0 +1,67 @@
+// The display interface: how a front end (the browser page) sees the window
+// tree and feeds input. Snapshots are taken on the host thread when it waits
+// for input; input events may be posted from any thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+struct MenuItemSnapshot {
+  std::uint32_t id = 0;
+  std::string text;
+  bool grayed = false;
+  bool checked = false;
+  bool separator = false;
+  std::vector<MenuItemSnapshot> children;  // a popup's items
+};
+
+struct WindowSnapshot {
+  HWND hwnd = 0;
+  std::string className;
+  std::string text;
+  DWORD style = 0;
+  int id = 0;
+  RECT rect;  // screen coordinates
+  bool visible = false, enabled = false, focused = false, minimized = false, maximized = false;
+  // Edit controls: selection and the first visible line.
+  std::uint32_t selStart = 0, selEnd = 0, firstVisibleLine = 0;
+  std::vector<MenuItemSnapshot> menu;  // the menu bar of a top-level window
+  std::vector<WindowSnapshot> children;
+};
+
+struct DisplaySnapshot {
+  std::uint64_t serial = 0;
+  std::vector<WindowSnapshot> topLevel;  // z-order, topmost first
+};
+
+enum class InputKind { KeyDown, KeyUp, Char, MouseDown, MouseUp, MouseMove, MouseDoubleClick, MenuOpen, MenuChoose, Move, Size, Close };
+
+struct InputEvent {
+  InputKind kind = InputKind::KeyDown;
+  int virtualKey = 0;        // keys
+  std::uint32_t keyData = 0;  // lParam of the key message (repeat count, bits 29 and 31)
+  int character = 0;          // Char
+  HWND hwnd = 0;              // mouse, menu, move, size, close: the target window
+  int x = 0, y = 0;           // mouse: client coordinates; Move: new position
+  int width = 0, height = 0;  // Size
+  int menuPosition = 0;       // MenuOpen: position of the popup in the menu bar
+  std::uint32_t commandId = 0;  // MenuChoose
+};
+
+// Called by a front end: attaching one makes message boxes and dialogs wait for
+// real input instead of the responder.
+void AttachFrontEnd();
+void DetachFrontEnd();
+// Thread-safe: queues an input event and updates the async key state.
+void PostInputEvent(const InputEvent& event);
+// Thread-safe: the last snapshot the host thread published.
+std::shared_ptr<const DisplaySnapshot> LatestSnapshot();
+// Host thread: publish a snapshot now (GetMessage does it before it waits).
+void PublishSnapshot();
+// Thread-safe: wakes a GetMessage that is waiting (used when shutting down).
+void WakeHostThread();

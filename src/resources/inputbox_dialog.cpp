@@ -1,0 +1,3 @@
+// STUB: replaced by the built-ins work.
+#include "resources/resources.h"
+void RegisterInputBoxDialogResource() {}

@@ -1,0 +1,3 @@
+// STUB: replaced by the editor work.
+#include "resources/resources.h"
+void RegisterMenuResources() {}

@@ -1,0 +1,13 @@
+// The expression evaluator.
+#pragma once
+
+#include <string_view>
+
+#include "script/eval/current_value.h"
+#include "script/lexer/tokens.h"
+
+[[nodiscard]] ValueKind EvaluateExpression();
+bool IsComparisonToken(Token t);
+int CompareNumbers(double left, double right, Token op);
+int CompareTexts(std::string_view left, std::string_view right, Token op);
+[[nodiscard]] ValueKind EvalControlIs();

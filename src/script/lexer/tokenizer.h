@@ -1,0 +1,16 @@
+// The tokenizer: reads the locked script text one token per call.
+#pragma once
+
+#include "script/lexer/tokens.h"
+
+int NextChar();
+int PeekChar();
+void UngetChar();
+[[nodiscard]] Token NextToken();
+// Reads a run of identifier characters into a 42-byte buffer (at most 41 kept).
+void ReadIdentifier(char* buffer42);
+[[nodiscard]] Token ClassifyName(bool declaring);
+[[nodiscard]] Token ReadNumberLiteral();
+[[nodiscard]] Token ReadStringLiteral();
+// Case-insensitive comparison of names (the classic lstrcmpi on ASCII letters).
+bool NamesEqual(const char* a, const char* b);

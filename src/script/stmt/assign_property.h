@@ -1,0 +1,4 @@
+// The property assignment statement.
+#pragma once
+
+void AssignProperty();

@@ -1,0 +1,3 @@
+#include "script/stmt/engine_state.h"
+
+EngineStateRecord EngineState;

@@ -1,0 +1,33 @@
+// The undo journal: old property values of the last run, newest first.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host_services.h"
+#include "platform/platform.h"
+
+inline constexpr std::uint32_t JournalStep = 2048;
+inline constexpr std::uint32_t JournalMaximum = 65536;
+
+// A journal to insert into: its handle, capacity and used count, updated in place.
+struct UndoJournalRef {
+  HGLOBAL* handle;
+  std::uint32_t* capacity;
+  std::uint32_t* used;
+};
+UndoJournalRef RunJournal();  // the run's journal, in EngineState
+
+// Each returns 0 when it recorded (or had nothing to record), 1 when the journal is full.
+int JournalRecordProperty(UndoJournalRef journal, ControlRef control, std::int16_t propertyIndex,
+                          std::int16_t type);
+int JournalRecordIndex(UndoJournalRef journal, ControlRef control, std::int16_t newIndex);
+int JournalRename(UndoJournalRef journal, ControlRef control, const char* newName);
+ControlRef FindControlByName(const char* formName, const char* controlName, std::int16_t index);
+void ReplayJournal();
+// Resets the run's journal at the start of a run (2048 bytes, empty) and the menu item.
+void ResetJournalForRun();
+// Releases the journal's block (at unload).
+void ReleaseJournal();
+
+inline constexpr const char* JournalFullMessage =
+    "Undo buffer is full - cannot continue recording actions for Undo";

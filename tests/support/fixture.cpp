@@ -1,0 +1,21 @@
+#include "support/fixture.h"
+
+#include <filesystem>
+
+#include "designer/designer.h"
+#include "platform/platform.h"
+#include "platform/responder.h"
+#include "script/stmt/engine_state.h"
+
+void ResetEverything() {
+  designer::ResetDesigner();
+  PlatformReset();
+  ResponderClear();
+  EngineState = EngineStateRecord{};
+}
+
+std::string SharedFixturesDir() {
+  std::error_code ec;
+  if (std::filesystem::is_directory(QM_SHARED_FIXTURES, ec)) return QM_SHARED_FIXTURES;
+  return {};
+}
