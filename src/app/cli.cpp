@@ -1,14 +1,59 @@
-// STUB: replaced by the batch runner work.
+// The command line. CLI11 is slow to compile, so it lives in this file alone.
 #include "app/cli.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <cstring>
+
+#include "app/runner.h"
+
+namespace {
+constexpr const char* kVersion = "0.1.0";
+}
 
 int QuilmarkMain(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    std::puts("quilmark 0.1.0");
-    return 0;
+  CLI::App app{"Quilmark: scripts that read and change the forms and controls of a forms designer."};
+  app.set_version_flag("--version", std::string("quilmark ") + kVersion);
+  app.require_subcommand(0, 1);
+
+  RunOptions o;
+  CLI::App* run = app.add_subcommand("run", "Run a script against forms, headless, as Execute Script would.");
+  run->add_option("SCRIPT", o.script, "The script file (fewer than 32000 bytes).")->required();
+  run->add_option("FORMS", o.forms,
+                  "Form files, or one project file (.mak, .vbp). None: the built-in sample project.");
+  run->add_option("--answer", o.answers,
+                  "The button answering the next message box with more than one button "
+                  "(ok, cancel, abort, retry, ignore, yes, no). Repeatable, used in order.")
+      ->check(CLI::IsMember({"ok", "cancel", "abort", "retry", "ignore", "yes", "no"}));
+  run->add_option("--input", o.inputs, "Text typed into the next InputBox. Repeatable, used in order.");
+  run->add_option("--select", o.selects, "Select a control before the run: Form1!Text1 or Form1!Option1(2).");
+  run->add_flag("--running", o.running, "The designer is running a program (scripts are refused).");
+  run->add_option("--replay", o.replay, "After the run, choose Undo Script / Redo Script N times.")
+      ->check(CLI::NonNegativeNumber);
+  run->add_flag("--each", o.each, "Run the script once for each form file, with only that form open.");
+  run->add_option("--timeout", o.timeoutSeconds, "Stop the run after this many seconds.")
+      ->check(CLI::PositiveNumber);
+  run->add_flag("--write", o.write, "Save the changed forms back to their files.");
+  run->add_option("--out", o.outDir, "Save every form into this folder instead, with its .frx.");
+  run->add_flag("--diff", o.diff, "Print a unified diff of each changed form file.");
+  run->add_option("--trace", o.trace, "Write every event of the run as JSON lines to FILE ('-': standard output).");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return RunCannotRun;
   }
-  std::puts("quilmark: the batch runner is not built yet");
+
+  if (run->parsed()) {
+    InstallInterruptHandler();
+    return RunBatch(o, stdout, stderr);
+  }
+  std::fputs(app.help().c_str(), stdout);
   return 0;
 }

@@ -48,4 +48,14 @@ std::string SerializeForm(ControlRef form);
 Status SaveForm(ControlRef form);                           // back to its own file, atomically
 Status SaveFormTo(ControlRef form, const std::string& dir);  // into dir, under its own file name
 
+// String and counted-text handles the services gave out and nobody released yet,
+// and releases of handles that were not live (a double release, or a made-up handle).
+std::size_t LiveHandleCount();
+std::size_t HandleMisuseCount();
+
+// The forms list, most recently activated first.
+std::vector<ControlRef> Forms();
+// Makes a form the most recently activated one (as clicking it in the designer does).
+void ActivateForm(ControlRef form);
+
 }  // namespace designer

@@ -1,6 +1,8 @@
 // The editor window and its commands.
 #pragma once
 
+#include "platform/dialog.h"
+#include "platform/filedlg.h"
 #include "platform/platform.h"
 
 extern HWND EditorWindow;
@@ -32,3 +34,62 @@ LRESULT QMKWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 int PromptSaveChanges(UINT buttons);
 void DisableTaskWindows();
 void EnableTaskWindows();
+
+// ---------------------------------------------------------------------------
+// The script's file and state.
+inline constexpr int ScriptPathSize = 260;
+inline constexpr int ScriptFileTitleSize = 512;
+// Files of this many bytes or more cannot be opened.
+inline constexpr long ScriptFileLimit = 32000;
+
+extern WORD ScriptModified;
+extern char ScriptPath[ScriptPathSize];
+extern char ScriptFileTitle[ScriptFileTitleSize];
+// The one description shared by the Open and the Save As dialog.
+extern OPENFILENAME ScriptFileDialog;
+
+inline constexpr const char* UntitledText = "(Untitled)";
+inline constexpr const char* HelpFileName = "quilmark.hlp";
+
+// Messages of the editor.
+inline constexpr const char* EditOutOfSpaceMessage = "Edit control out of space";
+inline constexpr const char* ReadFailedMessage = "Could not read file %s";
+inline constexpr const char* WriteFailedMessage = "Could not write file %s";
+inline constexpr const char* ProgramRunningMessage = "Scripts can not be executed while a VB program is running";
+inline constexpr const char* SavePromptMessage = "Save changes made in %s?";
+inline constexpr const char* LineNumberRangeMessage = "Line number must be between 1 and 32000";
+
+// Prepares the file dialog description (owner, filters, buffers, extension).
+void PrepareFileDialog(HWND owner);
+// Sets the caption from ScriptFileTitle.
+void SetEditorCaption();
+// Handles a menu command; the result is 1 after a successful Save or Save As, else 0.
+LRESULT RunMenuCommand(UINT command);
+// The commands themselves.
+void NewScript();
+void OpenScript();
+[[nodiscard]] int SaveScript();
+[[nodiscard]] int SaveScriptAs();
+void ExecuteScriptCommand();
+
+// Script files: 1 on success, 0 on failure (no message shown here).
+[[nodiscard]] int ReadScriptFile();
+[[nodiscard]] int WriteScriptFile();
+// Shows one of the file messages with the file's title.
+void ShowFileMessage(const char* format);
+
+// ---------------------------------------------------------------------------
+// Keyboard shortcuts (the keyboard hook) and their two edit actions.
+LRESULT EDITKEYHOOK(int code, WPARAM virtualKey, LPARAM keyData);
+void DeleteForward();
+void CutCurrentLine();
+
+// ---------------------------------------------------------------------------
+// The Go To Line and About dialogs.
+inline constexpr int GoToLineFieldId = 1000;
+inline constexpr int GoToLineFieldLimit = 5;
+inline constexpr int LineNumberMaximum = 32000;
+BOOL GOTOLINEWNDPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL ABOUTWNDPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The field's text as a decimal integer: blanks and tabs, an optional sign, digits.
+int ParseLineNumber(const char* text);

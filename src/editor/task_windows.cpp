@@ -1,4 +1,37 @@
-// STUB: replaced by the built-ins work.
+// Disabling and re-enabling the task's top-level windows around a modal dialog.
+#include <vector>
+
 #include "editor/editor.h"
-void DisableTaskWindows() {}
-void EnableTaskWindows() {}
+#include "platform/platform.h"
+
+namespace {
+
+// The windows that DisableTaskWindows disabled, one list per call still open.
+// The calls come in pairs and are not nested; should one ever nest, the inner
+// pair gives back only what it took, and the outer list is not lost.
+std::vector<std::vector<HWND>> DisabledWindowLists;
+
+}  // namespace
+
+// Disable every enabled top-level window of the current task, in window-manager order, and keep the list.
+void DisableTaskWindows() {
+  std::vector<HWND> list;
+  const HTASK task = GetCurrentTask();
+  for (HWND w = GetWindow(EditorWindow, GW_HWNDFIRST); w != 0; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (GetWindowTask(w) == task && IsWindowEnabled(w)) {
+      EnableWindow(w, FALSE);
+      list.push_back(w);
+    }
+  }
+  DisabledWindowLists.push_back(std::move(list));
+}
+
+// Enable the listed windows again in list order, release the list, focus the edit control.
+void EnableTaskWindows() {
+  if (!DisabledWindowLists.empty()) {
+    for (HWND w : DisabledWindowLists.back())
+      if (IsWindow(w)) EnableWindow(w, TRUE);
+    DisabledWindowLists.pop_back();
+  }
+  SetFocus(EditControl);
+}

@@ -19,6 +19,10 @@ inline constexpr DWORD SS_CENTER = 0x01;
 inline constexpr DWORD SS_RIGHT = 0x02;
 inline constexpr DWORD SS_ICON = 0x03;
 
+// A button's notification in WM_COMMAND, and the message that clicks a button.
+inline constexpr WORD BN_CLICKED = 0;
+inline constexpr UINT BM_CLICK = 0x00F5;
+
 // Window classes of dialog controls: "button", "static", "edit".
 struct DialogItemTemplate {
   int id = 0;
@@ -48,7 +52,18 @@ const DialogTemplate* FindDialogResource(const char* name);
 // Returns the value given to EndDialog, or -1 when the template does not exist.
 int DialogBoxParam(HINSTANCE instance, int templateId, HWND owner, DLGPROC proc, LPARAM initParam);
 int DialogBoxParam(HINSTANCE instance, const char* templateName, HWND owner, DLGPROC proc, LPARAM initParam);
+// The same with a template given directly (the file dialogs build theirs at run time).
+int DialogBoxIndirectParam(HINSTANCE instance, const DialogTemplate& tmpl, HWND owner, DLGPROC proc,
+                           LPARAM initParam);
+// A modeless dialog: created and initialised, but no loop runs; the caller's
+// loop hands its messages to IsDialogMessage and destroys it with DestroyWindow.
+HWND CreateDialogIndirectParam(HINSTANCE instance, const DialogTemplate& tmpl, HWND owner, DLGPROC proc,
+                               LPARAM initParam);
 BOOL EndDialog(HWND dialog, int result);
+// Handles the dialog's own keys (Tab and Shift+Tab between tab stops, Enter for
+// the default button, Esc for Cancel) and dispatches every other message for the
+// dialog or its controls. FALSE: the message is not the dialog's.
+BOOL IsDialogMessage(HWND dialog, MSG* msg);
 UINT GetDlgItemText(HWND dialog, int id, char* buffer, int maxCount);
 BOOL SetDlgItemText(HWND dialog, int id, const char* text);
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
@@ -56,4 +71,9 @@ UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
 
 // Dialog units to pixels by the dialog font's base units (average character
 // width and height of "MS Sans Serif" 8 pt: 6 by 13 pixels here).
+// Each value is converted on its own, rounded as MulDiv rounds: left = x * baseX / 4,
+// top = y * baseY / 8, right = left + cx * baseX / 4, bottom = top + cy * baseY / 8.
 RECT DialogUnitsToPixels(const DialogTemplate& tmpl, int x, int y, int cx, int cy);
+
+// Forgets every dialog that is running (part of the layer's reset; resources stay registered).
+void ResetDialogs();

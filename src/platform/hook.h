@@ -22,6 +22,8 @@ LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
 // Called by the message layer for each key message before delivery.
 // Returns true when a hook swallowed the key.
 bool RunKeyboardHooks(int code, WPARAM virtualKey, LPARAM keyData);
+// Removes every hook (part of the layer's reset).
+void ResetKeyboardHooks();
 
 // The library's table of exports: procedures looked up by name without regard to case.
 void RegisterExport(const char* name, FARPROC proc);

@@ -441,6 +441,9 @@ inline constexpr int VK_F16 = 0x7F;
 short GetKeyState(int virtualKey);
 // The state at this moment (fed by input events, possibly from another thread).
 short GetAsyncKeyState(int virtualKey);
+// For tests: holds a key down or lets it go, in both the async state and the
+// state of the message being handled (as if it had been pressed before it).
+void SetAsyncKeyDown(int virtualKey, bool down);
 
 // ---------------------------------------------------------------------------
 // Beep and movable memory.

@@ -1,11 +1,458 @@
-// STUB: replaced by the undo journal work.
+// The undo journal: the old values of the last run's property changes, newest first.
+//
+// The journal is one movable block of global memory holding records back to back
+// from offset 0, with no header and no count. A record names its control by form
+// name, control name and array index (never by ControlRef), so a replay finds the
+// control again even after the designer has moved things around:
+//
+//   FormName\0  ControlName\0  ArrayIndex:i16  ValueType:i16  PropertyIndex:i16  Value
+//
+// Numbers are little-endian; Value is a zero-terminated text for PropText and
+// PropCountedText and otherwise the 4 bytes the host delivered. Bytes are written
+// one by one, so nothing depends on the machine's alignment or byte order.
+//
+// A block that cannot be had or grown is treated like a full journal: the
+// operation records nothing and says so, and the caller reports it once.
 #include "undo/journal.h"
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+#include "host/host_services.h"
+#include "platform/platform.h"
+#include "script/eval/property.h"
+#include "script/lexer/tokenizer.h"
 #include "script/stmt/engine_state.h"
-UndoJournalRef RunJournal() { return {&EngineState.JournalHandle, &EngineState.JournalCapacity, &EngineState.JournalUsed}; }
-int JournalRecordProperty(UndoJournalRef, ControlRef, std::int16_t, std::int16_t) { return 0; }
-int JournalRecordIndex(UndoJournalRef, ControlRef, std::int16_t) { return 0; }
-int JournalRename(UndoJournalRef, ControlRef, const char*) { return 0; }
-ControlRef FindControlByName(const char*, const char*, std::int16_t) { return 0; }
-void ReplayJournal() {}
-void ResetJournalForRun() {}
-void ReleaseJournal() {}
+
+namespace {
+
+constexpr const char* FormWindowClass = "ThunderForm";
+constexpr const char* UndoScriptText = "&Undo Script";
+constexpr const char* RedoScriptText = "&Redo Script";
+
+// How a record names its control.
+struct ControlIdentity {
+  std::string formName;
+  std::string controlName;
+  std::int16_t arrayIndex = 0;
+};
+
+// The Name of a form or control, read through a string handle released at once.
+std::string ReadHostName(ControlRef ref) {
+  const std::int16_t nameProp = FindProperty(ref, "name");
+  if (nameProp < 0) return {};
+  std::uint8_t buffer[4] = {0, 0, 0, 0};
+  HostGetProperty(ref, static_cast<std::uint16_t>(nameProp), buffer);
+  HostStringHandle handle = 0;
+  std::memcpy(&handle, buffer, sizeof handle);
+  const char* text = HostDerefString(handle);
+  std::string name = text != nullptr ? text : "";
+  HostFreeString(handle);
+  return name;
+}
+
+// The low 16 bits of a control's Index; -1 when it has no Index property.
+std::int16_t ReadHostIndex(ControlRef ref) {
+  const std::int16_t indexProp = FindProperty(ref, "index");
+  if (indexProp < 0) return -1;
+  std::uint8_t buffer[4] = {0, 0, 0, 0};
+  HostGetProperty(ref, static_cast<std::uint16_t>(indexProp), buffer);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(buffer[0] | (buffer[1] << 8)));
+}
+
+bool IsForm(ControlRef ref) { return NamesEqual(ModelClassName(ref), "form"); }
+
+// Identifying a control: a form by its own name, a control by its form's name, its name and Index.
+ControlIdentity IdentifyControl(ControlRef control) {
+  ControlIdentity id;
+  const std::string name = ReadHostName(control);
+  if (IsForm(control)) {
+    id.formName = name;
+    id.arrayIndex = 0;
+  } else {
+    id.formName = ReadHostName(HostWalkControls(control, WalkForm));
+    id.controlName = name;
+    id.arrayIndex = ReadHostIndex(control);
+  }
+  return id;
+}
+
+void PutInt16(std::vector<std::uint8_t>& out, std::int16_t v) {
+  const auto u = static_cast<std::uint16_t>(v);
+  out.push_back(static_cast<std::uint8_t>(u & 0xFFu));
+  out.push_back(static_cast<std::uint8_t>((u >> 8) & 0xFFu));
+}
+
+void PutText(std::vector<std::uint8_t>& out, const std::string& text) {
+  out.insert(out.end(), text.begin(), text.end());
+  out.push_back(0);
+}
+
+// The bytes of one record, laid out as the journal keeps them.
+std::vector<std::uint8_t> BuildRecord(const ControlIdentity& id, std::int16_t valueType,
+                                      std::int16_t propertyIndex, const std::string* textValue,
+                                      const std::uint8_t* value4) {
+  std::vector<std::uint8_t> record;
+  record.reserve(id.formName.size() + id.controlName.size() + 8 +
+                 (textValue != nullptr ? textValue->size() + 1 : 4));
+  PutText(record, id.formName);
+  PutText(record, id.controlName);
+  PutInt16(record, id.arrayIndex);
+  PutInt16(record, valueType);
+  PutInt16(record, propertyIndex);
+  if (textValue != nullptr) {
+    PutText(record, *textValue);
+  } else {
+    record.insert(record.end(), value4, value4 + 4);
+  }
+  return record;
+}
+
+// Making room and inserting at offset 0: 0 when written, 1 when the journal is full
+// (the record would take it beyond 65536 bytes, or the block cannot be had or grown).
+int InsertRecord(UndoJournalRef journal, const std::vector<std::uint8_t>& record) {
+  if (*journal.handle == 0) return 1;
+  const std::size_t n = record.size();
+  const std::size_t used = *journal.used;
+  std::size_t capacity = *journal.capacity;
+  if (used > capacity) return 1;  // a journal whose counts disagree takes nothing more
+  while (capacity - used < n) {
+    capacity += JournalStep;
+    if (capacity > JournalMaximum) return 1;
+  }
+  HGLOBAL handle = *journal.handle;
+  if (capacity != *journal.capacity) {
+    const HGLOBAL grown = GlobalReAlloc(handle, static_cast<DWORD>(capacity), GMEM_MOVEABLE);
+    if (grown == 0) return 1;
+    handle = grown;
+    *journal.handle = handle;
+    *journal.capacity = static_cast<std::uint32_t>(capacity);
+  }
+  auto* bytes = static_cast<std::uint8_t*>(GlobalLock(handle));
+  if (bytes == nullptr) return 1;
+  if (used != 0) std::memmove(bytes + n, bytes, used);
+  std::memcpy(bytes, record.data(), n);
+  GlobalUnlock(handle);
+  *journal.used = static_cast<std::uint32_t>(used + n);
+  return 0;
+}
+
+// A fresh, empty journal of one step: its handle is 0 when the block cannot be had.
+void MakeFreshJournal(HGLOBAL& handle, std::uint32_t& capacity, std::uint32_t& used) {
+  handle = GlobalAlloc(GMEM_MOVEABLE, JournalStep);
+  capacity = handle != 0 ? JournalStep : 0;
+  used = 0;
+}
+
+void ShowJournalFull() {
+  MessageBox(0, JournalFullMessage, ApplicationTitle, MB_OK | MB_TASKMODAL);
+}
+
+void SetUndoMenuText(const char* text) {
+  const HMENU menu = GetMenu(EditorWindow);
+  if (menu == 0) return;
+  ModifyMenu(menu, CmdUndoScript, MF_BYCOMMAND | MF_STRING | MF_ENABLED, CmdUndoScript, text);
+  DrawMenuBar(EditorWindow);
+}
+
+// Reading records back: bounds-checked, so a damaged journal ends the replay instead of overrunning.
+class RecordReader {
+ public:
+  RecordReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool AtEnd() const { return pos_ >= size_; }
+  bool Text(std::string& out) {
+    const std::size_t start = pos_;
+    while (pos_ < size_ && data_[pos_] != 0) ++pos_;
+    if (pos_ >= size_) return false;
+    out.assign(reinterpret_cast<const char*>(data_ + start), pos_ - start);
+    ++pos_;
+    return true;
+  }
+  bool Int16(std::int16_t& out) {
+    if (size_ - pos_ < 2) return false;
+    out = static_cast<std::int16_t>(static_cast<std::uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8)));
+    pos_ += 2;
+    return true;
+  }
+  bool Bytes4(std::uint8_t* out) {
+    if (size_ - pos_ < 4) return false;
+    std::memcpy(out, data_ + pos_, 4);
+    pos_ += 4;
+    return true;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+bool IsTextType(std::int16_t type) { return type == PropText || type == PropCountedText; }
+
+}  // namespace
+
+// The run's journal lives in EngineState.
+UndoJournalRef RunJournal() {
+  return {&EngineState.JournalHandle, &EngineState.JournalCapacity, &EngineState.JournalUsed};
+}
+
+// Records the present value of a property before the caller changes it; pictures are not recorded.
+int JournalRecordProperty(UndoJournalRef journal, ControlRef control, std::int16_t propertyIndex,
+                          std::int16_t type) {
+  // 1. Picture values are never recorded.
+  if (type == PropPicture) return 0;
+  // 2. Identify the control.
+  const ControlIdentity id = IdentifyControl(control);
+  // 3. The present value by type.
+  std::uint8_t buffer[4] = {0, 0, 0, 0};
+  HostGetProperty(control, static_cast<std::uint16_t>(propertyIndex), buffer);
+  std::vector<std::uint8_t> record;
+  if (type == PropText) {
+    HostStringHandle handle = 0;
+    std::memcpy(&handle, buffer, sizeof handle);
+    const char* text = HostDerefString(handle);
+    const std::string value = text != nullptr ? text : "";
+    HostFreeString(handle);
+    record = BuildRecord(id, type, propertyIndex, &value, nullptr);
+  } else if (type == PropCountedText) {
+    HostTextHandle handle = 0;
+    std::memcpy(&handle, buffer, sizeof handle);
+    std::string value;
+    if (handle != 0) {
+      const char* text = HostDerefText(handle);
+      if (text != nullptr) value = text;
+      HostFreeText(handle);
+    }
+    record = BuildRecord(id, type, propertyIndex, &value, nullptr);
+  } else {
+    record = BuildRecord(id, type, propertyIndex, nullptr, buffer);
+  }
+  // 4. Make room and write.
+  return InsertRecord(journal, record);
+}
+
+// Records a control's present Index under the index it will have once the caller has set it.
+int JournalRecordIndex(UndoJournalRef journal, ControlRef control, std::int16_t newIndex) {
+  // 1. Identify, then name the control by its coming index.
+  ControlIdentity id = IdentifyControl(control);
+  const std::int16_t present = ReadHostIndex(control);
+  id.arrayIndex = newIndex;
+  // 2. The present Index in two bytes and two zero bytes.
+  const std::int16_t indexProp = FindProperty(control, "index");
+  const auto u = static_cast<std::uint16_t>(present);
+  const std::uint8_t value[4] = {static_cast<std::uint8_t>(u & 0xFFu), static_cast<std::uint8_t>(u >> 8), 0, 0};
+  // 3. Make room and write.
+  return InsertRecord(journal, BuildRecord(id, PropInteger, indexProp, nullptr, value));
+}
+
+// Records the old name and sets the new one; when the journal is full, the name stays.
+int JournalRename(UndoJournalRef journal, ControlRef control, const char* newName) {
+  const std::string wanted = newName != nullptr ? newName : "";
+  // 1. The old name.
+  const std::string oldName = ReadHostName(control);
+  // 2. The record names the control as it will be found after the rename.
+  ControlIdentity id;
+  const bool form = IsForm(control);
+  if (form) {
+    id.formName = wanted;
+  } else {
+    id.formName = ReadHostName(HostWalkControls(control, WalkForm));
+    id.controlName = wanted;
+    id.arrayIndex = ReadHostIndex(control);
+  }
+  // 3. The old name is the value.
+  const std::int16_t nameProp = FindProperty(control, "name");
+  if (nameProp < 0) return 0;  // nothing to rename, nothing to record
+  std::vector<std::uint8_t> record = BuildRecord(id, PropText, nameProp, &oldName, nullptr);
+  // 4. and 5. Make room and write, then set the name; a full journal leaves the name alone.
+  if (InsertRecord(journal, record) != 0) return 1;
+  HostSetProperty(control, static_cast<std::uint16_t>(nameProp), reinterpret_cast<std::uintptr_t>(wanted.c_str()));
+  // 6. The index the control has after the rename goes into the record just written.
+  if (!form) {
+    const std::int16_t after = ReadHostIndex(control);
+    if (auto* bytes = static_cast<std::uint8_t*>(GlobalLock(*journal.handle)); bytes != nullptr) {
+      const std::size_t at = id.formName.size() + 1 + id.controlName.size() + 1;
+      const auto u = static_cast<std::uint16_t>(after);
+      bytes[at] = static_cast<std::uint8_t>(u & 0xFFu);
+      bytes[at + 1] = static_cast<std::uint8_t>(u >> 8);
+      GlobalUnlock(*journal.handle);
+    }
+  }
+  return 0;
+}
+
+// Finds a form (empty control name) or a control of it by name and index; 0 when there is none.
+ControlRef FindControlByName(const char* formName, const char* controlName, std::int16_t index) {
+  // 1. The first form, through the first form window.
+  const HWND window = FindWindow(FormWindowClass, nullptr);
+  if (window == 0) return 0;
+  const ControlRef windowForm = HostControlFromWindow(window);
+  if (windowForm == 0) return 0;
+  // 2. The form by name.
+  ControlRef form = 0;
+  for (ControlRef f = HostWalkControls(windowForm, WalkFirstForm); f != 0; f = HostWalkControls(f, WalkNextForm)) {
+    if (NamesEqual(ReadHostName(f).c_str(), formName != nullptr ? formName : "")) {
+      form = f;
+      break;
+    }
+  }
+  if (form == 0) return 0;
+  // 3. The form itself.
+  if (controlName == nullptr || controlName[0] == '\0') return form;
+  // 4. The control by name and index.
+  for (ControlRef k = HostWalkControls(HostWalkControls(form, WalkControlListHead), WalkNextControl); k != 0;
+       k = HostWalkControls(k, WalkNextControl)) {
+    if (NamesEqual(ReadHostName(k).c_str(), controlName) && ReadHostIndex(k) == index) return k;
+  }
+  return 0;
+}
+
+// Undo Script and Redo Script: puts every recorded value back, newest first, and keeps the inverse.
+void ReplayJournal() {
+  EngineStateRecord& s = EngineState;
+  // 1. A fresh journal.
+  s.JournalFullReported = 0;
+  HGLOBAL freshHandle = 0;
+  std::uint32_t freshCapacity = 0;
+  std::uint32_t freshUsed = 0;
+  MakeFreshJournal(freshHandle, freshCapacity, freshUsed);
+  const UndoJournalRef fresh{&freshHandle, &freshCapacity, &freshUsed};
+
+  // The records are read from a copy, so nothing the replay does can move them underfoot.
+  std::vector<std::uint8_t> records;
+  if (s.JournalHandle != 0 && s.JournalUsed != 0) {
+    const DWORD size = GlobalSize(s.JournalHandle);
+    const std::size_t used = s.JournalUsed <= size ? s.JournalUsed : size;
+    if (const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(s.JournalHandle)); bytes != nullptr) {
+      records.assign(bytes, bytes + used);
+      GlobalUnlock(s.JournalHandle);
+    }
+  }
+
+  // 2. Each record in turn.
+  RecordReader reader(records.data(), records.size());
+  while (!reader.AtEnd()) {
+    std::string formName;
+    std::string controlName;
+    std::int16_t arrayIndex = 0;
+    std::int16_t valueType = 0;
+    std::int16_t propertyIndex = 0;
+    if (!reader.Text(formName) || !reader.Text(controlName) || !reader.Int16(arrayIndex) ||
+        !reader.Int16(valueType) || !reader.Int16(propertyIndex)) {
+      break;
+    }
+    std::string textValue;
+    std::uint8_t value[4] = {0, 0, 0, 0};
+    const bool ok = IsTextType(valueType) ? reader.Text(textValue) : reader.Bytes4(value);
+    if (!ok) break;
+
+    // 2.1 Find the control again.
+    const ControlRef control = FindControlByName(formName.c_str(), controlName.c_str(), arrayIndex);
+    if (control == 0) continue;  // 2.4 skipped: nothing of it reaches the fresh journal
+
+    // 2.2 Record the present value in the fresh journal (a rename also sets the recorded name).
+    const std::int16_t nameProp = FindProperty(control, "name");
+    const std::int16_t indexProp = FindProperty(control, "index");
+    int status = 0;
+    const bool rename = nameProp >= 0 && propertyIndex == nameProp;
+    if (rename) {
+      status = JournalRename(fresh, control, textValue.c_str());
+    } else if (indexProp >= 0 && propertyIndex == indexProp) {
+      const auto low = static_cast<std::uint16_t>(value[0] | (value[1] << 8));
+      status = JournalRecordIndex(fresh, control, static_cast<std::int16_t>(low));
+    } else {
+      status = JournalRecordProperty(fresh, control, propertyIndex, valueType);
+    }
+    if (status != 0 && s.JournalFullReported == 0) {
+      s.JournalFullReported = 1;
+      ShowJournalFull();
+    }
+    if (rename) continue;
+
+    // 2.3 Set the recorded value by its type.
+    const auto prop = static_cast<std::uint16_t>(propertyIndex);
+    const std::uint32_t raw = static_cast<std::uint32_t>(value[0]) | (static_cast<std::uint32_t>(value[1]) << 8) |
+                              (static_cast<std::uint32_t>(value[2]) << 16) |
+                              (static_cast<std::uint32_t>(value[3]) << 24);
+    switch (valueType) {
+      case PropText:
+        HostSetProperty(control, prop, reinterpret_cast<std::uintptr_t>(textValue.c_str()));
+        break;
+      case PropCountedText: {
+        // Texts in the journal are shorter than the journal itself, so the length fits 16 bits.
+        const auto length = static_cast<std::uint16_t>(textValue.size() <= 0xFFFFu ? textValue.size() : 0xFFFFu);
+        const HostTextHandle handle = HostMakeText(textValue.c_str(), length);
+        HostSetProperty(control, prop, handle);
+        HostFreeText(handle);
+        break;
+      }
+      case PropInteger:
+      case PropBoolean: {
+        const auto low = static_cast<std::int16_t>(static_cast<std::uint16_t>(raw & 0xFFFFu));
+        HostSetProperty(control, prop, static_cast<std::uint32_t>(static_cast<std::int32_t>(low)));
+        break;
+      }
+      case PropEnum:
+        HostSetProperty(control, prop, raw & 0xFFu);
+        break;
+      case PropLong:
+      case PropColor:
+      case PropSingle:
+      case PropMeasure8:
+      case PropMeasure9:
+      case PropMeasure10:
+      case PropMeasure11:
+        HostSetProperty(control, prop, raw);
+        break;
+      default:
+        break;
+    }
+  }
+
+  // 3. The fresh journal takes the old one's place.
+  if (s.JournalHandle != 0) GlobalFree(s.JournalHandle);
+  s.JournalHandle = freshHandle;
+  s.JournalCapacity = freshCapacity;
+  s.JournalUsed = freshUsed;
+
+  // 4. Undo and Redo alternate.
+  s.UndoMenuState = static_cast<std::int16_t>(1 - s.UndoMenuState);
+  SetUndoMenuText(s.UndoMenuState == 1 ? RedoScriptText : UndoScriptText);
+}
+
+// Every run starts with an empty journal of 2048 bytes and an enabled "&Undo Script".
+void ResetJournalForRun() {
+  EngineStateRecord& s = EngineState;
+  // Step 4: allocate, or shrink the existing block back to one step.
+  if (s.JournalHandle == 0) {
+    s.JournalHandle = GlobalAlloc(GMEM_MOVEABLE, JournalStep);
+  } else {
+    const HGLOBAL resized = GlobalReAlloc(s.JournalHandle, JournalStep, GMEM_MOVEABLE);
+    if (resized != 0) {
+      s.JournalHandle = resized;
+    } else {
+      // The old records must not survive into this run; start over with a new block.
+      GlobalFree(s.JournalHandle);
+      s.JournalHandle = GlobalAlloc(GMEM_MOVEABLE, JournalStep);
+    }
+  }
+  // Without a block the journal counts as full from the first record on.
+  s.JournalCapacity = s.JournalHandle != 0 ? JournalStep : 0;
+  s.JournalUsed = 0;
+  s.UndoMenuState = 0;
+  s.JournalFullReported = 0;
+  // Step 5: the menu item, enabled.
+  SetUndoMenuText(UndoScriptText);
+}
+
+// At unload the block goes back to the system.
+void ReleaseJournal() {
+  EngineStateRecord& s = EngineState;
+  if (s.JournalHandle != 0) GlobalFree(s.JournalHandle);
+  s.JournalHandle = 0;
+  s.JournalCapacity = 0;
+  s.JournalUsed = 0;
+}

@@ -1,11 +1,303 @@
-// STUB: replaced by the built-ins work.
+// Built-in functions: the numeric and text functions, MsgBox, IsSelected and
+// IsNumeric. InputBox and its dialog procedure live in inputbox.cpp.
+//
+// Every routine starts right after its keyword, reads its own argument list
+// from the token stream, leaves its result in CurrentValue and returns a
+// ValueKind. The first fault is reported once and KindFailed is passed up.
 #include "script/eval/builtins.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "host/host_services.h"
+#include "platform/platform.h"
+#include "script/eval/builtin_args.h"
+#include "script/eval/expression.h"
 #include "script/lexer/diagnostics.h"
-InputBoxRequestRecord InputBoxRequest;
-ValueKind CallNumericFunction(Token) { ReportError("Illegal expression"); return KindFailed; }
-ValueKind CallTextFunction(Token) { ReportError("Illegal expression"); return KindFailed; }
-ValueKind CallMsgBox(bool) { ReportError("Illegal expression"); return KindFailed; }
-ValueKind CallInputBox() { ReportError("Illegal expression"); return KindFailed; }
-ValueKind CallIsSelected() { ReportError("Illegal expression"); return KindFailed; }
-ValueKind CallIsNumeric() { ReportError("Illegal expression"); return KindFailed; }
-BOOL INPUTBOXWNDPROC(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+#include "script/lexer/tokenizer.h"
+#include "script/stmt/engine_state.h"
+#include "script/stmt/variables.h"
+
+// ---------------------------------------------------------------------------
+// Argument-list helpers shared with InputBox.
+
+// The next token must be t; otherwise report the message and fail.
+bool ExpectArgumentToken(Token t, const char* message) {
+  if (NextToken() != t) {
+    ReportError(message);
+    return false;
+  }
+  return true;
+}
+
+// A number argument: an expression of kind KindNumber.
+bool ReadNumberArgument(double& out) {
+  if (EvaluateExpression() != KindNumber) {
+    ReportError(MsgIllegalArgument);
+    return false;
+  }
+  out = CurrentValue.number;
+  return true;
+}
+
+// An any-kind argument: every kind but KindFailed; the argument's text counts.
+bool ReadTextArgument(std::string& out, std::size_t limit) {
+  if (EvaluateExpression() == KindFailed) {
+    ReportError(MsgIllegalArgument);
+    return false;
+  }
+  out.assign(CurrentValue.text, 0, limit);
+  return true;
+}
+
+// A whole number: the value truncated towards zero, as a signed 16-bit integer.
+// Values that do not fit (NaN and the infinities included) are refused here,
+// before any conversion to an integer type.
+bool TruncateToInt16(double x, std::int16_t& out) {
+  if (!std::isfinite(x)) return false;
+  const double t = std::trunc(x);
+  if (t < -32768.0 || t > 32767.0) return false;
+  out = static_cast<std::int16_t>(t);
+  return true;
+}
+
+// The low bits of a whole number: truncated towards zero, then reduced modulo
+// 2^bits into 0 .. 2^bits - 1, the way a two's-complement cut keeps them. fmod
+// is exact, so this holds for every finite magnitude.
+bool LowBitsOf(double x, int bits, std::uint32_t& out) {
+  if (!std::isfinite(x)) return false;
+  const double modulus = std::ldexp(1.0, bits);
+  double m = std::fmod(std::trunc(x), modulus);
+  if (m < 0) m += modulus;
+  if (!(m >= 0 && m < modulus)) m = 0;  // -0 and rounding at the edge
+  out = static_cast<std::uint32_t>(m);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Int, Fix, Round, Abs, Sgn: "(", one number, ")"; RGB: "(", three numbers, ")".
+
+// One RGB channel: truncated towards zero and cut to its low 8 bits, no clamping.
+static bool ReadChannel(std::uint32_t& channel) {
+  double x = 0;
+  if (!ReadNumberArgument(x)) return false;
+  if (!LowBitsOf(x, 8, channel)) {
+    ReportError(MsgIllegalArgument);
+    return false;
+  }
+  return true;
+}
+
+// RGB(red, green, blue) = red + 256 * green + 65536 * blue; stored before ")" is tested.
+static ValueKind CallRGB() {
+  std::uint32_t red = 0, green = 0, blue = 0;
+  if (!ReadChannel(red)) return KindFailed;
+  if (!ExpectArgumentToken(TokComma, MsgCommaMissing)) return KindFailed;
+  if (!ReadChannel(green)) return KindFailed;
+  if (!ExpectArgumentToken(TokComma, MsgCommaMissing)) return KindFailed;
+  if (!ReadChannel(blue)) return KindFailed;
+  SetCurrentNumber(static_cast<double>(red + 256u * green + 65536u * blue));
+  if (!ExpectArgumentToken(TokRParen, MsgCloseParenMissing)) return KindFailed;
+  return KindNumber;
+}
+
+// Int, Fix, Round, Abs, Sgn and RGB: "(", the number arguments, ")", then the result.
+ValueKind CallNumericFunction(Token fn) {
+  if (!ExpectArgumentToken(TokLParen, MsgOpenParenMissing)) return KindFailed;
+  if (fn == KwRGB) return CallRGB();
+  double x = 0;
+  if (!ReadNumberArgument(x)) return KindFailed;
+  if (!ExpectArgumentToken(TokRParen, MsgCloseParenMissing)) return KindFailed;
+  double result = 0;
+  switch (fn) {
+    case KwInt: result = std::floor(x); break;
+    case KwFix: result = x < 0 ? std::ceil(x) : std::floor(x); break;
+    case KwRound: result = RoundHalfAway(x); break;
+    case KwAbs: result = std::fabs(x); break;
+    case KwSgn: result = x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); break;
+    default: ReportError("Illegal expression"); return KindFailed;
+  }
+  SetCurrentNumber(result);
+  return KindNumber;
+}
+
+// ---------------------------------------------------------------------------
+// Len, Mid, Left, Right, Trim, LTrim, RTrim.
+
+// A count for Mid, Left or Right: a number truncated to 16 bits, not negative.
+static bool ReadCount(std::int16_t& count) {
+  double x = 0;
+  if (!ReadNumberArgument(x)) return false;
+  if (!TruncateToInt16(x, count) || count < 0) {
+    ReportError(MsgIllegalArgument);
+    return false;
+  }
+  return true;
+}
+
+// Leaves a text result: the text itself with the number 0, whatever it reads as.
+static ValueKind StoreTextResult(std::string result) {
+  CurrentValue.text = std::move(result);
+  CurrentValue.number = 0;
+  return KindText;
+}
+
+// "(" s, then the function's own arguments and step, then ")".
+ValueKind CallTextFunction(Token fn) {
+  if (!ExpectArgumentToken(TokLParen, MsgOpenParenMissing)) return KindFailed;
+  // The argument is kept whole: a long property text is measured and cut by
+  // its real length, never by a truncated copy.
+  std::string s;
+  if (!ReadTextArgument(s, std::string::npos)) return KindFailed;
+
+  std::string result;
+  bool numeric = false;
+  double number = 0;
+  switch (fn) {
+    case KwLen:
+      numeric = true;
+      number = static_cast<double>(s.size());
+      break;
+    case KwMid: {
+      if (!ExpectArgumentToken(TokComma, MsgCommaMissing)) return KindFailed;
+      double x = 0;
+      if (!ReadNumberArgument(x)) return KindFailed;
+      std::int16_t start = 0;
+      if (!TruncateToInt16(x, start) || start < 1 || static_cast<std::size_t>(start) > s.size()) {
+        ReportError(MsgIllegalArgument);
+        return KindFailed;
+      }
+      if (!ExpectArgumentToken(TokComma, MsgCommaMissing)) return KindFailed;
+      std::int16_t length = 0;
+      if (!ReadCount(length)) return KindFailed;
+      result = s.substr(static_cast<std::size_t>(start) - 1, static_cast<std::size_t>(length));
+      break;
+    }
+    case KwLeft:
+    case KwRight: {
+      if (!ExpectArgumentToken(TokComma, MsgCommaMissing)) return KindFailed;
+      std::int16_t n = 0;
+      if (!ReadCount(n)) return KindFailed;
+      const std::size_t count = std::min(static_cast<std::size_t>(n), s.size());
+      result = fn == KwLeft ? s.substr(0, count) : s.substr(s.size() - count);
+      break;
+    }
+    case KwTrim:
+    case KwLTrim:
+    case KwRTrim: {
+      std::size_t first = 0, last = s.size();
+      if (fn != KwRTrim)
+        while (first < last && IsSpaceChar(static_cast<unsigned char>(s[first]))) ++first;
+      if (fn != KwLTrim)
+        while (last > first && IsSpaceChar(static_cast<unsigned char>(s[last - 1]))) --last;
+      result = s.substr(first, last - first);
+      break;
+    }
+    default: ReportError("Illegal expression"); return KindFailed;
+  }
+
+  if (!ExpectArgumentToken(TokRParen, MsgCloseParenMissing)) return KindFailed;
+  if (numeric) {
+    SetCurrentNumber(number);
+    return KindNumber;
+  }
+  return StoreTextResult(std::move(result));
+}
+
+// ---------------------------------------------------------------------------
+// MsgBox.
+
+// MsgBox prompt [, [buttons] [, title]]: shows a task-modal box without owner and
+// gives the number of the button pressed (function form) or nothing (statement form).
+ValueKind CallMsgBox(bool asFunction) {
+  // 1. The function form opens with "(".
+  if (asFunction && !ExpectArgumentToken(TokLParen, MsgOpenParenMissing)) return KindFailed;
+  // 2. The prompt, any kind.
+  std::string prompt;
+  if (!ReadTextArgument(prompt, MaxTextLength)) return KindFailed;
+  std::uint32_t buttons = 0;
+  std::string title = ApplicationTitle;
+  // 3. Without a comma: no buttons value, the application title.
+  Token t = NextToken();
+  if (t == TokComma) {
+    // 4. The buttons value, or an empty argument.
+    t = NextToken();
+    EngineState.PushedToken = t;
+    if (t != TokComma) {
+      double x = 0;
+      if (!ReadNumberArgument(x)) return KindFailed;
+      if (!LowBitsOf(x, 16, buttons)) {
+        ReportError(MsgIllegalArgument);
+        return KindFailed;
+      }
+    }
+    // 5. The title.
+    t = NextToken();
+    if (t == TokComma) {
+      if (!ReadTextArgument(title, MaxTextLength)) return KindFailed;
+      t = NextToken();
+    }
+  }
+  // 6. The token in hand closes the function form; the statement form leaves it to the dispatcher.
+  if (asFunction) {
+    if (t != TokRParen) {
+      ReportError(MsgCloseParenMissing);
+      return KindFailed;
+    }
+  } else {
+    EngineState.PushedToken = t;
+  }
+  // 7. The box: no owner, the buttons value as style, modal for the task.
+  const int answer = MessageBox(0, prompt.c_str(), title.c_str(), buttons | MB_TASKMODAL);
+  // 8. The function form gives the button pressed.
+  if (asFunction) SetCurrentNumber(static_cast<double>(answer));
+  return KindNumber;
+}
+
+// ---------------------------------------------------------------------------
+// IsSelected and IsNumeric.
+
+// IsSelected(control): -1 when the control is among the designer's selected controls, else 0.
+ValueKind CallIsSelected() {
+  if (!ExpectArgumentToken(TokLParen, MsgOpenParenMissing)) return KindFailed;
+  const Token t = NextToken();
+  if (t != TokControl && !(t == TokVariable && EngineState.VariableKind == 2)) {
+    ReportError("Expected: control name or control variable");
+    return KindFailed;
+  }
+  const ControlRef tested = EngineState.CurrentControl;
+  ControlRef received = HostWalkControls(tested, WalkFirstSelected);
+  // The selection is the host's list; a bound keeps a damaged list from hanging the run.
+  for (std::uint32_t steps = 0; received != 0 && received != tested; ++steps) {
+    if (steps >= 0x100000u) {
+      received = 0;
+      break;
+    }
+    received = HostWalkControls(received, WalkNextSelected);
+  }
+  // An empty Control variable (0) is never selected: the walk ending at 0 is not a match.
+  const double result = received != 0 ? -1.0 : 0.0;
+  if (!ExpectArgumentToken(TokRParen, MsgCloseParenMissing)) return KindFailed;
+  SetCurrentNumber(result);
+  return KindNumber;
+}
+
+// IsNumeric(variant): -1 when the variable's text passes the number test and ends with a digit, else 0.
+ValueKind CallIsNumeric() {
+  if (!ExpectArgumentToken(TokLParen, MsgOpenParenMissing)) return KindFailed;
+  const Token t = NextToken();
+  const int index = EngineState.VariableIndex;
+  if (t != TokVariable || EngineState.VariableKind != 1 || index < 0 ||
+      static_cast<std::size_t>(index) >= VariableTable.variants.size()) {
+    ReportError("Expected: Variant variable");
+    return KindFailed;
+  }
+  const std::string& text = VariableTable.variants[static_cast<std::size_t>(index)].text;
+  // The empty text passes the number test but has no digit to end with: not numeric.
+  const bool numeric =
+      !text.empty() && PassesNumberTest(text) && IsDigitChar(static_cast<unsigned char>(text.back()));
+  if (!ExpectArgumentToken(TokRParen, MsgCloseParenMissing)) return KindFailed;
+  SetCurrentNumber(numeric ? -1.0 : 0.0);
+  return KindNumber;
+}

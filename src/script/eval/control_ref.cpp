@@ -1,4 +1,308 @@
-// STUB: replaced by the control references work.
+// Resolving a name and whatever follows it (!, ., an index, Parent, Container, a
+// property) into one token, walking the host's forms and controls afresh each time.
+//
+// Nothing is cached: every reference asks the host again, so a rename earlier in
+// the same run is seen at once. The resolver is re-entrant (an index may hold
+// references of its own), so it keeps its state in locals and writes EngineState
+// only once it knows its result.
 #include "script/eval/control_ref.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "host/host_services.h"
+#include "platform/platform.h"
+#include "script/eval/current_value.h"
+#include "script/eval/expression.h"
+#include "script/eval/property.h"
 #include "script/lexer/diagnostics.h"
-Token ResolveControlRef(const char*, bool) { ReportError("Syntax error"); return TokFailed; }
+#include "script/lexer/tokenizer.h"
+#include "script/stmt/engine_state.h"
+#include "script/stmt/variables.h"
+
+namespace {
+
+constexpr const char* FormWindowClass = "ThunderForm";
+
+// Copies a name into a 42-byte buffer, cut at 41 characters.
+void CopyName(char* dest42, const char* src) {
+  std::size_t n = src != nullptr ? std::strlen(src) : 0;
+  if (n > static_cast<std::size_t>(MaxNameLength)) n = static_cast<std::size_t>(MaxNameLength);
+  if (n != 0) std::memcpy(dest42, src, n);
+  dest42[n] = '\0';
+}
+
+// A form's or control's Name equals the name sought, without regard to case.
+bool HostNameMatches(ControlRef ref, const char* name) {
+  const std::int16_t nameProp = FindProperty(ref, "name");
+  if (nameProp < 0) return false;
+  std::uint8_t buffer[4] = {0, 0, 0, 0};
+  HostGetProperty(ref, static_cast<std::uint16_t>(nameProp), buffer);
+  HostStringHandle handle = 0;
+  std::memcpy(&handle, buffer, sizeof handle);
+  const char* text = HostDerefString(handle);
+  const bool same = text != nullptr && NamesEqual(text, name);
+  HostFreeString(handle);
+  return same;
+}
+
+// A control's Index as a signed 16-bit value; -1 when it has none (outside any array).
+std::int16_t HostIndexOf(ControlRef ref) {
+  const std::int16_t indexProp = FindProperty(ref, "index");
+  if (indexProp < 0) return -1;
+  std::uint8_t buffer[4] = {0, 0, 0, 0};
+  HostGetProperty(ref, static_cast<std::uint16_t>(indexProp), buffer);
+  const std::uint16_t low = static_cast<std::uint16_t>(buffer[0] | (buffer[1] << 8));
+  return static_cast<std::int16_t>(low);
+}
+
+bool IsFormRef(ControlRef ref) { return ref != 0 && NamesEqual(ModelClassName(ref), "form"); }
+
+// The outcome of reading a parenthesised index: ok with the value truncated toward zero.
+enum class IndexRead { Ok, NotNumber, NoParen };
+
+// Reads an index expression after its "(" and the closing ")"; the value is
+// truncated toward zero and kept as a double, so no range can wrap.
+IndexRead ReadIndex(double& truncated) {
+  const ValueKind kind = EvaluateExpression();
+  if (kind != KindNumber) return IndexRead::NotNumber;
+  const double x = CurrentValue.number;
+  truncated = std::isfinite(x) ? std::trunc(x) : x;
+  if (NextToken() != TokRParen) return IndexRead::NoParen;
+  return IndexRead::Ok;
+}
+
+// An index within [0, count), as a count of steps.
+bool IndexInRange(double truncated, long count, long& steps) {
+  if (!(truncated >= 0.0) || !(truncated < static_cast<double>(count))) return false;
+  steps = static_cast<long>(truncated);
+  return true;
+}
+
+Token Fail(const char* message) {
+  ReportError(message);
+  return TokFailed;
+}
+
+void SetVariableResult(const char* name, int variableIndex) {
+  CopyName(EngineState.TokenName, name);
+  EngineState.VariableIndex = static_cast<std::int16_t>(variableIndex);
+  EngineState.VariableKind = 2;
+}
+
+}  // namespace
+
+// A reference to a form, control, property, or the count of a collection.
+Token ResolveControlRef(const char* nameIn, bool declaring) {
+  // Local state: the name (it is replaced by the names after ! and .Controls),
+  // the form and control found, the variable that gave them, the dot and index flags.
+  char name[42];
+  CopyName(name, nameIn);
+  ControlRef form = 0;
+  ControlRef control = 0;
+  int variableIndex = -1;
+  bool variableAlone = false;  // a Control variable named alone (found in step 7.1)
+  bool dotFlag = false;
+  bool indexFlag = false;
+  double wantedIndex = 0;
+
+  // 1. The first form, through the first top-level window of the form class.
+  const HWND formWindow = FindWindow(FormWindowClass, nullptr);
+  if (formWindow == 0) return TokFailed;
+  const ControlRef windowForm = HostControlFromWindow(formWindow);
+  if (windowForm == 0) return TokFailed;
+  const ControlRef firstForm = HostWalkControls(windowForm, WalkFirstForm);
+
+  if (NamesEqual(name, "Forms")) {
+    // 2. The Forms collection.
+    long count = 0;
+    for (ControlRef f = firstForm; f != 0; f = HostWalkControls(f, WalkNextForm)) ++count;
+    const int c = NextChar();
+    if (c == '.') {
+      char member[42];
+      ReadIdentifier(member);
+      if (EngineState.ErrorFlag != 0) return TokFailed;
+      if (!NamesEqual(member, "count")) return Fail("Invalid Forms collection property");
+      EngineState.TokenNumber = static_cast<double>(count);
+      return TokNumber;
+    }
+    if (c != '(') return Fail("Illegal usage of Forms collection");
+    double index = 0;
+    switch (ReadIndex(index)) {
+      case IndexRead::NotNumber: return Fail("Invalid index for Forms collection");
+      case IndexRead::NoParen: return Fail("\")\" missing in Forms collection index");
+      case IndexRead::Ok: break;
+    }
+    long steps = 0;
+    if (!IndexInRange(index, count, steps)) return Fail("Invalid index for Forms collection");
+    form = firstForm;
+    for (long i = 0; i < steps && form != 0; ++i) form = HostWalkControls(form, WalkNextForm);
+    if (form == 0) return Fail("Invalid index for Forms collection");
+  } else {
+    // 3.1 A Control variable of that name that holds a form; the first variable of the name decides.
+    const int v = FindControlVariable(name);
+    if (v >= 0 && static_cast<std::size_t>(v) < VariableTable.controls.size()) {
+      const ControlRef held = VariableTable.controls[static_cast<std::size_t>(v)].control;
+      if (IsFormRef(held)) {
+        form = held;
+        variableIndex = v;
+      }
+    }
+    // 3.2 A form of that name, the first in the host's list.
+    if (form == 0) {
+      for (ControlRef f = firstForm; f != 0; f = HostWalkControls(f, WalkNextForm)) {
+        if (HostNameMatches(f, name)) {
+          form = f;
+          break;
+        }
+      }
+    }
+  }
+
+  // 4. After a form: ! and a control name, . and Controls or a property, or the form alone.
+  if (form != 0) {
+    const int c = PeekChar();
+    if (c == '!') {
+      NextChar();
+      ReadIdentifier(name);
+      if (EngineState.ErrorFlag != 0) return TokFailed;
+    } else if (c == '.') {
+      dotFlag = true;
+      const std::uint16_t pointPos = EngineState.ReadPos;
+      NextChar();
+      char member[42];
+      ReadIdentifier(member);
+      if (EngineState.ErrorFlag != 0) return TokFailed;
+      if (NamesEqual(member, "Controls")) {
+        CopyName(name, member);
+      } else {
+        EngineState.ReadPos = pointPos;
+        control = form;
+      }
+    } else {
+      EngineState.CurrentControl = form;
+      if (variableIndex >= 0) {
+        SetVariableResult(name, variableIndex);
+        return TokVariable;
+      }
+      return TokControl;
+    }
+  }
+
+  if (control == 0) {
+    // 5. The base form and its first control.
+    const ControlRef baseForm = form != 0 ? form : firstForm;
+    const ControlRef firstControl =
+        HostWalkControls(HostWalkControls(baseForm, WalkControlListHead), WalkNextControl);
+
+    if (NamesEqual(name, "Controls")) {
+      // 6. The Controls collection.
+      if (form != 0 && !dotFlag) return Fail("Illegal usage of Controls collection");
+      long count = 0;
+      for (ControlRef k = firstControl; k != 0; k = HostWalkControls(k, WalkNextControl)) ++count;
+      const int c = NextChar();
+      if (c == '.') {
+        char member[42];
+        ReadIdentifier(member);
+        if (EngineState.ErrorFlag != 0) return TokFailed;
+        if (!NamesEqual(member, "count")) return Fail("Invalid Controls collection property");
+        EngineState.TokenNumber = static_cast<double>(count);
+        return TokNumber;
+      }
+      if (c != '(') return Fail("Illegal usage of Controls collection");
+      double index = 0;
+      switch (ReadIndex(index)) {
+        case IndexRead::NotNumber: return Fail("Invalid index for Controls collection");
+        case IndexRead::NoParen: return Fail("\")\" missing in Controls collection index");
+        case IndexRead::Ok: break;
+      }
+      long steps = 0;
+      if (!IndexInRange(index, count, steps)) return Fail("Invalid index for Controls collection");
+      control = firstControl;
+      for (long i = 0; i < steps && control != 0; ++i) control = HostWalkControls(control, WalkNextControl);
+      if (control == 0) return Fail("Invalid index for Controls collection");
+    } else {
+      // 7.1 A Control variable, when no form was named.
+      if (form == 0) {
+        const int v = FindControlVariable(name);
+        if (v >= 0 && static_cast<std::size_t>(v) < VariableTable.controls.size()) {
+          const ControlRef held = VariableTable.controls[static_cast<std::size_t>(v)].control;
+          if (held == 0) {
+            EngineState.CurrentControl = 0;
+            SetVariableResult(name, v);
+            return TokVariable;
+          }
+          control = held;
+          variableIndex = v;
+          variableAlone = true;
+        }
+      }
+      // 7.2 A control of the base form by name, with an index for a control array member.
+      if (control == 0) {
+        if (PeekChar() == '(') {
+          NextChar();
+          switch (ReadIndex(wantedIndex)) {
+            case IndexRead::NotNumber: return Fail("Invalid control array reference");
+            case IndexRead::NoParen: return Fail("\")\" missing in control array reference");
+            case IndexRead::Ok: break;
+          }
+          indexFlag = true;
+        }
+        for (ControlRef k = firstControl; k != 0; k = HostWalkControls(k, WalkNextControl)) {
+          if (!HostNameMatches(k, name)) continue;
+          const std::int16_t index = HostIndexOf(k);
+          if (indexFlag) {
+            if (static_cast<double>(index) == wantedIndex) {
+              control = k;
+              break;
+            }
+          } else {
+            if (index == -1) {
+              control = k;
+              break;
+            }
+            return Fail("Must specify index for control array");
+          }
+        }
+        if (control == 0) {
+          if (declaring && form == 0 && !indexFlag) {
+            CopyName(EngineState.TokenName, name);
+            return TokNewName;
+          }
+          return Fail(indexFlag ? "Invalid control array index" : "Syntax error");
+        }
+      }
+    }
+  }
+
+  // 8. After a control: the control alone, or a point.
+  EngineState.CurrentControl = control;
+  if (PeekChar() != '.') {
+    if (variableAlone) {
+      SetVariableResult(name, variableIndex);
+      return TokVariable;
+    }
+    return TokControl;
+  }
+
+  // 9. Parent, Container (not after a form's point), then the property.
+  NextChar();
+  char property[42];
+  ReadIdentifier(property);
+  if (EngineState.ErrorFlag != 0) return TokFailed;
+  const bool isParent = NamesEqual(property, "Parent");
+  const bool isContainer = NamesEqual(property, "Container");
+  if (!dotFlag && (isParent || isContainer)) {
+    EngineState.CurrentControl = HostWalkControls(control, isParent ? WalkForm : WalkContainer);
+    if (PeekChar() != '.') return TokControl;
+    NextChar();
+    ReadIdentifier(property);
+    if (EngineState.ErrorFlag != 0) return TokFailed;
+  }
+  const std::int16_t found = FindProperty(EngineState.CurrentControl, property);
+  if (found < 0) return Fail("Invalid property");
+  CopyName(EngineState.CurrentPropertyName, property);
+  EngineState.CurrentProperty = found;
+  return TokProperty;
+}

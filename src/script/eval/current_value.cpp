@@ -1,10 +1,188 @@
-// STUB: replaced by the interpreter spine work.
+// The current value and the conversions between numbers and texts.
+//
+// Both conversions are written out here instead of leaving them to sprintf and
+// atof: those depend on the C locale (a decimal comma) and atof accepts forms
+// the language does not have (hexadecimal, "inf", "nan").
 #include "script/eval/current_value.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+#include "script/lexer/tokens.h"
+
 CurrentValueRecord CurrentValue;
-void SetCurrentNumber(double x) { CurrentValue.number = x; }
-ValueKind SetCurrentText(std::string_view t) { CurrentValue.text = t; return KindText; }
-double RoundHalfAway(double x) { return x; }
-void FormatNumber(double, std::string& out) { out.clear(); }
-std::string NumberToText(double) { return {}; }
-double ReadNumericText(std::string_view) { return 0; }
-bool PassesNumberTest(std::string_view) { return false; }
+
+// The text form of a number: "%.15g", an exponent of at least three digits, no leading 0 before the point.
+void FormatNumber(double x, std::string& out) {
+  // Zero, a negative zero included, is written 0.
+  if (x == 0) {
+    out.assign("0");
+    return;
+  }
+  char buf[48];
+  const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 15);
+  char* end = res.ptr;  // 15 digits, a sign, a point and an exponent always fit
+
+  // The exponent is written with its sign and at least three digits.
+  char* e = static_cast<char*>(std::memchr(buf, 'e', static_cast<std::size_t>(end - buf)));
+  if (e != nullptr) {
+    char* digits = e + 2;  // behind the sign
+    const std::ptrdiff_t count = end - digits;
+    if (count < 3) {
+      const std::ptrdiff_t pad = 3 - count;
+      std::memmove(digits + pad, digits, static_cast<std::size_t>(count));
+      std::memset(digits, '0', static_cast<std::size_t>(pad));
+      end += pad;
+    }
+  }
+
+  // "0." loses its 0, and so does "-0.".
+  char* begin = buf;
+  if (end - begin >= 2 && begin[0] == '0' && begin[1] == '.') {
+    ++begin;
+    out.assign(begin, end);
+    return;
+  }
+  if (end - begin >= 3 && begin[0] == '-' && begin[1] == '0' && begin[2] == '.') {
+    out.assign("-");
+    out.append(begin + 2, end);
+    return;
+  }
+  out.assign(begin, end);
+}
+
+std::string NumberToText(double x) {
+  std::string s;
+  FormatNumber(x, s);
+  return s;
+}
+
+// The numeric reading of a text: white space, sign, digits with one point, exponent E/e/D/d; else 0.
+double ReadNumericText(std::string_view t) {
+  std::size_t i = 0;
+  const std::size_t n = t.size();
+  auto at = [&](std::size_t k) -> int { return k < n ? static_cast<unsigned char>(t[k]) : -1; };
+
+  while (IsSpaceChar(at(i))) ++i;
+  bool negative = false;
+  if (at(i) == '+' || at(i) == '-') {
+    negative = at(i) == '-';
+    ++i;
+  }
+  const std::size_t intStart = i;
+  while (IsDigitChar(at(i))) ++i;
+  const std::size_t intEnd = i;
+  std::size_t fracStart = i, fracEnd = i;
+  if (at(i) == '.') {
+    fracStart = i + 1;
+    fracEnd = fracStart;
+    while (IsDigitChar(at(fracEnd))) ++fracEnd;
+  }
+  if (intEnd == intStart && fracEnd == fracStart) return 0;  // no digits at all
+  i = (fracEnd > fracStart || at(intEnd) == '.') ? fracEnd : intEnd;
+
+  // The exponent counts only when digits follow its letter (and optional sign).
+  long exponent = 0;
+  const int letter = at(i);
+  if (letter == 'E' || letter == 'e' || letter == 'D' || letter == 'd') {
+    std::size_t k = i + 1;
+    bool expNegative = false;
+    if (at(k) == '+' || at(k) == '-') {
+      expNegative = at(k) == '-';
+      ++k;
+    }
+    if (IsDigitChar(at(k))) {
+      while (IsDigitChar(at(k))) {
+        // Anything past 99999 is far outside a double either way.
+        if (exponent < 99999) exponent = exponent * 10 + (at(k) - '0');
+        if (exponent > 99999) exponent = 99999;
+        ++k;
+      }
+      if (expNegative) exponent = -exponent;
+    }
+  }
+
+  // A normalised copy in the one form from_chars is given: digits.digits e exponent.
+  std::string normal;
+  normal.reserve((intEnd - intStart) + (fracEnd - fracStart) + 12);
+  if (intEnd == intStart) normal.push_back('0');
+  normal.append(t.substr(intStart, intEnd - intStart));
+  if (fracEnd > fracStart) {
+    normal.push_back('.');
+    normal.append(t.substr(fracStart, fracEnd - fracStart));
+  }
+  normal.push_back('e');
+  normal.append(std::to_string(exponent));
+
+  double value = 0;
+  const auto res = std::from_chars(normal.data(), normal.data() + normal.size(), value, std::chars_format::scientific);
+  if (res.ec == std::errc::result_out_of_range) {
+    // Beyond the range of a double: the magnitude decides between the largest
+    // finite double and 0. Nothing reads as infinity, so every number the
+    // interpreter holds has a text form that reads back.
+    long firstDigit = 0;  // decimal position of the first non-zero digit, 1 = units
+    bool found = false;
+    for (std::size_t k = intStart; k < intEnd && !found; ++k) {
+      if (t[k] != '0') {
+        firstDigit = static_cast<long>(intEnd - k);
+        found = true;
+      }
+    }
+    for (std::size_t k = fracStart; k < fracEnd && !found; ++k) {
+      if (t[k] != '0') {
+        firstDigit = -static_cast<long>(k - fracStart);
+        found = true;
+      }
+    }
+    value = (found && firstDigit + exponent > 0) ? std::numeric_limits<double>::max() : 0.0;
+  } else if (res.ec != std::errc{}) {
+    value = 0;
+  }
+  return negative ? -value : value;
+}
+
+// The number test: a non-zero reading, a leading 0, a leading -0, or the empty text.
+bool PassesNumberTest(std::string_view t) {
+  if (t.empty()) return true;
+  if (t[0] == '0') return true;
+  if (t.size() >= 2 && t[0] == '-' && t[1] == '0') return true;
+  return ReadNumericText(t) != 0;
+}
+
+// Stores a number and its text form.
+void SetCurrentNumber(double x) {
+  CurrentValue.number = x;
+  FormatNumber(x, CurrentValue.text);
+}
+
+// Stores a text and its numeric reading; the kind is the number test's.
+ValueKind SetCurrentText(std::string_view t) {
+  const double reading = ReadNumericText(t);
+  const bool number = t.empty() || t[0] == '0' || (t.size() >= 2 && t[0] == '-' && t[1] == '0') || reading != 0;
+  std::string& text = CurrentValue.text;
+  const char* base = text.data();
+  // std::less gives a total order even for pointers into unrelated objects.
+  const std::less_equal<const char*> before;
+  if (before(base, t.data()) && before(t.data(), base + text.size())) {
+    // t is (part of) the current text itself.
+    std::string copy(t);
+    text.swap(copy);
+  } else {
+    text.assign(t.data(), t.size());
+  }
+  CurrentValue.number = reading;
+  return number ? KindNumber : KindText;
+}
+
+// Rounds to a whole number, halves away from zero.
+double RoundHalfAway(double x) {
+  if (x > 0) {
+    const double f = std::floor(x);
+    return (x - f < 0.5) ? f : std::ceil(x);
+  }
+  const double c = std::ceil(x);
+  return (x - c <= -0.5) ? std::floor(x) : c;
+}

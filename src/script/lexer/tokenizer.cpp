@@ -1,12 +1,258 @@
-// STUB: replaced by the interpreter spine work.
+// The tokenizer: one token per call, read straight from the locked script text.
+//
+// Nothing is tokenized ahead. A name is classified the moment it is read, and a
+// name that is neither keyword nor Variant variable goes to the control-reference
+// resolver, which may read a whole reference (Form1!Text1.Caption) in one call.
 #include "script/lexer/tokenizer.h"
-const std::array<std::uint8_t, 256> CharClassTable = {};
-int NextChar() { return EndOfTextChar; }
-int PeekChar() { return EndOfTextChar; }
-void UngetChar() {}
-Token NextToken() { return TokEndOfText; }
-void ReadIdentifier(char* buffer42) { buffer42[0] = 0; }
-Token ClassifyName(bool) { return TokFailed; }
-Token ReadNumberLiteral() { return TokFailed; }
-Token ReadStringLiteral() { return TokFailed; }
-bool NamesEqual(const char*, const char*) { return false; }
+
+#include <charconv>
+#include <cstring>
+
+#include "script/eval/control_ref.h"
+#include "script/lexer/diagnostics.h"
+#include "script/stmt/engine_state.h"
+#include "script/stmt/variables.h"
+
+namespace {
+
+inline constexpr const char* MsgSyntaxError = "Syntax error";
+inline constexpr const char* MsgIdentifierTooLong = "Identifier too long";
+inline constexpr const char* MsgIllegalIdentifier = "Illegal identifier";
+inline constexpr const char* MsgNumberTooLarge = "Number too large";
+inline constexpr const char* MsgStringTooLong = "String too long";
+inline constexpr const char* MsgIllegalString = "Illegal string";
+
+// The ASCII lower case of a character; other codes stay as they are.
+inline unsigned char LowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+
+// The keyword code of a name, or 0 when it is none.
+Token FindKeyword(const char* name) {
+  for (int code = 1; code < KwCount_; ++code) {
+    const std::string_view kw = KeywordTable[static_cast<std::size_t>(code)];
+    std::size_t i = 0;
+    for (; i < kw.size(); ++i) {
+      if (LowerAscii(static_cast<unsigned char>(name[i])) != static_cast<unsigned char>(kw[i])) break;
+    }
+    if (i == kw.size() && name[i] == 0) return static_cast<Token>(code);
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Case-insensitive equality of two names: ASCII letters match in either case.
+bool NamesEqual(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    const unsigned char ca = LowerAscii(static_cast<unsigned char>(*a));
+    const unsigned char cb = LowerAscii(static_cast<unsigned char>(*b));
+    if (ca != cb) return false;
+    if (ca == 0) return true;
+  }
+}
+
+// The character at ReadPos (0..255), or the end marker; always advances.
+int NextChar() {
+  EngineStateRecord& s = EngineState;
+  const std::uint16_t pos = s.ReadPos;
+  // Advancing past the end keeps a following UngetChar exact; the position
+  // never wraps around (the driver keeps ScriptLength below 0xFFFF).
+  if (pos != 0xFFFF) s.ReadPos = static_cast<std::uint16_t>(pos + 1);
+  if (pos >= s.ScriptLength || s.ScriptText == nullptr) return EndOfTextChar;
+  return static_cast<unsigned char>(s.ScriptText[pos]);
+}
+
+// What NextChar would return, without advancing.
+int PeekChar() {
+  const EngineStateRecord& s = EngineState;
+  if (s.ReadPos >= s.ScriptLength || s.ScriptText == nullptr) return EndOfTextChar;
+  return static_cast<unsigned char>(s.ScriptText[s.ReadPos]);
+}
+
+// Moves ReadPos back by one character.
+void UngetChar() {
+  if (EngineState.ReadPos > 0) EngineState.ReadPos = static_cast<std::uint16_t>(EngineState.ReadPos - 1);
+}
+
+// Identifier characters into a 42-byte buffer; a 42nd one is an error and ends the name.
+void ReadIdentifier(char* buffer42) {
+  int stored = 0;
+  for (;;) {
+    const int c = NextChar();
+    if (!IsIdentChar(c)) break;
+    if (stored == MaxNameLength) {
+      ReportError(MsgIdentifierTooLong);
+      break;
+    }
+    buffer42[stored++] = static_cast<char>(c);
+  }
+  buffer42[stored] = 0;
+  UngetChar();
+}
+
+// A name: keyword, Variant variable, or whatever the control-reference resolver makes of it.
+Token ClassifyName(bool declaring) {
+  int c = NextChar();
+  while (IsSpaceChar(c)) c = NextChar();
+  if (!IsLetterChar(c)) {
+    ReportError(MsgIllegalIdentifier);
+    return TokFailed;
+  }
+  UngetChar();
+  char name[MaxNameLength + 1];
+  ReadIdentifier(name);
+
+  if (const Token kw = FindKeyword(name); kw != 0) return kw;
+
+  const int index = FindVariantVariable(name);
+  if (index >= 0) {
+    std::memcpy(EngineState.TokenName, name, sizeof name);
+    EngineState.VariableIndex = static_cast<std::int16_t>(index);
+    EngineState.VariableKind = 1;
+    return TokVariable;
+  }
+  if (EngineState.SkipMode != 0) return TokNewName;
+  // The resolver reads the name from here as well as from its argument.
+  std::memcpy(EngineState.TokenName, name, sizeof name);
+  return ResolveControlRef(name, declaring);
+}
+
+// A number literal: digits with at most one point; no sign, no exponent.
+Token ReadNumberLiteral() {
+  char buffer[MaxNameLength + 1];
+  int stored = 0;
+  bool seenPoint = false;
+  int c = NextChar();
+  for (;;) {
+    if (c == '.' && !seenPoint) {
+      seenPoint = true;
+    } else if (!IsDigitChar(c)) {
+      break;
+    }
+    if (stored < MaxNameLength) {
+      buffer[stored++] = static_cast<char>(c);
+    } else {
+      ReportError(MsgNumberTooLarge);
+    }
+    c = NextChar();
+  }
+  buffer[stored] = 0;
+  UngetChar();
+
+  // Digits before the point are the integer part, digits after it the
+  // fraction; a lone point is 0. from_chars rounds correctly to the nearest
+  // double and, unlike strtod, depends on no locale.
+  char normal[MaxNameLength + 3];
+  int n = 0;
+  normal[n++] = '0';
+  for (int i = 0; i < stored; ++i) normal[n++] = buffer[i];
+  if (normal[n - 1] == '.') normal[n++] = '0';  // "1." and "." read as "01.0" and "0.0"
+  double value = 0;
+  const auto result = std::from_chars(normal, normal + n, value, std::chars_format::fixed);
+  if (result.ec != std::errc{}) value = 0;
+  EngineState.TokenNumber = value;
+  return TokNumber;
+}
+
+// A string literal after its opening quote: everything up to the next quote, at most 201 characters.
+Token ReadStringLiteral() {
+  char* text = EngineState.TokenText;
+  int stored = 0;
+  for (;;) {
+    const int c = NextChar();
+    if (c == EndOfTextChar) {
+      text[stored] = 0;
+      ReportError(MsgIllegalString);
+      return TokFailed;
+    }
+    if (c == '"') break;
+    if (stored == MaxTextLength) {
+      text[stored] = 0;
+      ReportError(MsgStringTooLong);
+      return TokFailed;
+    }
+    text[stored++] = static_cast<char>(c);
+  }
+  text[stored] = 0;
+  return TokString;
+}
+
+// The next token: push-back first, then white space and comments, then one token by its first character.
+Token NextToken() {
+  EngineStateRecord& s = EngineState;
+  if (s.PushedToken != 0) {
+    const Token t = s.PushedToken;
+    s.PushedToken = 0;
+    return t;
+  }
+
+  bool lineEnded = false;
+  int c = NextChar();
+  for (;;) {
+    while (IsSpaceChar(c)) {
+      if (c == '\n') {
+        lineEnded = true;
+        s.EndKind = 1;
+      }
+      c = NextChar();
+    }
+    if (c != '\'') break;
+    // A comment runs up to and including the next line feed.
+    do {
+      c = NextChar();
+    } while (c != '\n' && c != EndOfTextChar);
+    if (c == EndOfTextChar) break;
+    lineEnded = true;
+    s.EndKind = 1;
+    c = NextChar();
+  }
+
+  if (c == EndOfTextChar) return TokEndOfText;
+  if (lineEnded) {
+    UngetChar();
+    return TokEndOfStatement;
+  }
+  if (IsLetterChar(c)) {
+    UngetChar();
+    return ClassifyName(false);
+  }
+  if (IsDigitChar(c) || c == '.') {
+    UngetChar();
+    return ReadNumberLiteral();
+  }
+  switch (c) {
+    case '"': return ReadStringLiteral();
+    case ',': return TokComma;
+    case '+': return TokPlus;
+    case '-': return TokMinus;
+    case '*': return TokTimes;
+    case '/': return TokDivide;
+    case '=': return TokEqual;
+    case '^': return TokPower;
+    case '\\': return TokIntDivide;
+    case '&': return TokConcat;
+    case '(': return TokLParen;
+    case ')': return TokRParen;
+    case '<':
+      if (PeekChar() == '=') {
+        NextChar();
+        return TokLessEqual;
+      }
+      if (PeekChar() == '>') {
+        NextChar();
+        return TokNotEqual;
+      }
+      return TokLess;
+    case '>':
+      if (PeekChar() == '=') {
+        NextChar();
+        return TokGreaterEqual;
+      }
+      return TokGreater;
+    case ':':
+      s.EndKind = 2;
+      return TokEndOfStatement;
+    default:
+      ReportError(MsgSyntaxError);
+      return TokInvalid;
+  }
+}

@@ -1,8 +1,413 @@
-// STUB: replaced by the conditionals work.
+// If (block and single-line form, with TypeOf) and Select Case.
 #include "script/stmt/conditionals.h"
+
+#include <string>
+
+#include "script/eval/expression.h"
+#include "script/eval/property.h"
 #include "script/lexer/diagnostics.h"
-void RunIf() { ReportError("Syntax error"); }
-void RunLineBranch(bool) {}
-void RunBlock(bool) {}
-ValueKind EvaluateTypeOf() { ReportError("Syntax error"); return KindFailed; }
-void RunSelectCase() { ReportError("Syntax error"); }
+#include "script/lexer/tokenizer.h"
+#include "script/stmt/driver.h"
+#include "script/stmt/engine_state.h"
+#include "script/stmt/skip.h"
+#include "script/stmt/variables.h"
+
+namespace {
+
+// A condition is TypeOf ... Is ... or an expression; it must give a number.
+ValueKind EvaluateCondition() {
+  const Token t = NextToken();
+  if (t == KwTypeOf) return EvaluateTypeOf();
+  EngineState.PushedToken = t;
+  return EvaluateExpression();
+}
+
+// Once an Exit leaves a single-line If, the rest of its line is neither run nor
+// examined: the dispatcher finds the line's end, the loop takes the request.
+void PassOverRestOfLine() {
+  EngineState.SkipMode = 1;
+  const Token t = SkipToLineEnd();
+  if (EngineState.ErrorFlag != 0) return;
+  EngineState.SkipMode = 0;
+  EngineState.PushedToken = t;
+}
+
+// Passing over a nested If inside a skipped block: a block If raises the depth,
+// a single-line If is passed over to the end of its line.
+bool PassOverNestedIf() {
+  Token t = NextSkippedToken();
+  while (t != KwThen && t != TokEndOfStatement && t != TokEndOfText && EngineState.ErrorFlag == 0)
+    t = NextSkippedToken();
+  if (EngineState.ErrorFlag != 0 || t != KwThen) return false;  // no Then: an ordinary statement
+  if (IfLineIsSingle()) {
+    SkipToLineEnd();
+    return false;
+  }
+  SkipToStatementEnd();
+  return true;
+}
+
+// Item comparison by the kind of the Select Case value.
+struct CaseValue {
+  ValueKind kind = KindFailed;
+  double number = 0;
+  std::string text;
+};
+
+bool CaseCompare(const CaseValue& t, Token op) {
+  if (t.kind == KindNumber) return CompareNumbers(t.number, CurrentValue.number, op) != 0;
+  return CompareTexts(t.text, CurrentValue.text, op) != 0;
+}
+
+bool CaseCompareWith(const CaseValue& t, const CaseValue& v, Token op) {
+  if (t.kind == KindNumber) return CompareNumbers(t.number, v.number, op) != 0;
+  return CompareTexts(t.text, v.text, op) != 0;
+}
+
+}  // namespace
+
+// If condition Then, in the single-line form (a statement behind Then) or the block form.
+void RunIf() {
+  const ValueKind kind = EvaluateCondition();
+  if (EngineState.ErrorFlag != 0) return;
+  if (kind != KindNumber) {
+    ReportError("Invalid \"If\" condition");
+    return;
+  }
+  const bool c = CurrentValue.number != 0;
+  if (NextToken() != KwThen) {
+    ReportError("\"Then\" required");
+    return;
+  }
+  if (IfLineIsSingle()) {
+    RunLineBranch(c);
+    if (EngineState.ErrorFlag != 0) return;
+    if (EngineState.ExitRequest == 0) {
+      const Token t = NextToken();
+      if (t != KwElse) {
+        EngineState.PushedToken = t;
+        return;
+      }
+      RunLineBranch(!c);
+      if (EngineState.ErrorFlag != 0) return;
+    }
+    if (EngineState.ExitRequest != 0) PassOverRestOfLine();
+    return;
+  }
+  // Block form: the rest of the If line is its end (a comment at most).
+  const Token lineEnd = NextToken();
+  if (lineEnd != TokEndOfStatement && lineEnd != TokEndOfText) {
+    ReportError("Expected: end-of-statement");
+    return;
+  }
+  RunBlock(c);
+  if (EngineState.ErrorFlag != 0 || EngineState.ExitRequest != 0) return;
+  bool taken = c;
+  for (;;) {
+    const Token t = NextToken();
+    if (t == KwElseIf) {
+      if (taken) {
+        RunBlock(false);
+        if (EngineState.ErrorFlag != 0) return;
+        continue;
+      }
+      const ValueKind k = EvaluateCondition();
+      if (EngineState.ErrorFlag != 0) return;
+      if (k != KindNumber) {
+        ReportError("Invalid \"ElseIf\" condition");
+        return;
+      }
+      const bool branch = CurrentValue.number != 0;
+      if (NextToken() != KwThen) {
+        ReportError("\"Then\" required");
+        return;
+      }
+      RunBlock(branch);
+      if (EngineState.ErrorFlag != 0) return;
+      if (branch) {
+        taken = true;
+        if (EngineState.ExitRequest != 0) return;
+      }
+      continue;
+    }
+    if (t == KwElse) {
+      RunBlock(!taken);
+      if (EngineState.ErrorFlag != 0 || EngineState.ExitRequest != 0) return;
+      if (NextToken() != KwEndIf) ReportError("Block If without End If");
+      return;
+    }
+    if (t != KwEndIf) ReportError("Block If without End If");
+    return;
+  }
+}
+
+// One branch of a single-line If: statements up to Else or the end of the line, colons included.
+void RunLineBranch(bool run) {
+  EngineState.SkipMode = run ? 0 : 1;
+  Token t = run ? NextToken() : NextSkippedToken();
+  if (EngineState.ErrorFlag != 0) return;
+  if (t == TokEndOfStatement || t == TokEndOfText) {
+    ReportError("Syntax error in \"If\" statement");
+    return;
+  }
+  // An empty Then branch (Else directly behind Then) runs nothing.
+  while (t != KwElse) {
+    if (run) {
+      DispatchStatement(t, false);
+      if (EngineState.ErrorFlag != 0 || EngineState.ExitRequest != 0) return;
+      t = NextToken();
+    } else {
+      do {
+        t = NextSkippedToken();
+      } while (t != KwElse && t != TokEndOfStatement && t != TokEndOfText && EngineState.ErrorFlag == 0);
+    }
+    if (EngineState.ErrorFlag != 0) return;
+    if (t == TokEndOfStatement) {
+      if (EngineState.EndKind == 1) break;
+      t = run ? NextToken() : NextSkippedToken();  // a colon: the branch goes on
+      if (EngineState.ErrorFlag != 0) return;
+      // A colon at the end of a passed-over line ends the branch with the line.
+      if (!run && t == TokEndOfStatement && EngineState.EndKind == 1) break;
+    }
+    if (t == TokEndOfText) break;
+  }
+  EngineState.PushedToken = t;
+  EngineState.SkipMode = 0;
+}
+
+// One block of a block If, up to its ElseIf, Else or End If, which is left in PushedToken.
+void RunBlock(bool run) {
+  EngineState.SkipMode = run ? 0 : 1;
+  Token t = run ? NextToken() : NextSkippedToken();
+  if (t == TokEndOfStatement) t = run ? NextToken() : NextSkippedToken();
+  int depth = 1;
+  for (;;) {
+    if (EngineState.ErrorFlag != 0) return;
+    if (t == KwEndIf) {
+      if (--depth == 0) break;
+    } else if (t == KwEnd) {
+      if (TakeWordOnLine("if")) {
+        t = KwEndIf;
+        if (--depth == 0) break;
+      }
+    } else if (t == KwElse || t == KwElseIf) {
+      if (depth == 1) break;
+    } else if (t == TokEndOfText) {
+      ReportError("Block If without End If");
+      return;
+    }
+    if (run) {
+      DispatchStatement(t, true);
+      if (EngineState.ErrorFlag != 0) return;
+      if (EngineState.ExitRequest != 0) {
+        EngineState.PushedToken = TokEndOfStatement;
+        return;
+      }
+      t = NextToken();
+    } else {
+      if (t == KwIf) {
+        if (PassOverNestedIf()) ++depth;
+      } else if (t != TokEndOfStatement) {
+        SkipToStatementEnd();
+      }
+      t = NextSkippedToken();
+    }
+  }
+  EngineState.PushedToken = t;
+  EngineState.SkipMode = 0;
+}
+
+// TypeOf control Is typename: true when the name is the class name of the control's model.
+ValueKind EvaluateTypeOf() {
+  const Token t = NextToken();
+  ControlRef control = 0;
+  if (t == TokControl) {
+    control = EngineState.CurrentControl;
+  } else if (t == TokVariable && EngineState.VariableKind == 2) {
+    const int index = EngineState.VariableIndex;
+    control = (index >= 0 && static_cast<std::size_t>(index) < VariableTable.controls.size())
+                  ? VariableTable.controls[static_cast<std::size_t>(index)].control
+                  : EngineState.CurrentControl;
+  } else {
+    ReportError("Invalid \"TypeOf\" expression");
+    return KindFailed;
+  }
+  if (NextToken() != KwIs) {
+    ReportError("\"Is\" required in \"TypeOf\" expression");
+    return KindFailed;
+  }
+  if (ClassifyName(true) != TokNewName) {
+    ReportError("Invalid control type in \"TypeOf\" expression");
+    return KindFailed;
+  }
+  // A Control variable that was never set refers to nothing: no type matches.
+  const bool same = control != 0 && NamesEqual(EngineState.TokenName, ModelClassName(control));
+  SetCurrentNumber(same ? 1 : 0);
+  return KindNumber;
+}
+
+// Select Case expression, case lines of items, an optional Case Else, End Select.
+void RunSelectCase() {
+  if (NextToken() != KwCase) {
+    ReportError("Expected: Case");
+    return;
+  }
+  CaseValue value;
+  value.kind = EvaluateExpression();
+  if (value.kind == KindFailed || EngineState.ErrorFlag != 0) return;
+  if (value.kind == KindNumber)
+    value.number = CurrentValue.number;
+  else
+    value.text = CurrentValue.text;
+  const Token lineEnd = NextToken();
+  if (lineEnd != TokEndOfStatement && lineEnd != TokEndOfText) {
+    ReportError("Illegal \"Select Case\" statement");
+    return;
+  }
+  bool done = false;
+  bool elseSeen = false;
+  for (;;) {
+    // Next case line.
+    bool matched = false;
+    Token t = NextToken();
+    if (EngineState.ErrorFlag != 0) return;
+    if (t == KwEnd) {
+      if (!TakeWordOnLine("select")) ReportError("Select Case without End Select");
+      return;
+    }
+    if (t != KwCase) {
+      ReportError("Select Case without End Select");
+      return;
+    }
+    if (elseSeen) {
+      ReportError("\"Case Else\" must be the last case in Select Case statement");
+      return;
+    }
+    if (done) {
+      // After the case that ran, the lines are neither evaluated nor examined.
+      EngineState.SkipMode = 1;
+      SkipToStatementEnd();
+      if (EngineState.ErrorFlag != 0) return;
+      EngineState.SkipMode = 0;
+    } else {
+      for (;;) {
+        t = NextToken();
+        if (EngineState.ErrorFlag != 0) return;
+        if (t == KwElse) {
+          matched = true;
+          const Token e = NextToken();
+          if (e != TokEndOfStatement && e != TokEndOfText) {
+            ReportError("Illegal \"Case Else\" statement");
+            return;
+          }
+          elseSeen = true;
+          break;
+        }
+        if (t == KwIs) {
+          const Token op = NextToken();
+          if (!IsComparisonToken(op)) {
+            ReportError("Expected: <, <=, >, >=, =, or <>");
+            return;
+          }
+          const ValueKind k = EvaluateExpression();
+          if (EngineState.ErrorFlag != 0) return;
+          if (k != value.kind) {
+            ReportError("Invalid \"Is\" expression");
+            return;
+          }
+          if (CaseCompare(value, op)) matched = true;
+        } else {
+          EngineState.PushedToken = t;
+          const ValueKind k = EvaluateExpression();
+          if (EngineState.ErrorFlag != 0) return;
+          if (k != value.kind) {
+            ReportError("Invalid \"Case\" condition");
+            return;
+          }
+          const Token next = NextToken();
+          if (next == KwTo) {
+            CaseValue low;
+            low.kind = k;
+            low.number = CurrentValue.number;
+            low.text = CurrentValue.text;
+            const ValueKind k2 = EvaluateExpression();
+            if (EngineState.ErrorFlag != 0) return;
+            if (k2 != value.kind) {
+              ReportError("Invalid \"To\" expression");
+              return;
+            }
+            CaseValue high;
+            high.kind = k2;
+            high.number = CurrentValue.number;
+            high.text = CurrentValue.text;
+            const bool upward = CaseCompareWith(value, low, TokGreaterEqual) && CaseCompareWith(value, high, TokLessEqual);
+            const bool downward = CaseCompareWith(value, low, TokLessEqual) && CaseCompareWith(value, high, TokGreaterEqual);
+            if (upward || downward) matched = true;
+          } else {
+            EngineState.PushedToken = next;
+            if (CaseCompare(value, TokEqual)) matched = true;
+          }
+        }
+        const Token sep = NextToken();
+        if (EngineState.ErrorFlag != 0) return;
+        if (sep == TokEndOfStatement || sep == TokEndOfText) break;
+        if (sep != TokComma) {
+          ReportError("Syntax error in \"Case\" statement");
+          return;
+        }
+      }
+    }
+    // Case block.
+    if (matched && !done) {
+      done = true;
+      for (;;) {
+        t = NextToken();
+        if (EngineState.ErrorFlag != 0) return;
+        if (t == KwCase || t == KwEnd) {
+          EngineState.PushedToken = t;
+          break;
+        }
+        if (t == TokEndOfText) {
+          ReportError("Select Case without End Select");
+          return;
+        }
+        DispatchStatement(t, true);
+        if (EngineState.ErrorFlag != 0) return;
+        if (EngineState.ExitRequest != 0) {
+          EngineState.PushedToken = TokEndOfStatement;
+          return;
+        }
+      }
+      continue;
+    }
+    EngineState.SkipMode = 1;
+    int depth = 1;
+    for (;;) {
+      t = NextSkippedToken();
+      if (EngineState.ErrorFlag != 0) return;
+      if (t == TokEndOfText) {
+        ReportError("Select Case without End Select");
+        return;
+      }
+      if (t == KwSelect) {
+        ++depth;
+      } else if (t == KwEnd) {
+        if (TakeWordOnLine("select")) {
+          if (depth == 1) {
+            EngineState.SkipMode = 0;
+            return;
+          }
+          --depth;
+        }
+      } else if (t == KwCase && depth == 1) {
+        EngineState.SkipMode = 0;
+        EngineState.PushedToken = KwCase;
+        break;
+      }
+      if (t != TokEndOfStatement) {
+        SkipToStatementEnd();
+        if (EngineState.ErrorFlag != 0) return;
+      }
+    }
+  }
+}

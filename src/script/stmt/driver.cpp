@@ -1,7 +1,125 @@
-// STUB: replaced by the interpreter spine work.
+// The run driver and the statement dispatcher.
+//
+// A run reads the edit control's own buffer in place, from the first byte to
+// the end, one statement at a time; nothing is compiled. The first error, Exit
+// Script or the stop keys end it.
 #include "script/stmt/driver.h"
-void ExecuteScript() {}
-void RunStatements() {}
-void DispatchStatement(Token, bool) {}
-bool PollStopKeys() { return false; }
-void SetStopRequestHook(StopRequestHook) {}
+
+#include "editor/editor.h"
+#include "platform/platform.h"
+#include "script/eval/builtins.h"
+#include "script/lexer/diagnostics.h"
+#include "script/lexer/tokenizer.h"
+#include "script/stmt/assign_property.h"
+#include "script/stmt/conditionals.h"
+#include "script/stmt/engine_state.h"
+#include "script/stmt/loops.h"
+#include "script/stmt/variables.h"
+#include "undo/journal.h"
+
+namespace {
+
+inline constexpr const char* MsgNoForms = "Cannot execute script - no forms are currently open";
+inline constexpr const char* MsgSyntaxError = "Syntax error";
+inline constexpr const char* MsgExpectedEnd = "Expected: end-of-statement";
+inline constexpr const char* FormWindowClass = "ThunderForm";
+
+// The reader's positions are 16-bit and step one past the end of the text, so
+// the longest text a run can read is one byte short of that range. The edit
+// control holds at most 32000 characters, far below it.
+inline constexpr std::size_t MaxScriptLength = 0xFFFE;
+
+StopRequestHook StopHook = nullptr;
+
+inline bool KeyIsDown(int virtualKey) {
+  return (static_cast<std::uint16_t>(GetAsyncKeyState(virtualKey)) & 0x8000u) != 0;
+}
+
+}  // namespace
+
+void SetStopRequestHook(StopRequestHook hook) { StopHook = hook; }
+
+// Execute Script: form check, lock the text, reset, declarations, statements, release.
+void ExecuteScript() {
+  EngineStateRecord& s = EngineState;
+  // 1. A script works on forms: without one, nothing starts and nothing is reset.
+  if (FindWindow(FormWindowClass, nullptr) == 0) {
+    MessageBox(0, MsgNoForms, ApplicationTitle, MB_OK | MB_TASKMODAL);
+    return;
+  }
+
+  // 2. The script is the edit control's own buffer, read in place.
+  const EditBufferView view = LockEditBuffer(EditControl);
+  s.ScriptText = view.text;
+  s.ScriptLength = static_cast<std::uint16_t>(view.length < MaxScriptLength ? view.length : MaxScriptLength);
+  if (view.text == nullptr) s.ScriptLength = 0;
+
+  // 3. The reader and the run's flags.
+  s.ReadPos = 0;
+  s.CompareMode = 1;
+  s.ErrorFlag = 0;
+  s.ExitRequest = 0;
+  s.PushedToken = 0;
+  s.DoDepth = 0;
+  s.ForDepth = 0;
+  s.SkipMode = 0;
+
+  // 4. and 5. A fresh journal, and menu item 103 reads "&Undo Script", enabled.
+  ResetJournalForRun();
+
+  // 6. to 8.
+  DeclareVariables();
+  if (s.ErrorFlag == 0) RunStatements();
+  ReleaseVariables();
+
+  // 9. The buffer may move again once it is unlocked: no pointer into it outlives the run.
+  UnlockEditBuffer(EditControl);
+  s.ScriptText = nullptr;
+}
+
+// The statement loop: one statement after another up to the end of the text or the first error.
+void RunStatements() {
+  for (;;) {
+    const Token t = NextToken();
+    if (t == TokEndOfText) return;
+    if (EngineState.ErrorFlag != 0) return;
+    DispatchStatement(t, true);
+  }
+}
+
+// One statement, chosen by its first token; then, with checkEnd, its end.
+void DispatchStatement(Token first, bool checkEnd) {
+  // 1. The stop keys are polled before every statement.
+  if (PollStopKeys()) return;
+
+  // 2. The dispatch table.
+  switch (first) {
+    case KwBeep: MessageBeep(0); break;
+    case KwMsgBox: (void)CallMsgBox(false); break;
+    case KwIf: RunIf(); break;
+    case KwSelect: RunSelectCase(); break;
+    case KwWhile: RunWhile(); break;
+    case KwDo: RunDo(); break;
+    case KwFor: RunFor(); break;
+    case KwExit: RunExit(); break;
+    case KwOption: RunOptionCompare(); break;
+    case TokVariable: AssignVariable(); break;
+    case TokProperty: AssignProperty(); break;
+    default: ReportError(MsgSyntaxError); break;
+  }
+
+  // 3. A complete statement is followed by the end of the statement or of the text.
+  if (checkEnd && EngineState.ErrorFlag == 0) {
+    const Token t = NextToken();
+    if (t != TokEndOfStatement && t != TokEndOfText) ReportError(MsgExpectedEnd);
+  }
+}
+
+// Ctrl and Shift held together (or the runner's stop hook) end the run quietly.
+bool PollStopKeys() {
+  const bool keys = KeyIsDown(VK_CONTROL) && KeyIsDown(VK_SHIFT);
+  if (!keys && !(StopHook != nullptr && StopHook())) return false;
+  EngineState.ReadPos = EngineState.ScriptLength;
+  EngineState.ErrorFlag = 2;
+  return true;
+}

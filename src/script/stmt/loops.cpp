@@ -1,8 +1,289 @@
-// STUB: replaced by the loops work.
+// While, Do, For, Exit and Option Compare.
 #include "script/stmt/loops.h"
+
+#include "script/eval/current_value.h"
+#include "script/eval/expression.h"
 #include "script/lexer/diagnostics.h"
-void RunWhile() { ReportError("Syntax error"); }
-void RunDo() { ReportError("Syntax error"); }
-void RunFor() { ReportError("Syntax error"); }
-void RunExit() { ReportError("Syntax error"); }
-void RunOptionCompare() { ReportError("Syntax error"); }
+#include "script/lexer/tokenizer.h"
+#include "script/stmt/driver.h"
+#include "script/stmt/engine_state.h"
+#include "script/stmt/skip.h"
+#include "script/stmt/variables.h"
+
+namespace {
+
+// The end of a loop's header line; the end of the text lets the body report the missing closer.
+bool IsHeaderEnd(Token t) { return t == TokEndOfStatement || t == TokEndOfText; }
+
+// The value a For loop's variable holds, read back from its text.
+double ReadLoopVariable(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= VariableTable.variants.size()) return 0;
+  return ReadNumericText(VariableTable.variants[static_cast<std::size_t>(index)].text);
+}
+
+// After a statement of a loop's body: an error ends the loop, a request of the
+// loop's own kind is taken, any other request travels outward.
+enum class BodyState { Go, Error, Taken, Outward };
+
+BodyState LookAtState(std::int16_t ownRequest) {
+  if (EngineState.ErrorFlag != 0) return BodyState::Error;
+  if (EngineState.ExitRequest == 0) return BodyState::Go;
+  if (EngineState.ExitRequest == ownRequest) {
+    EngineState.ExitRequest = 0;
+    return BodyState::Taken;
+  }
+  EngineState.PushedToken = TokEndOfStatement;
+  return BodyState::Outward;
+}
+
+enum class DoForm { Bottom, TopWhile, TopUntil };
+
+}  // namespace
+
+// While condition ... Wend: tested before each pass; the body is passed over once it is false.
+void RunWhile() {
+  const std::uint16_t conditionPos = EngineState.ReadPos;
+  if (EvaluateExpression() != KindNumber) {
+    ReportError("Invalid \"while\" condition");
+    return;
+  }
+  if (!IsHeaderEnd(NextToken())) {
+    ReportError("Expected: end-of-statment");
+    return;
+  }
+  bool go = CurrentValue.number != 0;
+  while (go) {
+    if (PollStopKeys()) return;
+    Token t = NextToken();
+    while (t != KwWend) {
+      if (EngineState.ErrorFlag != 0) return;
+      if (t == TokEndOfText) {
+        ReportError("While without Wend");
+        return;
+      }
+      DispatchStatement(t, true);
+      if (LookAtState(0) != BodyState::Go) return;
+      t = NextToken();
+    }
+    // Later passes do not test the kind: a text counts as false.
+    EngineState.ReadPos = conditionPos;
+    EngineState.PushedToken = 0;
+    const ValueKind kind = EvaluateExpression();
+    if (EngineState.ErrorFlag != 0) return;
+    static_cast<void>(NextToken());
+    if (EngineState.ErrorFlag != 0) return;
+    go = kind == KindNumber && CurrentValue.number != 0;
+  }
+  SkipStatements(KwWhile, KwWend, "While without Wend");
+}
+
+// Do [While|Until cond] ... Loop [While|Until cond]: exactly one condition, at the top or the bottom.
+void RunDo() {
+  DoForm form = DoForm::Bottom;
+  const Token head = NextToken();
+  if (head == KwWhile) {
+    form = DoForm::TopWhile;
+  } else if (head == KwUntil) {
+    form = DoForm::TopUntil;
+  } else if (head != TokEndOfStatement) {
+    ReportError("\"While\" or \"Until\" missing");
+    return;
+  }
+  const std::uint16_t p = EngineState.ReadPos;
+  ++EngineState.DoDepth;
+  bool bottomUntil = false;   // the bottom form, once its Loop was read
+  bool bottomKnown = false;
+  for (;;) {
+    // One pass: the top test, the stop keys, the body up to Loop.
+    if (form != DoForm::Bottom) {
+      if (EvaluateExpression() != KindNumber) {
+        ReportError("Invalid \"Do\" condition");
+        return;
+      }
+      const bool c = CurrentValue.number != 0;
+      if (!IsHeaderEnd(NextToken())) {
+        ReportError("Illegal \"Do\" statement");
+        return;
+      }
+      if ((form == DoForm::TopWhile) != c) break;
+    }
+    if (PollStopKeys()) return;
+    Token t = NextToken();
+    bool left = false;
+    while (t != KwLoop) {
+      if (EngineState.ErrorFlag != 0) return;
+      if (t == TokEndOfText) {
+        ReportError("\"Loop\" missing");
+        return;
+      }
+      DispatchStatement(t, true);
+      const BodyState s = LookAtState(1);
+      if (s == BodyState::Error) return;
+      if (s == BodyState::Outward) {
+        --EngineState.DoDepth;
+        return;
+      }
+      if (s == BodyState::Taken) {
+        left = true;
+        break;
+      }
+      t = NextToken();
+    }
+    if (left) break;
+    if (form != DoForm::Bottom) {
+      EngineState.ReadPos = p;
+      EngineState.PushedToken = 0;
+      continue;
+    }
+    const Token which = NextToken();
+    if (!bottomKnown) {
+      if (which != KwWhile && which != KwUntil) {
+        ReportError("\"While\" or \"Until\" missing");
+        return;
+      }
+      bottomKnown = true;
+      bottomUntil = which == KwUntil;
+    }
+    if (EvaluateExpression() != KindNumber) {
+      ReportError("Invalid \"Do\" condition");
+      return;
+    }
+    if ((CurrentValue.number != 0) == bottomUntil) {
+      --EngineState.DoDepth;
+      return;  // the statement ends behind the condition
+    }
+    EngineState.ReadPos = p;
+    EngineState.PushedToken = 0;
+  }
+  // Leave the loop: pass over the rest of the body up to the matching Loop.
+  --EngineState.DoDepth;
+  if (!SkipStatements(KwDo, KwLoop, "Do without Loop")) return;
+  if (form != DoForm::Bottom) return;
+  // A bottom condition is read past by evaluating it; its value is not used.
+  const Token which = NextToken();
+  if (which != KwWhile && which != KwUntil) {
+    ReportError("\"While\" or \"Until\" missing");
+    return;
+  }
+  static_cast<void>(EvaluateExpression());
+}
+
+// For v = start To limit [Step step] ... Next: limit and step fixed once, v read back from its text.
+void RunFor() {
+  if (NextToken() != TokVariable || EngineState.VariableKind != 1) {
+    ReportError("Expected: Variant variable");
+    return;
+  }
+  const int index = EngineState.VariableIndex;
+  if (NextToken() != TokEqual) {
+    ReportError("Expected: =");
+    return;
+  }
+  if (EvaluateExpression() != KindNumber) {
+    ReportError("Type mismatch in For statement");
+    return;
+  }
+  StoreVariantText(index);
+  if (EngineState.ErrorFlag != 0) return;
+  if (NextToken() != KwTo) {
+    ReportError("Expected: To");
+    return;
+  }
+  if (EvaluateExpression() != KindNumber) {
+    ReportError("Type mismatch in For statement");
+    return;
+  }
+  const double limit = CurrentValue.number;
+  double step = 1;
+  const Token t = NextToken();
+  if (t == KwStep) {
+    if (EvaluateExpression() != KindNumber) {
+      ReportError("Type mismatch in Step increment");
+      return;
+    }
+    step = CurrentValue.number;
+  } else {
+    EngineState.PushedToken = t;
+  }
+  if (!IsHeaderEnd(NextToken())) {
+    ReportError("Expected: end-of-statement");
+    return;
+  }
+  const std::uint16_t body = EngineState.ReadPos;
+  ++EngineState.ForDepth;
+  bool behindNext = false;
+  for (;;) {
+    const double v = ReadLoopVariable(index);
+    if (step > 0 ? !(v <= limit) : !(v >= limit)) break;
+    if (PollStopKeys()) return;
+    EngineState.ReadPos = body;
+    EngineState.PushedToken = 0;
+    Token s = NextToken();
+    bool left = false;
+    while (s != KwNext) {
+      if (EngineState.ErrorFlag != 0) return;
+      if (s == TokEndOfText) {
+        ReportError("For without Next");
+        return;
+      }
+      DispatchStatement(s, true);
+      const BodyState state = LookAtState(2);
+      if (state == BodyState::Error) return;
+      if (state == BodyState::Outward) {
+        --EngineState.ForDepth;
+        return;
+      }
+      if (state == BodyState::Taken) {
+        left = true;
+        break;
+      }
+      s = NextToken();
+    }
+    if (left) {
+      behindNext = false;
+      break;
+    }
+    SetCurrentNumber(ReadLoopVariable(index) + step);
+    StoreVariantText(index);
+    if (EngineState.ErrorFlag != 0) return;
+    behindNext = true;
+  }
+  if (!behindNext && !SkipStatements(KwFor, KwNext, "For without Next")) return;
+  --EngineState.ForDepth;
+}
+
+// Exit Do, Exit For (a request that travels out to its loop) and Exit Script (a quiet stop).
+void RunExit() {
+  const Token t = NextToken();
+  if (t == KwDo) {
+    if (EngineState.DoDepth == 0)
+      ReportError("Exit Do not within Do...Loop");
+    else
+      EngineState.ExitRequest = 1;
+  } else if (t == KwFor) {
+    if (EngineState.ForDepth == 0)
+      ReportError("Exit For not within For...Next");
+    else
+      EngineState.ExitRequest = 2;
+  } else if (t == KwScript) {
+    EngineState.ReadPos = EngineState.ScriptLength;
+    EngineState.ErrorFlag = 2;
+  } else {
+    ReportError("Expected: Script or Do or For");
+  }
+}
+
+// Option Compare Binary | Text: how texts compare from here to the end of the run.
+void RunOptionCompare() {
+  if (NextToken() != KwCompare) {
+    ReportError("Expected: Compare");
+    return;
+  }
+  const Token t = NextToken();
+  if (t == KwBinary)
+    EngineState.CompareMode = 1;
+  else if (t == KwText)
+    EngineState.CompareMode = 2;
+  else
+    ReportError("Expected: Binary or Text");
+}

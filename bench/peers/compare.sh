@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Side-by-side, whole-process comparison of three loop workloads (W1 counting
+# loop, W2 string building, W3 While with a condition) in Quilmark and in the
+# BASIC-like interpreters bwbasic, yabasic and brandy and in lua5.4.
+#
+# Each program is run as a whole process, best of $RUNS (default 3). The time of
+# an almost empty program of the same interpreter (its start-up) is taken off
+# before dividing by the number of loop passes, so the figure is the cost of one
+# pass. Every run's output is checked against the expected result.
+#
+#   QUILMARK=path/to/quilmark bench/peers/compare.sh
+#
+# QUILMARK defaults to build/src/app/quilmark; the peers are installed from
+# Debian's packages when missing.
+set -u
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+QUILMARK="${QUILMARK:-$root/build/src/app/quilmark}"
+RUNS="${RUNS:-3}"
+
+if [ ! -x "$QUILMARK" ]; then
+  echo "compare.sh: no Quilmark binary at $QUILMARK (set QUILMARK)" >&2
+  exit 1
+fi
+
+missing=()
+for p in bwbasic yabasic brandy lua5.4; do command -v "$p" >/dev/null 2>&1 || missing+=("$p"); done
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "installing ${missing[*]} from Debian's packages" >&2
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq >/dev/null
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}" >/dev/null || {
+    echo "compare.sh: could not install ${missing[*]}" >&2
+    exit 1
+  }
+fi
+
+# The command line that runs workload $2 (w1 w2 w3 empty) with interpreter $1;
+# every command prints only the program's result on its standard output.
+command_for() {
+  local interp="$1" w="$2"
+  case "$interp" in
+    quilmark) echo "$QUILMARK run $here/$w.qmk" ;;
+    bwbasic) echo "bwbasic $here/$w.bwb.bas" ;;
+    yabasic) echo "yabasic $here/$w.yab" ;;
+    brandy) echo "env SDL_VIDEODRIVER=dummy brandy -quit $here/$w.brandy.bas" ;;
+    lua5.4) echo "lua5.4 $here/$w.lua" ;;
+  esac
+}
+
+# The result as printed: Quilmark's MsgBox line "Quilmark: TEXT", bwbasic's
+# numbers behind its sign column, the others plain.
+normalise() {
+  sed -e 's/^Quilmark: //' -e 's/^bwBASIC: *//' -e 's/^ *//' -e 's/ *$//' | grep -E '^[0-9]+$' | tail -n 1
+}
+
+now_ns() { date +%s%N; }
+
+# Best wall time in ns of $RUNS runs; the output of the last run goes to $out.
+best_ns() {
+  local cmd="$1" best="" start end t
+  for _ in $(seq "$RUNS"); do
+    start=$(now_ns)
+    $cmd </dev/null >"$tmp/out" 2>/dev/null
+    end=$(now_ns)
+    t=$((end - start))
+    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+  done
+  echo "$best"
+}
+
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+
+interps=(quilmark bwbasic yabasic brandy lua5.4)
+declare -A passes=([w1]=1000000 [w2]=100000 [w3]=1000000)
+declare -A expect=([w1]=500000500000 [w2]=107 [w3]=333334)
+declare -A names=([w1]="W1 counting loop" [w2]="W2 string building" [w3]="W3 While with a condition")
+declare -A startup perpass whole
+
+for interp in "${interps[@]}"; do
+  startup[$interp]=$(best_ns "$(command_for "$interp" empty)")
+done
+
+status=0
+for w in w1 w2 w3; do
+  for interp in "${interps[@]}"; do
+    t=$(best_ns "$(command_for "$interp" "$w")")
+    got=$(normalise <"$tmp/out")
+    if [ "$got" != "${expect[$w]}" ]; then
+      echo "compare.sh: $interp $w printed '${got}', expected ${expect[$w]}" >&2
+      status=1
+    fi
+    net=$((t - startup[$interp]))
+    [ "$net" -lt 0 ] && net=0
+    perpass[$interp,$w]=$((net / passes[$w]))
+    whole[$interp,$w]=$t
+  done
+done
+
+printf '\nper loop pass in ns (whole process, best of %s, start-up taken off)\n' "$RUNS"
+printf '%-28s' "workload"
+for interp in "${interps[@]}"; do printf '%10s' "$interp"; done
+printf '\n'
+for w in w1 w2 w3; do
+  printf '%-28s' "${names[$w]}"
+  for interp in "${interps[@]}"; do printf '%10s' "${perpass[$interp,$w]}"; done
+  printf '\n'
+done
+printf '%-28s' "start-up (ms)"
+for interp in "${interps[@]}"; do printf '%10s' "$(awk -v n="${startup[$interp]}" 'BEGIN{printf "%.1f", n/1e6}')"; done
+printf '\n\nratio peer / Quilmark (above 1: Quilmark is faster)\n'
+printf '%-28s' "workload"
+for interp in "${interps[@]:1}"; do printf '%10s' "$interp"; done
+printf '\n'
+for w in w1 w2 w3; do
+  printf '%-28s' "${names[$w]}"
+  q=${perpass[quilmark,$w]}
+  for interp in "${interps[@]:1}"; do
+    printf '%10s' "$(awk -v p="${perpass[$interp,$w]}" -v q="$q" 'BEGIN{ if (q > 0) printf "%.2f", p/q; else print "-" }')"
+  done
+  printf '\n'
+done
+exit $status

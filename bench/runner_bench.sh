@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Whole-process figures of the batch runner:
+#  - start-up: `quilmark run` of a one-line script on the built-in sample project;
+#  - --each over 1000 generated form files (forms per second).
+# Usage: bench/runner_bench.sh [QUILMARK_BINARY]
+set -euo pipefail
+bin="${1:-${QUILMARK:-build-bench/src/app/quilmark}}"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf 'Form1.Caption = "x"\r\n' > "$work/one.qmk"
+
+now() { date +%s%N; }
+best=""
+for i in $(seq 1 20); do
+  t0=$(now); "$bin" run "$work/one.qmk" >/dev/null; t1=$(now)
+  d=$(( (t1 - t0) / 1000 ))
+  if [ -z "$best" ] || [ "$d" -lt "$best" ]; then best=$d; fi
+done
+printf 'runner.startup_one_line_us\t%d\t(best of 20; goal under 10000)\n' "$best"
+
+mkdir -p "$work/forms"
+for i in $(seq 1 1000); do
+  {
+    printf 'VERSION 2.00\r\nBegin Form Form%d \r\n   Caption         =   "Form %d"\r\n   ClientHeight    =   3000\r\n   ClientWidth     =   4000\r\n' "$i" "$i"
+    for j in 1 2 3 4 5; do
+      printf '   Begin CommandButton Command%d \r\n      Caption         =   "B%d"\r\n      Height          =   375\r\n      Left            =   %d\r\n      TabIndex        =   %d\r\n      Top             =   240\r\n      Width           =   975\r\n   End\r\n' "$j" "$j" $((j * 1000)) "$j"
+    done
+    printf 'End\r\n'
+  } > "$work/forms/F$i.frm"
+done
+printf 'Dim i As Variant\r\nFor i = 0 To Controls.Count - 1\r\nControls(i).Left = Controls(i).Left + 15\r\nNext\r\n' > "$work/move.qmk"
+t0=$(now); "$bin" run --each "$work/move.qmk" "$work"/forms/*.frm >/dev/null; t1=$(now)
+ms=$(( (t1 - t0) / 1000000 ))
+[ "$ms" -gt 0 ] || ms=1
+printf 'runner.each_1000_forms_ms\t%d\t(%d forms/s; goal over 500)\n' "$ms" $(( 1000 * 1000 / ms ))

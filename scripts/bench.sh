@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs every benchmark of bench/ and prints one table: the micro-benchmarks
+# (Google Benchmark), the batch runner's start-up and --each rate, and the
+# side-by-side loop workloads against other interpreters. Not part of the tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+export BUILD_DIR=build-bench
+scripts/build.sh -DQM_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+printf '%-60s %s\n' "benchmark" "result"
+for b in "$BUILD_DIR"/bench/*_bench; do
+  [ -x "$b" ] || continue
+  "$b" --benchmark_format=csv 2>/dev/null | awk -F, 'NR>1 && $1 !~ /^name/ { gsub(/"/,"",$1); printf "%-60s %.1f %s/iter\n", $1, $4, $5 }'
+done
+QUILMARK="$BUILD_DIR/src/app/quilmark" bench/runner_bench.sh "$BUILD_DIR/src/app/quilmark" | awk -F'\t' '{ printf "%-60s %s %s\n", $1, $2, $3 }'
+if [ -x bench/peers/compare.sh ]; then
+  QUILMARK="$PWD/$BUILD_DIR/src/app/quilmark" bench/peers/compare.sh
+fi

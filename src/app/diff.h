@@ -1,0 +1,10 @@
+// A unified diff of two texts, line by line, as `diff -u` prints it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Returns "" when the texts are equal. Lines keep their own line ends; a last
+// line without one is marked "\ No newline at end of file".
+std::string UnifiedDiff(std::string_view oldText, std::string_view newText, std::string_view oldLabel,
+                        std::string_view newLabel, int context = 3);

@@ -1,0 +1,276 @@
+#include "app/runner.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/diff.h"
+#include "app/trace.h"
+#include "designer/designer.h"
+#include "editor/editor.h"
+#include "host/host_services.h"
+#include "host/lifecycle.h"
+#include "platform/events.h"
+#include "platform/platform.h"
+#include "platform/profile.h"
+#include "platform/responder.h"
+#include "resources/resources.h"
+#include "script/stmt/driver.h"
+#include "script/stmt/engine_state.h"
+
+namespace {
+
+struct Button {
+  const char* word;
+  int id;
+};
+constexpr Button kButtons[] = {{"ok", IDOK},       {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
+                               {"ignore", IDIGNORE}, {"yes", IDYES},       {"no", IDNO}};
+
+const char* WordFromAnswer(std::int64_t id) {
+  for (const Button& b : kButtons)
+    if (b.id == id) return b.word;
+  return "?";
+}
+
+// Stopping a run from outside: the deadline of --timeout and Ctrl+C.
+std::atomic<bool> gInterrupted{false};
+std::atomic<int> gInterruptCount{0};
+std::chrono::steady_clock::time_point gDeadline;
+bool gHasDeadline = false;
+
+bool StopRequested() {
+  if (gInterrupted.load(std::memory_order_relaxed)) return true;
+  return gHasDeadline && std::chrono::steady_clock::now() >= gDeadline;
+}
+
+void OnInterrupt(int) {
+  if (gInterruptCount.fetch_add(1) >= 1) _exit(130);
+  gInterrupted.store(true);
+}
+
+// Where the events of a run go while it runs.
+struct Sink {
+  std::FILE* out = nullptr;    // the human-readable lines, or nullptr
+  std::FILE* trace = nullptr;  // JSON lines, or nullptr
+};
+
+void WriteEvent(const Event& e, void* ctx) {
+  auto* sink = static_cast<Sink*>(ctx);
+  if (sink->trace) {
+    std::string line = EventToJson(e);
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), sink->trace);
+  }
+  if (!sink->out) return;
+  if (e.name == "msgbox") {
+    std::string line = e.Text("caption") + ": " + e.Text("text");
+    if ((e.Number("style") & MB_TYPEMASK) != MB_OK) line += std::string(" [") + WordFromAnswer(e.Number("answer")) + "]";
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), sink->out);
+  } else if (e.name == "inputbox") {
+    std::string line = e.Text("title") + ": " + e.Text("prompt") + " > " + e.Text("answer") + "\n";
+    std::fwrite(line.data(), 1, line.size(), sink->out);
+  }
+}
+
+bool ReadFile(const std::string& path, std::string& bytes, std::string& why) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = std::strerror(errno);
+    return false;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) {
+    why = "read error";
+    return false;
+  }
+  bytes = ss.str();
+  return true;
+}
+
+void ResetWorld() {
+  SetEventListener(nullptr, nullptr);
+  designer::ResetDesigner();
+  PlatformReset();
+  ResponderClear();
+  EngineState = EngineStateRecord{};
+}
+
+// The open forms, walked through the host's services as the system sees them.
+std::vector<ControlRef> OpenForms() {
+  std::vector<ControlRef> forms;
+  HWND w = FindWindow("ThunderForm", nullptr);
+  ControlRef any = w ? HostControlFromWindow(w) : 0;
+  for (ControlRef f = any ? HostWalkControls(any, WalkFirstForm) : 0; f != 0; f = HostWalkControls(f, WalkNextForm))
+    forms.push_back(f);
+  return forms;
+}
+
+// One whole run: open the forms, start the add-in, run, replay, save.
+int RunOnce(const RunOptions& o, const std::string& script, const std::vector<std::string>& forms, Sink& sink,
+            std::FILE* out, std::FILE* err) {
+  ResetWorld();
+  SetProfileReadOnly(true);  // the window placement belongs to the interactive editor
+
+  designer::Status st = forms.empty() ? designer::OpenSampleProject() : designer::OpenFiles(forms);
+  if (!st.ok) {
+    std::fprintf(err, "quilmark: %s\n", st.message.c_str());
+    return RunCannotRun;
+  }
+  for (const std::string& ref : o.selects) {
+    ControlRef c = designer::FindByPath(ref);
+    if (c == 0) {
+      std::fprintf(err, "quilmark: --select %s: no such form or control\n", ref.c_str());
+      return RunCannotRun;
+    }
+    designer::SetSelected(c, true);
+  }
+  designer::SetRunMode(o.running);
+  for (const std::string& a : o.answers) ResponderPushAnswer(AnswerFromWord(a));
+  for (const std::string& t : o.inputs) ResponderPushText(t);
+
+  RegisterResources();
+  if (LibMain(1, 0, 0, "") == 0 || EditorWindow == 0 || EditControl == 0) {
+    std::fprintf(err, "quilmark: the editor could not be started\n");
+    return RunCannotRun;
+  }
+  (void)VBINITCC(0, FALSE);
+  SetWindowText(EditControl, script.c_str());
+
+  const bool refused = HostGetMode() == HostModeRunning || FindWindow("ThunderForm", nullptr) == 0;
+  SetEventListener(&WriteEvent, &sink);
+  SendMessage(EditorWindow, WM_COMMAND, CmdExecuteScript, 0);
+  const std::int16_t flag = refused ? std::int16_t{1} : EngineState.ErrorFlag;
+  RecordEvent(Event{"end", {}}.Add("flag", static_cast<int>(flag)));
+  for (int i = 0; i < o.replay; ++i) SendMessage(EditorWindow, WM_COMMAND, CmdUndoScript, 0);
+  SetEventListener(nullptr, nullptr);
+  int status = flag == 1 ? RunScriptError : RunOk;
+
+  if (o.diff) {
+    for (ControlRef form : designer::ChangedForms()) {
+      const std::string path = designer::FormFilePath(form);
+      std::string onDisk, why;
+      if (!ReadFile(path, onDisk, why)) onDisk.clear();
+      std::string d = UnifiedDiff(onDisk, designer::SerializeForm(form), path, path);
+      std::fwrite(d.data(), 1, d.size(), out);
+    }
+  }
+  if (o.write) {
+    for (ControlRef form : designer::ChangedForms()) {
+      designer::Status s = designer::SaveForm(form);
+      if (!s.ok) {
+        std::fprintf(err, "quilmark: %s\n", s.message.c_str());
+        status = RunCannotRun;
+      }
+    }
+  }
+  if (!o.outDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(o.outDir, ec);
+    for (ControlRef form : OpenForms()) {
+      designer::Status s = designer::SaveFormTo(form, o.outDir);
+      if (!s.ok) {
+        std::fprintf(err, "quilmark: %s\n", s.message.c_str());
+        status = RunCannotRun;
+      }
+    }
+  }
+  VBTERMCC();
+  return status;
+}
+
+}  // namespace
+
+int AnswerFromWord(const std::string& word) {
+  for (const Button& b : kButtons)
+    if (word == b.word) return b.id;
+  return 0;
+}
+
+void InstallInterruptHandler() {
+  struct sigaction sa {};
+  sa.sa_handler = &OnInterrupt;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
+  for (const std::string& a : o.answers) {
+    if (AnswerFromWord(a) == 0) {
+      std::fprintf(err, "quilmark: --answer %s: expected ok, cancel, abort, retry, ignore, yes or no\n", a.c_str());
+      return RunCannotRun;
+    }
+  }
+  if (o.replay < 0) {
+    std::fprintf(err, "quilmark: --replay must not be negative\n");
+    return RunCannotRun;
+  }
+  std::string script, why;
+  if (!ReadFile(o.script, script, why)) {
+    std::fprintf(err, "quilmark: %s: cannot read the script: %s\n", o.script.c_str(), why.c_str());
+    return RunCannotRun;
+  }
+  if (script.size() >= static_cast<std::size_t>(ScriptTextLimit)) {
+    std::fprintf(err, "quilmark: %s: a script must be shorter than %d bytes (it has %zu)\n", o.script.c_str(),
+                 ScriptTextLimit, script.size());
+    return RunCannotRun;
+  }
+  if (script.find('\0') != std::string::npos) {
+    std::fprintf(err, "quilmark: %s: a script cannot hold a zero byte\n", o.script.c_str());
+    return RunCannotRun;
+  }
+  if (o.each && o.forms.empty()) {
+    std::fprintf(err, "quilmark: --each needs form files\n");
+    return RunCannotRun;
+  }
+
+  Sink sink;
+  sink.out = o.trace == "-" ? nullptr : out;
+  std::FILE* traceFile = nullptr;
+  if (o.trace == "-") {
+    sink.trace = out;
+  } else if (!o.trace.empty()) {
+    traceFile = std::fopen(o.trace.c_str(), "wb");
+    if (!traceFile) {
+      std::fprintf(err, "quilmark: %s: cannot write the trace: %s\n", o.trace.c_str(), std::strerror(errno));
+      return RunCannotRun;
+    }
+    sink.trace = traceFile;
+  }
+
+  gInterrupted = false;
+  gInterruptCount = 0;
+  gHasDeadline = o.timeoutSeconds > 0;
+  if (gHasDeadline)
+    gDeadline = std::chrono::steady_clock::now() +
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(o.timeoutSeconds));
+  SetStopRequestHook(&StopRequested);
+
+  int status = RunOk;
+  if (o.each) {
+    const bool progress = isatty(fileno(err)) != 0;
+    for (std::size_t i = 0; i < o.forms.size(); ++i) {
+      if (progress) std::fprintf(err, "\r[%zu/%zu] %s\033[K", i + 1, o.forms.size(), o.forms[i].c_str());
+      int s = RunOnce(o, script, {o.forms[i]}, sink, out, err);
+      status = std::max(status, s);
+      if (gInterrupted) break;
+    }
+    if (progress) std::fprintf(err, "\n");
+  } else {
+    status = RunOnce(o, script, o.forms, sink, out, err);
+  }
+  SetStopRequestHook(nullptr);
+  ResetWorld();
+  if (traceFile) std::fclose(traceFile);
+  std::fflush(out);
+  return status;
+}

@@ -1,0 +1,598 @@
+// The control classes of the toolbox, their design-time properties and defaults,
+// the model records built from them, and the value texts of form files.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+#include "designer/internal.h"
+
+namespace designer {
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& ch : out)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+  return out;
+}
+
+float RawToFloat(std::int32_t raw) {
+  float f;
+  std::memcpy(&f, &raw, sizeof f);
+  return f;
+}
+std::int32_t FloatToRaw(float f) {
+  std::int32_t raw;
+  std::memcpy(&raw, &f, sizeof raw);
+  return raw;
+}
+
+// ---------------------------------------------------------------------------
+// Number texts.
+
+std::string NumberText(double x) {
+  if (x == 0) return "0";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15g", x);
+  std::string s = buf;
+  // The exponent carries its sign and at least three digits.
+  std::size_t e = s.find('e');
+  if (e != std::string::npos && e + 2 <= s.size()) {
+    std::string digits = s.substr(e + 2);
+    while (digits.size() < 3) digits.insert(digits.begin(), '0');
+    s = s.substr(0, e + 2) + digits;
+  }
+  if (s.rfind("0.", 0) == 0) s.erase(0, 1);
+  else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+  return s;
+}
+
+double MeasureRounded(float f) {
+  double x = static_cast<double>(f);
+  double r = std::fmod(x, 0.001);
+  if (r < 0.0005) return x - r;
+  return x - r + 0.001;
+}
+
+std::string ValueAsScriptText(const PropDef& def, const PropValue& v) {
+  switch (def.type) {
+    case PropText:
+    case PropCountedText: return v.text;
+    case PropInteger:
+    case PropBoolean:
+    case PropPicture:
+      return NumberText(static_cast<std::int16_t>(static_cast<std::uint32_t>(v.raw) & 0xFFFFu));
+    case PropLong:
+    case PropColor: return NumberText(v.raw);
+    case PropEnum: return NumberText(static_cast<std::uint32_t>(v.raw) & 0xFFu);
+    case PropSingle: return NumberText(static_cast<double>(RawToFloat(v.raw)));
+    case PropMeasure8:
+    case PropMeasure9:
+    case PropMeasure10:
+    case PropMeasure11: return NumberText(MeasureRounded(RawToFloat(v.raw)));
+    default: return {};
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Value texts of form files.
+
+namespace {
+
+std::string_view TrimLeft(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return s;
+}
+
+// What may follow a value: nothing, or blanks and a comment.
+bool OnlyComment(std::string_view rest) {
+  rest = TrimLeft(rest);
+  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
+  return rest.empty() || rest.front() == '\'';
+}
+
+// A quoted text with "" for a quote; the rest must be a comment.
+bool ParseQuoted(std::string_view s, std::string& out) {
+  if (s.empty() || s.front() != '"') return false;
+  out.clear();
+  std::size_t i = 1;
+  for (;;) {
+    if (i >= s.size()) return false;
+    if (s[i] == '"') {
+      if (i + 1 < s.size() && s[i + 1] == '"') {
+        out.push_back('"');
+        i += 2;
+        continue;
+      }
+      ++i;
+      break;
+    }
+    out.push_back(s[i]);
+    ++i;
+  }
+  return OnlyComment(s.substr(i));
+}
+
+// A whole number, decimal or &H hex with an optional trailing &, into 64 bits.
+bool ParseWhole(std::string_view s, std::int64_t& out) {
+  std::size_t i = 0;
+  if (s.size() >= 2 && s[0] == '&' && (s[1] == 'H' || s[1] == 'h')) {
+    i = 2;
+    std::uint64_t v = 0;
+    std::size_t digits = 0;
+    while (i < s.size()) {
+      char ch = s[i];
+      int d;
+      if (ch >= '0' && ch <= '9') d = ch - '0';
+      else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
+      else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
+      else break;
+      if (++digits > 8) return false;
+      v = v * 16 + static_cast<std::uint64_t>(d);
+      ++i;
+    }
+    if (digits == 0) return false;
+    bool longForm = i < s.size() && s[i] == '&';
+    if (longForm) ++i;
+    if (!OnlyComment(s.substr(i))) return false;
+    // Without the trailing & a value of four hex digits is a 16-bit pattern.
+    if (!longForm && digits <= 4 && v >= 0x8000) v |= 0xFFFF0000u;
+    out = static_cast<std::int32_t>(static_cast<std::uint32_t>(v & 0xFFFFFFFFu));
+    return true;
+  }
+  bool neg = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
+  std::size_t start = i;
+  std::uint64_t v = 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+    if (i - start >= 12) return false;
+    v = v * 10 + static_cast<std::uint64_t>(s[i] - '0');
+    ++i;
+  }
+  if (i == start) return false;
+  if (!OnlyComment(s.substr(i))) return false;
+  out = neg ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+  return true;
+}
+
+bool ParseReal(std::string_view s, double& out) {
+  std::size_t i = 0;
+  std::string digits;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) digits.push_back(s[i++]);
+  bool any = false;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9' && digits.size() < 40) digits.push_back(s[i++]), any = true;
+  if (i < s.size() && s[i] == '.') {
+    digits.push_back(s[i++]);
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && digits.size() < 60) digits.push_back(s[i++]), any = true;
+  }
+  if (!any) return false;
+  if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
+    std::size_t j = i + 1;
+    std::string ex = "e";
+    if (j < s.size() && (s[j] == '-' || s[j] == '+')) ex.push_back(s[j++]);
+    std::size_t ds = j;
+    while (j < s.size() && s[j] >= '0' && s[j] <= '9' && j - ds < 4) ex.push_back(s[j++]);
+    if (j > ds) {
+      digits += ex;
+      i = j;
+    }
+  }
+  if (!OnlyComment(s.substr(i))) return false;
+  char* end = nullptr;
+  out = std::strtod(digits.c_str(), &end);
+  return std::isfinite(out);
+}
+
+}  // namespace
+
+bool ParseValueText(PropertyType type, std::string_view text, PropValue& out) {
+  text = TrimLeft(text);
+  PropValue v;
+  switch (type) {
+    case PropText:
+    case PropCountedText:
+      if (!ParseQuoted(text, v.text)) return false;
+      break;
+    case PropInteger:
+    case PropBoolean:
+    case PropPicture: {
+      std::int64_t n;
+      if (!ParseWhole(text, n) || n < -32768 || n > 65535) return false;
+      v.raw = static_cast<std::int16_t>(static_cast<std::uint16_t>(n & 0xFFFF));
+      break;
+    }
+    case PropLong:
+    case PropColor: {
+      std::int64_t n;
+      if (!ParseWhole(text, n) || n < INT32_MIN || n > UINT32_MAX) return false;
+      v.raw = static_cast<std::int32_t>(static_cast<std::uint32_t>(n & 0xFFFFFFFF));
+      break;
+    }
+    case PropEnum: {
+      std::int64_t n;
+      if (!ParseWhole(text, n) || n < 0 || n > 255) return false;
+      v.raw = static_cast<std::int32_t>(n);
+      break;
+    }
+    case PropSingle:
+    case PropMeasure8:
+    case PropMeasure9:
+    case PropMeasure10:
+    case PropMeasure11: {
+      double d;
+      if (!ParseReal(text, d) || std::fabs(d) > 3.0e38) return false;
+      v.raw = FloatToRaw(static_cast<float>(d));
+      break;
+    }
+    default: return false;
+  }
+  out = std::move(v);
+  return true;
+}
+
+std::string FileValueText(const PropDef& def, const PropValue& v) {
+  switch (def.type) {
+    case PropText:
+    case PropCountedText: {
+      std::string s = "\"";
+      for (char ch : v.text) {
+        if (ch == '"') s += "\"\"";
+        else s.push_back(ch);
+      }
+      s.push_back('"');
+      return s;
+    }
+    case PropBoolean: {
+      auto n = static_cast<std::int16_t>(static_cast<std::uint32_t>(v.raw) & 0xFFFFu);
+      if (n == -1) return "-1  'True";
+      if (n == 0) return "0   'False";
+      return std::to_string(n);
+    }
+    case PropInteger:
+    case PropPicture:
+      return std::to_string(static_cast<std::int16_t>(static_cast<std::uint32_t>(v.raw) & 0xFFFFu));
+    case PropLong: return std::to_string(v.raw);
+    case PropColor: {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "&H%08X&", static_cast<unsigned>(static_cast<std::uint32_t>(v.raw)));
+      return buf;
+    }
+    case PropEnum: return std::to_string(static_cast<std::uint32_t>(v.raw) & 0xFFu);
+    default: {
+      float f = RawToFloat(v.raw);
+      if (!std::isfinite(f)) return "0";
+      char buf[64];
+      auto r = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::fixed);
+      if (r.ec != std::errc()) return "0";
+      return std::string(buf, r.ptr);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Classes and models.
+
+int ClassDef::Find(std::string_view n) const {
+  auto it = byLowerName.find(Lower(n));
+  return it == byLowerName.end() ? -1 : it->second;
+}
+
+int ClassDef::Add(PropDef def) {
+  // A model block is addressed with 16-bit offsets: keep it well inside 64 KB.
+  std::size_t bytes = 64;
+  for (const auto& p : props) bytes += 2 + (p.stdCode < 0 ? 4 + p.name.size() + 1 : 0);
+  bytes += name.size() + 1 + 2 + 4 + def.name.size() + 1;
+  if (bytes > 60000 || props.size() >= 4000) return -1;
+  int pos = static_cast<int>(props.size());
+  byLowerName.emplace(Lower(def.name), pos);
+  props.push_back(std::move(def));
+  modelStale = true;
+  return pos;
+}
+
+namespace {
+void PutU16(std::vector<std::uint8_t>& m, std::size_t at, std::size_t v) {
+  m[at] = static_cast<std::uint8_t>(v & 0xFF);
+  m[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+}
+}  // namespace
+
+// Model record: header (class name offset at 22, property list offset at 26),
+// the class name, the property list ended by 0, then the custom descriptions
+// {name offset, flags} and their names.
+const std::uint8_t* ClassDef::Model() {
+  if (!modelStale) return model.data();
+  model.assign(32, 0);
+  std::size_t nameAt = model.size();
+  model.insert(model.end(), name.begin(), name.end());
+  model.push_back(0);
+  if (model.size() % 2) model.push_back(0);
+  std::size_t listAt = model.size();
+  model.resize(listAt + 2 * (props.size() + 1), 0);
+  for (std::size_t i = 0; i < props.size(); ++i) {
+    const PropDef& p = props[i];
+    if (p.stdCode >= 0) {
+      PutU16(model, listAt + 2 * i, static_cast<std::uint16_t>(~static_cast<std::uint16_t>(p.stdCode)));
+      continue;
+    }
+    std::size_t descAt = model.size();
+    model.resize(descAt + 4, 0);
+    std::size_t pn = model.size();
+    model.insert(model.end(), p.name.begin(), p.name.end());
+    model.push_back(0);
+    if (model.size() % 2) model.push_back(0);
+    PutU16(model, descAt, pn);
+    PutU16(model, descAt + 2, static_cast<std::uint16_t>((p.flags & 0xFFF0u) | (static_cast<std::uint16_t>(p.type) & 0xFu)));
+    PutU16(model, listAt + 2 * i, descAt);
+  }
+  PutU16(model, ModelClassNameOffset, nameAt);
+  PutU16(model, ModelPropertyListOffset, listAt);
+  modelStale = false;
+  return model.data();
+}
+
+namespace {
+
+std::deque<ClassDef> g_known;   // the toolbox, built once
+std::deque<ClassDef> g_custom;  // built from files; dropped by ResetClasses
+bool g_built = false;
+
+PropertyType StdType(int code) {
+  for (const auto& row : StandardPropertyTable)
+    if (row.code == code) return row.type;
+  return 0;
+}
+const char* StdName(int code) {
+  for (const auto& row : StandardPropertyTable)
+    if (row.code == code) return row.name;
+  return "";
+}
+
+PropValue DefaultFrom(PropertyType t, const char* text) {
+  PropValue v;
+  if (text && *text) (void)ParseValueText(t, text, v);
+  return v;
+}
+
+struct Builder {
+  ClassDef c;
+  Builder& S(int code, const char* def = "") {
+    PropDef p;
+    p.name = StdName(code);
+    p.type = StdType(code);
+    p.stdCode = code;
+    p.def = DefaultFrom(p.type, def);
+    (void)c.Add(std::move(p));
+    return *this;
+  }
+  Builder& C(const char* n, PropertyType t, const char* def = "", std::uint16_t flags = 0) {
+    PropDef p;
+    p.name = n;
+    p.type = t;
+    p.flags = flags;
+    p.def = DefaultFrom(t, def);
+    (void)c.Add(std::move(p));
+    return *this;
+  }
+  // The font group, with the designer's default font.
+  Builder& Font() {
+    return S(13, "\"MS Sans Serif\"").S(14, "-1").S(15, "0").S(18, "8.25").S(16, "0").S(17, "0");
+  }
+  // What every visible control has.
+  Builder& Place(bool focus) {
+    S(0).S(1, "-1").S(5, "0").S(6, "0").S(7, "1215").S(8, "495").S(9, "-1").S(10, "-1").S(11, "0");
+    S(21, "0").S(22, "0").S(25);
+    if (focus) S(19, "0").S(24, "-1").S(31, "0");
+    return *this;
+  }
+  Builder& Colors() { return S(3, "&H80000005&").S(4, "&H80000008&"); }
+  Builder& Link() { return S(32, "0").S(33).S(34).S(35, "50"); }
+  Builder& Data() { return S(40).S(41).S(42, "0"); }
+  Builder& Hidden() { return C("hWnd", PropLong, "0", PropFlagNoScript1); }
+};
+
+ClassDef FormDef(bool mdi) {
+  Builder b;
+  b.c.name = "form";  // an MDI form is a form to scripts and to the undo journal
+  b.c.isForm = true;
+  b.S(26).S(36, "0").S(37, "0").S(7, "7200").S(8, "5400").S(3, mdi ? "&H8000000C&" : "&H80000005&");
+  if (!mdi) b.S(4, "&H80000008&").S(28, "2").S(29, "-1").Font().S(32, "0").S(34);
+  b.S(12).S(9, "-1").S(31, "0").S(11, "0").S(25).S(10, "-1");
+  b.C("AutoRedraw", PropBoolean, "0").C("ClientHeight", PropMeasure10, "5010").C("ClientLeft", PropMeasure8, "0");
+  b.C("ClientTop", PropMeasure10, "0").C("ClientWidth", PropMeasure8, "7080");
+  b.C("Icon", PropPicture, "0").C("Picture", PropPicture, "0").C("WindowState", PropEnum, "0");
+  b.C("ScaleHeight", PropSingle, "5010").C("ScaleLeft", PropSingle, "0").C("ScaleMode", PropEnum, "1");
+  b.C("ScaleTop", PropSingle, "0").C("ScaleWidth", PropSingle, "7080");
+  if (!mdi) {
+    b.C("ControlBox", PropBoolean, "-1").C("MaxButton", PropBoolean, "-1").C("MinButton", PropBoolean, "-1");
+    b.C("KeyPreview", PropBoolean, "0").C("MDIChild", PropBoolean, "0").C("FillColor", PropColor, "&H00000000&");
+    b.C("FillStyle", PropEnum, "1").C("DrawMode", PropEnum, "13").C("DrawStyle", PropEnum, "0");
+    b.C("DrawWidth", PropInteger, "1").C("FontTransparent", PropBoolean, "-1");
+  }
+  b.C("Appearance", PropEnum, "1").Hidden().C("hDC", PropLong, "0", PropFlagNoScript2);
+  return std::move(b.c);
+}
+
+void BuildKnown() {
+  auto add = [](Builder& b) { g_known.push_back(std::move(b.c)); };
+  {
+    Builder b; b.c.name = "CommandButton";
+    b.Place(true).S(3, "&H80000005&").S(12).Font();
+    b.C("Cancel", PropBoolean, "0").C("Default", PropBoolean, "0").C("Value", PropBoolean, "0").Hidden();
+    add(b);
+  }
+  {
+    Builder b; b.c.name = "TextBox";
+    b.Place(true).Colors().S(23, "1").S(27).Font().Link().Data();
+    b.C("Alignment", PropEnum, "0").C("MultiLine", PropBoolean, "0").C("ScrollBars", PropEnum, "0");
+    b.C("MaxLength", PropLong, "0").C("PasswordChar", PropCountedText, "").C("HideSelection", PropBoolean, "-1");
+    b.C("SelStart", PropLong, "0", PropFlagNoScript2).C("SelLength", PropLong, "0", PropFlagNoScript2).Hidden();
+    add(b);
+  }
+  {
+    Builder b; b.c.name = "Label";
+    b.Place(false).S(19, "0").Colors().S(23, "0").S(12).Font().Link().Data();
+    b.C("Alignment", PropEnum, "0").C("AutoSize", PropBoolean, "0").C("BackStyle", PropEnum, "1");
+    b.C("WordWrap", PropBoolean, "0");
+    add(b);
+  }
+  {
+    Builder b; b.c.name = "Frame";
+    b.Place(false).S(19, "0").Colors().S(12).S(29, "-1").Font().Hidden();
+    add(b);
+  }
+  {
+    Builder b; b.c.name = "CheckBox";
+    b.Place(true).Colors().S(12).Font().Data();
+    b.C("Alignment", PropEnum, "0").C("Value", PropEnum, "0").Hidden();
+    add(b);
+  }
+  {
+    Builder b; b.c.name = "OptionButton";
+    b.Place(true).Colors().S(12).Font();
+    b.C("Alignment", PropEnum, "0").C("Value", PropBoolean, "0").Hidden();
+    add(b);
+  }
+  {
+    Builder b; b.c.name = "ListBox";
+    b.Place(true).Colors().Font().Data();
+    b.C("Columns", PropInteger, "0").C("MultiSelect", PropEnum, "0").C("Sorted", PropBoolean, "0");
+    b.C("ListIndex", PropInteger, "-1", PropFlagNoScript2).Hidden();
+    add(b);
+  }
+  {
+    Builder b; b.c.name = "ComboBox";
+    b.Place(true).Colors().S(27).Font().Data();
+    b.C("Sorted", PropBoolean, "0").C("Style", PropEnum, "0").Hidden();
+    add(b);
+  }
+  {
+    Builder b; b.c.name = "PictureBox";
+    b.Place(true).S(38, "0").Colors().S(23, "1").S(29, "-1").Font().Link().Data();
+    b.C("AutoRedraw", PropBoolean, "0").C("AutoSize", PropBoolean, "0").C("Picture", PropPicture, "0");
+    b.C("ScaleHeight", PropSingle, "0").C("ScaleLeft", PropSingle, "0").C("ScaleMode", PropEnum, "1");
+    b.C("ScaleTop", PropSingle, "0").C("ScaleWidth", PropSingle, "0").C("FillColor", PropColor, "&H00000000&");
+    b.C("DrawMode", PropEnum, "13").C("DrawWidth", PropInteger, "1").Hidden().C("hDC", PropLong, "0", PropFlagNoScript2);
+    add(b);
+  }
+  {
+    Builder b; b.c.name = "Image";
+    b.Place(false).S(23, "0").Data();
+    b.C("Picture", PropPicture, "0").C("Stretch", PropBoolean, "0");
+    add(b);
+  }
+  {
+    Builder b; b.c.name = "Shape";
+    b.S(0).S(1, "-1").S(5, "0").S(6, "0").S(7, "1215").S(8, "495").S(10, "-1").S(25).S(3, "&H80000005&");
+    b.C("BackStyle", PropEnum, "0").C("BorderColor", PropColor, "&H80000008&").C("BorderStyle", PropEnum, "1");
+    b.C("BorderWidth", PropInteger, "1").C("FillColor", PropColor, "&H00000000&").C("FillStyle", PropEnum, "1");
+    b.C("Shape", PropEnum, "0").C("DrawMode", PropEnum, "13");
+    add(b);
+  }
+  {
+    Builder b; b.c.name = "Line";
+    b.S(0).S(1, "-1").S(10, "-1").S(25);
+    b.C("BorderColor", PropColor, "&H80000008&").C("BorderStyle", PropEnum, "1").C("BorderWidth", PropInteger, "1");
+    b.C("DrawMode", PropEnum, "13").C("X1", PropMeasure8, "0").C("X2", PropMeasure8, "0");
+    b.C("Y1", PropMeasure10, "0").C("Y2", PropMeasure10, "0");
+    add(b);
+  }
+  {
+    Builder b; b.c.name = "Timer";
+    b.S(0).S(1, "-1").S(5, "0").S(6, "0").S(9, "-1").S(25);
+    b.C("Interval", PropLong, "0");
+    add(b);
+  }
+  for (const char* scroll : {"HScrollBar", "VScrollBar"}) {
+    Builder b; b.c.name = scroll;
+    b.Place(true);
+    b.C("LargeChange", PropInteger, "1").C("SmallChange", PropInteger, "1").C("Max", PropInteger, "32767");
+    b.C("Min", PropInteger, "0").C("Value", PropInteger, "0").Hidden();
+    add(b);
+  }
+  for (const char* fileCtl : {"DriveListBox", "DirListBox", "FileListBox"}) {
+    Builder b; b.c.name = fileCtl;
+    b.Place(true).Colors().Font().Hidden();
+    if (std::string_view(fileCtl) == "FileListBox") {
+      b.C("Archive", PropBoolean, "-1").C("Hidden", PropBoolean, "0").C("Normal", PropBoolean, "-1");
+      b.C("Pattern", PropCountedText, "\"*.*\"").C("ReadOnly", PropBoolean, "-1").C("System", PropBoolean, "0");
+      b.C("MultiSelect", PropEnum, "0");
+    }
+    add(b);
+  }
+  {
+    Builder b; b.c.name = "Menu";
+    b.S(0).S(1, "-1").S(12).S(9, "-1").S(31, "0").S(25).S(10, "-1");
+    b.C("Checked", PropBoolean, "0").C("WindowList", PropBoolean, "0");
+    b.C("Shortcut", PropText, "", PropFlagNoScript1);  // the designer's key names, not a script value
+    add(b);
+  }
+  for (auto& c : g_known) c.known = true;
+  g_known.push_back(FormDef(false));
+  g_known.back().known = true;
+  g_known.push_back(FormDef(true));
+  g_known.back().known = true;
+  g_built = true;
+}
+
+void EnsureBuilt() {
+  if (!g_built) BuildKnown();
+}
+
+}  // namespace
+
+ClassDef* FormClass(bool mdi) {
+  EnsureBuilt();
+  return &g_known[g_known.size() - (mdi ? 1 : 2)];
+}
+
+void ResetClasses() {
+  g_custom.clear();
+  g_known.clear();
+  BuildKnown();
+}
+
+// A file's class name: the library prefix ("VB.", "Threed.") is dropped; the
+// toolbox classes are found by name, anything else is a custom control whose
+// model grows with the properties its files list (so does a toolbox class's,
+// for the properties of later versions: Appearance, ToolTipText, ...).
+ClassDef* ClassForFileName(std::string_view fileClass) {
+  EnsureBuilt();
+  std::string_view lib;
+  std::string_view bare = fileClass;
+  if (auto dot = fileClass.rfind('.'); dot != std::string_view::npos) {
+    lib = fileClass.substr(0, dot);
+    bare = fileClass.substr(dot + 1);
+  }
+  bool vbLib = lib.empty() || EqualNoCase(lib, "VB");
+  if (vbLib) {
+    if (EqualNoCase(bare, "Form")) return FormClass(false);
+    if (EqualNoCase(bare, "MDIForm")) return FormClass(true);
+    for (auto& c : g_known)
+      if (!c.isForm && EqualNoCase(c.name, bare)) return &c;
+  }
+  for (auto& c : g_custom)
+    if (EqualNoCase(c.name, bare)) return &c;
+  ClassDef c;
+  c.name = std::string(bare.empty() ? fileClass : bare);
+  // The properties every control has, so that Name, Index and placement work on any control.
+  Builder b;
+  b.c = std::move(c);
+  b.S(0).S(1, "-1").S(5, "0").S(6, "0").S(7, "0").S(8, "0").S(9, "-1").S(10, "-1").S(25);
+  g_custom.push_back(std::move(b.c));
+  return &g_custom.back();
+}
+
+}  // namespace designer

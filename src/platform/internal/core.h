@@ -1,0 +1,81 @@
+// Internals of the windowing layer shared between its own source files (and the
+// dialog manager beside them). Nothing outside src/platform includes this.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/platform.h"
+
+namespace qm_platform {
+
+// The fixed-pitch font every edit control and snapshot measures with: one
+// character cell is CharWidth by CharHeight pixels.
+inline constexpr int CharWidth = 8;
+inline constexpr int CharHeight = 16;
+// The size of the one screen; a maximized window fills it.
+inline constexpr int ScreenWidth = 1024;
+inline constexpr int ScreenHeight = 768;
+
+struct WindowRecord {
+  HWND hwnd = 0;
+  std::string className;  // as registered (the class's own spelling)
+  WNDPROC proc = nullptr;
+  std::string text;
+  DWORD style = 0;
+  RECT rect;      // children: in the parent's client coordinates; top-level: screen
+  RECT restored;  // top-level: the normal rectangle while minimized or maximized
+  HWND parent = 0;  // children only
+  HWND owner = 0;   // top-level only
+  int id = 0;       // children only
+  HMENU menu = 0;   // top-level only
+  HINSTANCE instance = 0;
+  LPARAM userData = 0;
+  HFONT font = 0;
+  bool visible = false, enabled = true, minimized = false, maximized = false;
+  bool destroying = false;
+  std::vector<HWND> children;  // z-order, topmost first
+};
+
+// The record of a live window, or nullptr. The pointer is valid only until the
+// next call that may create or destroy windows (any SendMessage).
+WindowRecord* FindWindowRecord(HWND hwnd);
+
+// Creates a window whose procedure is given directly instead of by a registered
+// class (message box parts use it, so no class name of a caller is taken).
+HWND CreateWindowWithProc(const char* className, WNDPROC proc, const char* windowName, DWORD style, int x,
+                          int y, int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
+                          const void* createParams);
+
+// The top-level windows in z-order, topmost first.
+std::vector<HWND> TopLevelWindows();
+
+// The edit control's parts the snapshot shows.
+bool EditSnapshotInfo(HWND edit, std::uint32_t* selStart, std::uint32_t* selEnd, std::uint32_t* firstVisibleLine);
+// The class procedure of the built-in edit control.
+LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+void ResetEditControls();
+void DropEditControl(HWND hwnd);
+
+// Menus: snapshot of a menu bar; whether a menu hangs (directly or below) on a window.
+std::vector<MenuItemSnapshot> SnapshotMenu(HMENU menu);
+void ResetMenus();
+void DestroyMenuTree(HMENU menu);
+
+// Key state and the front end.
+void SetSyncKeyState(const std::array<std::uint8_t, 256>& state);
+std::array<std::uint8_t, 256> AsyncKeyStateCopy();
+void ResetKeyState();
+void ResetDisplay();
+bool FrontEndAttached();
+
+void ResetGlobalMemory();
+void ResetClipboard();
+void ResetResponder();
+void ResetWindows();
+
+}  // namespace qm_platform

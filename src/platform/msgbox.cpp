@@ -1,0 +1,268 @@
+// Message boxes and the responder, the stand-in user of runs with no front end.
+//
+// Headless, a box with more than one button takes the next scripted answer; an
+// answer that is not one of the box's buttons counts as no answer, and the
+// default button is pressed instead (the box could not have given anything
+// else). An OK-only box is answered OK and takes no answer. With a front end
+// the box is a window with its text and buttons, run in a nested modal loop.
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/events.h"
+#include "platform/internal/core.h"
+#include "platform/responder.h"
+#include "platform/responder_internal.h"
+
+namespace qm_platform {
+namespace {
+
+struct ResponderState {
+  std::deque<int> answers;
+  std::deque<std::string> texts;
+  std::deque<ResponderPath> paths;
+};
+
+ResponderState& Responder() {
+  static ResponderState state;
+  return state;
+}
+
+struct ButtonSpec {
+  int id;
+  const char* text;
+};
+
+std::vector<ButtonSpec> ButtonsOf(UINT style) {
+  switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+    case MB_ABORTRETRYIGNORE: return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
+    case MB_YESNOCANCEL: return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
+    case MB_YESNO: return {{IDYES, "&Yes"}, {IDNO, "&No"}};
+    case MB_RETRYCANCEL: return {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
+    default: return {{IDOK, "OK"}};  // MB_OK, and any type the box does not know
+  }
+}
+
+int DefaultButton(const std::vector<ButtonSpec>& buttons, UINT style) {
+  const std::size_t index = (style & MB_DEFMASK) >> 8;
+  return buttons[index < buttons.size() ? index : 0].id;
+}
+
+bool HasButton(const std::vector<ButtonSpec>& buttons, int id) {
+  for (const ButtonSpec& b : buttons) {
+    if (b.id == id) return true;
+  }
+  return false;
+}
+
+int ResponderAnswer(const std::vector<ButtonSpec>& buttons, UINT style) {
+  const int fallback = DefaultButton(buttons, style);
+  if (buttons.size() < 2) return fallback;
+  const std::optional<int> answer = ResponderTakeAnswer();
+  if (!answer || !HasButton(buttons, *answer)) return fallback;
+  return *answer;
+}
+
+// The box window of a front-end run.
+struct BoxRun {
+  HWND box = 0;
+  int result = 0;
+  bool hasCancel = false;
+  bool okOnly = false;
+  int defaultId = IDOK;
+};
+
+BoxRun* CurrentBox = nullptr;  // the innermost box; outer ones are saved on the C++ stack
+
+constexpr UINT BoxDone = WM_USER + 0x300;
+
+LRESULT BoxButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_LBUTTONUP:
+    case WM_CHAR:
+      if (message == WM_CHAR && wParam != ' ' && wParam != '\r') {
+        if (wParam == 27) PostMessage(GetParent(hwnd), WM_COMMAND, IDCANCEL, 0);
+        return 0;
+      }
+      SendMessage(GetParent(hwnd), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(hwnd)), MakeCommandLParam(hwnd, 0));
+      return 0;
+    case WM_KEYDOWN:
+      if (wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_TAB) {
+        const HWND next = GetWindow(hwnd, wParam == VK_LEFT ? GW_HWNDPREV : GW_HWNDNEXT);
+        if (next != 0 && GetClassNameString(next) == "button") SetFocus(next);
+      }
+      return 0;
+    default:
+      return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+LRESULT BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  BoxRun* run = CurrentBox;
+  switch (message) {
+    case WM_COMMAND: {
+      if (run == nullptr || run->box != hwnd) return 0;
+      const int id = static_cast<int>(LOWORD(wParam));
+      // Esc closes an OK-only box as OK; a box without Cancel otherwise ignores it.
+      if (id == IDCANCEL && !run->hasCancel) {
+        if (run->okOnly) run->result = IDOK;
+        return 0;
+      }
+      if (id != 0) run->result = id;
+      return 0;
+    }
+    case WM_CLOSE:
+    case WM_SYSCOMMAND:
+      if (run != nullptr && run->box == hwnd && run->hasCancel) run->result = IDCANCEL;
+      if (run != nullptr && run->box == hwnd && run->okOnly) run->result = IDOK;
+      return 0;
+    case BoxDone:
+      return 0;
+    default:
+      return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+bool BoxFinished(void* ctx) {
+  const BoxRun* run = static_cast<const BoxRun*>(ctx);
+  return run->result != 0 || !IsWindow(run->box) || !FrontEndAttached();
+}
+
+int ShowBox(HWND owner, const std::string& text, const std::string& caption, UINT style,
+            const std::vector<ButtonSpec>& buttons) {
+  const int defaultId = DefaultButton(buttons, style);
+  // Size from the text: the longest line and the number of lines, in the fixed font.
+  std::size_t longest = 0, lines = 1, current = 0;
+  for (char c : text) {
+    if (c == '\n') {
+      ++lines;
+      current = 0;
+    } else if (c != '\r') {
+      longest = std::max(longest, ++current);
+    }
+  }
+  const int buttonWidth = 80, buttonHeight = 24, gap = 8;
+  const int buttonsWidth = static_cast<int>(buttons.size()) * (buttonWidth + gap);
+  const int textWidth = static_cast<int>(std::min<std::size_t>(longest, 100)) * CharWidth;
+  const int width = std::max(buttonsWidth + 2 * gap, textWidth + 4 * gap);
+  const int textHeight = static_cast<int>(std::min<std::size_t>(lines, 40)) * CharHeight;
+  const int height = textHeight + buttonHeight + 4 * gap + 20;
+  const int x = (ScreenWidth - width) / 2, y = (ScreenHeight - height) / 2;
+
+  // Disable the owner, and for a task-modal box every window of the task.
+  std::vector<HWND> disabled;
+  std::vector<HWND> candidates;
+  if ((style & MB_TASKMODAL) != 0) {
+    candidates = TopLevelWindows();
+  } else if (owner != 0) {
+    // A child owner stands for its top-level window.
+    HWND top = owner;
+    while (top != 0 && (GetWindowStyle(top) & WS_CHILD) != 0) top = GetParent(top);
+    candidates.push_back(top);
+  }
+  const HWND previousFocus = GetFocus();
+  BoxRun run;
+  run.defaultId = defaultId;
+  run.hasCancel = HasButton(buttons, IDCANCEL);
+  run.okOnly = buttons.size() == 1;
+  BoxRun* outer = CurrentBox;
+  CurrentBox = &run;
+  run.box = CreateWindowWithProc("#32770", BoxProc, caption.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y,
+                                 width, height, 0, 0, 0, nullptr);
+  for (HWND h : candidates) {
+    if (h != 0 && h != run.box && IsWindow(h) && IsWindowEnabled(h)) {
+      EnableWindow(h, FALSE);
+      disabled.push_back(h);
+    }
+  }
+  if (run.box != 0) {
+    CreateWindowWithProc("static", DefWindowProc, text.c_str(), WS_CHILD | WS_VISIBLE, 2 * gap, gap,
+                         width - 4 * gap, textHeight, run.box, 0xFFFF, 0, nullptr);
+    int bx = (width - buttonsWidth) / 2 + gap / 2;
+    HWND focus = 0;
+    for (const ButtonSpec& b : buttons) {
+      const DWORD bs = b.id == defaultId ? 0x01 : 0x00;
+      const HWND button =
+          CreateWindowWithProc("button", BoxButtonProc, b.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | bs, bx,
+                               textHeight + 2 * gap, buttonWidth, buttonHeight, run.box, static_cast<HMENU>(b.id), 0,
+                               nullptr);
+      if (b.id == defaultId) focus = button;
+      bx += buttonWidth + gap;
+    }
+    ShowWindow(run.box, SW_SHOWNORMAL);
+    if (focus != 0) SetFocus(focus);
+    RunModalLoop(BoxFinished, &run);
+  }
+  int result = run.result;
+  if (result == 0) result = ResponderAnswer(buttons, style);  // the front end went away
+  CurrentBox = outer;
+  for (HWND h : disabled) {
+    if (IsWindow(h)) EnableWindow(h, TRUE);
+  }
+  if (IsWindow(run.box)) DestroyWindow(run.box);
+  if (previousFocus != 0 && IsWindow(previousFocus)) SetFocus(previousFocus);
+  return result;
+}
+
+}  // namespace
+
+void ResetResponder() { Responder() = ResponderState{}; }
+
+}  // namespace qm_platform
+
+using namespace qm_platform;
+
+std::optional<int> ResponderTakeAnswer() {
+  auto& answers = Responder().answers;
+  if (answers.empty()) return std::nullopt;
+  const int a = answers.front();
+  answers.pop_front();
+  return a;
+}
+
+std::optional<std::string> ResponderTakeText() {
+  auto& texts = Responder().texts;
+  if (texts.empty()) return std::nullopt;
+  std::string t = std::move(texts.front());
+  texts.pop_front();
+  return t;
+}
+
+std::optional<ResponderPath> ResponderTakePath() {
+  auto& paths = Responder().paths;
+  if (paths.empty()) return std::nullopt;
+  ResponderPath p = std::move(paths.front());
+  paths.pop_front();
+  return p;
+}
+
+void ResponderPushAnswer(int answer) { Responder().answers.push_back(answer); }
+
+void ResponderPushText(std::string text) { Responder().texts.push_back(std::move(text)); }
+
+void ResponderPushPath(std::string path) { Responder().paths.push_back(ResponderPath{false, std::move(path)}); }
+
+void ResponderPushCancel() { Responder().paths.push_back(ResponderPath{true, {}}); }
+
+void ResponderClear() { ResetResponder(); }
+
+bool ResponderHasFrontEnd() { return FrontEndAttached(); }
+
+int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
+  const std::string shownText = text != nullptr ? text : "";
+  const std::string shownCaption = caption != nullptr ? caption : "Error";
+  const std::vector<ButtonSpec> buttons = ButtonsOf(style);
+  const int answer =
+      FrontEndAttached() ? ShowBox(owner, shownText, shownCaption, style, buttons) : ResponderAnswer(buttons, style);
+  Event e;
+  e.name = "msgbox";
+  e.Add("caption", shownCaption);
+  e.Add("text", shownText);
+  e.Add("style", static_cast<std::int64_t>(style));
+  e.Add("answer", static_cast<std::int64_t>(answer));
+  RecordEvent(std::move(e));
+  return answer;
+}

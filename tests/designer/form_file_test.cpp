@@ -1,0 +1,340 @@
+// Form files: exact round trip, rewriting only what changed, errors that name
+// the file and line, side files, project files and atomic saves.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "designer/designer.h"
+#include "host/host_services.h"
+#include "script/eval/property.h"
+#include "support/fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kVb3[] =
+    "VERSION 2.00\r\n"
+    "Begin Form Form1 \r\n"
+    "   Caption         =   \"Main\"\r\n"
+    "   Height          =   3000\r\n"
+    "   Left            =   1000\r\n"
+    "   Top             =   1200\r\n"
+    "   Width           =   4000\r\n"
+    "   Begin CommandButton Command1 \r\n"
+    "      Caption         =   \"Go\"\r\n"
+    "      Height          =   495\r\n"
+    "      Left            =   120\r\n"
+    "      TabIndex        =   0\r\n"
+    "      Top             =   240\r\n"
+    "      Width           =   1215\r\n"
+    "   End\r\n"
+    "   Begin Label Label1 \r\n"
+    "      Caption         =   \"Say \"\"hi\"\"\"   'a comment\r\n"
+    "      Index           =   0\r\n"
+    "      Left            =   120\r\n"
+    "      Top             =   900\r\n"
+    "   End\r\n"
+    "End\r\n"
+    "Sub Command1_Click ()\r\n"
+    "End Sub\r\n";
+
+const char kVb6[] =
+    "VERSION 5.00\n"
+    "Object = \"{F9043C88-F6F2-101A-A3C9-08002B2F49FB}#1.2#0\"; \"COMDLG32.OCX\"\n"
+    "Begin VB.Form frmMain \n"
+    "   Caption         =   \"Six\"\n"
+    "   ClientHeight    =   3000\n"
+    "   ClientWidth     =   4000\n"
+    "   Begin VB.TextBox txtName \n"
+    "      BeginProperty Font \n"
+    "         Name            =   \"Arial\"\n"
+    "         Size            =   9.75\n"
+    "         Charset         =   0\n"
+    "         Weight          =   700\n"
+    "         Underline       =   0   'False\n"
+    "         Italic          =   0   'False\n"
+    "         Strikethrough   =   0   'False\n"
+    "      EndProperty\n"
+    "      Height          =   285\n"
+    "      Left            =   120\n"
+    "      ToolTipText     =   \"Your name\"\n"
+    "      Top             =   120\n"
+    "      Width           =   2000\n"
+    "   End\n"
+    "   Begin MSComDlg.CommonDialog dlg \n"
+    "      Left            =   3000\n"
+    "      Top             =   120\n"
+    "      _ExtentX        =   847\n"
+    "      _Version        =   393216\n"
+    "   End\n"
+    "End\n"
+    "Attribute VB_Name = \"frmMain\"\n";
+
+class FormFiles : public QuilmarkTest {
+ protected:
+  void SetUp() override {
+    QuilmarkTest::SetUp();
+    dir_ = fs::temp_directory_path() / ("qm-designer-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    QuilmarkTest::TearDown();
+  }
+  std::string Write(const std::string& name, std::string_view bytes) {
+    std::string p = (dir_ / name).string();
+    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return p;
+  }
+  static std::string Read(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void Set(const char* path, const char* prop, std::uintptr_t v) {
+    ControlRef r = designer::FindByPath(path);
+    ASSERT_NE(r, 0u) << path;
+    std::int16_t p = FindProperty(r, prop);
+    ASSERT_GE(p, 0) << prop;
+    HostSetProperty(r, static_cast<std::uint16_t>(p), v);
+  }
+  static std::uintptr_t Single(float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+  }
+  static std::uintptr_t Text(const char* t) { return reinterpret_cast<std::uintptr_t>(t); }
+  fs::path dir_;
+};
+
+TEST_F(FormFiles, UnchangedFormsSaveByteForByte) {
+  for (const char* bytes : {kVb3, kVb6}) {
+    designer::ResetDesigner();
+    ASSERT_TRUE(designer::OpenFormText(bytes, (dir_ / "f.frm").string()).ok);
+    EXPECT_EQ(designer::SerializeForm(designer::Forms()[0]), bytes);
+    EXPECT_TRUE(designer::ChangedForms().empty());
+  }
+  designer::ResetDesigner();
+  ASSERT_TRUE(designer::OpenSampleProject().ok);
+  EXPECT_EQ(designer::FormCount(), 3u);
+}
+
+TEST_F(FormFiles, FileValuesReadAsScriptsSeeThem) {
+  ASSERT_TRUE(designer::OpenFormText(kVb6, (dir_ / "f.frm").string()).ok);
+  ControlRef txt = designer::FindByPath("frmMain!txtName");
+  EXPECT_EQ(designer::PropertyAsText(txt, "FontName"), "Arial");
+  EXPECT_EQ(designer::PropertyAsText(txt, "FontSize"), "9.75");
+  EXPECT_EQ(designer::PropertyAsText(txt, "FontBold"), "-1");
+  EXPECT_EQ(designer::PropertyAsText(txt, "ToolTipText"), "Your name");  // a later version's property
+  EXPECT_STREQ(ModelClassName(txt), "TextBox");
+  ControlRef dlg = designer::FindByPath("frmMain!dlg");
+  EXPECT_STREQ(ModelClassName(dlg), "CommonDialog");
+  EXPECT_EQ(designer::PropertyAsText(dlg, "_ExtentX"), "847");
+  EXPECT_EQ(designer::PropertyAsText(designer::FindByPath("frmMain"), "Visible"), "-1");  // a default
+  designer::ResetDesigner();
+  ASSERT_TRUE(designer::OpenFormText(kVb3, (dir_ / "f.frm").string()).ok);
+  EXPECT_EQ(designer::PropertyAsText(designer::FindByPath("Form1!Label1(0)"), "Caption"), "Say \"hi\"");
+}
+
+TEST_F(FormFiles, AChangeRewritesOnlyItsLine) {
+  ASSERT_TRUE(designer::OpenFormText(kVb3, (dir_ / "f.frm").string()).ok);
+  Set("Form1!Command1", "Left", Single(1560));
+  Set("Form1!Label1(0)", "Top", Single(900));  // set to what it was: no rewrite
+  std::string want = kVb3;
+  const std::string oldLine = "      Left            =   120\r\n      TabIndex";
+  want.replace(want.find(oldLine), oldLine.size(), "      Left            =   1560\r\n      TabIndex");
+  EXPECT_EQ(designer::SerializeForm(designer::Forms()[0]), want);
+  EXPECT_EQ(designer::ChangedForms().size(), 1u);
+}
+
+TEST_F(FormFiles, NewValuesAreInsertedInAlphabeticalOrder) {
+  ASSERT_TRUE(designer::OpenFormText(kVb3, (dir_ / "f.frm").string()).ok);
+  Set("Form1!Command1", "Default", 0xFFFF);
+  Set("Form1!Command1", "Visible", 0);
+  Set("Form1!Command1", "BackColor", 0x00FF0000);
+  std::string out = designer::SerializeForm(designer::Forms()[0]);
+  std::string block = out.substr(out.find("Begin CommandButton"), out.find("   End\r\n") - out.find("Begin CommandButton"));
+  EXPECT_EQ(block,
+            "Begin CommandButton Command1 \r\n"
+            "      BackColor       =   &H00FF0000&\r\n"
+            "      Caption         =   \"Go\"\r\n"
+            "      Default         =   -1  'True\r\n"
+            "      Height          =   495\r\n"
+            "      Left            =   120\r\n"
+            "      TabIndex        =   0\r\n"
+            "      Top             =   240\r\n"
+            "      Visible         =   0   'False\r\n"
+            "      Width           =   1215\r\n");
+}
+
+TEST_F(FormFiles, RenamesAndIndexChangesRewriteBeginAndIndexLines) {
+  ASSERT_TRUE(designer::OpenFormText(kVb3, (dir_ / "f.frm").string()).ok);
+  Set("Form1!Command1", "Name", Text("cmdGo"));
+  EXPECT_EQ(designer::FindByPath("Form1!Command1"), 0u);
+  Set("Form1!cmdGo", "Index", 4);
+  Set("Form1!Label1(0)", "Index", 0xFFFF);
+  Set("Form1", "Name", Text("frmMain"));
+  std::string out = designer::SerializeForm(designer::Forms()[0]);
+  EXPECT_NE(out.find("Begin Form frmMain \r\n"), std::string::npos);
+  EXPECT_NE(out.find("Begin CommandButton cmdGo \r\n      Caption         =   \"Go\"\r\n      Height          =   495\r\n"
+                     "      Index           =   4\r\n"),
+            std::string::npos);
+  EXPECT_EQ(out.find("Index           =   0"), std::string::npos);
+  EXPECT_NE(out.find("'a comment"), std::string::npos);
+  EXPECT_NE(out.find("Sub Command1_Click ()"), std::string::npos);  // code stays as it was
+}
+
+TEST_F(FormFiles, FontChangesOfLaterVersionsGoIntoTheFontBlock) {
+  ASSERT_TRUE(designer::OpenFormText(kVb6, (dir_ / "f.frm").string()).ok);
+  Set("frmMain!txtName", "FontBold", 0);
+  Set("frmMain!txtName", "FontSize", Single(12));
+  Set("frmMain", "FontItalic", 0xFFFF);
+  std::string out = designer::SerializeForm(designer::Forms()[0]);
+  EXPECT_NE(out.find("         Size            =   12\n         Charset         =   0\n         Weight          =   400\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("   BeginProperty Font \n      Name            =   \"MS Sans Serif\"\n"), std::string::npos);
+  EXPECT_NE(out.find("      Italic          =   -1  'True\n"), std::string::npos);
+  EXPECT_EQ(out.find('\r'), std::string::npos);  // written with the line ends it had
+}
+
+TEST_F(FormFiles, BadInputIsRefusedWithFileAndLine) {
+  struct Case {
+    std::string bytes;
+    std::string expect;
+  };
+  std::string longLine = "VERSION 2.00\r\nBegin Form F \r\n   Caption = \"" + std::string(70000, 'x') + "\"\r\nEnd\r\n";
+  std::vector<Case> cases = {
+      {std::string("\xFF\xCC\x01\x02", 4), "binary"},
+      {"VERSION 2.00\r\nBegin Form F \r\n   Caption = \"x\"\r\n", "line 3: unexpected end of file"},
+      {"VERSION 2.00\r\nBegin Form F \r\n   Begin TextBox T \r\nEnd\r\n", "has no End"},
+      {"VERSION 2.00\r\nBegin Form F \r\n   Caption \"x\"\r\nEnd\r\n", "line 3: malformed property line"},
+      {"Begin Form F \r\nEnd\r\n", "line 1: no VERSION line"},
+      {"", "no VERSION line"},
+      {"VERSION 2.00\r\nBegin TextBox F \r\nEnd\r\n", "line 2: the file's first block is not a form"},
+      {"VERSION 2.00\r\nBegin Form F \r\n   Begin TextBox T \r\n      Index = 40000\r\n   End\r\nEnd\r\n",
+       "line 4: invalid Index"},
+      {longLine, "line 3: line too long"},
+  };
+  for (const auto& c : cases) {
+    designer::Status s = designer::OpenFormText(c.bytes, "/x/bad.frm");
+    EXPECT_FALSE(s.ok) << c.expect;
+    EXPECT_NE(s.message.find("/x/bad.frm"), std::string::npos) << s.message;
+    EXPECT_NE(s.message.find(c.expect), std::string::npos) << s.message;
+  }
+  EXPECT_EQ(designer::FormCount(), 0u);
+}
+
+TEST_F(FormFiles, NoBytesCrashTheLoader) {
+  std::string seed = kVb6;
+  std::uint32_t x = 12345;
+  for (int round = 0; round < 300; ++round) {
+    std::string b = seed;
+    for (int k = 0; k < 8; ++k) {
+      x = x * 1103515245u + 12345u;
+      std::size_t at = (x >> 8) % b.size();
+      x = x * 1103515245u + 12345u;
+      b[at] = static_cast<char>((x >> 16) & 0xFF);
+    }
+    x = x * 1103515245u + 12345u;
+    b.resize((x >> 4) % (b.size() + 1));
+    designer::Status s = designer::OpenFormText(b, (dir_ / "fuzz.frm").string());
+    if (s.ok) (void)designer::SerializeForm(designer::Forms().back());
+  }
+  designer::ResetDesigner();
+}
+
+TEST_F(FormFiles, SavesAreAtomicAndPicturesCopiedAcrossFormsKeepWorking) {
+  // Form A has a picture in its side file; form B has none.
+  std::string frx;
+  const char blob[] = "PICTURE!";
+  std::uint32_t n = 8;
+  for (int i = 0; i < 4; ++i) frx.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+  frx.append(blob, 8);
+  Write("A.FRX", frx);
+  std::string a = "VERSION 2.00\r\nBegin Form A \r\n   Begin Image Image1 \r\n      Picture         =   A.FRX:0000\r\n"
+                  "   End\r\nEnd\r\n";
+  std::string b = "VERSION 2.00\r\nBegin Form B \r\n   Begin Image Image1 \r\n      Left            =   10\r\n"
+                  "   End\r\nEnd\r\n";
+  std::string pa = Write("A.FRM", a), pb = Write("B.FRM", b);
+  ASSERT_TRUE(designer::OpenFiles({pa, pb}).ok);
+  ControlRef imgA = designer::FindByPath("A!Image1");
+  std::uint8_t buf[4];
+  HostGetProperty(imgA, static_cast<std::uint16_t>(FindProperty(imgA, "Picture")), buf);
+  std::uint16_t handle = static_cast<std::uint16_t>(buf[0] | (buf[1] << 8));
+  ASSERT_NE(handle, 0);
+  Set("B!Image1", "Picture", handle);
+  ASSERT_TRUE(designer::SaveForm(designer::FindByPath("B")).ok);
+  EXPECT_EQ(Read((dir_ / "B.FRX").string()), frx);
+  EXPECT_NE(Read(pb).find("      Picture         =   B.FRX:0000\r\n"), std::string::npos);
+  EXPECT_TRUE(designer::ChangedForms().empty());
+  // Saved again unchanged: the same bytes.
+  std::string saved = Read(pb);
+  ASSERT_TRUE(designer::SaveForm(designer::FindByPath("B")).ok);
+  EXPECT_EQ(Read(pb), saved);
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_EQ(e.path().string().find(".qmtmp"), std::string::npos);
+  // A save that cannot be written says why and leaves the old file whole.
+  Set("A!Image1", "Left", Single(99));
+  ASSERT_TRUE(designer::SaveFormTo(designer::FindByPath("A"), (dir_ / "out").string()).ok == false);
+  EXPECT_EQ(Read(pa), a);
+}
+
+TEST_F(FormFiles, MissingSideFileLoadsAndKeepsItsReference) {
+  std::string a = "VERSION 2.00\r\nBegin Form A \r\n   Icon            =   A.FRX:0302\r\n   Left = 5\r\nEnd\r\n";
+  std::string pa = Write("A.FRM", a);
+  ASSERT_TRUE(designer::OpenFiles({pa}).ok);
+  Set("A", "Left", Single(60));
+  ASSERT_TRUE(designer::SaveForm(designer::FindByPath("A")).ok);
+  EXPECT_EQ(Read(pa), "VERSION 2.00\r\nBegin Form A \r\n   Icon            =   A.FRX:0302\r\n"
+                      "   Left            =   60\r\nEnd\r\n");
+}
+
+TEST_F(FormFiles, ProjectFilesAreRecognisedByContent) {
+  Write("ONE.FRM", "VERSION 2.00\r\nBegin Form One \r\nEnd\r\n");
+  Write("two.frm", "VERSION 5.00\r\nBegin VB.Form Two \r\nEnd\r\n");
+  std::string mak = Write("P.TXT", "ONE.FRM\r\nMOD.BAS\r\nProjWinShow=2\r\n");
+  std::string vbp = Write("p.vbp", "Type=Exe\nForm=TWO.FRM\nModule=M; m.bas\nForm=one.frm\n");
+  ASSERT_TRUE(designer::OpenFiles({mak}).ok);
+  EXPECT_EQ(designer::PathOf(designer::Forms()[0]), "One");
+  designer::ResetDesigner();
+  ASSERT_TRUE(designer::OpenFiles({vbp}).ok);
+  ASSERT_EQ(designer::FormCount(), 2u);
+  EXPECT_EQ(designer::PathOf(designer::Forms()[0]), "Two");
+  EXPECT_EQ(designer::PathOf(designer::Forms()[1]), "One");
+  designer::ResetDesigner();
+  std::string bad = Write("q.vbp", "Type=Exe\nForm=gone.frm\n");
+  designer::Status s = designer::OpenFiles({bad});
+  EXPECT_FALSE(s.ok);
+  EXPECT_NE(s.message.find("gone.frm"), std::string::npos);
+  EXPECT_EQ(designer::FormCount(), 0u);
+}
+
+TEST_F(FormFiles, RealFormsLoadAndSaveBackUnchanged) {
+  std::string shared = SharedFixturesDir();
+  if (shared.empty()) GTEST_SKIP() << "the shared real-world fixtures are not beside this checkout";
+  int forms = 0;
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(shared) / "forms")) {
+    std::string ext = e.path().extension().string();
+    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (ext != ".frm") continue;
+    std::string bytes = Read(e.path().string());
+    designer::ResetDesigner();
+    designer::Status s = designer::OpenFormText(bytes, e.path().string());
+    if (bytes.size() > 1 && static_cast<unsigned char>(bytes[1]) == 0xCC) {
+      EXPECT_FALSE(s.ok) << e.path();
+      EXPECT_NE(s.message.find("binary"), std::string::npos) << s.message;
+      continue;
+    }
+    ASSERT_TRUE(s.ok) << s.message;
+    ++forms;
+    EXPECT_EQ(designer::SerializeForm(designer::Forms()[0]), bytes) << e.path();
+  }
+  EXPECT_GT(forms, 0);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// The property assignment statement: conversions by property type, the errors it
+// reports, and what it leaves in the undo journal.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "designer/designer.h"
+#include "platform/events.h"
+#include "platform/platform.h"
+#include "script/stmt/driver.h"
+#include "script/stmt/engine_state.h"
+#include "support/fixture.h"
+#include "support/script_harness.h"
+#include "undo/journal.h"
+
+namespace {
+
+std::string ReadData(const std::string& name) {
+  std::ifstream in(std::string(QM_TEST_DATA) + "/undo/" + name, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+class AssignPropertyTest : public QuilmarkTest {
+ protected:
+  void SetUp() override {
+    QuilmarkTest::SetUp();
+    ASSERT_TRUE(designer::OpenFormText(ReadData("refs.frm"), std::string(QM_TEST_DATA) + "/undo/refs.frm").ok);
+    ASSERT_TRUE(designer::OpenFormText(ReadData("other.frm"), std::string(QM_TEST_DATA) + "/undo/other.frm").ok);
+  }
+  static std::string Prop(const char* path, const char* property) {
+    return designer::PropertyAsText(designer::FindByPath(path), property).value_or("<none>");
+  }
+};
+
+struct AssignCase {
+  const char* script;
+  const char* path;
+  const char* property;
+  const char* after;    // the property as a script reads it afterwards
+  const char* message;  // the error reported, without its line; nullptr for none
+};
+// The message is the evaluator's own; only that the run failed is checked.
+constexpr const char* kEvaluatorError = "";
+
+const AssignCase kConversions[] = {
+    // Texts: any kind, a number as its text form.
+    {"Text1.Text = 5", "Form1!Text1", "Text", "5", nullptr},
+    {"Text1.Text = 1/3", "Form1!Text1", "Text", ".333333333333333", nullptr},
+    {"Text1.Text = \"\"", "Form1!Text1", "Text", "", nullptr},
+    {"Form1.Caption = \"New caption\"", "Form1", "Caption", "New caption", nullptr},
+    // A counted text is set through a text handle.
+    {"Text1.PasswordChar = \"*\"", "Form1!Text1", "PasswordChar", "*", nullptr},
+    {"Text1.PasswordChar = 7", "Form1!Text1", "PasswordChar", "7", nullptr},
+    // Measures and singles: the nearest single.
+    {"Text1.Left = \"100\"", "Form1!Text1", "Left", "100", nullptr},
+    {"Text1.Left = 100.7", "Form1!Text1", "Left", "100.7", nullptr},
+    {"Text1.Left = Command1.Left", "Form1!Text1", "Left", "2040", nullptr},
+    {"Text1.FontSize = 8.4", "Form1!Text1", "FontSize", "8.39999961853027", nullptr},
+    // Integers: truncated toward zero, low 16 bits, signed.
+    {"Text1.TabIndex = 40000", "Form1!Text1", "TabIndex", "-25536", nullptr},
+    {"Text1.TabIndex = 2.9", "Form1!Text1", "TabIndex", "2", nullptr},
+    {"Text1.TabIndex = -2.9", "Form1!Text1", "TabIndex", "-2", nullptr},
+    {"Text1.TabIndex = 65536 + 7", "Form1!Text1", "TabIndex", "7", nullptr},
+    {"Text1.Enabled = 0", "Form1!Text1", "Enabled", "0", nullptr},
+    {"Text1.Enabled = 2.9", "Form1!Text1", "Enabled", "2", nullptr},
+    // Enumerations: the low byte.
+    {"Text1.MousePointer = 256", "Form1!Text1", "MousePointer", "0", nullptr},
+    {"Text1.MousePointer = -1", "Form1!Text1", "MousePointer", "255", nullptr},
+    {"Text1.MousePointer = 2.9", "Form1!Text1", "MousePointer", "2", nullptr},
+    // Longs and colours: the low 32 bits, also of numbers beyond the 64-bit range.
+    {"Text1.BackColor = 2.9", "Form1!Text1", "BackColor", "2", nullptr},
+    {"Text1.BackColor = 4294967295", "Form1!Text1", "BackColor", "-1", nullptr},
+    {"Text1.BackColor = 10 ^ 20", "Form1!Text1", "BackColor", "1661992960", nullptr},
+    {"Text1.BackColor = -(10 ^ 20)", "Form1!Text1", "BackColor", "-1661992960", nullptr},
+    {"Text1.MaxLength = 10 ^ 30", "Form1!Text1", "MaxLength", "0", nullptr},
+    // Errors: nothing is set.
+    {"Text1.Left = \"abc\"", "Form1!Text1", "Left", "120", "Invalid property assignment statement"},
+    {"Text1.TabIndex = \"x\"", "Form1!Text1", "TabIndex", "0", "Invalid property assignment statement"},
+    {"Text1.Left 100", "Form1!Text1", "Left", "120", "\"=\" missing"},
+    {"Text1.Left = (1", "Form1!Text1", "Left", "120", kEvaluatorError},
+    {"Image1.Picture = 0", "Form1!Image1", "Picture", "0", "Invalid picture property assignment statement"},
+    {"Image1.Picture = Image2.Picture", "Form1!Image1", "Picture", "0", nullptr},
+};
+
+TEST_F(AssignPropertyTest, ConvertsByPropertyType) {
+  for (const AssignCase& c : kConversions) {
+    SCOPED_TRACE(c.script);
+    ResetEverything();
+    SetUp();
+    const ScriptRun run = RunScript(c.script);
+    if (c.message == kEvaluatorError) {
+      EXPECT_EQ(run.messages.size(), 1u);
+      EXPECT_EQ(run.errorFlag, 1);
+    } else if (c.message != nullptr) {
+      ASSERT_EQ(run.messages.size(), 1u);
+      EXPECT_EQ(run.messages[0], std::string(c.message) + " in line 1");
+      EXPECT_EQ(run.errorFlag, 1);
+    } else {
+      EXPECT_TRUE(run.messages.empty()) << run.messages.front();
+      EXPECT_EQ(run.errorFlag, 0);
+    }
+    EXPECT_EQ(Prop(c.path, c.property), c.after);
+  }
+}
+
+TEST_F(AssignPropertyTest, WhatTheJournalKeeps) {
+  struct JournalCase {
+    const char* script;
+    bool recorded;
+  };
+  const JournalCase cases[] = {
+      {"Text1.Left = 5", true},
+      {"Text1.Left = \"abc\"", true},  // recorded before the kind is refused; Undo restores harmlessly
+      {"Image1.Picture = 0", false},   // pictures are never recorded
+      {"Image1.Picture = Image2.Picture", false},
+      {"Text1.Left 5", false},
+      {"Text1.Left = (1", false},
+  };
+  for (const JournalCase& c : cases) {
+    SCOPED_TRACE(c.script);
+    ResetEverything();
+    SetUp();
+    RunScript(c.script);
+    EXPECT_EQ(EngineState.JournalUsed != 0, c.recorded);
+    ReplayJournal();
+    EXPECT_EQ(Prop("Form1!Text1", "Left"), "120");
+  }
+}
+
+TEST_F(AssignPropertyTest, RenameIsSeenByLaterReferences) {
+  const ScriptRun run = RunScript("Command1.Name = \"OK1\"\r\nOK1.Caption = \"Done\"\r\nCommand1.Caption = \"x\"");
+  ASSERT_EQ(run.messages.size(), 1u);
+  EXPECT_EQ(run.messages[0], "Syntax error in line 3");
+  EXPECT_EQ(Prop("Form1!OK1", "Caption"), "Done");
+  EXPECT_EQ(designer::FindByPath("Form1!Command1"), 0u);
+}
+
+TEST_F(AssignPropertyTest, IndexSetsTheControlIntoAnArray) {
+  const ScriptRun run = RunScript("Text1.Index = 3\r\nText1(3).Text = \"in array\"");
+  EXPECT_TRUE(run.messages.empty()) << run.messages.front();
+  EXPECT_EQ(Prop("Form1!Text1(3)", "Text"), "in array");
+}
+
+TEST_F(AssignPropertyTest, FullJournalIsReportedOnceAndChangesGoOn) {
+  // The journal's block cannot grow beyond its first 2048 bytes.
+  const HWND edit = EnsureScriptEditor();
+  std::string script = "Text1.Text = \"" + std::string(150, 'x') + "\"\r\n";
+  for (int i = 0; i < 20; ++i) script += "Text1.Text = Text1.Text & \"y\"\r\n";
+  script += "Command1.Caption = \"After\"\r\nLabel1.Caption = 1\r\n";
+  // Label1 is not on the first form: the error ends the run after the last change.
+  SetWindowText(edit, script.c_str());
+  ASSERT_EQ(EngineState.JournalHandle, 0u);
+  SetGlobalMemoryLimit(GlobalMemoryInUse() + JournalStep);
+  ClearRecordedEvents();
+  ExecuteScript();
+  SetGlobalMemoryLimit(0);
+
+  int fullMessages = 0;
+  for (const Event& e : RecordedEventsNamed("msgbox")) fullMessages += e.Text("text") == JournalFullMessage;
+  EXPECT_EQ(fullMessages, 1);
+  EXPECT_EQ(Prop("Form1!Text1", "Text"), std::string(150, 'x') + std::string(20, 'y'));
+  EXPECT_EQ(Prop("Form1!Command1", "Caption"), "After");
+  EXPECT_LE(EngineState.JournalUsed, JournalStep);
+  EXPECT_EQ(EngineState.JournalCapacity, JournalStep);
+}
+
+}  // namespace

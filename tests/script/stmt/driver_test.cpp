@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+#include "platform/display.h"
+#include "platform/events.h"
+#include "platform/platform.h"
+#include "script/lexer/diagnostics.h"
+#include "script/stmt/driver.h"
+#include "script/stmt/engine_state.h"
+#include "support/fixture.h"
+#include "support/script_harness.h"
+
+namespace {
+
+class DriverTest : public QuilmarkTest {
+ protected:
+  void TearDown() override {
+    SetStopRequestHook(nullptr);
+    QuilmarkTest::TearDown();
+  }
+};
+
+// A whole run: the one message shown (empty when none) and where the caret went (-1: not moved).
+struct RunCase {
+  std::string script;
+  std::string message;
+  int caret;
+};
+
+void ExpectRuns(const std::vector<RunCase>& cases) {
+  for (const RunCase& c : cases) {
+    const ScriptRun run = RunScript(c.script);
+    if (c.message.empty()) {
+      EXPECT_TRUE(run.messages.empty()) << c.script << "\nfirst: " << (run.messages.empty() ? "" : run.messages[0]);
+      EXPECT_EQ(run.errorFlag, 0) << c.script;
+    } else {
+      EXPECT_EQ(run.messages, std::vector<std::string>{c.message}) << c.script;
+      EXPECT_EQ(run.errorFlag, 1) << c.script;
+    }
+    EXPECT_EQ(run.caret, c.caret) << c.script;
+  }
+}
+
+const std::string kDim = "Dim a As Variant\r\n";  // 18 characters
+
+TEST_F(DriverTest, WholeRunsReportTheFirstErrorWithItsLineAndCaret) {
+  ExpectRuns({
+      {"", "", -1},
+      {"' only a comment\r\n\r\n   \r\n", "", -1},
+      {"Beep", "", -1},
+      {"Beep\r\nBeep\r\n", "", -1},
+      {"Beep: Beep", "", -1},
+      {"Beep 1", "Expected: end-of-statement in line 1", 6},
+      {"Beep Beep", "Expected: end-of-statement in line 1", 9},
+      {"1 + 2", "Syntax error in line 1", 1},
+      {"\r\n\r\n)", "Syntax error in line 3", 5},
+      {"Beep\r\n\r\n  %", "Syntax error in line 3", 11},
+      {"InputBox(\"x\")", "Syntax error in line 1", 8},
+      {"Then", "Syntax error in line 1", 4},
+      // A colon at the end of a line leaves an empty statement behind it.
+      {"Beep:\r\nBeep", "Syntax error in line 1", 5},
+      {"Beep::Beep", "Syntax error in line 1", 6},
+      // Dim after the first statement.
+      {"Beep\r\nDim a As Variant", "Syntax error in line 2", 9},
+      // Errors found only after skipped line breaks belong to the last token before them.
+      {kDim + "a = 1 +\r\n\r\nBeep", "Illegal expression in line 2", 25},
+      // Only white space is stepped over: a comment line in between takes the error.
+      {kDim + "a = (1 + 2\r\n' comment\r\nBeep", "Unmatched \"(\" in line 3", 39},
+      // Errors found at the end of the text belong to the last line that holds text.
+      {kDim + "a = (1 + 2", "Unmatched \"(\" in line 2", 28},
+      {kDim + "a = (1 + 2\r\n\r\n  \t", "Unmatched \"(\" in line 2", 28},
+      {kDim + "a = \"open\r\n", "Illegal string in line 2", 27},
+      // Only the first of several errors shows.
+      // The zero divisor is found once the next token was read: the caret stands behind +.
+      {kDim + "a = 1 / 0 + \"x\" %", "Division by zero in line 2", 29},
+      {kDim + "a = 1 a = 2", "Expected: end-of-statement in line 2", 25},
+      {kDim + "Beep\r\na = 2 * \"x\"\r\nBeep", "Illegal \"*\" expression in line 3", 35},
+  });
+}
+
+TEST_F(DriverTest, ErrorMessageBoxStyle) {
+  const ScriptRun run = RunScript("Beep 1");
+  ASSERT_EQ(run.messages.size(), 1u);
+  for (const Event& e : run.events) {
+    if (e.name != "msgbox") continue;
+    EXPECT_EQ(e.Text("caption"), "Quilmark");
+    EXPECT_EQ(static_cast<UINT>(e.Number("style")), MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+  }
+  // The caret stands at the error with an empty selection.
+  const LRESULT sel = SendMessage(EditControl, EM_GETSEL, 0, 0);
+  EXPECT_EQ(LOWORD(static_cast<std::uintptr_t>(sel)), 6);
+  EXPECT_EQ(HIWORD(static_cast<std::uintptr_t>(sel)), 6);
+}
+
+TEST_F(DriverTest, ReportErrorWithOnlyWhiteSpaceBeforeTheReaderGoesToTheStart) {
+  const HWND edit = EnsureScriptEditor();
+  SetWindowText(edit, "  \r\n \t x");
+  const EditBufferView view = LockEditBuffer(edit);
+  EngineState.ScriptText = view.text;
+  EngineState.ScriptLength = static_cast<std::uint16_t>(view.length);
+  EngineState.ErrorFlag = 0;
+  EngineState.ReadPos = 6;
+  ClearRecordedEvents();
+  ReportError("Syntax error");
+  EXPECT_EQ(EngineState.ReadPos, 0);
+  EngineState.ReadPos = 3;
+  ReportError("Illegal expression");  // a second report shows nothing
+  UnlockEditBuffer(edit);
+  EngineState.ScriptText = nullptr;
+  const std::vector<Event> boxes = RecordedEventsNamed("msgbox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text("text"), "Syntax error in line 1");
+  EXPECT_EQ(EngineState.ErrorFlag, 1);
+}
+
+TEST_F(DriverTest, NoFormsNoRun) {
+  EnsureScriptEditor();
+  ASSERT_EQ(FindWindow("ThunderForm", nullptr), 0u);
+  EngineState.ErrorFlag = 1;  // left by an earlier run: nothing is reset
+  const ScriptRun run = RunScriptWithoutForms("Beep");
+  EXPECT_EQ(run.messages, std::vector<std::string>{"Cannot execute script - no forms are currently open"});
+  EXPECT_EQ(run.errorFlag, 1);
+  EXPECT_TRUE(RecordedEventsNamed("beep").empty());
+  for (const Event& e : run.events) {
+    if (e.name == "msgbox") {
+      EXPECT_EQ(static_cast<UINT>(e.Number("style")), MB_OK | MB_TASKMODAL);
+    }
+  }
+}
+
+TEST_F(DriverTest, ARunMakesUndoScriptAvailableAndLeavesTheTextAsItWas) {
+  const std::string script = "' nothing but a comment";
+  const ScriptRun run = RunScript(script);
+  EXPECT_TRUE(run.messages.empty());
+  const HMENU menu = GetMenu(EditorWindow);
+  EXPECT_EQ(GetMenuItemText(menu, CmdUndoScript, MF_BYCOMMAND), "&Undo Script");
+  EXPECT_EQ(GetMenuState(menu, CmdUndoScript, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED), 0u);
+  EXPECT_EQ(GetWindowTextString(EditControl), script);
+}
+
+TEST_F(DriverTest, BeepSoundsTheDefaultBeep) {
+  const ScriptRun run = RunScript("Beep\r\nBeep");
+  int beeps = 0;
+  for (const Event& e : run.events) beeps += e.name == "beep";
+  EXPECT_EQ(beeps, 2);
+}
+
+TEST_F(DriverTest, CtrlAndShiftHeldStopTheRunQuietly) {
+  InputEvent down;
+  down.kind = InputKind::KeyDown;
+  down.virtualKey = VK_CONTROL;
+  PostInputEvent(down);
+  down.virtualKey = VK_SHIFT;
+  PostInputEvent(down);
+  const ScriptRun run = RunScript("Beep\r\n1 + 2");
+  EXPECT_EQ(run.errorFlag, 2);
+  EXPECT_TRUE(run.messages.empty());
+  EXPECT_EQ(run.caret, -1);
+  EXPECT_TRUE(RecordedEventsNamed("beep").empty());
+
+  // One key alone does not stop a run.
+  InputEvent up;
+  up.kind = InputKind::KeyUp;
+  up.virtualKey = VK_SHIFT;
+  PostInputEvent(up);
+  const ScriptRun one = RunScript("Beep");
+  EXPECT_EQ(one.errorFlag, 0);
+  EXPECT_EQ(RecordedEventsNamed("beep").size(), 1u);
+  up.virtualKey = VK_CONTROL;
+  PostInputEvent(up);
+}
+
+int StopAfter = 0;
+bool CountingStopHook() { return --StopAfter < 0; }
+
+TEST_F(DriverTest, TheStopHookEndsALoopThatNeverEnds) {
+  StopAfter = 500;
+  SetStopRequestHook(CountingStopHook);
+  const ScriptRun run = RunScript("Do While 1\r\nBeep\r\nLoop\r\nBeep 1");
+  EXPECT_EQ(run.errorFlag, 2);
+  EXPECT_TRUE(run.messages.empty());
+  EXPECT_EQ(run.caret, -1);
+  EXPECT_GT(RecordedEventsNamed("beep").size(), 100u);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#include "support/script_harness.h"
+
+#include <utility>
+
+#include "designer/designer.h"
+#include "editor/editor.h"
+#include "platform/platform.h"
+#include "platform/responder.h"
+#include "script/stmt/driver.h"
+#include "script/stmt/engine_state.h"
+
+namespace {
+
+constexpr const char* HarnessEditorClass = "QmHarnessEditor";
+constexpr const char* FormClass = "ThunderForm";
+
+LRESULT HarnessProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+void RegisterHarnessClass(const char* name) {
+  WNDCLASS wc;
+  wc.lpfnWndProc = HarnessProc;
+  wc.lpszClassName = name;
+  (void)RegisterClass(&wc);  // 0 when it is already registered, which is fine
+}
+
+ScriptRun Run(std::string_view text) {
+  const HWND edit = EnsureScriptEditor();
+  const std::string copy(text);
+  SetWindowText(edit, copy.c_str());
+
+  const std::size_t before = RecordedEvents().size();
+  ExecuteScript();
+
+  ScriptRun run;
+  run.errorFlag = EngineState.ErrorFlag;
+  const std::vector<Event>& all = RecordedEvents();
+  for (std::size_t i = before; i < all.size(); ++i) {
+    const Event& e = all[i];
+    run.events.push_back(e);
+    if (e.name == "msgbox") run.messages.push_back(e.Text("text"));
+    if (e.name == "caret") run.caret = static_cast<int>(e.Number("pos"));
+  }
+  return run;
+}
+
+}  // namespace
+
+HWND EnsureScriptEditor() {
+  // Handles are never reused, so a window left from an earlier test is simply gone.
+  if (EditorWindow != 0 && IsWindow(EditorWindow) && EditControl != 0 && IsWindow(EditControl) &&
+      GetParent(EditControl) == EditorWindow) {
+    return EditControl;
+  }
+
+  RegisterHarnessClass(HarnessEditorClass);
+  const HMENU bar = CreateMenu();
+  const HMENU popup = CreatePopupMenu();
+  AppendMenu(popup, MF_STRING, CmdExecuteScript, "&Execute Script\tF5");
+  AppendMenu(popup, MF_STRING | MF_GRAYED, CmdUndoScript, "&Undo Script");
+  AppendMenu(bar, MF_POPUP, popup, "&Script");
+  EditorWindow = CreateWindow(HarnessEditorClass, "Quilmark", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, 0, bar, 0, nullptr);
+  EditControl = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL, 0, 0, 480, 360,
+                             EditorWindow, static_cast<HMENU>(EditControlId), 0, nullptr);
+  SendMessage(EditControl, EM_LIMITTEXT, static_cast<WPARAM>(ScriptTextLimit), 0);
+  return EditControl;
+}
+
+void EnsureFormWindow() {
+  if (FindWindow(FormClass, nullptr) != 0) return;
+  if (designer::FormCount() == 0) (void)designer::OpenSampleProject();
+  if (FindWindow(FormClass, nullptr) != 0) return;
+  RegisterHarnessClass(FormClass);
+  CreateWindow(FormClass, "Form1", WS_OVERLAPPEDWINDOW, 10, 10, 300, 200, 0, 0, 0, nullptr);
+}
+
+ScriptRun RunScript(std::string_view text) {
+  EnsureFormWindow();
+  return Run(text);
+}
+
+ScriptRun RunScriptWithoutForms(std::string_view text) { return Run(text); }
+
+void QueueMessageBoxAnswer(int answer) { ResponderPushAnswer(answer); }
+void QueueInputBoxText(std::string text) { ResponderPushText(std::move(text)); }
+
+int LineOfPosition(std::string_view text, int pos) {
+  int line = 1;
+  for (int i = 0; i < pos && static_cast<std::size_t>(i) < text.size(); ++i) {
+    if (text[static_cast<std::size_t>(i)] == '\n') ++line;
+  }
+  return line;
+}

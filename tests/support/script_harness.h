@@ -1,0 +1,46 @@
+// Whole-run harness for the interpreter's tests: put a script in the editor's
+// edit control, run Execute Script, and see what a person would have seen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/events.h"
+#include "platform/platform.h"
+
+struct ScriptRun {
+  std::int16_t errorFlag = 0;         // EngineState.ErrorFlag after the run: 0, 1 error, 2 stopped
+  std::vector<Event> events;          // every event recorded during the run, in order
+  std::vector<std::string> messages;  // the texts of the message boxes shown, in order
+  int caret = -1;                     // the last caret position an error placed, or -1
+};
+
+// Makes sure an editor stand-in exists (a top-level window whose menu holds
+// item 103 "&Undo Script", grayed, and an "edit" child with id 1, multi-line,
+// limited to 32000 characters) and sets EditorWindow/EditControl to it, unless
+// the real editor window is already there. Returns the edit control.
+HWND EnsureScriptEditor();
+
+// Makes sure at least one window of class ThunderForm exists: opens the
+// designer's sample project when no form is open, and falls back to a bare
+// ThunderForm window of its own while the designer cannot open it.
+void EnsureFormWindow();
+
+// Puts `text` into the edit control (creating the editor and a form first)
+// and runs the script through ExecuteScript.
+ScriptRun RunScript(std::string_view text);
+
+// Like RunScript, but without making sure a form exists.
+ScriptRun RunScriptWithoutForms(std::string_view text);
+
+// Answers queued before a run, consumed in order (see platform/responder.h):
+// a button for the next message box with more than one button, a text for
+// the next InputBox.
+void QueueMessageBoxAnswer(int answer);
+void QueueInputBoxText(std::string text);
+
+// The 1-based line of a character position in `text` (only LF counts), for
+// tables of expected error positions.
+int LineOfPosition(std::string_view text, int pos);
