@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "designer/designer.h"
+#include "host/lifecycle.h"
 #include "host/host_services.h"
 #include "platform/events.h"
 #include "platform/platform.h"
@@ -15,6 +16,7 @@ inline void FuzzResetWorld() {
   SetEventListener(nullptr, nullptr);
   designer::ResetDesigner();
   PlatformReset();
+  ResetLibraryState();
   ResponderClear();
   EngineState = EngineStateRecord{};
 }

@@ -44,12 +44,12 @@ std::vector<Edit> Diff(const std::vector<std::string_view>& a, const std::vector
     if (i < n && j < m && a[pre + i] == b[pre + j]) {
       edits.push_back({Op::Keep, pre + i, pre + j});
       ++i, ++j;
-    } else if (j < m && (i == n || lcs[i][j + 1] >= lcs[i + 1][j])) {
-      edits.push_back({Op::Add, pre + i, pre + j});
-      ++j;
-    } else {
+    } else if (i < n && (j == m || lcs[i + 1][j] >= lcs[i][j + 1])) {
       edits.push_back({Op::Remove, pre + i, pre + j});
       ++i;
+    } else {
+      edits.push_back({Op::Add, pre + i, pre + j});
+      ++j;
     }
   }
   for (std::size_t k = 0; k < suf; ++k) edits.push_back({Op::Keep, pre + n + k, pre + m + k});

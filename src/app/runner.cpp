@@ -13,9 +13,9 @@
 #include "app/diff.h"
 #include "app/trace.h"
 #include "designer/designer.h"
+#include "host/lifecycle.h"
 #include "editor/editor.h"
 #include "host/host_services.h"
-#include "host/lifecycle.h"
 #include "platform/events.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
@@ -100,6 +100,7 @@ void ResetWorld() {
   SetEventListener(nullptr, nullptr);
   designer::ResetDesigner();
   PlatformReset();
+  ResetLibraryState();
   ResponderClear();
   EngineState = EngineStateRecord{};
 }

@@ -283,7 +283,7 @@ TEST_F(RunnerTest, RunningProgramRefusesTheRun) {
 
 TEST_F(RunnerTest, TimeoutStopsALoopWithoutEndQuietly) {
   RunOptions o;
-  o.script = Script("Command1.Left = 1\r\nDo\r\nLoop\r\n");
+  o.script = Script("Command1.Left = 1\r\nDo While 1\r\nLoop\r\n");
   o.forms = {Form()};
   o.timeoutSeconds = 0.2;
   o.trace = "-";

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "designer/designer.h"
+#include "host/lifecycle.h"
 #include "platform/platform.h"
 #include "platform/responder.h"
 #include "script/stmt/engine_state.h"
@@ -10,6 +11,7 @@
 void ResetEverything() {
   designer::ResetDesigner();
   PlatformReset();
+  ResetLibraryState();
   ResponderClear();
   EngineState = EngineStateRecord{};
 }

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,23 +49,31 @@ void StartReading(std::string_view text) {
   EngineState.SkipMode = 0;
 }
 
-// The first error shown: the text of the first "... in line N" box, without the line.
+// An error box reads "<message> in line <n>"; gives the message, or false for any other box.
+bool ErrorMessageOf(const std::string& text, std::string& message) {
+  const std::string frame = " in line ";
+  const std::size_t at = text.rfind(frame);
+  if (at == std::string::npos) return false;
+  const std::string line = text.substr(at + frame.size());
+  if (line.empty() || line.find_first_not_of("0123456789") != std::string::npos) return false;
+  message = text.substr(0, at);
+  return true;
+}
+
+// The first error shown, without its line.
 std::string FirstError() {
-  static const std::regex framed("^(.*) in line [0-9]+$");
-  for (const Event& e : RecordedEventsNamed("msgbox")) {
-    std::smatch m;
-    const std::string text = e.Text("text");
-    if (std::regex_match(text, m, framed)) return m[1];
-  }
+  std::string message;
+  for (const Event& e : RecordedEventsNamed("msgbox"))
+    if (ErrorMessageOf(e.Text("text"), message)) return message;
   return {};
 }
 
 // Boxes shown by the script itself (errors left out).
 std::vector<Event> ScriptBoxes() {
-  static const std::regex framed("^.* in line [0-9]+$");
   std::vector<Event> boxes;
+  std::string message;
   for (const Event& e : RecordedEventsNamed("msgbox"))
-    if (!std::regex_match(e.Text("text"), framed)) boxes.push_back(e);
+    if (!ErrorMessageOf(e.Text("text"), message)) boxes.push_back(e);
   return boxes;
 }
 
