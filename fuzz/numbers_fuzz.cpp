@@ -77,7 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // Reading the text back gives the double that the 15-digit text denotes.
       char buf[64];
       std::snprintf(buf, sizeof buf, "%.15g", x);
-      if (!SameDouble(ReadNumericText(got), std::strtod(buf, nullptr))) std::abort();
+      // (Near the largest doubles the 15-digit text lies beyond the range; its
+      // reading is then the reader's own choice and not compared here.)
+      const double denoted = std::strtod(buf, nullptr);
+      if (std::isfinite(denoted) && !SameDouble(ReadNumericText(got), denoted)) std::abort();
     }
   }
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -101,6 +101,24 @@ void BaseUnits(const DialogTemplate& tmpl, int* baseX, int* baseY) {
   if (*baseY < 1) *baseY = 1;
 }
 
+// The screen position of a window's client area, from its frame: the borders
+// are alike on the left, right and bottom, and the caption and menu add to the top.
+POINT ClientOrigin(HWND hwnd) {
+  RECT outer, inner;
+  POINT p;
+  if (!GetWindowRect(hwnd, &outer)) return p;
+  p.x = outer.left;
+  p.y = outer.top;
+  if ((GetWindowStyle(hwnd) & WS_CHILD) != 0 || !GetClientRect(hwnd, &inner)) return p;
+  std::int64_t extraX = (static_cast<std::int64_t>(outer.right) - outer.left) - (inner.right - inner.left);
+  std::int64_t extraY = (static_cast<std::int64_t>(outer.bottom) - outer.top) - (inner.bottom - inner.top);
+  if (extraX < 0 || extraY < 0) return p;
+  std::int64_t border = extraX / 2;
+  p.x = ClampToInt(outer.left + border);
+  p.y = ClampToInt(outer.top + extraY - border);
+  return p;
+}
+
 std::shared_ptr<DialogRecord> RecordOf(HWND hwnd) {
   auto& dialogs = State().dialogs;
   auto it = dialogs.find(hwnd);
@@ -296,10 +314,10 @@ HWND CreateDialogFromTemplate(const DialogTemplate& tmpl, HINSTANCE instance, HW
   RECT frame = DialogUnitsToPixels(tmpl, tmpl.x, tmpl.y, tmpl.cx, tmpl.cy);
   int width = ClampToInt(static_cast<std::int64_t>(frame.right) - frame.left);
   int height = ClampToInt(static_cast<std::int64_t>(frame.bottom) - frame.top);
-  RECT ownerRect;
-  if (owner != 0 && GetWindowRect(owner, &ownerRect)) {
-    frame.left = ClampToInt(static_cast<std::int64_t>(frame.left) + ownerRect.left);
-    frame.top = ClampToInt(static_cast<std::int64_t>(frame.top) + ownerRect.top);
+  if (owner != 0) {
+    POINT origin = ClientOrigin(owner);
+    frame.left = ClampToInt(static_cast<std::int64_t>(frame.left) + origin.x);
+    frame.top = ClampToInt(static_cast<std::int64_t>(frame.top) + origin.y);
   }
   DWORD style = tmpl.style & ~WS_VISIBLE & ~WS_CHILD;
   if ((style & WS_POPUP) == 0) style |= WS_POPUP;
@@ -312,6 +330,15 @@ HWND CreateDialogFromTemplate(const DialogTemplate& tmpl, HINSTANCE instance, HW
   if (!RecordOf(hwnd)) {
     record->hwnd = hwnd;
     State().dialogs[hwnd] = record;
+  }
+  // The template gives the size of the client area: the frame and caption come on top of it.
+  RECT outer, inner;
+  if (GetWindowRect(hwnd, &outer) && GetClientRect(hwnd, &inner)) {
+    std::int64_t extraX = (static_cast<std::int64_t>(outer.right) - outer.left) - (inner.right - inner.left);
+    std::int64_t extraY = (static_cast<std::int64_t>(outer.bottom) - outer.top) - (inner.bottom - inner.top);
+    if (extraX > 0 || extraY > 0) {
+      MoveWindow(hwnd, frame.left, frame.top, ClampToInt(width + extraX), ClampToInt(height + extraY), FALSE);
+    }
   }
 
   for (const auto& item : tmpl.items) {

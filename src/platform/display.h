@@ -30,6 +30,8 @@ struct WindowSnapshot {
   bool visible = false, enabled = false, focused = false, minimized = false, maximized = false;
   // Edit controls: selection and the first visible line.
   std::uint32_t selStart = 0, selEnd = 0, firstVisibleLine = 0;
+  std::uint32_t caret = 0;  // the selection's moving end
+  int scrollX = 0;          // pixels scrolled to the left
   std::vector<MenuItemSnapshot> menu;  // the menu bar of a top-level window
   std::vector<WindowSnapshot> children;
 };

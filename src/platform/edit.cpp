@@ -6,10 +6,11 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <optional>
-#include <vector>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "platform/clipboard.h"
 #include "platform/internal/core.h"
@@ -91,8 +92,15 @@ int RepeatCount(LPARAM lParam) {
   return n < 1 ? 1 : n;
 }
 
+// A start of -1 (0xFFFF) removes the selection and leaves the caret where it is.
 LRESULT OnSetSel(HWND hwnd, EditControl& e, LPARAM lParam) {
-  e.model.SetSel(LOWORD(static_cast<std::uintptr_t>(lParam)), HIWORD(static_cast<std::uintptr_t>(lParam)));
+  const WORD start = LOWORD(static_cast<std::uintptr_t>(lParam));
+  const WORD end = HIWORD(static_cast<std::uintptr_t>(lParam));
+  if (start == 0xFFFFu) {
+    e.model.SetSel(e.model.Caret(), e.model.Caret());
+  } else {
+    e.model.SetSel(start, end);
+  }
   ScrollIntoView(hwnd);
   return TRUE;
 }
@@ -185,7 +193,11 @@ LRESULT OnClipboard(HWND hwnd, EditControl& e, UINT message) {
     AfterEdit(hwnd, e.model.DeleteSelection());
   } else if (message == WM_PASTE) {
     const std::optional<std::string> text = GetClipboardText();
-    if (text) AfterEdit(hwnd, Guarded(hwnd, [&] { return e.model.ReplaceSel(*text); }));
+    // The clipboard's text ends at its first zero byte, as a zero-terminated text does.
+    if (text) {
+      const std::string_view pasted = std::string_view(*text).substr(0, text->find('\0'));
+      AfterEdit(hwnd, Guarded(hwnd, [&] { return e.model.ReplaceSel(pasted); }));
+    }
   }
   return 0;
 }
@@ -350,12 +362,14 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-bool EditSnapshotInfo(HWND edit, std::uint32_t* selStart, std::uint32_t* selEnd, std::uint32_t* firstVisibleLine) {
+bool EditSnapshotInfo(HWND edit, WindowSnapshot* snapshot) {
   EditControl* e = Find(edit);
   if (e == nullptr) return false;
-  *selStart = static_cast<std::uint32_t>(e->model.SelStart());
-  *selEnd = static_cast<std::uint32_t>(e->model.SelEnd());
-  *firstVisibleLine = static_cast<std::uint32_t>(e->model.FirstVisibleLine());
+  snapshot->selStart = static_cast<std::uint32_t>(e->model.SelStart());
+  snapshot->selEnd = static_cast<std::uint32_t>(e->model.SelEnd());
+  snapshot->caret = static_cast<std::uint32_t>(e->model.Caret());
+  snapshot->firstVisibleLine = static_cast<std::uint32_t>(e->model.FirstVisibleLine());
+  snapshot->scrollX = e->model.ScrollX();
   return true;
 }
 

@@ -15,6 +15,9 @@ constexpr int DefaultTabUnits = 32;
 // Pixels of a horizontal dialog unit count: a quarter of the character width.
 int UnitsToPixels(int units) { return units * CharWidth / 4; }
 
+// Pixel positions saturate here, so a line of any length cannot overflow them.
+constexpr int MaxX = 1 << 28;
+
 bool IsBreak(char c) { return c == '\r' || c == '\n'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 int ClassOf(char c) { return IsBreak(c) ? 0 : IsBlank(c) ? 1 : 2; }
@@ -305,8 +308,8 @@ int EditModel::XOfPosition(std::size_t pos) const {
   pos = std::min(pos, text_.size());
   const std::size_t start = LineIndex(LineFromChar(pos));
   int x = 0;
-  for (std::size_t i = start; i < pos; ++i) x = text_[i] == '\t' ? NextTabStop(x) : x + CharWidth;
-  return x;
+  for (std::size_t i = start; i < pos && x < MaxX; ++i) x = text_[i] == '\t' ? NextTabStop(x) : x + CharWidth;
+  return std::min(x, MaxX);
 }
 
 std::size_t EditModel::PositionAtX(std::size_t line, int x) const {
@@ -314,7 +317,7 @@ std::size_t EditModel::PositionAtX(std::size_t line, int x) const {
   if (line >= lines) line = lines - 1;
   const std::size_t start = LineIndex(line), end = LineEnd(line);
   int cx = 0;
-  for (std::size_t i = start; i < end; ++i) {
+  for (std::size_t i = start; i < end && cx < MaxX; ++i) {
     const int next = text_[i] == '\t' ? NextTabStop(cx) : cx + CharWidth;
     if (x < cx + (next - cx) / 2) return i;
     cx = next;

@@ -244,7 +244,8 @@ std::optional<MSG> NextMessage(HWND hwnd, UINT filterMin, UINT filterMax, Look l
     if (it != q.posted.end()) {
       const Queued item = *it;
       if (look == Look::Remove) q.posted.erase(it);
-      if (item.hasKeys) q.sync = item.keys;
+      // The key state becomes that of the message taken (a look changes nothing).
+      if (item.hasKeys && look == Look::Remove) q.sync = item.keys;
       if (IsKeyMessage(item.msg.message)) {
         if (look == Look::NoRemove) {
           RunKeyboardHooks(HC_NOREMOVE, item.msg.wParam, item.msg.lParam);
@@ -255,7 +256,8 @@ std::optional<MSG> NextMessage(HWND hwnd, UINT filterMin, UINT filterMax, Look l
       return item.msg;
     }
     if (TakeInput()) continue;
-    if (q.quitPending && (filterMin == 0 && filterMax == 0)) {
+    // The quit is taken whatever the filter: every loop must see it.
+    if (q.quitPending) {
       MSG quit{0, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, ++q.time};
       if (look == Look::Remove) q.quitPending = false;
       return quit;
@@ -385,7 +387,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
       out = MSG{};
       return FALSE;
     }
-    d.wakeRequested = false;
+    // Input came with the wake: it is taken first, and the wake stays for the next wait.
   }
 }
 
@@ -476,10 +478,13 @@ void DetachFrontEnd() {
 
 void PostInputEvent(const InputEvent& event) {
   Shared& d = Door();
+  bool repeated = false;
   {
     std::lock_guard<std::mutex> lock(d.mutex);
     switch (event.kind) {
       case InputKind::KeyDown:
+        // A key that is down already repeats: bit 30 says it was down before.
+        if ((d.async[KeyIndex(event.virtualKey)] & KeyDownBit) != 0) repeated = true;
         ApplyKey(d.async, event.virtualKey, true);
         break;
       case InputKind::KeyUp:
@@ -495,7 +500,9 @@ void PostInputEvent(const InputEvent& event) {
       default:
         break;
     }
-    d.input.push_back(PendingInput{event, d.async});
+    PendingInput in{event, d.async};
+    if (repeated) in.event.keyData |= 1u << 30;
+    d.input.push_back(in);
   }
   d.wake.notify_all();
 }
@@ -524,7 +531,7 @@ WindowSnapshot SnapshotWindow(HWND h) {
   s.focused = GetFocus() == h;
   s.minimized = w->minimized;
   s.maximized = w->maximized;
-  EditSnapshotInfo(h, &s.selStart, &s.selEnd, &s.firstVisibleLine);
+  EditSnapshotInfo(h, &s);
   if ((w->style & WS_CHILD) == 0 && w->menu != 0) s.menu = SnapshotMenu(w->menu);
   const std::vector<HWND> children = w->children;
   for (HWND c : children) {

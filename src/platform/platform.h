@@ -479,4 +479,8 @@ void UnlockEditBuffer(HWND edit);
 // ---------------------------------------------------------------------------
 // Whole-layer life cycle, for the front ends and tests: destroys every window,
 // class, menu, hook, memory block and queued message, and clears the event record.
+// Nothing is told: no window procedure runs. The registered menu and dialog
+// resources stay (they are the program's data); the key state, the clipboard,
+// the responder's queues and the event listener are cleared, and a front end is
+// detached.
 void PlatformReset();

@@ -359,7 +359,8 @@ HWND GetWindow(HWND hwnd, UINT relation) {
   WindowTable& t = Table();
   WindowRecord* w = FindWindowRecord(hwnd);
   if (w == nullptr) {
-    if (hwnd == 0 && relation == GW_HWNDFIRST) return t.topLevel.empty() ? 0 : t.topLevel.front();
+    // The desktop's first child is the topmost top-level window.
+    if (hwnd == 0 && (relation == GW_HWNDFIRST || relation == GW_CHILD)) return t.topLevel.empty() ? 0 : t.topLevel.front();
     return 0;
   }
   if (relation == GW_OWNER) return IsChildRecord(*w) ? 0 : w->owner;
@@ -480,6 +481,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
   bool activate = false;
   WPARAM sizeKind = SIZE_RESTORED;
   bool sized = false;
+  // Only top-level windows are minimized or maximized; a child is just shown.
+  if (!top && command != SW_HIDE) command = SW_SHOWNA;
   switch (command) {
     case SW_HIDE: {
       if (!w->visible) return wasVisible;
@@ -745,6 +748,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0u) == SC_CLOSE) SendMessage(hwnd, WM_CLOSE, 0, 0);
+      return 0;
+    case WM_SYSKEYDOWN:
+      // Alt+F4 closes the top-level window, whichever of its windows has the focus.
+      if (wParam == static_cast<WPARAM>(VK_F4) && (lParam & (1L << 29)) != 0) {
+        const HWND top = TopLevelOf(hwnd);
+        if (top != 0) SendMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+      }
       return 0;
     case WM_ACTIVATE: {
       // Activation gives the window the focus unless the focus is already inside it.

@@ -66,6 +66,7 @@ struct ProcScript {
   HWND owner = 0;
   HWND other = 0;
   BOOL otherEnabledAtOk = -1;
+  RECT clientAtOk, windowAtOk;
   bool nestAtOk = false;      // OK opens a second dialog first
   int nestedResult = 0;
   BOOL outerEnabledDuringNested = -1;
@@ -98,6 +99,8 @@ BOOL ScriptedProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         g_script.fieldAtOk = GetWindowTextString(GetDlgItem(dialog, FieldId));
         if (g_script.owner != 0) g_script.ownerEnabledAtOk = IsWindowEnabled(g_script.owner);
         if (g_script.other != 0) g_script.otherEnabledAtOk = IsWindowEnabled(g_script.other);
+        GetClientRect(dialog, &g_script.clientAtOk);
+        GetWindowRect(dialog, &g_script.windowAtOk);
         if (g_script.nestAtOk) {
           g_nested.nestedResult = DialogBoxParam(0, 9201, dialog, NestedProc, 0);
         }
@@ -260,6 +263,21 @@ TEST_F(DialogTest, NestedDialogDisablesTheOuterOneAndReturnsItsOwnResult) {
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].Number("result"), 5) << "the inner dialog ends first";
   EXPECT_EQ(events[1].Number("result"), 42);
+}
+
+TEST_F(DialogTest, TemplateSizeIsTheClientAreaAndPositionIsInTheOwnersClientArea) {
+  HWND owner = MakeTopLevel("owner");
+  RECT ownerWindow, ownerClient;
+  ASSERT_TRUE(GetWindowRect(owner, &ownerWindow));
+  ASSERT_TRUE(GetClientRect(owner, &ownerClient));
+  EXPECT_EQ(DialogBoxParam(0, 9201, owner, ScriptedProc, 0), 42);
+  // 100 by 40 dialog units are 150 by 65 pixels of client area.
+  EXPECT_EQ(g_script.clientAtOk, (RECT{0, 0, 150, 65}));
+  int ownerBorder = ((ownerWindow.right - ownerWindow.left) - ownerClient.right) / 2;
+  int ownerTop = (ownerWindow.bottom - ownerWindow.top) - ownerClient.bottom - ownerBorder;
+  // The template's position 0, 0 is the top left corner of the owner's client area.
+  EXPECT_EQ(g_script.windowAtOk.left, ownerWindow.left + ownerBorder);
+  EXPECT_EQ(g_script.windowAtOk.top, ownerWindow.top + ownerTop);
 }
 
 // A window whose procedure runs a dialog when it is sent a message: a dialog

@@ -74,6 +74,9 @@ TEST_F(EditControlTest, LineAndSelectionQueries) {
   EXPECT_EQ(e, 6u);
   SetSel(0, 32767);
   EXPECT_EQ(Sel(), std::make_pair(0, 10));
+  SetSel(2, 5);
+  SetSel(0xFFFF, 0);  // -1: no selection, the caret stays
+  EXPECT_EQ(Sel(), std::make_pair(5, 5));
   char line[8] = {};
   line[0] = 7;  // the buffer's size goes in its first word
   EXPECT_EQ(SendMessage(edit, EM_GETLINE, 1, reinterpret_cast<LPARAM>(line)), 3);
@@ -190,6 +193,13 @@ TEST_F(EditControlTest, PasteBeyondTheLimitIsCutAndReported) {
   SendMessage(edit, WM_PASTE, 0, 0);
   EXPECT_EQ(Text(), "abc12");
   EXPECT_EQ(Notifications(), (std::vector<WORD>{EN_UPDATE, EN_CHANGE, EN_MAXTEXT}));
+}
+
+TEST_F(EditControlTest, PasteStopsAtAZeroByte) {
+  SetClipboardText(std::string("ab\0cd", 5));
+  SendMessage(edit, WM_PASTE, 0, 0);
+  EXPECT_EQ(SendMessage(edit, WM_GETTEXTLENGTH, 0, 0), 2);
+  EXPECT_EQ(Text(), "ab");
 }
 
 TEST_F(EditControlTest, ReplaceSel) {

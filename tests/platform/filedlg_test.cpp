@@ -10,7 +10,9 @@
 
 #include <unistd.h>
 
+#include "platform/display.h"
 #include "platform/events.h"
+#include "platform/hook.h"
 #include "platform/responder.h"
 #include "support/fixture.h"
 
@@ -197,6 +199,66 @@ TEST_F(FileDialogTest, TitleOfTheCallerIsUsed) {
   EXPECT_FALSE(GetOpenFileName(&ofn_));
   EXPECT_EQ(LastFileDialog().Text("title"), "Pick one");
   EXPECT_EQ(LastFileDialog().Text("kind"), "open");
+}
+
+
+// With a front end, the name is typed into a small dialog. A last F12 detaches
+// the front end from a hook, so a dialog that failed to end cannot wait forever.
+LRESULT DetachOnF12(int code, WPARAM key, LPARAM) {
+  if (code == HC_ACTION && key == static_cast<WPARAM>(VK_F12)) {
+    DetachFrontEnd();
+    return 1;
+  }
+  return 0;
+}
+
+class FrontEndFileDialogTest : public FileDialogTest {
+ protected:
+  void TearDown() override {
+    DetachFrontEnd();
+    FileDialogTest::TearDown();
+  }
+  static void Type(const std::string& text) {
+    for (char c : text) {
+      InputEvent e;
+      e.kind = InputKind::Char;
+      e.character = static_cast<unsigned char>(c);
+      PostInputEvent(e);
+    }
+  }
+  static void Press(int vk) {
+    InputEvent e;
+    e.kind = InputKind::KeyDown;
+    e.virtualKey = vk;
+    PostInputEvent(e);
+    e.kind = InputKind::KeyUp;
+    PostInputEvent(e);
+  }
+};
+
+TEST_F(FrontEndFileDialogTest, TypedNameReplacesTheInitialOneAndEnterAcceptsIt) {
+  std::strcpy(file_, In("old.qmk").c_str());
+  SetWindowsHookEx(WH_KEYBOARD, DetachOnF12, 0, 0);
+  AttachFrontEnd();
+  Type(In("typed"));
+  Press(VK_RETURN);
+  Press(VK_F12);
+  ASSERT_TRUE(GetSaveFileName(&ofn_));
+  EXPECT_EQ(std::string(file_), In("typed.qmk"));
+  EXPECT_STREQ(title_, "typed.qmk");
+  auto dialogs = RecordedEventsNamed("dialog");
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].Text("caption"), "Save As");
+  EXPECT_EQ(dialogs[0].Text("button"), "OK");
+}
+
+TEST_F(FrontEndFileDialogTest, EscCancels) {
+  SetWindowsHookEx(WH_KEYBOARD, DetachOnF12, 0, 0);
+  AttachFrontEnd();
+  Press(VK_ESCAPE);
+  Press(VK_F12);
+  EXPECT_FALSE(GetOpenFileName(&ofn_));
+  EXPECT_TRUE(LastFileDialog().Has("cancelled"));
 }
 
 }  // namespace

@@ -248,6 +248,40 @@ TEST_F(MessageTest, AltKeysAreSystemKeysWithBit29) {
   DetachFrontEnd();
 }
 
+TEST_F(MessageTest, AltF4ClosesTheTopLevelWindowFromAnyChild) {
+  HWND edit = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, window, 1, 0, nullptr);
+  SetFocus(edit);
+  AttachFrontEnd();
+  InputEvent alt;
+  alt.kind = InputKind::KeyDown;
+  alt.virtualKey = VK_MENU;
+  PostInputEvent(alt);
+  alt.virtualKey = VK_F4;
+  PostInputEvent(alt);
+  MessageLog().clear();
+  PumpPendingMessages();
+  EXPECT_EQ(LoggedFor(window, {WM_SYSCOMMAND, WM_CLOSE}), (std::vector<UINT>{WM_SYSCOMMAND, WM_CLOSE}));
+  EXPECT_FALSE(IsWindow(window));
+  DetachFrontEnd();
+}
+
+TEST_F(MessageTest, AKeyHeldDownRepeatsWithBit30) {
+  AttachFrontEnd();
+  SetFocus(window);
+  InputEvent f5;
+  f5.kind = InputKind::KeyDown;
+  f5.virtualKey = VK_F5;
+  PostInputEvent(f5);
+  PostInputEvent(f5);
+  MSG first, second;
+  ASSERT_TRUE(GetMessage(&first, 0, 0, 0));
+  ASSERT_TRUE(GetMessage(&second, 0, 0, 0));
+  EXPECT_EQ(first.lParam & (1L << 30), 0);
+  EXPECT_NE(second.lParam & (1L << 30), 0);
+  EXPECT_EQ(second.lParam & KF_REPEAT_MASK, 1);
+  DetachFrontEnd();
+}
+
 TEST_F(MessageTest, CommandLParamCarriesTheControlAndTheCode) {
   const LPARAM l = MakeCommandLParam(0x12345678u, EN_MAXTEXT);
   EXPECT_EQ(CommandControl(l), 0x12345678u);

@@ -55,7 +55,7 @@ HWND CreateWindowWithProc(const char* className, WNDPROC proc, const char* windo
 std::vector<HWND> TopLevelWindows();
 
 // The edit control's parts the snapshot shows.
-bool EditSnapshotInfo(HWND edit, std::uint32_t* selStart, std::uint32_t* selEnd, std::uint32_t* firstVisibleLine);
+bool EditSnapshotInfo(HWND edit, WindowSnapshot* snapshot);
 // The class procedure of the built-in edit control.
 LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void ResetEditControls();

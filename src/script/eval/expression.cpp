@@ -14,6 +14,7 @@
 #include "script/eval/property.h"
 #include "script/lexer/diagnostics.h"
 #include "script/lexer/tokenizer.h"
+#include "script/stmt/driver.h"
 #include "script/stmt/engine_state.h"
 #include "script/stmt/variables.h"
 
@@ -325,7 +326,15 @@ inline int LowerByte(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 :
 
 // Expression := Or. A reported error anywhere inside fails the whole expression.
 ValueKind EvaluateExpression() {
+  // Parentheses, unary operators and argument lists nest through here.
+  static int depth = 0;
+  if (depth >= MaxNestingDepth) {
+    ReportError(OutOfStackMessage);
+    return KindFailed;
+  }
+  ++depth;
   const ValueKind r = EvalOrLevel();
+  --depth;
   // A lexical error met while looking for the next operator (a stray '%', an
   // open string) leaves a complete value behind; it must not be used as if the
   // expression had succeeded.

@@ -42,6 +42,12 @@ void SetStopRequestHook(StopRequestHook hook) { StopHook = hook; }
 // Execute Script: form check, lock the text, reset, declarations, statements, release.
 void ExecuteScript() {
   EngineStateRecord& s = EngineState;
+  // A run holds the state and the locked text until it ends; a second run
+  // started from inside it (a message loop nested in a message box) would
+  // reset both under the first one's feet, so it does not start.
+  static bool running = false;
+  if (running) return;
+
   // 1. A script works on forms: without one, nothing starts and nothing is reset.
   if (FindWindow(FormWindowClass, nullptr) == 0) {
     MessageBox(0, MsgNoForms, ApplicationTitle, MB_OK | MB_TASKMODAL);
@@ -68,9 +74,11 @@ void ExecuteScript() {
   ResetJournalForRun();
 
   // 6. to 8.
+  running = true;
   DeclareVariables();
   if (s.ErrorFlag == 0) RunStatements();
   ReleaseVariables();
+  running = false;
 
   // 9. The buffer may move again once it is unlocked: no pointer into it outlives the run.
   UnlockEditBuffer(EditControl);
@@ -92,6 +100,14 @@ void DispatchStatement(Token first, bool checkEnd) {
   // 1. The stop keys are polled before every statement.
   if (PollStopKeys()) return;
 
+  // Block statements run their bodies through here: the nesting is bounded.
+  static int depth = 0;
+  if (depth >= MaxNestingDepth) {
+    ReportError(OutOfStackMessage);
+    return;
+  }
+  ++depth;
+
   // 2. The dispatch table.
   switch (first) {
     case KwBeep: MessageBeep(0); break;
@@ -107,6 +123,7 @@ void DispatchStatement(Token first, bool checkEnd) {
     case TokProperty: AssignProperty(); break;
     default: ReportError(MsgSyntaxError); break;
   }
+  --depth;
 
   // 3. A complete statement is followed by the end of the statement or of the text.
   if (checkEnd && EngineState.ErrorFlag == 0) {

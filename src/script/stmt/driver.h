@@ -12,3 +12,10 @@ bool PollStopKeys();
 // keys do (the batch runner's --timeout and Ctrl+C, the fuzzers' pass budget).
 using StopRequestHook = bool (*)();
 void SetStopRequestHook(StopRequestHook hook);
+
+// Nesting limits: statements inside block statements, and expressions inside
+// parentheses, unary operators and argument lists, run as nested calls. A
+// script nested deeper than this is refused with OutOfStackMessage instead of
+// overflowing the host thread's stack.
+inline constexpr int MaxNestingDepth = 256;
+inline constexpr const char* OutOfStackMessage = "Out of stack space";

@@ -31,6 +31,18 @@ bool IsListed(const std::vector<std::string>& names, const char* name) {
   return false;
 }
 
+// The first token of a statement, read only to see whether it is Dim or an
+// end of statement: names are not resolved, because the token is read again
+// when the statements run, and a reference such as Option1(MsgBox("x")) must
+// not show its box once for every look.
+Token PeekStatementStart() {
+  const std::int16_t skipping = EngineState.SkipMode;
+  EngineState.SkipMode = 1;
+  const Token t = NextToken();
+  EngineState.SkipMode = skipping;
+  return t;
+}
+
 // The type after As. A name there is classified as a declaration would be, so
 // that an unknown type such as Integer is "Invalid variable type" and never
 // an unresolved reference; anything else is read as a token.
@@ -75,7 +87,7 @@ void DeclareVariables() {
 
   // 2. Blank lines and comments at the top come as one end of statement.
   std::uint16_t p = s.ReadPos;
-  if (NextToken() == TokEndOfStatement) {
+  if (PeekStatementStart() == TokEndOfStatement) {
     p = s.ReadPos;
   } else {
     s.ReadPos = p;
@@ -84,7 +96,7 @@ void DeclareVariables() {
 
   for (;;) {
     // 3. Anything but Dim begins the statements, read again from p.
-    if (NextToken() != KwDim) {
+    if (PeekStatementStart() != KwDim) {
       s.ReadPos = p;
       s.PushedToken = 0;
       return;

@@ -555,7 +555,37 @@ TEST_F(BuiltinsTest, InputBoxArguments) {
     EXPECT_EQ(events[0].Text("prompt"), c.prompt);
     EXPECT_EQ(events[0].Text("default"), c.defaultText);
     EXPECT_EQ(events[0].Text("answer"), c.answer);
+    // What the dialog itself showed: the procedure set the caption, the prompt and the field.
+    const std::vector<Event> dialogs = RecordedEventsNamed("dialog");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].Number("template"), InputBoxDialogId);
+    EXPECT_EQ(dialogs[0].Text("caption"), c.title);
+    EXPECT_EQ(dialogs[0].Text("text1001"), c.prompt);
+    EXPECT_EQ(dialogs[0].Text("text1002"), c.answer);
   }
+}
+
+TEST_F(BuiltinsTest, InputBoxLongDefaultArrivesAsItsFirst199Characters) {
+  // The limit of the field holds only for typing; the reading buffer cuts a longer default.
+  const std::string literal(201, 'd');
+  const Evaluated r = Eval("InputBox(\"p\", , \"" + literal + "\")");
+  EXPECT_EQ(r.kind, KindText) << r.error;
+  EXPECT_EQ(r.text, std::string(199, 'd'));
+}
+
+TEST_F(BuiltinsTest, TextArgumentsAreNotCutAt201Characters) {
+  // A joined text (or a long property text) is measured and cut by its real length.
+  const std::string a(150, 'a'), b(150, 'b');
+  const std::string joined = "\"" + a + "\" & \"" + b + "\"";
+  Evaluated r = Eval("Len(" + joined + ")");
+  ASSERT_EQ(r.kind, KindNumber) << r.error;
+  EXPECT_EQ(r.number, 300);
+  r = Eval("Right(" + joined + ", 3)");
+  EXPECT_EQ(r.text, "bbb");
+  r = Eval("Mid(" + joined + ", 250, 2)");
+  EXPECT_EQ(r.text, "bb");
+  r = Eval("Left(" + joined + ", 300)");
+  EXPECT_EQ(r.text, a + b);
 }
 
 // ---------------------------------------------------------------------------

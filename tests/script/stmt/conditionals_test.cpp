@@ -83,6 +83,8 @@ const Case kSingleLineIf[] = {
     {"empty_then_branch_true_runs_nothing", "If 1 Then Else MsgBox \"b\"\nMsgBox \"c\"", "c"},
     {"empty_then_branch_false_runs_else", "If 0 Then Else MsgBox \"b\"\nMsgBox \"c\"", "b|c"},
     {"nested_single_line", "If 1 Then If 0 Then MsgBox \"a\" Else MsgBox \"b\"", "b"},
+    {"colon_at_end_of_passed_over_branch", "Dim x As Variant\nIf 0 Then x = 1:\nMsgBox \"n\"", "n"},
+    {"colon_at_end_of_run_branch", "Dim x As Variant\nIf 1 Then x = 1:\nMsgBox \"n\"", "Syntax error in line 2"},
     {"block_statement_inside_branch", "Dim i, s As Variant\nIf 1 Then For i = 1 To 3: s = s & i: Next\nMsgBox s", "123"},
 };
 INSTANTIATE_TEST_SUITE_P(SingleLineIf, ConditionalsTest, ::testing::ValuesIn(kSingleLineIf));
@@ -97,6 +99,7 @@ const Case kIfErrors[] = {
     {"passed_over_block_without_end_if", "If 0 Then\nMsgBox \"a\"", "Block If without End If in line 2"},
     {"second_else", "If 1 Then\nElse\nMsgBox 1\nElse\nEnd If", "Block If without End If in line 4"},
     {"end_alone_in_run_block", "If 1 Then\nEnd\nEnd If", "Syntax error in line 2"},
+    {"empty_then_branch_before_colon", "If 1 Then : MsgBox 1", "Syntax error in \"If\" statement in line 1"},
     {"empty_else_branch", "If 1 Then MsgBox 1 Else\nMsgBox 2", "1|Syntax error in \"If\" statement in line 1"},
     {"junk_behind_then_of_block", "If 1 Then 5\nEnd If", "Expected: end-of-statement in line 1"},
     {"typeof_needs_a_control", "If TypeOf 1 Is TextBox Then MsgBox 1", "Invalid \"TypeOf\" expression in line 1"},
@@ -187,6 +190,8 @@ TEST_F(FormFixture, TypeOfComparesTheModelClassNameWithoutCase) {
   EXPECT_EQ(Shown("If TypeOf Text1 Is textBOX Then MsgBox \"t\" Else MsgBox \"f\""), "t");
   EXPECT_EQ(Shown("If TypeOf Form1!Command1 Is TextBox Then MsgBox \"t\" Else MsgBox \"f\""), "f");
   EXPECT_EQ(Shown("If 0 Then\nElseIf TypeOf Command1 Is CommandButton Then\nMsgBox \"t\"\nEnd If"), "t");
+  EXPECT_EQ(Shown("Dim c As Control\nc = Text1\nIf TypeOf c Is TextBox Then MsgBox \"t\" Else MsgBox \"f\""), "t");
+  EXPECT_EQ(Shown("If Not TypeOf Text1 Is TextBox Then MsgBox 1"), "Illegal expression in line 1");
   EXPECT_EQ(Shown("If TypeOf Text1 Is Text Then MsgBox 1"),
             "Invalid control type in \"TypeOf\" expression in line 1");
   EXPECT_EQ(Shown("If TypeOf Text1 Is Command1 Then MsgBox 1"),

@@ -173,6 +173,51 @@ TEST_F(DriverTest, CtrlAndShiftHeldStopTheRunQuietly) {
   PostInputEvent(up);
 }
 
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST_F(DriverTest, NestingBeyondTheLimitIsRefusedNotOverflowed) {
+  struct Case {
+    std::string script;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"MsgBox " + Repeat("(", 200) + "7" + Repeat(")", 200), {"7"}},
+      {"MsgBox " + Repeat("-", 201) + "7", {"-7"}},
+      {"MsgBox " + Repeat("(", 300) + "7" + Repeat(")", 300), {"Out of stack space in line 1"}},
+      {"MsgBox " + Repeat("Not ", 5000) + "0", {"Out of stack space in line 1"}},
+      {"MsgBox " + Repeat("Abs(", 300) + "1" + Repeat(")", 300), {"Out of stack space in line 1"}},
+      {Repeat("If 1 Then\r\n", 200) + "MsgBox 1\r\n" + Repeat("End If\r\n", 200), {"1"}},
+      {Repeat("If 1 Then\r\n", 300) + "MsgBox 1\r\n" + Repeat("End If\r\n", 300), {"Out of stack space in line 257"}},
+      {Repeat("If 1 Then ", 3000) + "Beep", {"Out of stack space in line 1"}},
+  };
+  for (const Case& c : cases) {
+    const ScriptRun run = RunScript(c.script);
+    EXPECT_EQ(run.messages, c.messages) << c.script.substr(0, 40);
+  }
+  // The limits leave nothing behind: a plain run afterwards is unaffected.
+  EXPECT_EQ(RunScript("MsgBox (1) + -(2)").messages, std::vector<std::string>{"-1"});
+}
+
+int NestedRuns = 0;
+bool StartAnotherRun() {
+  ++NestedRuns;
+  ExecuteScript();
+  return false;
+}
+
+TEST_F(DriverTest, ARunStartedInsideARunDoesNotStart) {
+  NestedRuns = 0;
+  SetStopRequestHook(StartAnotherRun);
+  const ScriptRun run = RunScript("Dim a As Variant\r\na = 5\r\nBeep\r\nMsgBox a & \"!\"");
+  EXPECT_GE(NestedRuns, 3);
+  EXPECT_EQ(run.messages, std::vector<std::string>{"5!"});
+  EXPECT_EQ(run.errorFlag, 0);
+}
+
 int StopAfter = 0;
 bool CountingStopHook() { return --StopAfter < 0; }
 

@@ -79,7 +79,7 @@ const Case kWhileDo[] = {
     {"nested_do_passed_over", "Do While 0\nDo\nMsgBox \"no\"\nLoop Until 1\nLoop\nMsgBox \"e\"", "e"},
     {"top_loop_with_bottom_condition", "Dim i As Variant\nDo While i < 2\ni = i + 1\nLoop Until i = 5", "Expected: end-of-statement in line 4"},
     {"do_condition_turning_text", "Dim x As Variant\nx = 1\nDo While x\nx = \"abc\"\nLoop", "Invalid \"Do\" condition in line 3"},
-    {"skipped_loop_body_with_references", "While 0\nForm1!Command1.Caption = NoForm!NoCtl.Text\nWend\nDo While 0\nForms(3).Caption = 1\nLoop\nMsgBox \"ok\"", "ok"},
+    {"skipped_loop_body_with_references", "Dim i As Variant\nWhile 0\nForm1!Command1.Caption = NoForm!NoCtl.Text\nWend\nDo While 0\nForms(3).Caption = 1\nLoop\nFor i = 2 To 1\nForm1 ! Command1.Left = 1\nNext\nMsgBox \"ok\"", "ok"},
 };
 INSTANTIATE_TEST_SUITE_P(WhileDo, LoopsTest, ::testing::ValuesIn(kWhileDo));
 

@@ -79,6 +79,14 @@ TEST_F(VariablesTest, AssignmentErrors) {
   });
 }
 
+TEST_F(VariablesTest, LookingForDimDoesNotRunTheFirstStatement) {
+  ExpectMessages({
+      {"Option1(MsgBox(\"once\")).Caption = \"x\"\r\nMsgBox Option1(1).Caption", {"once", "x"}},
+      {"\r\n' top\r\nOption1(MsgBox(\"once\")).Caption = \"y\"", {"once"}},
+      {"Dim a As Variant\r\nOption1(MsgBox(\"once\")).Caption = \"z\"", {"once"}},
+  });
+}
+
 TEST_F(VariablesTest, LongTextsAreKeptWhole) {
   const std::string a(150, 'a'), b(150, 'b');
   const ScriptRun run =

@@ -1,0 +1,229 @@
+// The front end's view: snapshots of the window tree, and input posted from
+// another thread while the host thread waits in its loops.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "platform/display.h"
+#include "platform/events.h"
+#include "platform/platform.h"
+#include "platform/responder.h"
+#include "platform_fixture.h"
+
+namespace {
+
+class DisplayTest : public PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    RegisterLogger();
+  }
+  void TearDown() override {
+    DetachFrontEnd();
+    if (frontEnd.joinable()) frontEnd.join();
+    PlatformTest::TearDown();
+  }
+  std::thread frontEnd;
+};
+
+// Waits (without a clock) until a published snapshot satisfies the test; an
+// empty snapshot when the test gave up the front end.
+std::shared_ptr<const DisplaySnapshot> AwaitSnapshot(const std::function<bool(const DisplaySnapshot&)>& test) {
+  for (;;) {
+    std::shared_ptr<const DisplaySnapshot> s = LatestSnapshot();
+    if (s && test(*s)) return s;
+    if (!ResponderHasFrontEnd()) return std::make_shared<DisplaySnapshot>();
+    std::this_thread::yield();
+  }
+}
+
+const WindowSnapshot* FindFocused(const std::vector<WindowSnapshot>& list) {
+  for (const WindowSnapshot& w : list) {
+    if (w.focused) return &w;
+    if (const WindowSnapshot* c = FindFocused(w.children)) return c;
+  }
+  return nullptr;
+}
+
+TEST_F(DisplayTest, ASnapshotShowsTheTreeInZOrder) {
+  const MenuTemplateItem items[] = {{MF_POPUP | MF_END, 0, "&File"}, {MF_GRAYED | MF_END, 5, "&Save"}};
+  RegisterMenuResource("SnapMenu", 0, items, 2);
+  HWND back = CreateWindow("logger", "back", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 200, 0,
+                           LoadMenu(0, "SnapMenu"), 0, nullptr);
+  HWND front = CreateWindow("logger", "front", WS_POPUP | WS_VISIBLE, 10, 10, 200, 200, 0, 0, 0, nullptr);
+  HWND edit = CreateWindow("edit", "ab\r\ncd", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 100, 100, front, 3, 0,
+                           nullptr);
+  SendMessage(edit, EM_SETSEL, 0, MAKELONG(1, 4));
+  SetFocus(edit);
+  PublishSnapshot();
+  std::shared_ptr<const DisplaySnapshot> s = LatestSnapshot();
+  ASSERT_EQ(s->topLevel.size(), 2u);
+  EXPECT_EQ(s->topLevel[0].hwnd, front);
+  EXPECT_EQ(s->topLevel[1].hwnd, back);
+  ASSERT_EQ(s->topLevel[0].children.size(), 1u);
+  const WindowSnapshot& e = s->topLevel[0].children[0];
+  EXPECT_EQ(e.className, "edit");
+  EXPECT_EQ(e.text, "ab\r\ncd");
+  EXPECT_EQ(e.id, 3);
+  EXPECT_TRUE(e.focused);
+  EXPECT_EQ(e.selStart, 1u);
+  EXPECT_EQ(e.selEnd, 4u);
+  EXPECT_EQ(e.caret, 4u);
+  EXPECT_EQ(e.rect, (RECT{10, 10, 110, 110}));
+  ASSERT_EQ(s->topLevel[1].menu.size(), 1u);
+  ASSERT_EQ(s->topLevel[1].menu[0].children.size(), 1u);
+  EXPECT_EQ(s->topLevel[1].menu[0].children[0].id, 5u);
+  EXPECT_TRUE(s->topLevel[1].menu[0].children[0].grayed);
+  const std::uint64_t first = s->serial;
+  PublishSnapshot();
+  EXPECT_GT(LatestSnapshot()->serial, first);
+}
+
+TEST_F(DisplayTest, KeysTypedOnAnotherThreadReachTheFocusedEdit) {
+  HWND top = CreateWindow("logger", "t", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, 0, 0, 0, nullptr);
+  HWND edit = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 100, 100, top, 1, 0, nullptr);
+  SetFocus(edit);
+  AttachFrontEnd();
+  frontEnd = std::thread([] {
+    AwaitSnapshot([](const DisplaySnapshot& s) { return s.serial > 0; });
+    for (int vk : {VK_SHIFT, int{'H'}, -VK_SHIFT, int{'I'}, VK_RETURN}) {
+      InputEvent e;
+      e.kind = vk < 0 ? InputKind::KeyUp : InputKind::KeyDown;
+      e.virtualKey = vk < 0 ? -vk : vk;
+      PostInputEvent(e);
+    }
+  });
+  static HWND target;
+  target = edit;
+  RunModalLoop([](void*) { return GetWindowTextString(target) == "Hi\r\n"; }, nullptr);
+  EXPECT_EQ(GetWindowTextString(edit), "Hi\r\n");
+}
+
+TEST_F(DisplayTest, WakeEndsAWaitingGetMessage) {
+  AttachFrontEnd();
+  frontEnd = std::thread([] {
+    AwaitSnapshot([](const DisplaySnapshot& s) { return s.serial > 0; });
+    WakeHostThread();
+  });
+  MSG msg;
+  EXPECT_FALSE(GetMessage(&msg, 0, 0, 0));
+}
+
+TEST_F(DisplayTest, AMessageBoxWaitsForAClickWithItsOwnerDisabled) {
+  HWND owner = CreateWindow("logger", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 300, 0, 0, 0, nullptr);
+  HWND other = CreateWindow("logger", "other", WS_POPUP | WS_VISIBLE, 0, 0, 30, 30, 0, 0, 0, nullptr);
+  AttachFrontEnd();
+  std::atomic<bool> ownerWasDisabled{false};
+  frontEnd = std::thread([&ownerWasDisabled, owner] {
+    std::shared_ptr<const DisplaySnapshot> s = AwaitSnapshot([](const DisplaySnapshot& snap) {
+      return !snap.topLevel.empty() && snap.topLevel[0].className == "#32770";
+    });
+    for (const WindowSnapshot& w : s->topLevel) {
+      if (w.hwnd == owner && !w.enabled) ownerWasDisabled = true;
+    }
+    if (s->topLevel.empty()) return;
+    for (const WindowSnapshot& c : s->topLevel[0].children) {
+      if (c.className == "button" && c.id == IDNO) {
+        InputEvent click;
+        click.kind = InputKind::MouseDown;
+        click.hwnd = c.hwnd;
+        PostInputEvent(click);
+        click.kind = InputKind::MouseUp;
+        PostInputEvent(click);
+      }
+    }
+  });
+  ResponderPushAnswer(IDYES);  // not used: a person answers
+  EXPECT_EQ(MessageBox(owner, "Really?", "Quilmark", MB_YESNO | MB_TASKMODAL), IDNO);
+  frontEnd.join();
+  EXPECT_TRUE(ownerWasDisabled);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_TRUE(IsWindowEnabled(other));
+  EXPECT_EQ(FindWindow("#32770", nullptr), 0u);
+  const std::vector<Event> boxes = RecordedEventsNamed("msgbox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Number("answer"), IDNO);
+}
+
+TEST_F(DisplayTest, AMessageBoxTakesEnterForItsDefaultButton) {
+  AttachFrontEnd();
+  frontEnd = std::thread([] {
+    AwaitSnapshot([](const DisplaySnapshot& snap) {
+      const WindowSnapshot* b = FindFocused(snap.topLevel);
+      return b != nullptr && b->className == "button" && b->id == IDNO;
+    });
+    InputEvent enter;
+    enter.kind = InputKind::KeyDown;
+    enter.virtualKey = VK_RETURN;
+    PostInputEvent(enter);
+  });
+  EXPECT_EQ(MessageBox(0, "Save?", "Quilmark", MB_YESNOCANCEL | MB_DEFBUTTON2), IDNO);
+}
+
+TEST_F(DisplayTest, InputToADisabledWindowIsDropped) {
+  HWND h = CreateWindow("logger", "t", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, 0, 0, 0, nullptr);
+  EnableWindow(h, FALSE);
+  AttachFrontEnd();
+  InputEvent click;
+  click.kind = InputKind::MouseDown;
+  click.hwnd = h;
+  PostInputEvent(click);
+  InputEvent close;
+  close.kind = InputKind::Close;
+  close.hwnd = h;
+  PostInputEvent(close);
+  MessageLog().clear();
+  MSG msg;
+  EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+  EXPECT_TRUE(IsWindow(h));
+  // Mouse state still reaches the async key state.
+  EXPECT_LT(GetAsyncKeyState(VK_LBUTTON), 0);
+}
+
+TEST_F(DisplayTest, MoveSizeCloseAndMenuInput) {
+  const MenuTemplateItem items[] = {{MF_POPUP | MF_END, 0, "&File"}, {0, 5, "&Save"}, {MF_GRAYED | MF_END, 6, "&Gone"}};
+  RegisterMenuResource("InputMenu", 0, items, 3);
+  HWND h = CreateWindow("logger", "t", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, 0,
+                        LoadMenu(0, "InputMenu"), 0, nullptr);
+  AttachFrontEnd();
+  InputEvent e;
+  e.hwnd = h;
+  e.kind = InputKind::Move;
+  e.x = 30;
+  e.y = 40;
+  PostInputEvent(e);
+  e.kind = InputKind::Size;
+  e.width = 250;
+  e.height = 150;
+  PostInputEvent(e);
+  e.kind = InputKind::MenuOpen;
+  e.menuPosition = 0;
+  PostInputEvent(e);
+  e.kind = InputKind::MenuChoose;
+  e.commandId = 6;  // grayed: nothing
+  PostInputEvent(e);
+  e.commandId = 5;
+  PostInputEvent(e);
+  MessageLog().clear();
+  PumpPendingMessages();
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r, (RECT{30, 40, 280, 190}));
+  e.kind = InputKind::Close;
+  PostInputEvent(e);
+  PumpPendingMessages();
+  std::vector<std::pair<UINT, WPARAM>> got;
+  for (const LoggedMessage& m : MessageLog()) {
+    if (m.message == WM_INITMENU || m.message == WM_INITMENUPOPUP || m.message == WM_COMMAND ||
+        m.message == WM_SYSCOMMAND)
+      got.emplace_back(m.message, m.message == WM_INITMENU || m.message == WM_INITMENUPOPUP ? 0 : m.wParam);
+  }
+  const std::vector<std::pair<UINT, WPARAM>> want = {
+      {WM_INITMENU, 0}, {WM_INITMENUPOPUP, 0}, {WM_COMMAND, 5}, {WM_SYSCOMMAND, SC_CLOSE}};
+  EXPECT_EQ(got, want);
+  EXPECT_FALSE(IsWindow(h));  // the default for a close is to destroy
+}
+
+}  // namespace
