@@ -35,6 +35,26 @@ void EditModel::BuildLines() const {
   linesValid_ = true;
 }
 
+// Keeps the line starts up to date across a change instead of scanning the
+// whole text again: starts before the change stay, starts after it shift, and
+// only the changed stretch (with one character on either side, where a CR LF
+// pair may be made or broken) is scanned.
+void EditModel::ReplaceText(std::size_t pos, std::size_t count, std::string_view with) {
+  text_.replace(pos, count, with);
+  if (!linesValid_) return;
+  const std::size_t n = text_.size();
+  auto firstAffected = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), pos);
+  auto firstShifted = std::lower_bound(firstAffected, lineStarts_.end(), pos + count + 2);
+  std::vector<std::size_t> shifted(firstShifted, lineStarts_.end());
+  lineStarts_.erase(firstAffected, lineStarts_.end());
+  const std::size_t from = pos > 0 ? pos - 1 : 0;
+  const std::size_t to = pos + with.size();  // pairs starting before this are rescanned
+  for (std::size_t i = from; i < to && i + 1 < n; ++i) {
+    if (text_[i] == '\r' && text_[i + 1] == '\n') lineStarts_.push_back(i + 2);
+  }
+  for (std::size_t start : shifted) lineStarts_.push_back(start - count + with.size());
+}
+
 std::size_t EditModel::LineCount() const {
   BuildLines();
   return lineStarts_.size();
@@ -108,8 +128,7 @@ std::size_t EditModel::WordLeft(std::size_t pos) const {
 
 void EditModel::Replace(std::size_t pos, std::size_t count, std::string_view with, Merge merge) {
   std::string removed = text_.substr(pos, count);
-  text_.replace(pos, count, with);
-  linesValid_ = false;
+  ReplaceText(pos, count, with);
   modified_ = true;
   bool merged = false;
   if (undo_.valid && merge == lastMerge_) {
@@ -223,8 +242,7 @@ EditResult EditModel::DeleteForward() {
 EditResult EditModel::Undo() {
   if (IsLocked()) return EditResult::Locked;
   if (!undo_.valid) return EditResult::Unchanged;
-  text_.replace(undo_.pos, undo_.inserted.size(), undo_.removed);
-  linesValid_ = false;
+  ReplaceText(undo_.pos, undo_.inserted.size(), undo_.removed);
   std::swap(undo_.removed, undo_.inserted);
   anchor_ = undo_.pos;
   caret_ = undo_.pos + undo_.inserted.size();

@@ -70,6 +70,8 @@ WORD Word16(int v) { return static_cast<WORD>(static_cast<std::uint32_t>(v) & 0x
 
 bool IsChildRecord(const WindowRecord& w) { return (w.style & WS_CHILD) != 0 && w.parent != 0; }
 
+constexpr int ScrollBarSize = 16;
+
 RECT Insets(const WindowRecord& w) {
   RECT in;
   int frame = 0;
@@ -81,6 +83,9 @@ RECT Insets(const WindowRecord& w) {
     frame = 3;
   }
   in.left = in.right = in.bottom = in.top = frame;
+  // Scroll bars take their width from the client area.
+  if ((w.style & WS_VSCROLL) != 0) in.right += ScrollBarSize;
+  if ((w.style & WS_HSCROLL) != 0) in.bottom += ScrollBarSize;
   if (!IsChildRecord(w)) {
     if ((w.style & WS_CAPTION) == WS_CAPTION) in.top += 18;
     if (w.menu != 0) in.top += 18;

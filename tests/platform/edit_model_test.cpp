@@ -73,6 +73,38 @@ TEST(EditModelLines, ALongTextOf32000Characters) {
   EXPECT_EQ(m.SelEnd(), 32000u);
 }
 
+// The line table is kept up to date across changes: after every step of a
+// long mixed sequence it must agree with a fresh model of the same text.
+TEST(EditModelLines, LinesStayRightAcrossEveryKindOfChange) {
+  EditModel m;
+  m.SetText("a\r\nb");
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  const char pieces[][5] = {"\r", "\n", "\r\n", "x", "\r\nyz", "\n\r"};
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE(step);
+    ASSERT_GE(m.LineCount(), 1u);  // the table exists before the change
+    const std::size_t len = m.Length();
+    const std::size_t a = next(static_cast<std::uint32_t>(len + 1));
+    const std::size_t b = next(static_cast<std::uint32_t>(len + 1));
+    m.SetSel(a, std::min(len, b));
+    switch (next(5)) {
+      case 0: m.ReplaceSel(pieces[next(6)], false); break;
+      case 1: m.TypeChar(next(2) != 0 ? '\r' : 'q'); break;
+      case 2: m.Backspace(); break;
+      case 3: m.DeleteForward(); break;
+      default: m.Undo(); break;
+    }
+    EditModel fresh;
+    fresh.SetText(m.Text());
+    ASSERT_EQ(m.LineCount(), fresh.LineCount());
+    for (std::size_t line = 0; line < fresh.LineCount(); ++line) ASSERT_EQ(m.LineIndex(line), fresh.LineIndex(line));
+  }
+}
+
 TEST(EditModelLines, UnselectedLengthOfTheSelectionsLines) {
   EditModel m;
   m.SetText("abcdef\r\nghij");

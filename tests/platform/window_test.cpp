@@ -197,6 +197,11 @@ TEST_F(WindowTest, MoveSendsSizeWithTheClientSize) {
   GetClientRect(framed, &client);
   EXPECT_LT(client.right, 200);
   EXPECT_LT(client.bottom, 100);
+  // A border and scroll bars come off a child's client area.
+  HWND child = CreateWindow("logger", "", WS_CHILD | WS_BORDER | WS_VSCROLL | WS_HSCROLL, 0, 0, 100, 100, framed, 1,
+                            0, nullptr);
+  GetClientRect(child, &client);
+  EXPECT_EQ(client, (RECT{0, 0, 100 - 2 - 16, 100 - 2 - 16}));
 }
 
 TEST_F(WindowTest, FocusMovesWithKillAndSetFocus) {

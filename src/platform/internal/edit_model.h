@@ -4,7 +4,8 @@
 // drive it directly.
 //
 // Lines are separated by CR LF; a CR LF pair is one step for the caret and is
-// never split. Positions are character offsets into the text.
+// never split. Positions are character offsets into the text. Lines never wrap:
+// every control scrolls sideways, as with ES_AUTOHSCROLL.
 //
 // Layout: a fixed-pitch font of CharWidth by CharHeight pixels; tab stops are
 // given in dialog units, where one horizontal dialog unit is a quarter of the
@@ -114,6 +115,7 @@ class EditModel {
   enum class Merge { None, Typing, Backspace, Delete };
 
   void Replace(std::size_t pos, std::size_t count, std::string_view with, Merge merge);
+  void ReplaceText(std::size_t pos, std::size_t count, std::string_view with);
   std::size_t Snap(std::size_t pos) const;
   std::size_t PrevPos(std::size_t pos) const;
   std::size_t NextPos(std::size_t pos) const;
