@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
 # Builds the fuzzers with clang (ASan, UBSan, libFuzzer) and runs each for
-# SECONDS seconds (default 60): scripts/fuzz.sh [SECONDS] [TARGET...]
-# Seeds come from examples/, the project's own test data and the shared fixtures.
+# SECONDS seconds (default 60), one after the other:
+#   scripts/fuzz.sh [SECONDS] [TARGET...]       targets: numbers_fuzz forms_fuzz script_fuzz
+# Seeds come from examples/, the project's own test data and the shared fixtures;
+# what a run learns stays in build-fuzz/corpus/<target> for the next run.
+# A failing input (crash, leak, timeout, out of memory, failed check) is kept as
+# build-fuzz/<target>-crash-* (or -leak-, -timeout-, -oom-) and the script exits 1.
+# Reproduce one with: build-fuzz/fuzz/<target> <file>
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-command -v clang++ >/dev/null || { SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo; $SUDO apt-get install -y -qq clang libclang-rt-14-dev >/dev/null; }
+have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+if ! command -v clang++ >/dev/null || ! have_pkg libclang-rt-14-dev; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  echo "fuzz: installing clang and libclang-rt-14-dev" >&2
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev >/dev/null
+fi
 secs="${1:-60}"; shift || true
 dir=build-fuzz
 if [ ! -f "$dir/build.ninja" ]; then
@@ -15,20 +26,47 @@ if [ ! -f "$dir/build.ninja" ]; then
 fi
 targets=("$@")
 [ "${#targets[@]}" -gt 0 ] || targets=(numbers_fuzz forms_fuzz script_fuzz)
-cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target "${targets[@]}"
+jobs="${JOBS:-$(nproc)}"; [ "$jobs" -gt 4 ] && jobs=4
+cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
+
+# The form fuzzer's first byte chooses what the rest is (odd: the form file,
+# even: the .frx of a small form), so the fixtures get that byte in front.
+seed_forms() {
+  local out="$dir/seeds/forms_fuzz" f n=0
+  rm -rf "$out"; mkdir -p "$out"
+  for f in $(find tests/data ../shared/fixtures/forms -type f \( -iname '*.frm' -o -iname '*.frx' \) 2>/dev/null); do
+    n=$((n + 1))
+    case "${f,,}" in
+      *.frm) { printf '\001'; cat "$f"; } >"$out/frm-$n" ;;
+      *.frx) { printf '\000'; cat "$f"; } >"$out/frx-$n" ;;
+    esac
+  done
+  echo "$out"
+}
+
+status=0
 for t in "${targets[@]}"; do
   corpus="$dir/corpus/$t"; mkdir -p "$corpus"
-  seeds=()
+  seeds=(); opts=()
   case "$t" in
-    script_fuzz) seeds=(examples tests/data/scripts) ;;
-    forms_fuzz) seeds=(tests/data/designer ../shared/fixtures/forms) ;;
+    script_fuzz) seeds=(examples); opts=(-dict=fuzz/script.dict) ;;
+    forms_fuzz) seeds=("$(seed_forms)"); opts=(-max_len=65536) ;;
   esac
   seed_dirs=()
   for s in "${seeds[@]}"; do [ -d "$s" ] && seed_dirs+=("$s"); done
+  rm -f "$dir/$t-"crash-* "$dir/$t-"leak-* "$dir/$t-"timeout-* "$dir/$t-"oom-*
   echo "fuzz: $t for ${secs}s"
-  "$dir/fuzz/$t" -max_total_time="$secs" -print_final_stats=1 -timeout=20 -rss_limit_mb=4096 \
-    -artifact_prefix="$dir/$t-" "$corpus" "${seed_dirs[@]}" 2>&1 | grep -E "^(stat::number_of_executed_units|==|SUMMARY|Done)|ERROR|crash" || true
-  if ls "$dir/$t-"crash-* "$dir/$t-"leak-* "$dir/$t-"timeout-* >/dev/null 2>&1; then
-    echo "fuzz: $t found a failing input:"; ls "$dir/$t-"*; exit 1
+  log="$dir/$t.log"
+  "$dir/fuzz/$t" -max_total_time="$secs" -print_final_stats=1 -timeout=20 -rss_limit_mb=2048 \
+    -artifact_prefix="$dir/$t-" "${opts[@]}" "$corpus" "${seed_dirs[@]}" >"$log" 2>&1 || true
+  grep -E "^(==[0-9]+==|SUMMARY|artifact_prefix|Test unit written)|ERROR|runtime error" "$log" | head -20 || true
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  echo "fuzz: $t ran ${execs:-?} executions"
+  if ls "$dir/$t-"crash-* "$dir/$t-"leak-* "$dir/$t-"timeout-* "$dir/$t-"oom-* >/dev/null 2>&1; then
+    echo "fuzz: $t found a failing input (log: $log):"; ls "$dir/$t-"crash-* "$dir/$t-"leak-* "$dir/$t-"timeout-* "$dir/$t-"oom-* 2>/dev/null
+    status=1
+  elif [ -z "$execs" ]; then
+    echo "fuzz: $t did not finish its run (log: $log)"; tail -5 "$log"; status=1
   fi
 done
+exit "$status"

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "platform/events.h"
-#include "platform/hook.h"
 #include "platform/responder.h"
 #include "platform/responder_internal.h"
 

@@ -194,8 +194,10 @@ LRESULT OnClipboard(HWND hwnd, EditControl& e, UINT message) {
   } else if (message == WM_PASTE) {
     const std::optional<std::string> text = GetClipboardText();
     // The clipboard's text ends at its first zero byte, as a zero-terminated text does.
+    // A single-line control takes the first line only.
     if (text) {
-      const std::string_view pasted = std::string_view(*text).substr(0, text->find('\0'));
+      std::string_view pasted = std::string_view(*text).substr(0, text->find('\0'));
+      if (!Multiline(hwnd)) pasted = pasted.substr(0, pasted.find_first_of("\r\n"));
       AfterEdit(hwnd, Guarded(hwnd, [&] { return e.model.ReplaceSel(pasted); }));
     }
   }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/dialog.h"
 #include "platform/events.h"
@@ -27,12 +28,14 @@ namespace fs = std::filesystem;
 enum class FileDialogKind { Open, Save };
 
 constexpr int FileNameFieldId = 1152;
+constexpr int FileTypeTextId = 1089;
 
 struct FileDialogRun {
   OPENFILENAME* ofn = nullptr;
   FileDialogKind kind = FileDialogKind::Open;
   std::string title;
   std::string chosenPath;  // the accepted full path
+  std::string filterText;  // the selected filter pair, as the dialog shows it
 };
 
 std::string InitialText(const OPENFILENAME& ofn) {
@@ -40,6 +43,32 @@ std::string InitialText(const OPENFILENAME& ofn) {
   std::string text;
   for (DWORD i = 0; i < ofn.nMaxFile && ofn.lpstrFile[i] != '\0'; ++i) text += ofn.lpstrFile[i];
   return text;
+}
+
+struct FilterPair {
+  std::string description;
+  std::string pattern;
+};
+
+// The filter's pairs: texts ended by a zero, the list ended by an empty text.
+// The scan stops after a generous length, so a list without its end cannot run away.
+std::vector<FilterPair> ParseFilter(const char* filter) {
+  std::vector<FilterPair> pairs;
+  if (filter == nullptr) return pairs;
+  constexpr std::size_t MaxFilterLength = 65536;
+  std::size_t at = 0;
+  auto next = [&](std::string* out) {
+    out->clear();
+    while (at < MaxFilterLength && filter[at] != '\0') *out += filter[at++];
+    if (at < MaxFilterLength) ++at;
+    return !out->empty();
+  };
+  FilterPair pair;
+  while (at < MaxFilterLength && next(&pair.description)) {
+    next(&pair.pattern);
+    pairs.push_back(pair);
+  }
+  return pairs;
 }
 
 std::string NamePart(const std::string& path) {
@@ -151,6 +180,7 @@ BOOL FileNameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
       SetWindowText(dialog, run->title.c_str());
       std::string initial = InitialText(*run->ofn);
       SetDlgItemText(dialog, FileNameFieldId, initial.c_str());
+      SetDlgItemText(dialog, FileTypeTextId, run->filterText.c_str());
       DWORD limit = run->ofn->nMaxFile > 1 ? run->ofn->nMaxFile - 1 : 1;
       SendDlgItemMessage(dialog, FileNameFieldId, EM_LIMITTEXT, limit < 0xFFFF ? limit : 0xFFFF, 0);
       return TRUE;
@@ -189,6 +219,7 @@ DialogTemplate FileNameDialogTemplate(FileDialogKind kind) {
   t.items = {
       {-1, "static", "File &Name:", 6, 6, 150, 8, Child | SS_LEFT},
       {FileNameFieldId, "edit", "", 6, 17, 208, 12, Child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
+      {FileTypeTextId, "static", "", 6, 34, 96, 16, Child | SS_LEFT},
       {IDOK, "button", "OK", 108, 38, 50, 14, Child | WS_TABSTOP | BS_DEFPUSHBUTTON},
       {IDCANCEL, "button", "Cancel", 164, 38, 50, 14, Child | WS_TABSTOP | BS_PUSHBUTTON},
   };
@@ -206,6 +237,12 @@ BOOL RunFileDialog(OPENFILENAME* ofn, FileDialogKind kind) {
   event.name = "filedialog";
   event.Add("kind", kind == FileDialogKind::Open ? "open" : "save").Add("title", run.title);
   event.Add("initial", InitialText(*ofn));
+  std::vector<FilterPair> filters = ParseFilter(ofn->lpstrFilter);
+  if (ofn->nFilterIndex >= 1 && ofn->nFilterIndex <= filters.size()) {
+    const FilterPair& selected = filters[ofn->nFilterIndex - 1];
+    event.Add("filter", selected.pattern);
+    run.filterText = selected.description;
+  }
 
   bool accepted = false;
   if (ResponderHasFrontEnd()) {

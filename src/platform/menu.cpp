@@ -173,8 +173,6 @@ void ResetMenus() {
   Menus().menus.clear();
 }
 
-void DestroyMenuTree(HMENU menu) { DestroyMenu(menu); }
-
 }  // namespace qm_platform
 
 using namespace qm_platform;

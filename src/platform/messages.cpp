@@ -137,6 +137,16 @@ WPARAM MouseKeys(const KeyArray& keys) {
   return mk;
 }
 
+// The position of the menu bar's popup that holds a command, or -1.
+int PopupHolding(HMENU bar, UINT id) {
+  const int count = GetMenuItemCount(bar);
+  for (int i = 0; i < count; ++i) {
+    const HMENU popup = GetSubMenu(bar, i);
+    if (popup != 0 && GetMenuState(popup, id, MF_BYCOMMAND) != 0xFFFFFFFFu) return i;
+  }
+  return -1;
+}
+
 // Turns one input event into the messages it causes (or does it, for moves and sizes).
 void Convert(const PendingInput& in) {
   const InputEvent& e = in.event;
@@ -190,6 +200,14 @@ void Convert(const PendingInput& in) {
     case InputKind::MenuChoose: {
       if (!TakesInput(e.hwnd)) break;
       const HMENU menu = GetMenu(e.hwnd);
+      // A person opens the popup before choosing from it, so its owner gets to
+      // bring the items' states up to date first.
+      const int position = PopupHolding(menu, e.commandId);
+      if (position >= 0) {
+        SendMessage(e.hwnd, WM_INITMENU, menu, 0);
+        SendMessage(e.hwnd, WM_INITMENUPOPUP, GetSubMenu(menu, position), MAKELPARAM(Word16(position), 0));
+        if (!TakesInput(e.hwnd)) break;
+      }
       const UINT state = menu != 0 ? GetMenuState(menu, e.commandId, MF_BYCOMMAND) : 0xFFFFFFFFu;
       if (state == 0xFFFFFFFFu || (state & (MF_GRAYED | MF_DISABLED)) != 0) break;
       Post(e.hwnd, WM_COMMAND, e.commandId & 0xFFFFu, 0, &keys);

@@ -5,6 +5,8 @@
 // default button is pressed instead (the box could not have given anything
 // else). An OK-only box is answered OK and takes no answer. With a front end
 // the box is a window with its text and buttons, run in a nested modal loop.
+#include <algorithm>
+#include <cctype>
 #include <deque>
 #include <optional>
 #include <string>
@@ -77,14 +79,31 @@ struct BoxRun {
 
 BoxRun* CurrentBox = nullptr;  // the innermost box; outer ones are saved on the C++ stack
 
-constexpr UINT BoxDone = WM_USER + 0x300;
+// The button whose text marks this letter with & ("&No" for n or N).
+HWND ButtonWithMnemonic(HWND box, int c) {
+  const int lower = std::tolower(c);
+  for (HWND h = GetWindow(box, GW_CHILD); h != 0; h = GetWindow(h, GW_HWNDNEXT)) {
+    if (GetClassNameString(h) != "button") continue;
+    const std::string text = GetWindowTextString(h);
+    const std::size_t amp = text.find('&');
+    if (amp != std::string::npos && amp + 1 < text.size() &&
+        std::tolower(static_cast<unsigned char>(text[amp + 1])) == lower)
+      return h;
+  }
+  return 0;
+}
 
 LRESULT BoxButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_LBUTTONUP:
     case WM_CHAR:
       if (message == WM_CHAR && wParam != ' ' && wParam != '\r') {
-        if (wParam == 27) PostMessage(GetParent(hwnd), WM_COMMAND, IDCANCEL, 0);
+        if (wParam == 27) {
+          PostMessage(GetParent(hwnd), WM_COMMAND, IDCANCEL, 0);
+        } else if (const HWND button = ButtonWithMnemonic(GetParent(hwnd), static_cast<int>(wParam & 0xFFu))) {
+          SendMessage(GetParent(hwnd), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(button)),
+                      MakeCommandLParam(button, 0));
+        }
         return 0;
       }
       SendMessage(GetParent(hwnd), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(hwnd)), MakeCommandLParam(hwnd, 0));
@@ -118,8 +137,6 @@ LRESULT BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOMMAND:
       if (run != nullptr && run->box == hwnd && run->hasCancel) run->result = IDCANCEL;
       if (run != nullptr && run->box == hwnd && run->okOnly) run->result = IDOK;
-      return 0;
-    case BoxDone:
       return 0;
     default:
       return DefWindowProc(hwnd, message, wParam, lParam);

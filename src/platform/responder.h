@@ -10,6 +10,8 @@
 
 // Queues an answer (IDOK .. IDNO) for the next message box that has more than
 // one button. A box with only OK is answered OK without consuming an answer.
+// An answer that is not one of the box's buttons is used up and the box's
+// default button is pressed instead.
 void ResponderPushAnswer(int answer);
 // Queues a text for the next dialog that asks for one (InputBox, Go To Line):
 // typed into its edit field as keystrokes, then OK pressed.

@@ -307,6 +307,25 @@ TEST_F(DialogTest, RunsInsideAnotherModalLoop) {
   EXPECT_TRUE(IsWindowEnabled(starter));
 }
 
+BOOL EndsAtOnce(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    EndDialog(dialog, 77);
+    return TRUE;
+  }
+  if (message == WM_COMMAND) g_script.commands.push_back(LOWORD(wParam));
+  return FALSE;
+}
+
+TEST_F(DialogTest, EndDialogDuringInitialisationEndsWithoutAnswer) {
+  ResponderPushText("unused");
+  EXPECT_EQ(DialogBoxParam(0, 9106, 0, EndsAtOnce, 0), 77);
+  EXPECT_TRUE(g_script.commands.empty()) << "nothing was pressed";
+  EXPECT_FALSE(LastDialogEvent().Has("typed"));
+  // The text stays queued for the next dialog that asks for one.
+  EXPECT_EQ(DialogBoxParam(0, 9106, 0, ScriptedProc, 0), 42);
+  EXPECT_EQ(g_script.fieldAtOk, "unused");
+}
+
 // The keys of a dialog, on a modeless dialog fed messages directly.
 class DialogKeysTest : public DialogTest {
  protected:
@@ -433,6 +452,13 @@ TEST_F(DialogKeysTest, ItemTextAndNumbers) {
     EXPECT_EQ(GetDlgItemInt(d, FieldId, &translated, c.isSigned), c.value) << c.text;
     EXPECT_EQ(translated, c.translated) << c.text;
   }
+  DestroyWindow(d);
+}
+
+TEST_F(DialogKeysTest, TheCloseBoxMeansCancel) {
+  HWND d = Open(TRUE);
+  SendMessage(d, WM_CLOSE, 0, 0);
+  EXPECT_EQ(g_script.commands, std::vector<int>{IDCANCEL});
   DestroyWindow(d);
 }
 

@@ -162,6 +162,21 @@ TEST_F(DisplayTest, AMessageBoxTakesEnterForItsDefaultButton) {
   EXPECT_EQ(MessageBox(0, "Save?", "Quilmark", MB_YESNOCANCEL | MB_DEFBUTTON2), IDNO);
 }
 
+TEST_F(DisplayTest, AMessageBoxTakesAButtonsLetter) {
+  AttachFrontEnd();
+  frontEnd = std::thread([] {
+    AwaitSnapshot([](const DisplaySnapshot& snap) {
+      const WindowSnapshot* b = FindFocused(snap.topLevel);
+      return b != nullptr && b->className == "button";
+    });
+    InputEvent n;
+    n.kind = InputKind::KeyDown;
+    n.virtualKey = 'N';
+    PostInputEvent(n);
+  });
+  EXPECT_EQ(MessageBox(0, "Save?", "Quilmark", MB_YESNOCANCEL), IDNO);
+}
+
 TEST_F(DisplayTest, InputToADisabledWindowIsDropped) {
   HWND h = CreateWindow("logger", "t", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, 0, 0, 0, nullptr);
   EnableWindow(h, FALSE);
@@ -220,10 +235,43 @@ TEST_F(DisplayTest, MoveSizeCloseAndMenuInput) {
         m.message == WM_SYSCOMMAND)
       got.emplace_back(m.message, m.message == WM_INITMENU || m.message == WM_INITMENUPOPUP ? 0 : m.wParam);
   }
+  // Opening, then each choice opens its popup again (the grayed one goes no further).
   const std::vector<std::pair<UINT, WPARAM>> want = {
+      {WM_INITMENU, 0}, {WM_INITMENUPOPUP, 0}, {WM_INITMENU, 0},    {WM_INITMENUPOPUP, 0},
       {WM_INITMENU, 0}, {WM_INITMENUPOPUP, 0}, {WM_COMMAND, 5}, {WM_SYSCOMMAND, SC_CLOSE}};
   EXPECT_EQ(got, want);
   EXPECT_FALSE(IsWindow(h));  // the default for a close is to destroy
+}
+
+LRESULT GraysOnOpen(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITMENUPOPUP) EnableMenuItem(static_cast<HMENU>(wParam), 5, MF_BYCOMMAND | MF_GRAYED);
+  return LoggerProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(DisplayTest, ChoosingAnItemOpensItsPopupFirst) {
+  const MenuTemplateItem items[] = {{MF_POPUP | MF_END, 0, "&Edit"}, {0, 4, "&Keep"}, {MF_END, 5, "&Grayed on open"}};
+  RegisterMenuResource("ChooseMenu", 0, items, 3);
+  WNDCLASS wc;
+  wc.lpfnWndProc = GraysOnOpen;
+  wc.lpszClassName = "grays";
+  RegisterClass(&wc);
+  HWND h = CreateWindow("grays", "t", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, 0,
+                        LoadMenu(0, "ChooseMenu"), 0, nullptr);
+  InputEvent e;
+  e.kind = InputKind::MenuChoose;
+  e.hwnd = h;
+  e.commandId = 5;
+  PostInputEvent(e);
+  e.commandId = 4;
+  PostInputEvent(e);
+  MessageLog().clear();
+  PumpPendingMessages();
+  std::vector<WPARAM> commands;
+  for (const LoggedMessage& m : MessageLog()) {
+    if (m.message == WM_COMMAND) commands.push_back(m.wParam);
+  }
+  EXPECT_EQ(commands, std::vector<WPARAM>{4});
+  EXPECT_EQ(LoggedFor(h, {WM_INITMENUPOPUP}).size(), 2u);
 }
 
 }  // namespace

@@ -202,6 +202,15 @@ TEST_F(EditControlTest, PasteStopsAtAZeroByte) {
   EXPECT_EQ(Text(), "ab");
 }
 
+TEST_F(EditControlTest, ASingleLineControlPastesTheFirstLineAndTypesNoBreaks) {
+  HWND field = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, parent, 2, 0, nullptr);
+  SetClipboardText("12\r\n34");
+  SendMessage(field, WM_PASTE, 0, 0);
+  SendMessage(field, WM_CHAR, '\r', 1);
+  SendMessage(field, WM_CHAR, '\t', 1);
+  EXPECT_EQ(GetWindowTextString(field), "12");
+}
+
 TEST_F(EditControlTest, ReplaceSel) {
   SetWindowText(edit, "abcd");
   SetSel(1, 3);

@@ -193,12 +193,21 @@ TEST_F(FileDialogTest, APathThatDoesNotFitIsNeverCut) {
   EXPECT_STREQ(file_, "") << "nothing is written when the title does not fit";
 }
 
-TEST_F(FileDialogTest, TitleOfTheCallerIsUsed) {
+TEST_F(FileDialogTest, TitleAndSelectedFilterAreRecorded) {
   ofn_.lpstrTitle = "Pick one";
   ResponderPushCancel();
   EXPECT_FALSE(GetOpenFileName(&ofn_));
   EXPECT_EQ(LastFileDialog().Text("title"), "Pick one");
   EXPECT_EQ(LastFileDialog().Text("kind"), "open");
+  EXPECT_EQ(LastFileDialog().Text("filter"), "*.qmk");
+  ofn_.nFilterIndex = 2;
+  ResponderPushCancel();
+  GetOpenFileName(&ofn_);
+  EXPECT_EQ(LastFileDialog().Text("filter"), "*.*");
+  ofn_.nFilterIndex = 3;
+  ResponderPushCancel();
+  GetOpenFileName(&ofn_);
+  EXPECT_FALSE(LastFileDialog().Has("filter")) << "an index beyond the pairs selects none";
 }
 
 
@@ -250,6 +259,7 @@ TEST_F(FrontEndFileDialogTest, TypedNameReplacesTheInitialOneAndEnterAcceptsIt) 
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(dialogs[0].Text("caption"), "Save As");
   EXPECT_EQ(dialogs[0].Text("button"), "OK");
+  EXPECT_EQ(dialogs[0].Text("text1089"), "Quilmark Files (*.QMK)") << "the selected filter is shown";
 }
 
 TEST_F(FrontEndFileDialogTest, EscCancels) {

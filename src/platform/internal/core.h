@@ -61,10 +61,9 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void ResetEditControls();
 void DropEditControl(HWND hwnd);
 
-// Menus: snapshot of a menu bar; whether a menu hangs (directly or below) on a window.
+// Menus: the snapshot of a menu bar, and the reset.
 std::vector<MenuItemSnapshot> SnapshotMenu(HMENU menu);
 void ResetMenus();
-void DestroyMenuTree(HMENU menu);
 
 // Key state and the front end.
 void SetSyncKeyState(const std::array<std::uint8_t, 256>& state);
