@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/editor.h"
@@ -27,6 +28,36 @@ bool TouchesPicture(const Event& e) {
   for (const char* k : kPictures)
     if (p == k) return true;
   return false;
+}
+
+// The line number at the end of an error box's "... in line <n>", or -1.
+long ErrorLine(const std::string& box) {
+  static constexpr std::string_view kFrame = " in line ";
+  const std::size_t at = box.rfind(kFrame);
+  if (at == std::string::npos) return -1;
+  const std::string digits = box.substr(at + kFrame.size());
+  if (digits.empty() || digits.size() > 6) return -1;
+  long n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// The 1-based line of a character position; only line feeds count.
+long LineOf(const std::string& text, std::size_t pos) {
+  long line = 1;
+  for (std::size_t i = 0; i < pos && i < text.size(); ++i)
+    if (text[i] == '\n') ++line;
+  return line;
+}
+
+std::string EditText() {
+  std::string text(static_cast<std::size_t>(GetWindowTextLength(EditControl)) + 1, '\0');
+  const int n = GetWindowText(EditControl, text.data(), static_cast<int>(text.size()));
+  text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return text;
 }
 
 }  // namespace
@@ -55,12 +86,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   int errors = 0;
   bool skipUndoCheck = false;
+  std::string lastBox;
   for (const Event& e : RecordedEvents()) {
-    if (e.name == "caret") ++errors;
+    if (e.name == "caret") {
+      ++errors;
+      // The caret lands inside the text, and the box before it names a line of it.
+      const std::int64_t pos = e.Number("pos");
+      if (pos < 0 || static_cast<std::size_t>(pos) > script.size()) std::abort();
+      if (ErrorLine(lastBox) != LineOf(script, static_cast<std::size_t>(pos))) std::abort();
+    }
+    if (e.name == "msgbox") lastBox = e.Text("text");
     if (e.name == "msgbox" && e.Text("text") == JournalFullMessage) skipUndoCheck = true;
     if (e.name == "set" && TouchesPicture(e)) skipUndoCheck = true;
   }
   if (errors > 1) std::abort();
+  // An error shows exactly once and leaves the flag at 1; a clean or stopped run shows none.
+  if ((flag == 1) != (errors == 1)) std::abort();
+  // A run reads the text in place and leaves it as it was.
+  if (EditText() != script) std::abort();
 
   SendMessage(EditorWindow, WM_COMMAND, CmdUndoScript, 0);
   if (!skipUndoCheck) {

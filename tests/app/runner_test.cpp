@@ -333,6 +333,16 @@ TEST(QuilmarkCommand, HelpVersionAndBadOptions) {
   EXPECT_EQ(Exec("run", &out), 2);
 }
 
+TEST(QuilmarkCommand, RepeatableOptionsTakeOneValueEach) {
+  // Each --answer, --input and --select takes one word; the script and forms follow.
+  std::string out;
+  EXPECT_EQ(Exec(std::string("run --answer no --answer yes --input Ann --select Form1!Text1 ") + QM_EXAMPLES_DIR +
+                     "/align_selected.qmk",
+                 &out),
+            0)
+      << out;
+}
+
 TEST(QuilmarkCommand, RunsAnExampleOnTheSampleProject) {
   std::string out;
   EXPECT_EQ(Exec(std::string("run ") + QM_EXAMPLES_DIR + "/list_controls.qmk", &out), 0) << out;
