@@ -4,6 +4,7 @@
 // ErrorFlag be 0, 1 or 2, show at most one error, and Undo Script must put back
 // every property the journal recorded.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -17,6 +18,13 @@
 #include "undo/journal.h"
 
 namespace {
+
+// A failed check names itself before it stops the fuzzer.
+void Require(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "script_fuzz: check failed: %s\n", what);
+  std::abort();
+}
 
 int gPolls = 0;
 bool Budget() { return ++gPolls > 20000; }
@@ -67,9 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string script(reinterpret_cast<const char*>(data), size);
   if (script.find('\0') != std::string::npos) return 0;  // an edit control holds no zero byte
   FuzzResetWorld();
-  if (!designer::OpenSampleProject().ok) std::abort();
+  Require(designer::OpenSampleProject().ok, "the sample project opens");
   RegisterResources();
-  if (LibMain(1, 0, 0, "") == 0) std::abort();
+  Require(LibMain(1, 0, 0, "") != 0, "the add-in starts");
   (void)VBINITCC(0, FALSE);
   SetWindowText(EditControl, script.c_str());
 
@@ -82,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SendMessage(EditorWindow, WM_COMMAND, CmdExecuteScript, 0);
   SetStopRequestHook(nullptr);
   const auto flag = EngineState.ErrorFlag;
-  if (flag < 0 || flag > 2) std::abort();
+  Require(flag >= 0 && flag <= 2, "ErrorFlag is 0, 1 or 2");
 
   int errors = 0;
   bool skipUndoCheck = false;
@@ -92,24 +100,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ++errors;
       // The caret lands inside the text, and the box before it names a line of it.
       const std::int64_t pos = e.Number("pos");
-      if (pos < 0 || static_cast<std::size_t>(pos) > script.size()) std::abort();
-      if (ErrorLine(lastBox) != LineOf(script, static_cast<std::size_t>(pos))) std::abort();
+      Require(pos >= 0 && static_cast<std::size_t>(pos) <= script.size(), "the caret lies inside the text");
+      Require(ErrorLine(lastBox) == LineOf(script, static_cast<std::size_t>(pos)), "the error box names the caret's line");
     }
     if (e.name == "msgbox") lastBox = e.Text("text");
     if (e.name == "msgbox" && e.Text("text") == JournalFullMessage) skipUndoCheck = true;
     if (e.name == "set" && TouchesPicture(e)) skipUndoCheck = true;
   }
-  if (errors > 1) std::abort();
+  Require(errors <= 1, "at most one error per run");
   // An error shows exactly once and leaves the flag at 1; a clean or stopped run shows none.
-  if ((flag == 1) != (errors == 1)) std::abort();
+  Require((flag == 1) == (errors == 1), "ErrorFlag 1 goes with exactly one error");
   // A run reads the text in place and leaves it as it was.
-  if (EditText() != script) std::abort();
+  Require(EditText() == script, "the run leaves the text as it was");
 
   SendMessage(EditorWindow, WM_COMMAND, CmdUndoScript, 0);
   if (!skipUndoCheck) {
     std::vector<std::string> after;
     for (ControlRef f : FuzzOpenForms()) after.push_back(designer::SerializeForm(f));
-    if (after != before) std::abort();
+    Require(after == before, "Undo Script puts back every recorded property");
   }
   VBTERMCC();
   return 0;

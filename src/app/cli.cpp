@@ -23,11 +23,11 @@ int QuilmarkMain(int argc, char** argv) {
   run->add_option("--answer", o.answers,
                   "The button answering the next message box with more than one button "
                   "(ok, cancel, abort, retry, ignore, yes, no). Repeatable, used in order.")
-      ->expected(1)
+      ->allow_extra_args(false)
       ->check(CLI::IsMember({"ok", "cancel", "abort", "retry", "ignore", "yes", "no"}));
-  run->add_option("--input", o.inputs, "Text typed into the next InputBox. Repeatable, used in order.")->expected(1);
+  run->add_option("--input", o.inputs, "Text typed into the next InputBox. Repeatable, used in order.")->allow_extra_args(false);
   run->add_option("--select", o.selects, "Select a control before the run: Form1!Text1 or Form1!Option1(2).")
-      ->expected(1);
+      ->allow_extra_args(false);
   run->add_flag("--running", o.running, "The designer is running a program (scripts are refused).");
   run->add_option("--replay", o.replay, "After the run, choose Undo Script / Redo Script N times.")
       ->check(CLI::NonNegativeNumber);
