@@ -53,11 +53,12 @@ long ErrorLine(const std::string& box) {
   return n;
 }
 
-// The 1-based line of a character position; only line feeds count.
+// The 1-based line of a character position as the edit control counts lines:
+// a line ends at CR LF (a line feed alone does not start a line there).
 long LineOf(const std::string& text, std::size_t pos) {
   long line = 1;
-  for (std::size_t i = 0; i < pos && i < text.size(); ++i)
-    if (text[i] == '\n') ++line;
+  for (std::size_t i = 0; i + 2 <= pos && i + 1 < text.size(); ++i)
+    if (text[i] == '\r' && text[i + 1] == '\n') ++line;
   return line;
 }
 

@@ -14,5 +14,8 @@ class QuilmarkTest : public ::testing::Test {
   void TearDown() override { ResetEverything(); }
 };
 
+// The bytes of a file of the project's own test data (tests/data/RELATIVE), "" when missing.
+std::string ReadTestData(const std::string& relative);
+
 // The shared real-world fixtures (../shared/fixtures), or "" when absent.
 std::string SharedFixturesDir();

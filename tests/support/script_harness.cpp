@@ -92,3 +92,23 @@ int LineOfPosition(std::string_view text, int pos) {
   }
   return line;
 }
+
+std::string WithCrLf(std::string_view script) {
+  std::string text;
+  text.reserve(script.size() + script.size() / 16);
+  for (const char c : script) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  return text;
+}
+
+std::string ShownMessages(std::string_view script) {
+  const ScriptRun run = RunScript(WithCrLf(script));
+  std::string out;
+  for (const std::string& m : run.messages) {
+    if (!out.empty()) out += '|';
+    out += m;
+  }
+  return out;
+}

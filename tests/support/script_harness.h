@@ -41,6 +41,13 @@ ScriptRun RunScriptWithoutForms(std::string_view text);
 void QueueMessageBoxAnswer(int answer);
 void QueueInputBoxText(std::string text);
 
+// The editor's text has CR LF line breaks; tables of cases write LF alone.
+std::string WithCrLf(std::string_view script);
+
+// Runs a script written with LF line breaks and returns the texts of the
+// message boxes it showed, in order, joined by '|'.
+std::string ShownMessages(std::string_view script);
+
 // The 1-based line of a character position in `text` (only LF counts), for
 // tables of expected error positions.
 int LineOfPosition(std::string_view text, int pos);

@@ -23,12 +23,7 @@ namespace {
 
 const std::string kDataDir = std::string(QM_TEST_DATA) + "/undo/";
 
-std::string ReadData(const std::string& name) {
-  std::ifstream in(kDataDir + name, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string ReadData(const std::string& name) { return ReadTestData("undo/" + name); }
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -18,12 +18,7 @@
 
 namespace {
 
-std::string ReadData(const std::string& name) {
-  std::ifstream in(std::string(QM_TEST_DATA) + "/undo/" + name, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string ReadData(const std::string& name) { return ReadTestData("undo/" + name); }
 
 // Form1 (refs.frm): Text1, Command1, Option1(0), Option1(1), Frame1 holding Check1, Image1, Image2.
 // Form2 (other.frm): Command1, Label1. Form1 is opened first, so it is the first form.

@@ -18,12 +18,7 @@
 
 namespace {
 
-std::string ReadData(const std::string& name) {
-  std::ifstream in(std::string(QM_TEST_DATA) + "/undo/" + name, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string ReadData(const std::string& name) { return ReadTestData("undo/" + name); }
 
 class AssignPropertyTest : public QuilmarkTest {
  protected:

@@ -10,27 +10,6 @@
 
 namespace {
 
-// The editor's text has CR LF line breaks; the tables write LF alone.
-std::string EditorText(std::string_view script) {
-  std::string text;
-  for (const char c : script) {
-    if (c == '\n') text += '\r';
-    text += c;
-  }
-  return text;
-}
-
-// What a run showed: its message boxes in order, joined by '|'.
-std::string Shown(std::string_view script) {
-  const ScriptRun run = RunScript(EditorText(script));
-  std::string out;
-  for (const std::string& m : run.messages) {
-    if (!out.empty()) out += '|';
-    out += m;
-  }
-  return out;
-}
-
 struct Case {
   const char* name;
   const char* script;
@@ -42,7 +21,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 class ConditionalsTest : public QuilmarkTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(ConditionalsTest, ShowsWhatTheRunShows) {
-  EXPECT_EQ(Shown(GetParam().script), GetParam().shown) << GetParam().script;
+  EXPECT_EQ(ShownMessages(GetParam().script), GetParam().shown) << GetParam().script;
 }
 
 const Case kBlockIf[] = {
@@ -187,19 +166,19 @@ class FormFixture : public QuilmarkTest {
 };
 
 TEST_F(FormFixture, TypeOfComparesTheModelClassNameWithoutCase) {
-  EXPECT_EQ(Shown("If TypeOf Text1 Is textBOX Then MsgBox \"t\" Else MsgBox \"f\""), "t");
-  EXPECT_EQ(Shown("If TypeOf Form1!Command1 Is TextBox Then MsgBox \"t\" Else MsgBox \"f\""), "f");
-  EXPECT_EQ(Shown("If 0 Then\nElseIf TypeOf Command1 Is CommandButton Then\nMsgBox \"t\"\nEnd If"), "t");
-  EXPECT_EQ(Shown("Dim c As Control\nc = Text1\nIf TypeOf c Is TextBox Then MsgBox \"t\" Else MsgBox \"f\""), "t");
-  EXPECT_EQ(Shown("If Not TypeOf Text1 Is TextBox Then MsgBox 1"), "Illegal expression in line 1");
-  EXPECT_EQ(Shown("If TypeOf Text1 Is Text Then MsgBox 1"),
+  EXPECT_EQ(ShownMessages("If TypeOf Text1 Is textBOX Then MsgBox \"t\" Else MsgBox \"f\""), "t");
+  EXPECT_EQ(ShownMessages("If TypeOf Form1!Command1 Is TextBox Then MsgBox \"t\" Else MsgBox \"f\""), "f");
+  EXPECT_EQ(ShownMessages("If 0 Then\nElseIf TypeOf Command1 Is CommandButton Then\nMsgBox \"t\"\nEnd If"), "t");
+  EXPECT_EQ(ShownMessages("Dim c As Control\nc = Text1\nIf TypeOf c Is TextBox Then MsgBox \"t\" Else MsgBox \"f\""), "t");
+  EXPECT_EQ(ShownMessages("If Not TypeOf Text1 Is TextBox Then MsgBox 1"), "Illegal expression in line 1");
+  EXPECT_EQ(ShownMessages("If TypeOf Text1 Is Text Then MsgBox 1"),
             "Invalid control type in \"TypeOf\" expression in line 1");
-  EXPECT_EQ(Shown("If TypeOf Text1 Is Command1 Then MsgBox 1"),
+  EXPECT_EQ(ShownMessages("If TypeOf Text1 Is Command1 Then MsgBox 1"),
             "Invalid control type in \"TypeOf\" expression in line 1");
 }
 
 TEST_F(FormFixture, PassedOverAssignmentsChangeNothing) {
-  const ScriptRun run = RunScript(EditorText(
+  const ScriptRun run = RunScript(WithCrLf(
       "If 0 Then\nText1.Text = \"a\"\nForm1!Text1.Text = \"b\"\nElse\nCommand1.Caption = \"c\"\nEnd If\n"
       "If 1 Then Command1.Caption = \"d\" Else Form1!Text1.Text = \"e\"\n"
       "Select Case 2\nCase 1\nForm1!Text1.Text = \"f\"\nEnd Select\n"

@@ -16,27 +16,6 @@
 
 namespace {
 
-// The editor's text has CR LF line breaks; the tables write LF alone.
-std::string EditorText(std::string_view script) {
-  std::string text;
-  for (const char c : script) {
-    if (c == '\n') text += '\r';
-    text += c;
-  }
-  return text;
-}
-
-// What a run showed: its message boxes in order, joined by '|'.
-std::string Shown(std::string_view script) {
-  const ScriptRun run = RunScript(EditorText(script));
-  std::string out;
-  for (const std::string& m : run.messages) {
-    if (!out.empty()) out += '|';
-    out += m;
-  }
-  return out;
-}
-
 struct Case {
   const char* name;
   const char* script;
@@ -47,7 +26,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class LoopsTest : public QuilmarkTest, public ::testing::WithParamInterface<Case> {};
 
-TEST_P(LoopsTest, ShowsWhatTheRunShows) { EXPECT_EQ(Shown(GetParam().script), GetParam().shown) << GetParam().script; }
+TEST_P(LoopsTest, ShowsWhatTheRunShows) { EXPECT_EQ(ShownMessages(GetParam().script), GetParam().shown) << GetParam().script; }
 
 const Case kFor[] = {
     {"counts_up_and_leaves_value_beyond_limit", "Dim i As Variant\nFor i = 1 To 3\nMsgBox i\nNext\nMsgBox i", "1|2|3|4"},
@@ -140,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(OptionCompare, LoopsTest, ::testing::ValuesIn(kOptionCo
 class LoopRunsTest : public QuilmarkTest {};
 
 TEST_F(LoopRunsTest, EveryRunStartsWithBinaryCompare) {
-  EXPECT_EQ(Shown("Option Compare Text\nIf \"a\" = \"A\" Then MsgBox \"t\""), "t");
-  EXPECT_EQ(Shown("If \"a\" = \"A\" Then MsgBox \"t\" Else MsgBox \"f\""), "f");
+  EXPECT_EQ(ShownMessages("Option Compare Text\nIf \"a\" = \"A\" Then MsgBox \"t\""), "t");
+  EXPECT_EQ(ShownMessages("If \"a\" = \"A\" Then MsgBox \"t\" Else MsgBox \"f\""), "f");
 }
 
 // Counts the stop polls of the run; a second thread holds Ctrl and Shift once
@@ -171,7 +150,7 @@ TEST_P(StopKeysTest, CtrlAndShiftStopALoopWithoutEnd) {
     e.virtualKey = VK_SHIFT;
     PostInputEvent(e);
   });
-  const ScriptRun run = RunScript(EditorText(GetParam().script));
+  const ScriptRun run = RunScript(WithCrLf(GetParam().script));
   user.join();
   SetStopRequestHook(nullptr);
   InputEvent up;
