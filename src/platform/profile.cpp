@@ -249,26 +249,25 @@ bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::s
 
 }  // namespace
 
+// The folder of profile files named without a directory.
+static std::string ProfileDirectory() {
+  if (!Settings().directoryOverride.empty()) return Settings().directoryOverride;
+  const char* configDir = std::getenv("QUILMARK_CONFIG_DIR");
+  if (configDir != nullptr && *configDir != '\0') return std::string(configDir);
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && *xdg != '\0') return std::string(xdg) + "/quilmark";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') return std::string(home) + "/.config/quilmark";
+  return std::string(".");
+}
+
 std::string ProfilePath(const char* fileName) {
   std::string name = fileName != nullptr ? fileName : "";
   if (name.find('/') != std::string::npos) return name;
-  std::string dir = Settings().directoryOverride;
-  if (dir.empty()) {
-    const char* configDir = std::getenv("QUILMARK_CONFIG_DIR");
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    if (configDir != nullptr && *configDir != '\0') {
-      dir = configDir;
-    } else if (xdg != nullptr && *xdg != '\0') {
-      dir = std::string(xdg) + "/quilmark";
-    } else if (home != nullptr && *home != '\0') {
-      dir = std::string(home) + "/.config/quilmark";
-    } else {
-      dir = ".";
-    }
-  }
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  return dir + name;
+  std::string dir = ProfileDirectory();
+  if (!dir.empty() && dir.back() != '/') dir.push_back('/');
+  dir.append(name);
+  return dir;
 }
 
 void SetProfileDirectory(const std::string& dir) { Settings().directoryOverride = dir; }

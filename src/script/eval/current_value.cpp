@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -20,6 +21,21 @@ void FormatNumber(double x, std::string& out) {
   // Zero, a negative zero included, is written 0.
   if (x == 0) {
     out.assign("0");
+    return;
+  }
+  // A whole number below 1e15 has at most 15 digits: "%.15g" writes it in full,
+  // with no point and no exponent.
+  if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
+    char digits[20];
+    char* p = digits + sizeof digits;
+    const bool negative = x < 0;
+    std::uint64_t n = static_cast<std::uint64_t>(negative ? -x : x);  // below 1e15: exact and in range
+    do {
+      *--p = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n != 0);
+    if (negative) *--p = '-';
+    out.assign(p, static_cast<std::size_t>(digits + sizeof digits - p));
     return;
   }
   char buf[48];
@@ -58,6 +74,29 @@ std::string NumberToText(double x) {
   std::string s;
   FormatNumber(x, s);
   return s;
+}
+
+// A decimal of few digits, read without rounding twice: digits below 2^53 scaled by one power of ten up to 1e22.
+bool ReadShortDecimal(std::string_view intDigits, std::string_view fracDigits, long exponent, double& value) {
+  // Both the whole number and the power of ten are exact doubles, so one
+  // multiplication or division rounds the exact quotient once, to the nearest
+  // double: the correctly rounded reading of the text itself.
+  static constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr std::uint64_t Exact = std::uint64_t{1} << 53;
+  if (exponent < -99999 || exponent > 99999 || fracDigits.size() > 99999) return false;
+  const long scale = exponent - static_cast<long>(fracDigits.size());
+  if (scale < -22 || scale > 22) return false;
+  std::uint64_t n = 0;
+  for (std::string_view part : {intDigits, fracDigits}) {
+    for (const char c : part) {
+      if (n > (Exact - 9) / 10) return false;
+      n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+  }
+  const double whole = static_cast<double>(n);
+  value = scale >= 0 ? whole * PowersOfTen[scale] : whole / PowersOfTen[-scale];
+  return true;
 }
 
 // The numeric reading of a text: white space, sign, digits with one point, exponent E/e/D/d; else 0.
@@ -103,6 +142,12 @@ double ReadNumericText(std::string_view t) {
       }
       if (expNegative) exponent = -exponent;
     }
+  }
+
+  double quick = 0;
+  if (ReadShortDecimal(t.substr(intStart, intEnd - intStart), t.substr(fracStart, fracEnd - fracStart), exponent,
+                       quick)) {
+    return negative ? -quick : quick;
   }
 
   // A normalised copy in the one form from_chars is given: digits.digits e exponent.

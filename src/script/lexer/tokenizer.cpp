@@ -5,10 +5,13 @@
 // resolver, which may read a whole reference (Form1!Text1.Caption) in one call.
 #include "script/lexer/tokenizer.h"
 
+#include <array>
 #include <charconv>
+#include <cstddef>
 #include <cstring>
 
 #include "script/eval/control_ref.h"
+#include "script/eval/current_value.h"
 #include "script/lexer/diagnostics.h"
 #include "script/stmt/engine_state.h"
 #include "script/stmt/variables.h"
@@ -25,15 +28,64 @@ inline constexpr const char* MsgIllegalString = "Illegal string";
 // The ASCII lower case of a character; other codes stay as they are.
 inline unsigned char LowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
 
-// The keyword code of a name, or 0 when it is none.
-Token FindKeyword(const char* name) {
+// Keywords grouped by length and first letter, derived from KeywordTable at
+// compile time: a name is compared only with the few keywords of its group,
+// in table order, so the answer is the one a walk over the whole table gives.
+inline constexpr std::size_t LongestKeyword = 10;
+struct KeywordGroups {
+  std::array<std::uint8_t, (LongestKeyword + 1) * 26 + 1> start{};  // first slot of each group in order
+  std::array<std::uint8_t, KwCount_> order{};                        // keyword codes, grouped
+};
+
+constexpr std::size_t GroupOf(std::size_t length, unsigned char first) {
+  return length * 26 + static_cast<std::size_t>(first - 'a');
+}
+
+constexpr KeywordGroups MakeKeywordGroups() {
+  KeywordGroups g{};
+  std::size_t slot = 0;
+  for (std::size_t group = 0; group < (LongestKeyword + 1) * 26; ++group) {
+    g.start[group] = static_cast<std::uint8_t>(slot);
+    for (int code = 1; code < KwCount_; ++code) {
+      const std::string_view kw = KeywordTable[static_cast<std::size_t>(code)];
+      if (GroupOf(kw.size(), static_cast<unsigned char>(kw[0])) == group) g.order[slot++] = static_cast<std::uint8_t>(code);
+    }
+  }
+  g.start[(LongestKeyword + 1) * 26] = static_cast<std::uint8_t>(slot);
+  return g;
+}
+
+inline constexpr KeywordGroups KeywordIndex = MakeKeywordGroups();
+
+// Every keyword is a non-empty run of lower-case letters no longer than
+// LongestKeyword, so that each lands in exactly one group.
+constexpr bool KeywordsFitGroups() {
   for (int code = 1; code < KwCount_; ++code) {
     const std::string_view kw = KeywordTable[static_cast<std::size_t>(code)];
-    std::size_t i = 0;
-    for (; i < kw.size(); ++i) {
-      if (LowerAscii(static_cast<unsigned char>(name[i])) != static_cast<unsigned char>(kw[i])) break;
+    if (kw.empty() || kw.size() > LongestKeyword) return false;
+    for (char c : kw) {
+      if (c < 'a' || c > 'z') return false;
     }
-    if (i == kw.size() && name[i] == 0) return static_cast<Token>(code);
+  }
+  return KeywordIndex.start[(LongestKeyword + 1) * 26] == KwCount_ - 1;
+}
+static_assert(KeywordsFitGroups(), "every keyword must be placed in one length and first-letter group");
+
+// The keyword code of a name, or 0 when it is none.
+Token FindKeyword(const char* name) {
+  std::size_t length = 0;
+  while (name[length] != 0) {
+    if (++length > LongestKeyword) return 0;
+  }
+  const unsigned char first = LowerAscii(static_cast<unsigned char>(name[0]));
+  if (length == 0 || first < 'a' || first > 'z') return 0;
+  const std::size_t group = GroupOf(length, first);
+  for (std::size_t slot = KeywordIndex.start[group]; slot < KeywordIndex.start[group + 1]; ++slot) {
+    const int code = KeywordIndex.order[slot];
+    const std::string_view kw = KeywordTable[static_cast<std::size_t>(code)];
+    std::size_t i = 1;
+    while (i < length && LowerAscii(static_cast<unsigned char>(name[i])) == static_cast<unsigned char>(kw[i])) ++i;
+    if (i == length) return static_cast<Token>(code);
   }
   return 0;
 }
@@ -137,6 +189,16 @@ Token ReadNumberLiteral() {
   }
   buffer[stored] = 0;
   UngetChar();
+
+  // Few digits are read exactly by the shortcut, which gives the same double.
+  const std::string_view digits(buffer, static_cast<std::size_t>(stored));
+  const std::size_t point = digits.find('.');
+  double quick = 0;
+  if (point == std::string_view::npos ? ReadShortDecimal(digits, {}, 0, quick)
+                                      : ReadShortDecimal(digits.substr(0, point), digits.substr(point + 1), 0, quick)) {
+    EngineState.TokenNumber = quick;
+    return TokNumber;
+  }
 
   // Digits before the point are the integer part, digits after it the
   // fraction; a lone point is 0. from_chars rounds correctly to the nearest
