@@ -14,12 +14,18 @@
 
 namespace {
 
+// A folder of this process's own for the files of one input; removed when the fuzzer exits.
 std::string Dir() {
   static const std::string dir = [] {
     auto d = std::filesystem::temp_directory_path() / ("quilmark-fuzz-forms-" + std::to_string(getpid()));
     std::filesystem::create_directories(d / "saved");
     return d.string();
   }();
+  static const bool cleanup = std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(Dir(), ec);
+  }) == 0;
+  (void)cleanup;
   return dir;
 }
 

@@ -2,7 +2,8 @@
 # Builds the fuzzers with clang (ASan, UBSan, libFuzzer) and runs each for
 # SECONDS seconds (default 60), one after the other:
 #   scripts/fuzz.sh [SECONDS] [TARGET...]       targets: numbers_fuzz forms_fuzz script_fuzz
-# Seeds come from examples/, the project's own test data and the shared fixtures;
+# Seeds come from examples/, fuzz/seeds/script (the scripts of the tests), the
+# project's own test data and the shared form fixtures;
 # what a run learns stays in build-fuzz/corpus/<target> for the next run.
 # A failing input (crash, leak, timeout, out of memory, failed check) is kept as
 # build-fuzz/<target>-crash-* (or -leak-, -timeout-, -oom-) and the script exits 1.
@@ -34,13 +35,13 @@ cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
 seed_forms() {
   local out="$dir/seeds/forms_fuzz" f n=0
   rm -rf "$out"; mkdir -p "$out"
-  for f in $(find tests/data ../shared/fixtures/forms -type f \( -iname '*.frm' -o -iname '*.frx' \) 2>/dev/null); do
+  while IFS= read -r -d '' f; do
     n=$((n + 1))
     case "${f,,}" in
       *.frm) { printf '\001'; cat "$f"; } >"$out/frm-$n" ;;
       *.frx) { printf '\000'; cat "$f"; } >"$out/frx-$n" ;;
     esac
-  done
+  done < <(find tests/data ../shared/fixtures/forms -type f \( -iname '*.frm' -o -iname '*.frx' \) -print0 2>/dev/null || true)
   echo "$out"
 }
 
@@ -49,8 +50,8 @@ for t in "${targets[@]}"; do
   corpus="$dir/corpus/$t"; mkdir -p "$corpus"
   seeds=(); opts=()
   case "$t" in
-    script_fuzz) seeds=(examples); opts=(-dict=fuzz/script.dict) ;;
-    forms_fuzz) seeds=("$(seed_forms)"); opts=(-max_len=65536) ;;
+    script_fuzz) seeds=(examples fuzz/seeds/script); opts=(-dict=fuzz/script.dict) ;;
+    forms_fuzz) seeds=("$(seed_forms)"); opts=(-max_len=65536 -dict=fuzz/forms.dict) ;;
   esac
   seed_dirs=()
   for s in "${seeds[@]}"; do [ -d "$s" ] && seed_dirs+=("$s"); done

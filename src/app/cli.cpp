@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "app/interactive.h"
 #include "app/runner.h"
 
 namespace {
@@ -14,6 +15,12 @@ int QuilmarkMain(int argc, char** argv) {
   CLI::App app{"Quilmark: scripts that read and change the forms and controls of a forms designer."};
   app.set_version_flag("--version", std::string("quilmark ") + kVersion);
   app.require_subcommand(0, 1);
+  app.footer("With no command, quilmark opens the forms (none: the sample project) in the designer with the\n"
+             "script editor, on a page served on 127.0.0.1 only; it prints the page's address to open.");
+  InteractiveOptions io;
+  app.add_option("FORMS", io.forms, "Form files, or one project file, to open in the designer (no command).");
+  app.add_option("--port", io.port, "The page's port on 127.0.0.1 (no command; default: any free port).")
+      ->check(CLI::Range(0, 65535));
 
   RunOptions o;
   CLI::App* run = app.add_subcommand("run", "Run a script against forms, headless, as Execute Script would.");
@@ -56,6 +63,5 @@ int QuilmarkMain(int argc, char** argv) {
     InstallInterruptHandler();
     return RunBatch(o, stdout, stderr);
   }
-  std::fputs(app.help().c_str(), stdout);
-  return 0;
+  return RunInteractive(io);
 }

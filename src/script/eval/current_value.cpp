@@ -103,6 +103,23 @@ bool ReadShortDecimal(std::string_view intDigits, std::string_view fracDigits, l
 double ReadNumericText(std::string_view t) {
   std::size_t i = 0;
   const std::size_t n = t.size();
+  // The text form of a whole number, as variables mostly hold: an optional
+  // minus and at most 15 digits, nothing else. The general reading below gives
+  // the same value for it (no white space, no point, no exponent; exact).
+  if (n != 0 && n <= 16) {
+    const bool minus = t[0] == '-';
+    std::size_t k = minus ? 1 : 0;
+    if (k < n && n - k <= 15) {
+      std::uint64_t whole = 0;
+      for (; k < n && IsDigitChar(static_cast<unsigned char>(t[k])); ++k) {
+        whole = whole * 10 + static_cast<std::uint64_t>(t[k] - '0');
+      }
+      if (k == n) {
+        const double value = static_cast<double>(whole);
+        return minus ? -value : value;
+      }
+    }
+  }
   auto at = [&](std::size_t k) -> int { return k < n ? static_cast<unsigned char>(t[k]) : -1; };
 
   while (IsSpaceChar(at(i))) ++i;
@@ -211,7 +228,9 @@ ValueKind SetCurrentText(std::string_view t) {
   const char* base = text.data();
   // std::less gives a total order even for pointers into unrelated objects.
   const std::less_equal<const char*> before;
-  if (before(base, t.data()) && before(t.data(), base + text.size())) {
+  if (t.data() == base && t.size() == text.size()) {
+    // t is the current text itself: it stays as it is.
+  } else if (before(base, t.data()) && before(t.data(), base + text.size())) {
     // t is (part of) the current text itself.
     std::string copy(t);
     text.swap(copy);

@@ -146,11 +146,15 @@ ValueKind EvalConcat() {
       PushBack(t);
       return r;
     }
-    std::string joined = CurrentValue.text;
+    // The left text is taken over, not copied: the right operand sets its own
+    // value before anything reads the current text again.
+    std::string joined;
+    joined.swap(CurrentValue.text);
     if (EvalAddSub() == KindFailed) return FailLevel(MsgIllegalConcat, t);
     // The joined text is kept whole, however long: nothing is cut silently.
     joined += CurrentValue.text;
-    r = SetCurrentText(joined);
+    CurrentValue.text.swap(joined);
+    r = SetCurrentText(CurrentValue.text);
   }
 }
 

@@ -90,6 +90,15 @@ Token FindKeyword(const char* name) {
   return 0;
 }
 
+// A name up to and including its terminator. Byte by byte: the name was just
+// written that way, and wide loads of fresh byte stores stall the processor.
+inline void CopyName(char* to, const char* from) {
+  std::size_t i = 0;
+  do {
+    to[i] = from[i];
+  } while (from[i++] != 0);
+}
+
 }  // namespace
 
 // Case-insensitive equality of two names: ASCII letters match in either case.
@@ -128,6 +137,19 @@ void UngetChar() {
 // Identifier characters into a 42-byte buffer; a 42nd one is an error and ends the name.
 void ReadIdentifier(char* buffer42) {
   int stored = 0;
+  // The characters of the name that lie inside the text are taken straight
+  // from it, as NextChar would hand them over one by one; the character that
+  // ends the name (or a 42nd one) goes the general way below.
+  EngineStateRecord& s = EngineState;
+  if (s.ScriptText != nullptr) {
+    std::uint16_t pos = s.ReadPos;
+    while (stored < MaxNameLength && pos < s.ScriptLength &&
+           IsIdentChar(static_cast<unsigned char>(s.ScriptText[pos]))) {
+      buffer42[stored++] = s.ScriptText[pos];
+      ++pos;
+    }
+    s.ReadPos = pos;
+  }
   for (;;) {
     const int c = NextChar();
     if (!IsIdentChar(c)) break;
@@ -157,14 +179,14 @@ Token ClassifyName(bool declaring) {
 
   const int index = FindVariantVariable(name);
   if (index >= 0) {
-    std::memcpy(EngineState.TokenName, name, sizeof name);
+    CopyName(EngineState.TokenName, name);
     EngineState.VariableIndex = static_cast<std::int16_t>(index);
     EngineState.VariableKind = 1;
     return TokVariable;
   }
   if (EngineState.SkipMode != 0) return TokNewName;
   // The resolver reads the name from here as well as from its argument.
-  std::memcpy(EngineState.TokenName, name, sizeof name);
+  CopyName(EngineState.TokenName, name);
   return ResolveControlRef(name, declaring);
 }
 
@@ -173,6 +195,7 @@ Token ReadNumberLiteral() {
   char buffer[MaxNameLength + 1];
   int stored = 0;
   bool seenPoint = false;
+  int pointAt = -1;  // where the point was stored, if it was
   int c = NextChar();
   for (;;) {
     if (c == '.' && !seenPoint) {
@@ -181,6 +204,7 @@ Token ReadNumberLiteral() {
       break;
     }
     if (stored < MaxNameLength) {
+      if (c == '.') pointAt = stored;
       buffer[stored++] = static_cast<char>(c);
     } else {
       ReportError(MsgNumberTooLarge);
@@ -192,10 +216,10 @@ Token ReadNumberLiteral() {
 
   // Few digits are read exactly by the shortcut, which gives the same double.
   const std::string_view digits(buffer, static_cast<std::size_t>(stored));
-  const std::size_t point = digits.find('.');
+  const std::size_t point = static_cast<std::size_t>(pointAt);
   double quick = 0;
-  if (point == std::string_view::npos ? ReadShortDecimal(digits, {}, 0, quick)
-                                      : ReadShortDecimal(digits.substr(0, point), digits.substr(point + 1), 0, quick)) {
+  if (pointAt < 0 ? ReadShortDecimal(digits, {}, 0, quick)
+                  : ReadShortDecimal(digits.substr(0, point), digits.substr(point + 1), 0, quick)) {
     EngineState.TokenNumber = quick;
     return TokNumber;
   }

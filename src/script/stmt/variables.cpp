@@ -63,8 +63,10 @@ Token ReadTypeName() {
 // The index of the first Variant variable of that name, letter case aside; -1 when none.
 int FindVariantVariable(const char* name) {
   const std::vector<VariantVariable>& list = VariableTable.variants;
+  // Names of another length never match, letter case aside: only the others are compared.
+  const std::size_t length = std::strlen(name);
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (NamesEqual(list[i].name.c_str(), name)) return static_cast<int>(i);
+    if (list[i].name.size() == length && NamesEqual(list[i].name.c_str(), name)) return static_cast<int>(i);
   }
   return -1;
 }

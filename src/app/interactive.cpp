@@ -1,0 +1,124 @@
+#include "app/interactive.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "app/server.h"
+#include "designer/designer.h"
+#include "editor/editor.h"
+#include "host/lifecycle.h"
+#include "platform/display.h"
+#include "platform/platform.h"
+#include "resources/resources.h"
+
+namespace {
+
+std::atomic<bool> gQuit{false};
+
+// SIGINT and SIGTERM are taken by a thread of their own (blocked everywhere
+// else), so the quit can wake the host thread without running in a handler.
+class SignalWatcher {
+ public:
+  SignalWatcher() {
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGINT);
+    sigaddset(&set_, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set_, &previous_);
+    thread_ = std::thread([this] { Watch(); });
+  }
+  ~SignalWatcher() {
+    stop_ = true;
+    thread_.join();
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  SignalWatcher(const SignalWatcher&) = delete;
+  SignalWatcher& operator=(const SignalWatcher&) = delete;
+
+ private:
+  void Watch() {
+    int count = 0;
+    while (!stop_) {
+      timespec wait{0, 200 * 1000 * 1000};
+      if (sigtimedwait(&set_, nullptr, &wait) < 0) continue;
+      // The first asks to quit (the save prompt still comes on the page); a
+      // second, for when nobody is at the page any more, ends at once.
+      if (++count >= 2) _exit(130);
+      static constexpr char kNote[] = "quilmark: quitting (press Ctrl+C again to end at once)\n";
+      (void)!write(2, kNote, sizeof kNote - 1);
+      RequestInteractiveQuit();
+    }
+  }
+
+  sigset_t set_{};
+  sigset_t previous_{};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+void RequestInteractiveQuit() {
+  gQuit.store(true);
+  WakeHostThread();
+}
+
+void ResetInteractiveQuit() { gQuit.store(false); }
+
+void RunHostLoop() {
+  for (;;) {
+    // A quit that came while a message was being handled (or whose wake a
+    // nested loop took) is woken again, so the wait below cannot sleep on.
+    if (gQuit.load()) WakeHostThread();
+    MSG msg;
+    if (!GetMessage(&msg, 0, 0, 0)) {
+      if (msg.message == WM_QUIT || gQuit.load()) return;
+      continue;  // a stray wake
+    }
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+}
+
+int RunInteractive(const InteractiveOptions& options, std::FILE* out, std::FILE* err) {
+  ResetInteractiveQuit();
+  designer::Status st = options.forms.empty() ? designer::OpenSampleProject() : designer::OpenFiles(options.forms);
+  if (!st.ok) {
+    std::fprintf(err, "quilmark: %s\n", st.message.c_str());
+    return 2;
+  }
+
+  SignalWatcher signals;  // before the server's thread, which inherits the mask
+  PageServer server;
+  std::string why;
+  if (!server.Start(options.port, &RequestInteractiveQuit, &why)) {
+    std::fprintf(err, "quilmark: %s\n", why.c_str());
+    return 2;
+  }
+  AttachFrontEnd();
+  std::fprintf(out, "Quilmark is ready at %s\n", server.Url().c_str());
+  std::fprintf(out, "Open it in a browser on this machine; press Ctrl+C (or Quit on the page) to end.\n");
+  std::fflush(out);
+
+  RegisterResources();
+  int status = 0;
+  if (LibMain(1, 0, 0, "") == 0 || EditorWindow == 0 || EditControl == 0) {
+    std::fprintf(err, "quilmark: the editor could not be started\n");
+    status = 2;
+  } else {
+    (void)VBINITCC(0, FALSE);
+    RunHostLoop();
+    // The unload's save prompt is answered on the page, which is still served.
+    ResetInteractiveQuit();
+    VBTERMCC();
+    PublishSnapshot();
+  }
+  DetachFrontEnd();
+  server.Stop();
+  return status;
+}

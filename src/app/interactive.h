@@ -1,0 +1,23 @@
+// `quilmark` with no command: the designer and the add-in, shown on a local
+// browser page, until the page asks to quit or the process is told to stop.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct InteractiveOptions {
+  std::vector<std::string> forms;  // form files or one project file; none: the sample project
+  int port = 0;                    // 0: any free port
+};
+
+// Runs the whole session on the calling thread (the host thread); the page's
+// address goes to `out`, problems to `err`. Returns the process's exit status.
+int RunInteractive(const InteractiveOptions& options, std::FILE* out = stdout, std::FILE* err = stderr);
+
+// The host thread's message loop: runs until WM_QUIT or until RequestInteractiveQuit.
+void RunHostLoop();
+// Thread-safe: ends RunHostLoop at its next turn (the page's Quit, a signal).
+void RequestInteractiveQuit();
+// Clears a quit request (before a new session in the same process).
+void ResetInteractiveQuit();

@@ -1,0 +1,290 @@
+#include "app/page_protocol.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "app/trace.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Unicode code points of Windows-1252's bytes 0x80..0x9F (the undefined ones
+// stand for the C1 control of the same number, as the trace writes them).
+constexpr std::array<std::uint16_t, 32> kHigh = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void Field(std::string& out, const char* key, std::int64_t value) {
+  out += '"';
+  out += key;
+  out += "\":";
+  out += std::to_string(value);
+  out += ',';
+}
+
+void Field(std::string& out, const char* key, bool value) {
+  out += '"';
+  out += key;
+  out += "\":";
+  out += value ? "true" : "false";
+  out += ',';
+}
+
+void Field(std::string& out, const char* key, const std::string& text) {
+  out += '"';
+  out += key;
+  out += "\":";
+  out += JsonQuote(text);
+  out += ',';
+}
+
+void AppendMenu(std::string& out, const std::vector<MenuItemSnapshot>& items) {
+  out += '[';
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const MenuItemSnapshot& m = items[i];
+    if (i > 0) out += ',';
+    out += '{';
+    Field(out, "id", static_cast<std::int64_t>(m.id));
+    Field(out, "text", m.text);
+    Field(out, "grayed", m.grayed);
+    Field(out, "checked", m.checked);
+    Field(out, "separator", m.separator);
+    out += "\"children\":";
+    AppendMenu(out, m.children);
+    out += '}';
+  }
+  out += ']';
+}
+
+void AppendWindow(std::string& out, const WindowSnapshot& w) {
+  out += '{';
+  Field(out, "hwnd", static_cast<std::int64_t>(w.hwnd));
+  Field(out, "class", w.className);
+  Field(out, "text", w.text);
+  Field(out, "style", static_cast<std::int64_t>(w.style));
+  Field(out, "id", static_cast<std::int64_t>(w.id));
+  out += "\"rect\":[" + std::to_string(w.rect.left) + ',' + std::to_string(w.rect.top) + ',' +
+         std::to_string(w.rect.right) + ',' + std::to_string(w.rect.bottom) + "],";
+  Field(out, "visible", w.visible);
+  Field(out, "enabled", w.enabled);
+  Field(out, "focused", w.focused);
+  Field(out, "minimized", w.minimized);
+  Field(out, "maximized", w.maximized);
+  Field(out, "selStart", static_cast<std::int64_t>(w.selStart));
+  Field(out, "selEnd", static_cast<std::int64_t>(w.selEnd));
+  Field(out, "caret", static_cast<std::int64_t>(w.caret));
+  Field(out, "firstVisibleLine", static_cast<std::int64_t>(w.firstVisibleLine));
+  Field(out, "scrollX", static_cast<std::int64_t>(w.scrollX));
+  out += "\"menu\":";
+  AppendMenu(out, w.menu);
+  out += ",\"children\":[";
+  for (std::size_t i = 0; i < w.children.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendWindow(out, w.children[i]);
+  }
+  out += "]}";
+}
+
+// An integer field within [lo, hi]; a finite whole number written as a float counts too.
+bool IntField(const Json& j, const char* key, std::int64_t lo, std::int64_t hi, std::int64_t* value) {
+  auto it = j.find(key);
+  if (it == j.end()) return false;
+  std::int64_t v = 0;
+  if (it->is_number_integer()) {
+    if (it->is_number_unsigned()) {
+      const std::uint64_t u = it->get<std::uint64_t>();
+      if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
+      v = static_cast<std::int64_t>(u);
+    } else {
+      v = it->get<std::int64_t>();
+    }
+  } else if (it->is_number_float()) {
+    const double d = it->get<double>();
+    if (!std::isfinite(d) || d < static_cast<double>(lo) || d > static_cast<double>(hi)) return false;
+    v = static_cast<std::int64_t>(std::llround(d));
+  } else {
+    return false;
+  }
+  if (v < lo || v > hi) return false;
+  *value = v;
+  return true;
+}
+
+bool IntField(const Json& j, const char* key, std::int64_t lo, std::int64_t hi, int* value) {
+  std::int64_t v = 0;
+  if (!IntField(j, key, lo, hi, &v)) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
+constexpr std::int64_t kCoord = 32767;  // mouse and window positions travel as 16-bit values
+
+bool WindowField(const Json& j, HWND* hwnd) {
+  std::int64_t v = 0;
+  if (!IntField(j, "hwnd", 1, std::numeric_limits<HWND>::max(), &v)) return false;
+  *hwnd = static_cast<HWND>(v);
+  return true;
+}
+
+bool ParseInput(const Json& j, const std::string& type, std::vector<InputEvent>* events) {
+  InputEvent e;
+  if (type == "key") {
+    auto down = j.find("down");
+    if (down == j.end() || !down->is_boolean()) return false;
+    e.kind = down->get<bool>() ? InputKind::KeyDown : InputKind::KeyUp;
+    if (!IntField(j, "vk", 1, 254, &e.virtualKey)) return false;
+    std::int64_t data = 0;
+    if (j.contains("data") && !IntField(j, "data", 0, 0xFFFFFFFFll, &data)) return false;
+    e.keyData = static_cast<std::uint32_t>(data);
+    events->push_back(e);
+    return true;
+  }
+  if (type == "char") {
+    auto text = j.find("text");
+    if (text == j.end() || !text->is_string()) return false;
+    const std::string bytes = Utf8ToWindows1252(text->get_ref<const std::string&>());
+    for (char ch : bytes) {
+      e.kind = InputKind::Char;
+      e.character = static_cast<unsigned char>(ch);
+      events->push_back(e);
+    }
+    return true;
+  }
+  if (type == "mouse") {
+    auto action = j.find("action");
+    if (action == j.end() || !action->is_string()) return false;
+    const std::string& a = action->get_ref<const std::string&>();
+    if (a == "down") e.kind = InputKind::MouseDown;
+    else if (a == "up") e.kind = InputKind::MouseUp;
+    else if (a == "move") e.kind = InputKind::MouseMove;
+    else if (a == "dblclick") e.kind = InputKind::MouseDoubleClick;
+    else return false;
+    if (!WindowField(j, &e.hwnd) || !IntField(j, "x", -kCoord, kCoord, &e.x) || !IntField(j, "y", -kCoord, kCoord, &e.y))
+      return false;
+    events->push_back(e);
+    return true;
+  }
+  if (type == "menuOpen") {
+    e.kind = InputKind::MenuOpen;
+    if (!WindowField(j, &e.hwnd) || !IntField(j, "position", 0, 255, &e.menuPosition)) return false;
+    events->push_back(e);
+    return true;
+  }
+  if (type == "menuChoose") {
+    e.kind = InputKind::MenuChoose;
+    std::int64_t id = 0;
+    if (!WindowField(j, &e.hwnd) || !IntField(j, "id", 0, 0xFFFF, &id)) return false;
+    e.commandId = static_cast<std::uint32_t>(id);
+    events->push_back(e);
+    return true;
+  }
+  if (type == "move") {
+    e.kind = InputKind::Move;
+    if (!WindowField(j, &e.hwnd) || !IntField(j, "x", -kCoord, kCoord, &e.x) || !IntField(j, "y", -kCoord, kCoord, &e.y))
+      return false;
+    events->push_back(e);
+    return true;
+  }
+  if (type == "size") {
+    e.kind = InputKind::Size;
+    if (!WindowField(j, &e.hwnd) || !IntField(j, "width", 0, kCoord, &e.width) ||
+        !IntField(j, "height", 0, kCoord, &e.height))
+      return false;
+    events->push_back(e);
+    return true;
+  }
+  if (type == "close") {
+    e.kind = InputKind::Close;
+    if (!WindowField(j, &e.hwnd)) return false;
+    events->push_back(e);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string SnapshotToJson(const DisplaySnapshot& snapshot) {
+  std::string out = "{\"type\":\"snapshot\",\"serial\":" + std::to_string(snapshot.serial) + ",\"windows\":[";
+  for (std::size_t i = 0; i < snapshot.topLevel.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendWindow(out, snapshot.topLevel[i]);
+  }
+  out += "]}";
+  return out;
+}
+
+std::string Utf8ToWindows1252(std::string_view utf8) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    std::uint32_t cp = 0;
+    std::size_t len = 0;
+    if (b < 0x80) {
+      cp = b;
+      len = 1;
+    } else if ((b & 0xE0) == 0xC0) {
+      cp = b & 0x1Fu;
+      len = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+      cp = b & 0x0Fu;
+      len = 3;
+    } else if ((b & 0xF8) == 0xF0) {
+      cp = b & 0x07u;
+      len = 4;
+    } else {
+      ++i;  // a stray continuation or invalid lead byte
+      continue;
+    }
+    if (i + len > utf8.size()) break;
+    bool ok = true;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto c = static_cast<unsigned char>(utf8[i + k]);
+      if ((c & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      cp = (cp << 6) | (c & 0x3Fu);
+    }
+    if (!ok) {
+      ++i;
+      continue;
+    }
+    i += len;
+    // Overlong forms are malformed.
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000)) continue;
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+      out.push_back(static_cast<char>(cp));
+      continue;
+    }
+    for (std::size_t k = 0; k < kHigh.size(); ++k) {
+      if (kHigh[k] == cp) {
+        out.push_back(static_cast<char>(0x80 + k));
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+PageMessage ParsePageMessage(std::string_view json) {
+  PageMessage result;
+  const Json j = Json::parse(json.begin(), json.end(), nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return result;
+  auto type = j.find("type");
+  if (type == j.end() || !type->is_string()) return result;
+  const std::string& t = type->get_ref<const std::string&>();
+  if (t == "quit") {
+    result.kind = PageMessage::Kind::Quit;
+    return result;
+  }
+  if (ParseInput(j, t, &result.events)) result.kind = PageMessage::Kind::Input;
+  else result.events.clear();
+  return result;
+}

@@ -1,0 +1,425 @@
+// The page's server on Boost.Beast (callback style). Beast is slow to compile,
+// so it stays in this file alone. Everything runs on one io thread, so the
+// sessions need no locks; the host is reached only through display.h.
+#include <utility>  // before Boost, which needs it with g++ 12
+
+#include "app/server.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "app/page_protocol.h"
+#include "platform/display.h"
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using ErrorCode = boost::system::error_code;
+using Request = http::request<http::string_body>;
+using Response = http::response<http::string_body>;
+
+namespace {
+
+constexpr auto kSnapshotPeriod = std::chrono::milliseconds(33);  // about 30 snapshots a second at most
+constexpr auto kHttpTimeout = std::chrono::seconds(30);
+constexpr std::size_t kRequestBodyLimit = 16 * 1024;
+constexpr std::size_t kMessageLimit = 64 * 1024;
+constexpr const char* kCookieName = "qm_token";
+
+std::string_view View(beast::string_view s) { return {s.data(), s.size()}; }
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool DrawToken(std::string* token) {
+  std::FILE* f = std::fopen("/dev/urandom", "rb");
+  if (f == nullptr) return false;
+  unsigned char bytes[16];
+  const std::size_t got = std::fread(bytes, 1, sizeof bytes, f);
+  std::fclose(f);
+  if (got != sizeof bytes) return false;
+  static constexpr char kHex[] = "0123456789abcdef";
+  token->clear();
+  for (unsigned char b : bytes) {
+    token->push_back(kHex[b >> 4]);
+    token->push_back(kHex[b & 0xF]);
+  }
+  return true;
+}
+
+// The value of `name` in a query string (after '?'), if present.
+std::optional<std::string_view> QueryParam(std::string_view target, std::string_view name) {
+  const std::size_t q = target.find('?');
+  if (q == std::string_view::npos) return std::nullopt;
+  std::string_view rest = target.substr(q + 1);
+  while (!rest.empty()) {
+    const std::size_t amp = rest.find('&');
+    std::string_view pair = rest.substr(0, amp);
+    const std::size_t eq = pair.find('=');
+    if (eq != std::string_view::npos && pair.substr(0, eq) == name) return pair.substr(eq + 1);
+    if (amp == std::string_view::npos) break;
+    rest = rest.substr(amp + 1);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> CookieValue(std::string_view header, std::string_view name) {
+  while (!header.empty()) {
+    const std::size_t semi = header.find(';');
+    std::string_view part = header.substr(0, semi);
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    const std::size_t eq = part.find('=');
+    if (eq != std::string_view::npos && part.substr(0, eq) == name) return part.substr(eq + 1);
+    if (semi == std::string_view::npos) break;
+    header = header.substr(semi + 1);
+  }
+  return std::nullopt;
+}
+
+std::string_view PathOf(std::string_view target) { return target.substr(0, target.find('?')); }
+
+}  // namespace
+
+bool SameToken(std::string_view given, std::string_view expected) {
+  std::size_t diff = given.size() ^ expected.size();
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const unsigned char g = i < given.size() ? static_cast<unsigned char>(given[i]) : 0;
+    diff |= static_cast<std::size_t>(g ^ static_cast<unsigned char>(expected[i]));
+  }
+  return diff == 0;
+}
+
+class WsSession;
+
+struct PageServer::Impl {
+  asio::io_context ioc{1};
+  tcp::acceptor acceptor{ioc};
+  asio::steady_timer timer{ioc};
+  std::thread thread;
+  std::string token;
+  int port = 0;
+  QuitHandler onQuit;
+  std::vector<std::weak_ptr<WsSession>> sockets;
+  std::uint64_t lastSerial = 0;
+  std::string lastJson;     // the last snapshot sent, for new pages
+  std::string lastContent;  // the same without its serial, to skip unchanged trees
+  bool running = false;
+
+  void Accept();
+  void Tick();
+  void Broadcast(const std::string& json);
+  void Add(const std::shared_ptr<WsSession>& s) { sockets.push_back(s); }
+  void OnPageMessage(std::string_view text);
+
+  // Who may talk to us: the right Host, no foreign Origin, our token.
+  http::status Check(const Request& req, bool* fromQuery) const;
+  Response Respond(const Request& req, http::status verdict, bool fromQuery) const;
+};
+
+class WsSession : public std::enable_shared_from_this<WsSession> {
+ public:
+  WsSession(tcp::socket&& socket, PageServer::Impl* server) : ws_(std::move(socket)), server_(server) {}
+
+  void Run(Request req) {
+    beast::get_lowest_layer(ws_).expires_never();
+    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    ws_.read_message_max(kMessageLimit);
+    ws_.async_accept(req, [self = shared_from_this()](ErrorCode ec) { self->OnAccept(ec); });
+  }
+
+  void Send(std::string text) {
+    if (writing_) {
+      // Only the newest tree matters: an older one still waiting is dropped.
+      pending_ = std::move(text);
+      return;
+    }
+    outgoing_ = std::move(text);
+    writing_ = true;
+    ws_.text(true);
+    ws_.async_write(asio::buffer(outgoing_),
+                    [self = shared_from_this()](ErrorCode ec, std::size_t) { self->OnWrite(ec); });
+  }
+
+  void Close() {
+    ErrorCode ec;
+    beast::get_lowest_layer(ws_).socket().close(ec);
+  }
+
+ private:
+  void OnAccept(ErrorCode ec) {
+    if (ec) return;
+    server_->Add(shared_from_this());
+    if (!server_->lastJson.empty()) Send(server_->lastJson);
+    Read();
+  }
+
+  void Read() {
+    ws_.async_read(buffer_, [self = shared_from_this()](ErrorCode ec, std::size_t) { self->OnRead(ec); });
+  }
+
+  void OnRead(ErrorCode ec) {
+    if (ec) return;
+    const std::string text = beast::buffers_to_string(buffer_.data());
+    buffer_.consume(buffer_.size());
+    server_->OnPageMessage(text);
+    Read();
+  }
+
+  void OnWrite(ErrorCode ec) {
+    writing_ = false;
+    if (ec) return;
+    if (pending_) {
+      std::string next = std::move(*pending_);
+      pending_.reset();
+      Send(std::move(next));
+    }
+  }
+
+  websocket::stream<beast::tcp_stream> ws_;
+  PageServer::Impl* server_;
+  beast::flat_buffer buffer_;
+  std::string outgoing_;
+  std::optional<std::string> pending_;
+  bool writing_ = false;
+};
+
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+ public:
+  HttpSession(tcp::socket&& socket, PageServer::Impl* server) : stream_(std::move(socket)), server_(server) {}
+
+  void Run() { Read(); }
+
+ private:
+  void Read() {
+    parser_.emplace();
+    parser_->body_limit(kRequestBodyLimit);
+    stream_.expires_after(kHttpTimeout);
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](ErrorCode ec, std::size_t) { self->OnRead(ec); });
+  }
+
+  void OnRead(ErrorCode ec) {
+    if (ec) {
+      ErrorCode ignored;
+      stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+      return;
+    }
+    Request req = parser_->release();
+    bool fromQuery = false;
+    const http::status verdict = server_->Check(req, &fromQuery);
+    if (verdict == http::status::ok && websocket::is_upgrade(req) && PathOf(View(req.target())) == "/ws") {
+      std::make_shared<WsSession>(stream_.release_socket(), server_)->Run(std::move(req));
+      return;
+    }
+    auto res = std::make_shared<Response>(server_->Respond(req, verdict, fromQuery));
+    response_ = res;
+    http::async_write(stream_, *res, [self = shared_from_this(), close = res->need_eof()](ErrorCode e, std::size_t) {
+      self->OnWrite(close, e);
+    });
+  }
+
+  void OnWrite(bool close, ErrorCode ec) {
+    response_.reset();
+    if (ec) return;
+    if (close) {
+      ErrorCode ignored;
+      stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+      return;
+    }
+    Read();
+  }
+
+  beast::tcp_stream stream_;
+  PageServer::Impl* server_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  std::shared_ptr<Response> response_;
+};
+
+void PageServer::Impl::Accept() {
+  acceptor.async_accept([this](ErrorCode ec, tcp::socket socket) {
+    if (ec) {
+      if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+    } else {
+      std::make_shared<HttpSession>(std::move(socket), this)->Run();
+    }
+    Accept();
+  });
+}
+
+void PageServer::Impl::Tick() {
+  std::shared_ptr<const DisplaySnapshot> snap = LatestSnapshot();
+  if (snap && snap->serial != lastSerial) {
+    lastSerial = snap->serial;
+    std::string json = SnapshotToJson(*snap);
+    const std::size_t windows = json.find(",\"windows\":");
+    std::string content = windows == std::string::npos ? json : json.substr(windows);
+    if (content != lastContent) {
+      lastContent = std::move(content);
+      lastJson = std::move(json);
+      Broadcast(lastJson);
+    }
+  }
+  timer.expires_after(kSnapshotPeriod);
+  timer.async_wait([this](ErrorCode ec) {
+    if (!ec) Tick();
+  });
+}
+
+void PageServer::Impl::Broadcast(const std::string& json) {
+  std::vector<std::weak_ptr<WsSession>> alive;
+  for (auto& w : sockets) {
+    if (auto s = w.lock()) {
+      s->Send(json);
+      alive.push_back(w);
+    }
+  }
+  sockets = std::move(alive);
+}
+
+void PageServer::Impl::OnPageMessage(std::string_view text) {
+  PageMessage m = ParsePageMessage(text);
+  switch (m.kind) {
+    case PageMessage::Kind::Input:
+      for (const InputEvent& e : m.events) PostInputEvent(e);
+      break;
+    case PageMessage::Kind::Quit:
+      if (onQuit) onQuit();
+      break;
+    case PageMessage::Kind::Invalid:
+      break;  // a malformed message changes nothing
+  }
+}
+
+http::status PageServer::Impl::Check(const Request& req, bool* fromQuery) const {
+  const std::string p = std::to_string(port);
+  const std::string host = Lower(View(req[http::field::host]));
+  if (host != "127.0.0.1:" + p && host != "localhost:" + p) return http::status::forbidden;
+  // Browsers send Origin with WebSocket upgrades and with every request another
+  // site's page makes; only our own page's origin may come in.
+  if (req.find(http::field::origin) != req.end()) {
+    const std::string origin = Lower(View(req[http::field::origin]));
+    if (origin != "http://127.0.0.1:" + p && origin != "http://localhost:" + p) return http::status::forbidden;
+  }
+  const std::string_view target = View(req.target());
+  std::optional<std::string_view> given = QueryParam(target, "token");
+  *fromQuery = given.has_value();
+  if (!given) given = CookieValue(View(req[http::field::cookie]), kCookieName);
+  if (!given || !SameToken(*given, token)) return http::status::forbidden;
+  if (req.method() != http::verb::get && req.method() != http::verb::head) return http::status::method_not_allowed;
+  return http::status::ok;
+}
+
+Response PageServer::Impl::Respond(const Request& req, http::status verdict, bool fromQuery) const {
+  Response res;
+  res.version(req.version());
+  res.keep_alive(req.keep_alive());
+  res.set(http::field::server, "quilmark");
+  res.set(http::field::cache_control, "no-store");
+  res.set("X-Content-Type-Options", "nosniff");
+  res.set("X-Frame-Options", "DENY");
+  res.set("Referrer-Policy", "no-referrer");
+  res.set(http::field::content_type, "text/plain; charset=utf-8");
+  const std::string_view path = PathOf(View(req.target()));
+  if (verdict == http::status::ok && path != "/") verdict = http::status::not_found;
+  res.result(verdict);
+  if (verdict == http::status::ok) {
+    const std::string p = std::to_string(port);
+    res.set(http::field::content_type, "text/html; charset=utf-8");
+    res.set("Content-Security-Policy", "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
+                                       "connect-src ws://127.0.0.1:" + p + " ws://localhost:" + p +
+                                           "; frame-ancestors 'none'");
+    // The token in the address lets the page in once; the cookie keeps it in on reload.
+    if (fromQuery) res.set(http::field::set_cookie, std::string(kCookieName) + "=" + token +
+                                                        "; Path=/; HttpOnly; SameSite=Strict");
+    if (req.method() != http::verb::head) res.body() = std::string(WebPage());
+  } else if (verdict == http::status::forbidden) {
+    res.body() = "Forbidden\n";
+  } else if (verdict == http::status::method_not_allowed) {
+    res.set(http::field::allow, "GET, HEAD");
+    res.body() = "Method not allowed\n";
+  } else {
+    res.body() = "Not found\n";
+  }
+  res.prepare_payload();
+  if (req.method() == http::verb::head) res.body().clear();
+  return res;
+}
+
+PageServer::PageServer() : impl_(std::make_unique<Impl>()) {}
+
+PageServer::~PageServer() { Stop(); }
+
+bool PageServer::Start(int port, QuitHandler onQuit, std::string* error) {
+  Impl& s = *impl_;
+  if (s.running) {
+    *error = "the server is running already";
+    return false;
+  }
+  if (port < 0 || port > 65535) {
+    *error = "the port must be between 0 and 65535";
+    return false;
+  }
+  if (!DrawToken(&s.token)) {
+    *error = "cannot read /dev/urandom for the page's token";
+    return false;
+  }
+  const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port));
+  ErrorCode ec;
+  s.acceptor.open(endpoint.protocol(), ec);
+  if (!ec) s.acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) s.acceptor.bind(endpoint, ec);
+  if (!ec) s.acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    *error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + ec.message();
+    ErrorCode ignored;
+    s.acceptor.close(ignored);
+    return false;
+  }
+  s.port = s.acceptor.local_endpoint(ec).port();
+  s.onQuit = std::move(onQuit);
+  s.Accept();
+  s.Tick();
+  s.running = true;
+  s.thread = std::thread([&s] { s.ioc.run(); });
+  return true;
+}
+
+void PageServer::Stop() {
+  Impl& s = *impl_;
+  if (!s.running) return;
+  s.running = false;
+  asio::post(s.ioc, [&s] {
+    ErrorCode ec;
+    s.acceptor.close(ec);
+    s.timer.cancel();
+    for (auto& w : s.sockets)
+      if (auto ws = w.lock()) ws->Close();
+    s.sockets.clear();
+  });
+  s.ioc.stop();
+  if (s.thread.joinable()) s.thread.join();
+}
+
+int PageServer::Port() const { return impl_->port; }
+
+const std::string& PageServer::Token() const { return impl_->token; }
+
+std::string PageServer::Url() const {
+  return "http://127.0.0.1:" + std::to_string(impl_->port) + "/?token=" + impl_->token;
+}

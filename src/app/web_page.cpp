@@ -1,0 +1,261 @@
+// The browser page, kept here as it is served: it draws the window tree the
+// server sends and sends every key and click back as input events.
+#include "app/server.h"
+
+namespace {
+constexpr const char kPage[] = R"QMPAGE(<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Quilmark</title>
+<style>
+body{margin:0;background:#3a6ea5;font:12px sans-serif;user-select:none}
+#bar{height:24px;background:#222;color:#ddd;display:flex;align-items:center;gap:12px;padding:0 8px}
+#bar button{font:12px sans-serif}
+#screen{position:relative;width:1024px;height:768px;background:#008080;overflow:hidden;outline:none}
+.win{position:absolute;box-sizing:border-box;background:#c0c0c0;border:1px solid #000}
+.cap{position:absolute;left:0;right:0;height:18px;background:#808080;color:#fff;font-weight:bold;line-height:18px;padding-left:4px;overflow:hidden;white-space:nowrap;cursor:move}
+.win.active>.cap{background:#000080}
+.cap .x{position:absolute;right:2px;top:2px;width:14px;height:14px;line-height:12px;text-align:center;background:#c0c0c0;color:#000;border:1px solid #000;cursor:default}
+.menubar{position:absolute;left:0;right:0;height:18px;background:#fff;border-bottom:1px solid #000;display:flex}
+.menubar span{padding:1px 8px;line-height:16px;cursor:default}
+.menubar span.open{background:#000080;color:#fff}
+.popup{position:absolute;background:#fff;border:1px solid #000;box-shadow:2px 2px 0 #000;z-index:100000;min-width:140px;padding:2px 0}
+.popup div{padding:1px 20px;white-space:pre;cursor:default}
+.popup div:hover{background:#000080;color:#fff}
+.popup div.gray{color:#888}
+.popup div.gray:hover{background:#fff;color:#888}
+.popup hr{margin:3px 0;border:0;border-top:1px solid #888}
+.client{position:absolute;overflow:hidden}
+.child{position:absolute;box-sizing:border-box;overflow:hidden;white-space:pre}
+.button{background:#c0c0c0;border:2px outset #eee;text-align:center;display:flex;align-items:center;justify-content:center}
+.button.default{border:2px solid #000}
+.check{display:flex;align-items:center}
+.group{border:1px solid #000}
+.form{background-color:#c0c0c0;background-image:radial-gradient(#000 0.5px,transparent 0.5px);background-size:8px 8px}
+.disabled{color:#888}
+.focused{outline:1px dotted #000;outline-offset:-3px}
+canvas.child{background:#fff;border:1px solid #000}
+</style></head>
+<body>
+<div id="bar"><b>Quilmark</b><span id="state">connecting...</span><span style="flex:1"></span>
+<button id="quit">Quit</button></div>
+<div id="screen" tabindex="0"></div>
+<script>
+"use strict";
+const WS_CAPTION=0x00C00000,WS_BORDER=0x00800000,WS_DLGFRAME=0x00400000,WS_THICKFRAME=0x00040000,
+      WS_VSCROLL=0x00200000,WS_HSCROLL=0x00100000,CW=8,CH=16;
+const params=new URLSearchParams(location.search);
+const token=params.get("token");
+if(token)history.replaceState(null,"",location.pathname);  // the cookie keeps the page in
+const screenEl=document.getElementById("screen"),stateEl=document.getElementById("state");
+let ws=null,snap=null,popup=null,drag=null;
+function send(o){if(ws&&ws.readyState===1)ws.send(JSON.stringify(o));}
+function connect(){
+  ws=new WebSocket((location.protocol==="https:"?"wss://":"ws://")+location.host+"/ws"+(token?"?token="+encodeURIComponent(token):""));
+  ws.onopen=()=>{stateEl.textContent="connected";};
+  ws.onclose=()=>{stateEl.textContent="disconnected (reload to reconnect)";};
+  ws.onmessage=(m)=>{const d=JSON.parse(m.data);if(d.type==="snapshot"){snap=d;if(!drag)render();}};
+}
+document.getElementById("quit").onclick=()=>send({type:"quit"});
+function has(s,b){return (s&b)===b;}
+function insets(w,top){
+  let f=0;
+  if(w.style&WS_THICKFRAME)f=4;else if(has(w.style,WS_CAPTION)||(w.style&WS_BORDER))f=1;else if(w.style&WS_DLGFRAME)f=3;
+  const r={l:f,t:f,r:f,b:f};
+  if(w.style&WS_VSCROLL)r.r+=16;
+  if(w.style&WS_HSCROLL)r.b+=16;
+  if(top){if(has(w.style,WS_CAPTION))r.t+=18;if(w.menu.length)r.t+=18;}
+  return r;
+}
+function el(tag,cls,parent){const e=document.createElement(tag);if(cls)e.className=cls;if(parent)parent.appendChild(e);return e;}
+function place(e,l,t,w,h){e.style.left=l+"px";e.style.top=t+"px";e.style.width=Math.max(0,w)+"px";e.style.height=Math.max(0,h)+"px";}
+function label(t){return t.replace(/&(.)/g,"$1");}
+// Mouse events with client coordinates of the window under the pointer.
+function mouseTarget(e,hwnd,originOf){
+  const act=(ev,a)=>e.addEventListener(ev,(x)=>{
+    if(x.button!==0&&ev!=="mousemove")return;
+    const o=originOf();const b=screenEl.getBoundingClientRect();
+    send({type:"mouse",action:a,hwnd:hwnd,x:Math.round(x.clientX-b.left-o.x),y:Math.round(x.clientY-b.top-o.y)});
+    if(ev==="mousedown"){screenEl.focus();x.preventDefault();}
+    x.stopPropagation();
+  });
+  act("mousedown","down");act("mouseup","up");act("dblclick","dblclick");
+  e.addEventListener("mousemove",(x)=>{if(x.buttons&1){const o=originOf();const b=screenEl.getBoundingClientRect();
+    send({type:"mouse",action:"move",hwnd:hwnd,x:Math.round(x.clientX-b.left-o.x),y:Math.round(x.clientY-b.top-o.y)});}});
+}
+function closePopup(){if(popup){popup.remove();popup=null;}document.querySelectorAll(".menubar span.open").forEach(s=>s.classList.remove("open"));}
+function openPopup(w,i,span){
+  closePopup();
+  const item=w.menu[i];
+  send({type:"menuOpen",hwnd:w.hwnd,position:i});
+  span.classList.add("open");
+  popup=el("div","popup",screenEl);
+  const b=span.getBoundingClientRect(),s=screenEl.getBoundingClientRect();
+  popup.style.left=(b.left-s.left)+"px";popup.style.top=(b.bottom-s.top)+"px";
+  for(const c of item.children){
+    if(c.separator){el("hr",null,popup);continue;}
+    const d=el("div",c.grayed?"gray":"",popup);
+    const parts=c.text.split("\t");
+    d.textContent=(c.checked?"\u2713 ":"")+label(parts[0])+(parts[1]?"      "+parts[1]:"");
+    d.onmousedown=(x)=>{x.stopPropagation();x.preventDefault();if(c.grayed||c.children.length)return;
+      closePopup();send({type:"menuChoose",hwnd:w.hwnd,id:c.id});screenEl.focus();};
+  }
+}
+screenEl.addEventListener("mousedown",()=>closePopup());
+function offsetToLineCol(lines,off){
+  let n=0;
+  for(let i=0;i<lines.length;i++){const len=lines[i].length;if(off<=n+len)return [i,off-n];n+=len+2;}
+  return [lines.length-1,lines[lines.length-1].length];
+}
+function drawEdit(c,w,parent){
+  const cv=el("canvas","child",parent);
+  const width=w.rect[2]-w.rect[0],height=w.rect[3]-w.rect[1];
+  cv.width=Math.max(1,width);cv.height=Math.max(1,height);
+  const g=cv.getContext("2d");
+  g.font="13px monospace";g.textBaseline="top";
+  const ins=insets(w,false);
+  const lines=w.text.split("\r\n");
+  const [sl,sc]=offsetToLineCol(lines,Math.min(w.selStart,w.selEnd));
+  const [el_,ec]=offsetToLineCol(lines,Math.max(w.selStart,w.selEnd));
+  const [cl,cc]=offsetToLineCol(lines,w.caret);
+  const rows=Math.ceil(height/CH)+1;
+  for(let r=0;r<rows;r++){
+    const li=w.firstVisibleLine+r;if(li>=lines.length)break;
+    const y=ins.t+r*CH,text=lines[li];
+    const from=li===sl?sc:(li>sl?0:Infinity),to=li===el_?ec:(li<el_?text.length+1:-1);
+    for(let k=0;k<=text.length;k++){
+      const x=ins.l+k*CW-w.scrollX;
+      const selected=li>=sl&&li<=el_&&k>=from&&k<to;
+      if(selected){g.fillStyle="#000080";g.fillRect(x,y,CW,CH);}
+      if(k<text.length){g.fillStyle=selected?"#fff":"#000";const ch=text[k];g.fillText(ch==="\t"?" ":ch,x,y+1);}
+    }
+    if(w.focused&&li===cl){g.fillStyle="#000";g.fillRect(ins.l+cc*CW-w.scrollX,y,1,CH);}
+  }
+  if(w.style&WS_VSCROLL){g.fillStyle="#c0c0c0";g.fillRect(width-ins.r,0,16,height);}
+  if(w.style&WS_HSCROLL){g.fillStyle="#c0c0c0";g.fillRect(0,height-ins.b,width,16);}
+  return cv;
+}
+function drawChild(w,parent,originX,originY){
+  if(!w.visible)return;
+  const cls=w.class.toLowerCase(),kind=w.style&0x0F;
+  let e;
+  if(cls==="edit"){e=drawEdit(null,w,parent);}
+  else if(cls==="button"){
+    if(kind===7){e=el("div","child group",parent);e.textContent=" "+label(w.text);}
+    else if(kind===2||kind===3||kind===5||kind===6||kind===4||kind===9){
+      e=el("div","child check",parent);const radio=kind===4||kind===9;
+      e.textContent=(radio?"\u25CB ":"\u2610 ")+label(w.text);}
+    else{e=el("div","child button"+(kind===1?" default":""),parent);e.textContent=label(w.text);}
+  } else if(cls==="static"){e=el("div","child",parent);e.textContent=label(w.text);
+    if((w.style&3)===1)e.style.textAlign="center";else if((w.style&3)===2)e.style.textAlign="right";}
+  else {e=el("div","child",parent);e.style.border="1px solid #000";e.textContent=w.text;}
+  if(!w.enabled)e.classList.add("disabled");
+  if(w.focused&&cls!=="edit")e.classList.add("focused");
+  place(e,w.rect[0]-originX,w.rect[1]-originY,w.rect[2]-w.rect[0],w.rect[3]-w.rect[1]);
+  const ins=insets(w,false);
+  mouseTarget(e,w.hwnd,()=>({x:w.rect[0]+ins.l,y:w.rect[1]+ins.t}));
+  for(const c of w.children)drawChild(c,parent,originX,originY);
+}
+function drawTop(w,z,active){
+  if(!w.visible)return;
+  const e=el("div","win"+(active?" active":""),screenEl);
+  e.style.zIndex=z;
+  const r=w.rect;let width=r[2]-r[0],height=r[3]-r[1];
+  if(w.minimized){width=160;height=20;}
+  place(e,r[0],r[1],width,height);
+  const ins=insets(w,true);
+  let y=ins.t-(has(w.style,WS_CAPTION)?18:0)-(w.menu.length?18:0)-1;
+  if(has(w.style,WS_CAPTION)){
+    const cap=el("div","cap",e);cap.style.top=Math.max(0,y)+"px";cap.textContent=w.text;
+    const x=el("span","x",cap);x.textContent="\u00D7";
+    x.onmousedown=(ev)=>{ev.stopPropagation();send({type:"close",hwnd:w.hwnd});};
+    cap.onmousedown=(ev)=>{ev.stopPropagation();closePopup();screenEl.focus();
+      drag={w:w,e:e,sx:ev.clientX,sy:ev.clientY,x:r[0],y:r[1]};};
+    y+=18;
+  }
+  if(w.minimized)return;
+  if(w.menu.length){
+    const bar=el("div","menubar",e);bar.style.top=Math.max(0,y)+"px";
+    w.menu.forEach((m,i)=>{const s=el("span",m.grayed?"disabled":"",bar);s.textContent=label(m.text);
+      s.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();screenEl.focus();
+        if(m.children.length)openPopup(w,i,s);else if(!m.grayed)send({type:"menuChoose",hwnd:w.hwnd,id:m.id});};});
+  }
+  const client=el("div","client"+(w.class==="ThunderForm"?" form":""),e);
+  const ox=r[0]+ins.l,oy=r[1]+ins.t;
+  place(client,ins.l-1,ins.t-1,width-ins.l-ins.r,height-ins.t-ins.b);
+  mouseTarget(client,w.hwnd,()=>({x:ox,y:oy}));
+  for(const c of w.children)drawChild(c,client,ox,oy);
+}
+function render(){
+  if(!snap)return;
+  const keep=popup;if(keep)keep.remove();
+  screenEl.querySelectorAll(".win").forEach(x=>x.remove());
+  const n=snap.windows.length;
+  snap.windows.forEach((w,i)=>drawTop(w,n-i,i===0));
+  if(keep)screenEl.appendChild(keep);
+}
+document.addEventListener("mousemove",(ev)=>{if(!drag)return;
+  drag.e.style.left=(drag.x+ev.clientX-drag.sx)+"px";drag.e.style.top=(drag.y+ev.clientY-drag.sy)+"px";});
+document.addEventListener("mouseup",(ev)=>{if(!drag)return;const d=drag;drag=null;
+  const nx=Math.round(d.x+ev.clientX-d.sx),ny=Math.round(d.y+ev.clientY-d.sy);
+  if(nx!==d.x||ny!==d.y)send({type:"move",hwnd:d.w.hwnd,x:nx,y:ny});render();});
+// Keys: the classic virtual-key codes, from the physical key.
+const CODES={Backspace:8,Tab:9,Enter:13,NumpadEnter:13,ShiftLeft:16,ShiftRight:16,ControlLeft:17,ControlRight:17,
+  AltLeft:18,AltRight:18,Pause:19,Escape:27,Space:32,PageUp:33,PageDown:34,End:35,Home:36,ArrowLeft:37,ArrowUp:38,
+  ArrowRight:39,ArrowDown:40,Insert:45,Delete:46,NumpadMultiply:106,NumpadAdd:107,NumpadSubtract:109,
+  NumpadDecimal:110,NumpadDivide:111,Semicolon:186,Equal:187,Comma:188,Minus:189,Period:190,Slash:191,
+  Backquote:192,BracketLeft:219,Backslash:220,BracketRight:221,Quote:222};
+function vkOf(e){
+  const c=e.code||"";let m;
+  if((m=/^Key([A-Z])$/.exec(c)))return m[1].charCodeAt(0);
+  if((m=/^Digit([0-9])$/.exec(c)))return 48+ +m[1];
+  if((m=/^Numpad([0-9])$/.exec(c)))return 96+ +m[1];
+  if((m=/^F([0-9]+)$/.exec(c))&&+m[1]>=1&&+m[1]<=12)return 111+ +m[1];
+  return CODES[c]||0;
+}
+// The character the host's own translation makes of a key (a US keyboard).
+const OEM={186:";:",187:"=+",188:",<",189:"-_",190:".>",191:"/?",192:"`~",219:"[{",220:"\\|",221:"]}",222:"'\""};
+function usChar(vk,shift){
+  if(vk>=65&&vk<=90)return shift?String.fromCharCode(vk):String.fromCharCode(vk+32);
+  if(vk===32)return " ";
+  if(vk>=48&&vk<=57)return shift?")!@#$%^&*("[vk-48]:String.fromCharCode(vk);
+  if(vk>=96&&vk<=105)return String.fromCharCode(vk-48);
+  const np={106:"*",107:"+",109:"-",110:".",111:"/"};if(np[vk])return np[vk];
+  if(OEM[vk])return OEM[vk][shift?1:0];
+  return null;
+}
+const VK_PACKET=0xE7,packets={};
+function keyData(e,up){return 1+(e.altKey?0x20000000:0)+(up?0xC0000000:0);}
+screenEl.addEventListener("keydown",(e)=>{
+  if(!ws||ws.readyState!==1)return;
+  const vk=vkOf(e);
+  const single=[...e.key].length===1;
+  if(single&&!e.ctrlKey&&!e.altKey&&usChar(vk,e.shiftKey)!==e.key){
+    // A character this keyboard makes differently: sent as itself.
+    send({type:"key",down:true,vk:VK_PACKET,data:keyData(e,false)});
+    send({type:"char",text:e.key});
+    packets[e.code]=true;
+  } else if(vk){
+    send({type:"key",down:true,vk:vk,data:keyData(e,false)});
+  } else return;
+  e.preventDefault();
+});
+screenEl.addEventListener("keyup",(e)=>{
+  if(!ws||ws.readyState!==1)return;
+  if(packets[e.code]){delete packets[e.code];send({type:"key",down:false,vk:VK_PACKET,data:keyData(e,true)});}
+  else{const vk=vkOf(e);if(!vk)return;send({type:"key",down:false,vk:vk,data:keyData(e,true)});}
+  e.preventDefault();
+});
+// Keys held when the page loses focus would stay down in the host.
+window.addEventListener("blur",()=>{for(const vk of [16,17,18])send({type:"key",down:false,vk:vk,data:0xC0000001});});
+// The browser's own shortcuts stay away while the page has focus.
+document.addEventListener("keydown",(e)=>{
+  const k=e.key.toLowerCase();
+  if((e.ctrlKey&&["s","o","n","a","p","f","g","h","w"].includes(k))||e.key==="F5"||e.key==="F1"||e.key==="F3"||e.key==="F10"){
+    e.preventDefault();}
+},true);
+connect();
+screenEl.focus();
+</script></body></html>
+)QMPAGE";
+}  // namespace
+
+std::string_view WebPage() { return {kPage, sizeof kPage - 1}; }

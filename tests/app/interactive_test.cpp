@@ -1,0 +1,394 @@
+// The interactive front end: the page's server (who may connect, what the page
+// receives and sends) and its protocol, driven in-process over 127.0.0.1.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/interactive.h"
+#include "app/page_protocol.h"
+#include "app/server.h"
+#include "designer/designer.h"
+#include "editor/editor.h"
+#include "host/lifecycle.h"
+#include "platform/display.h"
+#include "platform/profile.h"
+#include "resources/resources.h"
+#include "support/fixture.h"
+
+namespace {
+
+// A blocking socket to the server; every read gives up after a while so a
+// fault cannot hang the suite.
+class Client {
+ public:
+  explicit Client(int port) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    timeval tv{10, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~Client() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool Connected() const { return connected_; }
+  bool Send(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  // Exactly `count` bytes, or nothing on end or timeout.
+  std::optional<std::string> Read(std::size_t count) {
+    std::string out;
+    while (out.size() < count) {
+      if (buffered_.empty() && !Fill()) return std::nullopt;
+      const std::size_t take = std::min(count - out.size(), buffered_.size());
+      out += buffered_.substr(0, take);
+      buffered_.erase(0, take);
+    }
+    return out;
+  }
+  // Up to the blank line after the headers.
+  std::string ReadHead() {
+    for (;;) {
+      const std::size_t end = buffered_.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        std::string head = buffered_.substr(0, end + 4);
+        buffered_.erase(0, end + 4);
+        return head;
+      }
+      if (!Fill()) return buffered_;
+    }
+  }
+  std::string ReadAll() {
+    while (Fill()) {
+    }
+    std::string all = std::move(buffered_);
+    buffered_.clear();
+    return all;
+  }
+
+ private:
+  bool Fill() {
+    char chunk[4096];
+    const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+    if (n <= 0) return false;
+    buffered_.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  }
+  int fd_ = -1;
+  bool connected_ = false;
+  std::string buffered_;
+};
+
+int StatusOf(const std::string& response) {
+  if (response.rfind("HTTP/1.1 ", 0) != 0 || response.size() < 12) return 0;
+  return std::stoi(response.substr(9, 3));
+}
+
+struct WebSocket {
+  std::unique_ptr<Client> client;
+  int status = 0;
+
+  bool SendText(const std::string& text) {
+    std::string frame;
+    frame.push_back(static_cast<char>(0x81));
+    const unsigned char mask[4] = {0x12, 0x34, 0x56, 0x78};
+    if (text.size() < 126) {
+      frame.push_back(static_cast<char>(0x80 | text.size()));
+    } else {
+      frame.push_back(static_cast<char>(0x80 | 126));
+      frame.push_back(static_cast<char>((text.size() >> 8) & 0xFF));
+      frame.push_back(static_cast<char>(text.size() & 0xFF));
+    }
+    frame.append(reinterpret_cast<const char*>(mask), 4);
+    for (std::size_t i = 0; i < text.size(); ++i) frame.push_back(static_cast<char>(text[i] ^ mask[i % 4]));
+    return client->Send(frame);
+  }
+
+  // The next text message; nothing when the connection ends or stays silent.
+  std::optional<std::string> ReadText() {
+    for (;;) {
+      auto head = client->Read(2);
+      if (!head) return std::nullopt;
+      const auto b0 = static_cast<unsigned char>((*head)[0]);
+      std::uint64_t len = static_cast<unsigned char>((*head)[1]) & 0x7Fu;
+      if (len == 126) {
+        auto ext = client->Read(2);
+        if (!ext) return std::nullopt;
+        len = (static_cast<std::uint64_t>(static_cast<unsigned char>((*ext)[0])) << 8) |
+              static_cast<unsigned char>((*ext)[1]);
+      } else if (len == 127) {
+        auto ext = client->Read(8);
+        if (!ext) return std::nullopt;
+        len = 0;
+        for (char c : *ext) len = (len << 8) | static_cast<unsigned char>(c);
+      }
+      auto payload = client->Read(static_cast<std::size_t>(len));
+      if (!payload) return std::nullopt;
+      const unsigned op = b0 & 0x0Fu;
+      if (op == 0x1) return payload;
+      if (op == 0x8) return std::nullopt;
+    }
+  }
+};
+
+WebSocket OpenWebSocket(int port, const std::string& target, const std::string& origin) {
+  WebSocket ws;
+  ws.client = std::make_unique<Client>(port);
+  std::string req = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                    "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+  if (!origin.empty()) req += "Origin: " + origin + "\r\n";
+  req += "\r\n";
+  if (ws.client->Connected() && ws.client->Send(req)) ws.status = StatusOf(ws.client->ReadHead());
+  return ws;
+}
+
+// The editor and the designer with the page's server in front, the host loop
+// on a thread of its own.
+class InteractiveTest : public QuilmarkTest {
+ protected:
+  void SetUp() override {
+    QuilmarkTest::SetUp();
+    SetProfileReadOnly(true);
+    ResetInteractiveQuit();
+    ASSERT_TRUE(designer::OpenSampleProject().ok);
+    RegisterResources();
+    ASSERT_NE(LibMain(1, 0, 0, ""), 0);
+    (void)VBINITCC(0, FALSE);
+    std::string why;
+    ASSERT_TRUE(server_.Start(0, &RequestInteractiveQuit, &why)) << why;
+    AttachFrontEnd();
+    host_ = std::async(std::launch::async, [] { RunHostLoop(); });
+    port_ = server_.Port();
+    token_ = server_.Token();
+  }
+  void TearDown() override {
+    RequestInteractiveQuit();
+    if (host_.valid()) host_.wait();
+    DetachFrontEnd();
+    server_.Stop();
+    VBTERMCC();
+    QuilmarkTest::TearDown();
+  }
+
+  std::string Get(const std::string& target, const std::string& host, const std::string& extra = "",
+                   const std::string& method = "GET") {
+    Client c(port_);
+    if (!c.Connected()) return {};
+    c.Send(method + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\n" + extra + "Connection: close\r\n\r\n");
+    return c.ReadAll();
+  }
+  std::string Here() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  // Snapshots until one holds `needle`; nothing when the stream ends first.
+  static std::optional<std::string> SnapshotWith(WebSocket& ws, const std::string& needle) {
+    for (int i = 0; i < 200; ++i) {
+      auto m = ws.ReadText();
+      if (!m) return std::nullopt;
+      if (m->find(needle) != std::string::npos) return m;
+    }
+    return std::nullopt;
+  }
+
+  PageServer server_;
+  std::future<void> host_;
+  int port_ = 0;
+  std::string token_;
+};
+
+TEST_F(InteractiveTest, OnlyRequestsWithTheTokenTheRightHostAndNoForeignOriginGetIn) {
+  struct Case {
+    const char* what;
+    std::string target, host, extra, method;
+    int status;
+  };
+  const std::string t = "/?token=" + token_;
+  const std::string local = "localhost:" + std::to_string(port_);
+  const Case cases[] = {
+      {"no token", "/", Here(), "", "GET", 403},
+      {"the token", t, Here(), "", "GET", 200},
+      {"localhost", t, local, "", "GET", 200},
+      {"a wrong token", "/?token=" + std::string(token_.size(), '0'), Here(), "", "GET", 403},
+      {"a prefix of the token", "/?token=" + token_.substr(0, 16), Here(), "", "GET", 403},
+      {"the token and more", t + "0", Here(), "", "GET", 403},
+      {"a foreign Host", t, "evil.example:" + std::to_string(port_), "", "GET", 403},
+      {"another port in Host", t, "127.0.0.1:1", "", "GET", 403},
+      {"a foreign Origin", t, Here(), "Origin: http://evil.example\r\n", "GET", 403},
+      {"our own Origin", t, Here(), "Origin: http://" + Here() + "\r\n", "GET", 200},
+      {"the cookie", "/", Here(), "Cookie: a=b; qm_token=" + token_ + "\r\n", "GET", 200},
+      {"a wrong cookie", "/", Here(), "Cookie: qm_token=x" + token_ + "\r\n", "GET", 403},
+      {"a POST", t, Here(), "Content-Length: 0\r\n", "POST", 405},
+      {"a POST from elsewhere", t, Here(), "Origin: http://evil.example\r\nContent-Length: 0\r\n", "POST", 403},
+      {"another path", "/etc/passwd?token=" + token_, Here(), "", "GET", 404},
+  };
+  for (const Case& c : cases) {
+    const std::string res = Get(c.target, c.host, c.extra, c.method);
+    EXPECT_EQ(StatusOf(res), c.status) << c.what;
+    if (c.status == 403) {
+      EXPECT_EQ(res.find("<html"), std::string::npos) << c.what;
+    }
+  }
+}
+
+TEST_F(InteractiveTest, ThePageComesWithTheCookieAndStrictHeaders) {
+  const std::string res = Get("/?token=" + token_, Here());
+  ASSERT_EQ(StatusOf(res), 200);
+  EXPECT_NE(res.find("<html"), std::string::npos);
+  EXPECT_NE(res.find("new WebSocket"), std::string::npos);
+  EXPECT_NE(res.find("Set-Cookie: qm_token=" + token_ + "; Path=/; HttpOnly; SameSite=Strict"), std::string::npos);
+  EXPECT_NE(res.find("X-Frame-Options: DENY"), std::string::npos);
+  EXPECT_NE(res.find("Referrer-Policy: no-referrer"), std::string::npos);
+}
+
+TEST_F(InteractiveTest, TheWebSocketUpgradeChecksOriginAndToken) {
+  EXPECT_EQ(OpenWebSocket(port_, "/ws?token=" + token_, "http://evil.example").status, 403);
+  EXPECT_EQ(OpenWebSocket(port_, "/ws?token=" + token_, "null").status, 403);
+  EXPECT_EQ(OpenWebSocket(port_, "/ws", "http://" + Here()).status, 403);
+  EXPECT_EQ(OpenWebSocket(port_, "/ws?token=" + token_, "http://" + Here()).status, 101);
+}
+
+TEST_F(InteractiveTest, ThePageSeesTheEditorAndTypesIntoIt) {
+  WebSocket ws = OpenWebSocket(port_, "/ws?token=" + token_, "http://" + Here());
+  ASSERT_EQ(ws.status, 101);
+  auto first = SnapshotWith(ws, "Quilmark - (Untitled)");
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->rfind("{\"type\":\"snapshot\"", 0), 0u);
+  EXPECT_NE(first->find("\"class\":\"ThunderForm\""), std::string::npos);
+
+  // Typed text reaches the edit control, and a character beyond ASCII goes
+  // through Windows-1252 and comes back as the same character.
+  ASSERT_TRUE(ws.SendText(R"({"type":"char","text":"Hi \u00e9"})"));
+  auto typed = SnapshotWith(ws, "Hi \xc3\xa9");
+  ASSERT_TRUE(typed.has_value());
+  ASSERT_NE(EditControl, 0u);
+
+  // A malformed message is ignored and the connection stays.
+  ASSERT_TRUE(ws.SendText("{not json"));
+  ASSERT_TRUE(ws.SendText(R"({"type":"key","down":true,"vk":9999})"));
+  ASSERT_TRUE(ws.SendText(R"({"type":"char","text":"!"})"));
+  EXPECT_TRUE(SnapshotWith(ws, "Hi \xc3\xa9!").has_value());
+}
+
+TEST_F(InteractiveTest, QuitFromThePageEndsTheHostLoop) {
+  WebSocket ws = OpenWebSocket(port_, "/ws?token=" + token_, "http://" + Here());
+  ASSERT_EQ(ws.status, 101);
+  ASSERT_TRUE(ws.SendText(R"({"type":"quit"})"));
+  // Bounded so that a fault fails instead of hanging; no assertion on time.
+  ASSERT_EQ(host_.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+}
+
+TEST(PageProtocol, TextsFromThePageBecomeWindows1252) {
+  struct Case {
+    const char* utf8;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"abc", "abc"},
+      {"\xc3\xa9\xc3\xbf", "\xe9\xff"},
+      {"\xe2\x82\xac\xe2\x84\xa2", "\x80\x99"},  // euro sign, trade mark
+      {"\xc2\x81", "\x81"},                      // an undefined byte travels as its C1 control
+      {"\xe4\xb8\xad", ""},                      // not in the code page
+      {"\xf0\x9f\x98\x80x", "x"},                // neither is an emoji
+      {"\xc3", ""},                              // cut short
+      {"\x80z", "z"},                            // a stray continuation byte
+      {"\xc0\xaf", ""},                          // overlong
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utf8ToWindows1252(c.utf8), c.bytes) << c.utf8;
+}
+
+TEST(PageProtocol, MessagesFromThePageAreCheckedBeforeTheyBecomeInput) {
+  PageMessage key = ParsePageMessage(R"({"type":"key","down":false,"vk":65,"data":3221225473})");
+  ASSERT_EQ(key.kind, PageMessage::Kind::Input);
+  ASSERT_EQ(key.events.size(), 1u);
+  EXPECT_EQ(key.events[0].kind, InputKind::KeyUp);
+  EXPECT_EQ(key.events[0].virtualKey, 65);
+  EXPECT_EQ(key.events[0].keyData, 0xC0000001u);
+
+  PageMessage mouse = ParsePageMessage(R"({"type":"mouse","action":"dblclick","hwnd":7,"x":10.6,"y":-3})");
+  ASSERT_EQ(mouse.kind, PageMessage::Kind::Input);
+  EXPECT_EQ(mouse.events[0].kind, InputKind::MouseDoubleClick);
+  EXPECT_EQ(mouse.events[0].hwnd, 7u);
+  EXPECT_EQ(mouse.events[0].x, 11);
+  EXPECT_EQ(mouse.events[0].y, -3);
+
+  PageMessage menu = ParsePageMessage(R"({"type":"menuChoose","hwnd":2,"id":301})");
+  ASSERT_EQ(menu.kind, PageMessage::Kind::Input);
+  EXPECT_EQ(menu.events[0].commandId, 301u);
+
+  EXPECT_EQ(ParsePageMessage(R"({"type":"quit"})").kind, PageMessage::Kind::Quit);
+
+  const char* invalid[] = {
+      "", "[]", "{}", "nonsense", R"({"type":5})", R"({"type":"key","vk":65})",
+      R"({"type":"key","down":true,"vk":0})", R"({"type":"key","down":true,"vk":300})",
+      R"({"type":"key","down":true,"vk":"65"})", R"({"type":"key","down":true,"vk":1e300})",
+      R"({"type":"mouse","action":"down","hwnd":1,"x":1e40,"y":0})",
+      R"({"type":"mouse","action":"down","hwnd":0,"x":1,"y":0})",
+      R"({"type":"mouse","action":"wiggle","hwnd":1,"x":1,"y":0})",
+      R"({"type":"size","hwnd":1,"width":-5,"height":10})", R"({"type":"menuChoose","hwnd":1,"id":70000})",
+      R"({"type":"close","hwnd":18446744073709551615})", R"({"type":"reboot"})",
+  };
+  for (const char* j : invalid) {
+    PageMessage m = ParsePageMessage(j);
+    EXPECT_EQ(m.kind, PageMessage::Kind::Invalid) << j;
+    EXPECT_TRUE(m.events.empty()) << j;
+  }
+}
+
+TEST(PageProtocol, SnapshotsCarryTextsAsUtf8AndTheWholeTree) {
+  DisplaySnapshot s;
+  s.serial = 9;
+  WindowSnapshot w;
+  w.hwnd = 3;
+  w.className = "QuilmarkEditor";
+  w.text = "Caf\xe9 \"1\"\x80";
+  w.rect = RECT{1, 2, 30, 40};
+  MenuItemSnapshot file;
+  file.text = "&File";
+  MenuItemSnapshot sep;
+  sep.separator = true;
+  file.children.push_back(sep);
+  w.menu.push_back(file);
+  WindowSnapshot child;
+  child.hwnd = 4;
+  child.className = "Edit";
+  child.selStart = 2;
+  child.selEnd = 5;
+  w.children.push_back(child);
+  s.topLevel.push_back(w);
+  const std::string j = SnapshotToJson(s);
+  EXPECT_EQ(j.rfind(R"({"type":"snapshot","serial":9,"windows":[{"hwnd":3,)", 0), 0u);
+  EXPECT_NE(j.find("\"text\":\"Caf\xc3\xa9 \\\"1\\\"\xe2\x82\xac\""), std::string::npos) << j;
+  EXPECT_NE(j.find(R"("menu":[{"id":0,"text":"&File")"), std::string::npos);
+  EXPECT_NE(j.find(R"("separator":true)"), std::string::npos);
+  EXPECT_NE(j.find(R"("children":[{"hwnd":4,"class":"Edit")"), std::string::npos);
+  EXPECT_NE(j.find(R"("selStart":2,"selEnd":5)"), std::string::npos);
+}
+
+TEST(PageServerToken, ComparesWholeTokensOnly) {
+  EXPECT_TRUE(SameToken("abc123", "abc123"));
+  EXPECT_FALSE(SameToken("abc12", "abc123"));
+  EXPECT_FALSE(SameToken("abc1234", "abc123"));
+  EXPECT_FALSE(SameToken("", "abc123"));
+  EXPECT_FALSE(SameToken("abc124", "abc123"));
+}
+
+}  // namespace
