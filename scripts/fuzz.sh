@@ -7,7 +7,8 @@
 # what a run learns stays in build-fuzz/corpus/<target> for the next run.
 # A failing input (crash, leak, timeout, out of memory, failed check) is kept as
 # build-fuzz/<target>-crash-* (or -leak-, -timeout-, -oom-) and the script exits 1.
-# Reproduce one with: build-fuzz/fuzz/<target> <file>
+# Reproduce one with: build-fuzz/fuzz/<target> <file>; those of earlier runs are
+# moved to build-fuzz/found/ when the target runs again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -55,7 +56,10 @@ for t in "${targets[@]}"; do
   esac
   seed_dirs=()
   for s in "${seeds[@]}"; do [ -d "$s" ] && seed_dirs+=("$s"); done
-  rm -f "$dir/$t-"crash-* "$dir/$t-"leak-* "$dir/$t-"timeout-* "$dir/$t-"oom-*
+  # Inputs an earlier run found are kept aside, so that only this run's count.
+  for old in "$dir/$t-"crash-* "$dir/$t-"leak-* "$dir/$t-"timeout-* "$dir/$t-"oom-*; do
+    [ -e "$old" ] && mkdir -p "$dir/found" && mv "$old" "$dir/found/"
+  done
   echo "fuzz: $t for ${secs}s"
   log="$dir/$t.log"
   "$dir/fuzz/$t" -max_total_time="$secs" -print_final_stats=1 -timeout=20 -rss_limit_mb=2048 \

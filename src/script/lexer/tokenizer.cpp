@@ -192,6 +192,27 @@ Token ClassifyName(bool declaring) {
 
 // A number literal: digits with at most one point; no sign, no exponent.
 Token ReadNumberLiteral() {
+  EngineStateRecord& s = EngineState;
+  // The usual literal, at most 15 digits and no point, ended inside the text
+  // by a character that continues no number: its value is exact, as the
+  // general reading below would give it.
+  if (s.ScriptText != nullptr) {
+    std::uint16_t pos = s.ReadPos;
+    std::uint64_t whole = 0;
+    int count = 0;
+    while (count < 16 && pos < s.ScriptLength && IsDigitChar(static_cast<unsigned char>(s.ScriptText[pos]))) {
+      whole = whole * 10 + static_cast<std::uint64_t>(s.ScriptText[pos] - '0');
+      ++count;
+      ++pos;
+    }
+    if (count > 0 && count <= 15 && pos < s.ScriptLength && s.ScriptText[pos] != '.' &&
+        !IsDigitChar(static_cast<unsigned char>(s.ScriptText[pos]))) {
+      s.ReadPos = pos;
+      s.TokenNumber = static_cast<double>(whole);
+      return TokNumber;
+    }
+  }
+
   char buffer[MaxNameLength + 1];
   int stored = 0;
   bool seenPoint = false;
