@@ -61,6 +61,29 @@ void AppendMenu(std::string& out, const std::vector<MenuItemSnapshot>& items) {
   out += ']';
 }
 
+void AppendRect(std::string& out, const RECT& r) {
+  out += "\"rect\":[" + std::to_string(r.left) + ',' + std::to_string(r.top) + ',' + std::to_string(r.right) + ',' +
+         std::to_string(r.bottom) + "],";
+}
+
+void AppendDecorations(std::string& out, const std::vector<DecorationSnapshot>& items) {
+  out += '[';
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const DecorationSnapshot& d = items[i];
+    if (i > 0) out += ',';
+    out += '{';
+    Field(out, "id", static_cast<std::int64_t>(d.id));
+    Field(out, "kind", d.kind);
+    Field(out, "name", d.name);
+    Field(out, "caption", d.caption);
+    AppendRect(out, d.rect);
+    Field(out, "selected", d.selected);
+    Field(out, "visible", d.visible);
+    out += "\"depth\":" + std::to_string(d.depth) + '}';
+  }
+  out += ']';
+}
+
 void AppendWindow(std::string& out, const WindowSnapshot& w) {
   out += '{';
   Field(out, "hwnd", static_cast<std::int64_t>(w.hwnd));
@@ -82,6 +105,8 @@ void AppendWindow(std::string& out, const WindowSnapshot& w) {
   Field(out, "scrollX", static_cast<std::int64_t>(w.scrollX));
   out += "\"menu\":";
   AppendMenu(out, w.menu);
+  out += ",\"decorations\":";
+  AppendDecorations(out, w.decorations);
   out += ",\"children\":[";
   for (std::size_t i = 0; i < w.children.size(); ++i) {
     if (i > 0) out += ',';
@@ -195,6 +220,19 @@ bool ParseInput(const Json& j, const std::string& type, std::vector<InputEvent>*
     if (!WindowField(j, &e.hwnd) || !IntField(j, "width", 0, kCoord, &e.width) ||
         !IntField(j, "height", 0, kCoord, &e.height))
       return false;
+    events->push_back(e);
+    return true;
+  }
+  if (type == "select") {
+    // A click on a decoration (a designer's control): "control" is its id, 0
+    // for the window's own area; "add" when Ctrl was held.
+    e.kind = InputKind::DecorationClick;
+    std::int64_t id = 0;
+    if (!WindowField(j, &e.hwnd) || !IntField(j, "control", 0, 0xFFFFFFFFll, &id)) return false;
+    auto add = j.find("add");
+    if (add != j.end() && !add->is_boolean()) return false;
+    e.add = add != j.end() && add->get<bool>();
+    e.decoration = static_cast<std::uint32_t>(id);
     events->push_back(e);
     return true;
   }

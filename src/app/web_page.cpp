@@ -33,6 +33,22 @@ body{margin:0;background:#3a6ea5;font:12px sans-serif;user-select:none}
 .disabled{color:#888}
 .focused{outline:1px dotted #000;outline-offset:-3px}
 canvas.child{background:#fff;border:1px solid #000}
+.ctl{position:absolute;box-sizing:border-box;overflow:hidden;white-space:pre;cursor:default;line-height:14px}
+.ctl.cmd{background:#c0c0c0;border:2px outset #eee;display:flex;align-items:center;justify-content:center;text-align:center}
+.ctl.txt{background:#fff;border:1px solid #000;padding:1px 2px}
+.ctl.lbl{padding:0 1px}
+.ctl.frm{border:1px solid #808080;box-shadow:inset 1px 1px 0 #fff;overflow:visible}
+.ctl.frm>span{position:absolute;top:-8px;left:6px;background:#c0c0c0;padding:0 2px}
+.ctl.chk{display:flex;align-items:center}
+.ctl.pic{border:1px solid #000;background:#c0c0c0}
+.ctl.img{border:1px dashed #404040}
+.ctl.shp{border:1px solid #000}
+.ctl.lst{background:#fff;border:1px solid #000}
+.ctl.scr{background:#e0e0e0;border:1px solid #000}
+.ctl.other{border:1px solid #000;background:#d8d8d8;color:#333;font-size:10px;display:flex;align-items:center;justify-content:center}
+.ctl.icon{border:1px solid #000;background:#ffffe0;font-size:9px;display:flex;align-items:center;justify-content:center}
+.ctl.line{border:0;height:0;border-top:1px solid #000;transform-origin:0 0;overflow:visible}
+.grab{position:absolute;width:6px;height:6px;background:#000;z-index:99999}
 </style></head>
 <body>
 <div id="bar"><b>Quilmark</b><span id="state">connecting...</span><span style="flex:1"></span>
@@ -154,6 +170,45 @@ function drawChild(w,parent,originX,originY){
   mouseTarget(e,w.hwnd,()=>({x:w.rect[0]+ins.l,y:w.rect[1]+ins.t}));
   for(const c of w.children)drawChild(c,parent,originX,originY);
 }
+// The designer's controls on a form: drawn in file order, so a container's
+// controls come over it; a click picks one (Ctrl toggles it in the selection).
+const CTL_STYLE={commandbutton:"cmd",textbox:"txt",label:"lbl",frame:"frm",checkbox:"chk",optionbutton:"chk",
+  picturebox:"pic",image:"img",shape:"shp",listbox:"lst",combobox:"txt",filelistbox:"lst",dirlistbox:"lst",
+  drivelistbox:"txt",hscrollbar:"scr",vscrollbar:"scr"};
+function drawDecorations(w,client){
+  w.decorations.forEach((d,i)=>{
+    const k=d.kind.toLowerCase(),st=CTL_STYLE[k]||"other",r=d.rect;
+    let e;
+    if(k==="line"){
+      e=el("div","ctl line",client);
+      const dx=r[2]-r[0],dy=r[3]-r[1];
+      place(e,r[0],r[1],Math.max(1,Math.hypot(dx,dy)),0);
+      e.style.transform="rotate("+Math.atan2(dy,dx)+"rad)";
+    } else {
+      e=el("div","ctl "+(d.visible?st:"icon"),client);
+      place(e,r[0],r[1],r[2]-r[0],r[3]-r[1]);
+      if(!d.visible)e.textContent=d.kind;
+      else if(st==="frm"){const t=el("span",null,e);t.textContent=label(d.caption);}
+      else if(st==="chk")e.textContent=(k==="optionbutton"?"\u25CB ":"\u2610 ")+label(d.caption);
+      else if(st==="cmd"||st==="lbl")e.textContent=label(d.caption);
+      else if(st==="txt")e.textContent=d.caption;
+      else if(st==="other"||st==="pic"||st==="img")e.title=d.kind+" "+d.name;
+      if(st==="other")e.textContent=d.name;
+    }
+    e.style.zIndex=i+1;
+    e.addEventListener("mousedown",(x)=>{
+      if(x.button!==0)return;
+      x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();
+      send({type:"select",hwnd:w.hwnd,control:d.id,add:x.ctrlKey});
+    });
+    if(d.selected){
+      const xs=k==="line"?[r[0],r[2]]:[r[0],(r[0]+r[2])/2,r[2]],ys=k==="line"?[r[1],r[3]]:[r[1],(r[1]+r[3])/2,r[3]];
+      xs.forEach((gx,a)=>ys.forEach((gy,b)=>{
+        if(k==="line"?a!==b:(a===1&&b===1))return;
+        const g=el("div","grab",client);place(g,Math.round(gx)-3,Math.round(gy)-3,6,6);}));
+    }
+  });
+}
 function drawTop(w,z,active){
   if(!w.visible)return;
   const e=el("div","win"+(active?" active":""),screenEl);
@@ -182,6 +237,9 @@ function drawTop(w,z,active){
   const ox=r[0]+ins.l,oy=r[1]+ins.t;
   place(client,ins.l-1,ins.t-1,width-ins.l-ins.r,height-ins.t-ins.b);
   mouseTarget(client,w.hwnd,()=>({x:ox,y:oy}));
+  if(w.decorations&&w.decorations.length)drawDecorations(w,client);
+  if(w.class==="ThunderForm")client.addEventListener("mousedown",(x)=>{
+    if(x.button===0&&!x.ctrlKey)send({type:"select",hwnd:w.hwnd,control:0,add:false});});
   for(const c of w.children)drawChild(c,client,ox,oy);
 }
 function render(){

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "designer/internal.h"
+#include "platform/display.h"
 #include "platform/events.h"
 #include "platform/platform.h"
 
@@ -159,6 +160,7 @@ void PlaceWindow(Form& f) {
 }
 
 LRESULT FormWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_DECORATIONCLICK) return OnDecorationClick(hwnd, wParam, lParam);
   if (msg == WM_ACTIVATE && LOWORD(wParam) != 0) {
     for (Form* f : g_list)
       if (f->hwnd == hwnd) {
@@ -176,6 +178,7 @@ void OpenWindow(Form& f) {
     wc.lpszClassName = kFormClass;
     (void)RegisterClass(&wc);  // fails harmlessly when the class is there already
   }
+  SetSnapshotDecorator(&DecorateFormWindow);  // a front end sees the form's controls
   int cap = f.self.cls->Find("Caption");
   std::string caption = cap >= 0 ? f.self.Get(cap).text : f.self.name;
   f.hwnd = CreateWindow(kFormClass, caption.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 0, 0, 0, 0,

@@ -194,3 +194,11 @@ std::string FileValueText(const PropDef& def, const PropValue& v);
 float RawToFloat(std::int32_t raw);
 std::int32_t FloatToRaw(float f);
 }  // namespace designer
+
+struct WindowSnapshot;
+namespace designer {
+// The front end's view of the form windows: their controls as decorations of a
+// snapshot, and a click on one of them (WM_DECORATIONCLICK).
+void DecorateFormWindow(std::uint32_t hwnd, WindowSnapshot& snapshot);
+std::intptr_t OnDecorationClick(std::uint32_t hwnd, std::uintptr_t wParam, std::intptr_t lParam);
+}  // namespace designer

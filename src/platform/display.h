@@ -20,6 +20,20 @@ struct MenuItemSnapshot {
   std::vector<MenuItemSnapshot> children;  // a popup's items
 };
 
+// Something a higher layer draws inside a window that is not a window itself
+// (the designer's controls on a form). Coordinates are the window's client
+// coordinates in pixels.
+struct DecorationSnapshot {
+  std::uint32_t id = 0;  // the owner's handle for it; a click names it by this
+  std::string kind;      // its class
+  std::string name;
+  std::string caption;   // its caption or text, when it has one
+  RECT rect;             // for a line: its two end points (left, top) and (right, bottom)
+  bool selected = false;
+  bool visible = true;
+  int depth = 0;  // container nesting (0: straight on the window)
+};
+
 struct WindowSnapshot {
   HWND hwnd = 0;
   std::string className;
@@ -34,6 +48,7 @@ struct WindowSnapshot {
   int scrollX = 0;          // pixels scrolled to the left
   std::vector<MenuItemSnapshot> menu;  // the menu bar of a top-level window
   std::vector<WindowSnapshot> children;
+  std::vector<DecorationSnapshot> decorations;  // in drawing order, filled by the decorator
 };
 
 struct DisplaySnapshot {
@@ -41,7 +56,13 @@ struct DisplaySnapshot {
   std::vector<WindowSnapshot> topLevel;  // z-order, topmost first
 };
 
-enum class InputKind { KeyDown, KeyUp, Char, MouseDown, MouseUp, MouseMove, MouseDoubleClick, MenuOpen, MenuChoose, Move, Size, Close };
+enum class InputKind { KeyDown, KeyUp, Char, MouseDown, MouseUp, MouseMove, MouseDoubleClick, MenuOpen, MenuChoose, Move, Size, Close,
+                       DecorationClick };
+
+// What a window receives for a DecorationClick: wParam the decoration's id (0:
+// the window's own area), lParam 1 when the click adds to or takes from a
+// selection (Ctrl held), 0 when it picks the decoration alone.
+inline constexpr UINT WM_DECORATIONCLICK = WM_USER + 0x0300;
 
 struct InputEvent {
   InputKind kind = InputKind::KeyDown;
@@ -53,7 +74,15 @@ struct InputEvent {
   int width = 0, height = 0;  // Size
   int menuPosition = 0;       // MenuOpen: position of the popup in the menu bar
   std::uint32_t commandId = 0;  // MenuChoose
+  std::uint32_t decoration = 0;  // DecorationClick: the decoration's id
+  bool add = false;              // DecorationClick: toggle it in the selection
 };
+
+// Host thread: a higher layer registers the routine that fills a window's
+// decorations as snapshots are taken (nullptr: none). The platform knows
+// nothing of what they are.
+using SnapshotDecorator = void (*)(HWND hwnd, WindowSnapshot& snapshot);
+void SetSnapshotDecorator(SnapshotDecorator decorator);
 
 // Called by a front end: attaching one makes message boxes and dialogs wait for
 // real input instead of the responder.

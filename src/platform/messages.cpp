@@ -226,6 +226,15 @@ void Convert(const PendingInput& in) {
     case InputKind::Close:
       if (TakesInput(e.hwnd)) Post(e.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0, &keys);
       break;
+    case InputKind::DecorationClick: {
+      // Like a click: a window behind a modal dialog takes none, and the click
+      // activates the window it falls in.
+      if (!TakesInput(e.hwnd)) break;
+      const HWND top = TopLevel(e.hwnd);
+      if (top != 0 && GetActiveWindow() != top) SetActiveWindow(top);
+      Post(e.hwnd, WM_DECORATIONCLICK, static_cast<WPARAM>(e.decoration), e.add ? 1 : 0, &keys);
+      break;
+    }
   }
 }
 
@@ -532,6 +541,8 @@ std::shared_ptr<const DisplaySnapshot> LatestSnapshot() {
 
 namespace {
 
+SnapshotDecorator g_decorator = nullptr;  // host thread only
+
 WindowSnapshot SnapshotWindow(HWND h) {
   WindowSnapshot s;
   WindowRecord* w = FindWindowRecord(h);
@@ -551,6 +562,11 @@ WindowSnapshot SnapshotWindow(HWND h) {
   s.maximized = w->maximized;
   EditSnapshotInfo(h, &s);
   if ((w->style & WS_CHILD) == 0 && w->menu != 0) s.menu = SnapshotMenu(w->menu);
+  if (g_decorator != nullptr) {
+    g_decorator(h, s);
+    w = FindWindowRecord(h);
+    if (w == nullptr) return s;
+  }
   const std::vector<HWND> children = w->children;
   for (HWND c : children) {
     if (IsWindow(c)) s.children.push_back(SnapshotWindow(c));
@@ -559,6 +575,8 @@ WindowSnapshot SnapshotWindow(HWND h) {
 }
 
 }  // namespace
+
+void SetSnapshotDecorator(SnapshotDecorator decorator) { g_decorator = decorator; }
 
 void PublishSnapshot() {
   auto snap = std::make_shared<DisplaySnapshot>();

@@ -25,18 +25,32 @@ void FormatNumber(double x, std::string& out) {
   }
   // A whole number below 1e15 has at most 15 digits: "%.15g" writes it in full,
   // with no point and no exponent.
-  if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
-    char digits[20];
-    char* p = digits + sizeof digits;
-    const bool negative = x < 0;
-    std::uint64_t n = static_cast<std::uint64_t>(negative ? -x : x);  // below 1e15: exact and in range
-    do {
-      *--p = static_cast<char>('0' + n % 10);
-      n /= 10;
-    } while (n != 0);
-    if (negative) *--p = '-';
-    out.assign(p, static_cast<std::size_t>(digits + sizeof digits - p));
-    return;
+  if (std::fabs(x) < 1e15) {
+    const auto whole = static_cast<std::int64_t>(x);  // in range below 1e15
+    if (static_cast<double>(whole) == x) {
+      static constexpr char Pairs[] =
+          "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+          "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+          "8081828384858687888990919293949596979899";
+      char digits[20];
+      char* p = digits + sizeof digits;
+      std::uint64_t n = static_cast<std::uint64_t>(whole < 0 ? -whole : whole);
+      while (n >= 100) {
+        const std::size_t pair = static_cast<std::size_t>(n % 100) * 2;
+        n /= 100;
+        *--p = Pairs[pair + 1];
+        *--p = Pairs[pair];
+      }
+      if (n >= 10) {
+        *--p = Pairs[n * 2 + 1];
+        *--p = Pairs[n * 2];
+      } else {
+        *--p = static_cast<char>('0' + n);
+      }
+      if (whole < 0) *--p = '-';
+      out.assign(p, static_cast<std::size_t>(digits + sizeof digits - p));
+      return;
+    }
   }
   char buf[48];
   const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 15);

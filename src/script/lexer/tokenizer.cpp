@@ -165,13 +165,24 @@ void ReadIdentifier(char* buffer42) {
 
 // A name: keyword, Variant variable, or whatever the control-reference resolver makes of it.
 Token ClassifyName(bool declaring) {
-  int c = NextChar();
-  while (IsSpaceChar(c)) c = NextChar();
-  if (!IsLetterChar(c)) {
-    ReportError(MsgIllegalIdentifier);
-    return TokFailed;
+  // White space and a letter inside the text are looked at in place; the
+  // reader then stands on the letter, as reading it and stepping back leaves it.
+  EngineStateRecord& s = EngineState;
+  std::uint16_t pos = s.ReadPos;
+  if (s.ScriptText != nullptr) {
+    while (pos < s.ScriptLength && IsSpaceChar(static_cast<unsigned char>(s.ScriptText[pos]))) ++pos;
   }
-  UngetChar();
+  if (s.ScriptText != nullptr && pos < s.ScriptLength && IsLetterChar(static_cast<unsigned char>(s.ScriptText[pos]))) {
+    s.ReadPos = pos;
+  } else {
+    int c = NextChar();
+    while (IsSpaceChar(c)) c = NextChar();
+    if (!IsLetterChar(c)) {
+      ReportError(MsgIllegalIdentifier);
+      return TokFailed;
+    }
+    UngetChar();
+  }
   char name[MaxNameLength + 1];
   ReadIdentifier(name);
 

@@ -1,0 +1,149 @@
+// The designer's controls as the front end sees them: each form window's
+// controls listed as decorations of its snapshot (class, name, caption, pixel
+// rectangle in the form's client area, selection), and a click on one of them
+// picking or toggling it in the selection.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "designer/internal.h"
+#include "platform/display.h"
+#include "platform/platform.h"
+
+namespace designer {
+
+namespace {
+
+constexpr double kTwipsPerPixel = 15.0;
+constexpr int kIconPixels = 28;  // a control with no size of its own (a Timer) shows as an icon
+
+Form* FormOfWindow(HWND hwnd) {
+  if (hwnd == 0) return nullptr;
+  for (Form* f : FormList())
+    if (f->hwnd == hwnd) return f;
+  return nullptr;
+}
+
+bool IsMeasureType(PropertyType t) { return t >= PropSingle && t <= PropMeasure11; }
+
+// A position or size property in twips, or nothing when the class has no such property.
+std::optional<double> Twips(const Control& c, const char* name) {
+  const int p = c.cls->Find(name);
+  if (p < 0) return std::nullopt;
+  const PropDef& d = c.cls->props[static_cast<std::size_t>(p)];
+  const PropValue& v = c.Get(p);
+  double x = 0;
+  if (IsMeasureType(d.type)) x = static_cast<double>(RawToFloat(v.raw));
+  else if (d.type == PropInteger || d.type == PropLong) x = static_cast<double>(v.raw);
+  else return std::nullopt;
+  if (!std::isfinite(x)) return 0.0;
+  return x;
+}
+
+// Twips to pixels, truncated as the form window is placed, kept within a range
+// any later arithmetic on it stays clear of overflow.
+int ToPixels(double twips) {
+  const double px = std::trunc(twips / kTwipsPerPixel);
+  return static_cast<int>(std::clamp(px, -1.0e6, 1.0e6));
+}
+
+std::string DisplayName(const Control& c) {
+  if (c.index < 0) return c.name;
+  return c.name + "(" + std::to_string(c.index) + ")";
+}
+
+std::string CaptionOf(const Control& c) {
+  for (const char* prop : {"Caption", "Text"}) {
+    const int p = c.cls->Find(prop);
+    if (p < 0) continue;
+    const PropertyType t = c.cls->props[static_cast<std::size_t>(p)].type;
+    if (t == PropText || t == PropCountedText) return c.Get(p).text;
+  }
+  return {};
+}
+
+bool IsMenu(const Control& c) { return EqualNoCase(c.cls->name, "Menu"); }
+
+// The chain of containers above a control, nearest first; stops at a broken or
+// circular link rather than follow it.
+std::vector<const Control*> Containers(const Form& f, const Control& c) {
+  std::vector<const Control*> chain;
+  int at = c.container;
+  while (at >= 0 && static_cast<std::size_t>(at) < f.controls.size() && chain.size() < f.controls.size()) {
+    const Control* k = f.controls[static_cast<std::size_t>(at)].get();
+    if (k == &c) break;
+    chain.push_back(k);
+    at = k->container;
+  }
+  return chain;
+}
+
+}  // namespace
+
+// Fills a form window's snapshot with its controls in file order; menus are the
+// window's menu bar, not drawn on the form, and controls inside a menu neither.
+void DecorateFormWindow(HWND hwnd, WindowSnapshot& snapshot) {
+  const Form* f = FormOfWindow(hwnd);
+  if (f == nullptr) return;
+  for (const auto& owned : f->controls) {
+    const Control& c = *owned;
+    const std::vector<const Control*> chain = Containers(*f, c);
+    if (IsMenu(c) || std::any_of(chain.begin(), chain.end(), [](const Control* k) { return IsMenu(*k); })) continue;
+    // Inside a container the position is the container's, added up to the form.
+    double dx = 0, dy = 0;
+    for (const Control* k : chain) {
+      dx += Twips(*k, "Left").value_or(0);
+      dy += Twips(*k, "Top").value_or(0);
+    }
+    DecorationSnapshot d;
+    d.id = c.ref;
+    d.kind = c.cls->name;
+    d.name = DisplayName(c);
+    d.caption = CaptionOf(c);
+    d.selected = c.selected;
+    d.depth = static_cast<int>(chain.size());
+    const std::optional<double> x1 = Twips(c, "X1");
+    if (x1 && !Twips(c, "Left")) {
+      d.rect.left = ToPixels(dx + *x1);
+      d.rect.top = ToPixels(dy + Twips(c, "Y1").value_or(0));
+      d.rect.right = ToPixels(dx + Twips(c, "X2").value_or(0));
+      d.rect.bottom = ToPixels(dy + Twips(c, "Y2").value_or(0));
+    } else {
+      const double left = dx + Twips(c, "Left").value_or(0);
+      const double top = dy + Twips(c, "Top").value_or(0);
+      const std::optional<double> w = Twips(c, "Width");
+      const std::optional<double> h = Twips(c, "Height");
+      d.rect.left = ToPixels(left);
+      d.rect.top = ToPixels(top);
+      d.rect.right = w ? ToPixels(left + *w) : d.rect.left + kIconPixels;
+      d.rect.bottom = h ? ToPixels(top + *h) : d.rect.top + kIconPixels;
+      if (!w || !h) d.visible = false;  // shown at design time only, never on the running form
+    }
+    snapshot.decorations.push_back(std::move(d));
+  }
+}
+
+// A click on a form in the designer: on a control alone it selects that control
+// only; with Ctrl it toggles the control; on the form's own area it clears the
+// selection. A control of another form, or one gone since, is ignored.
+LRESULT OnDecorationClick(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  Form* f = FormOfWindow(hwnd);
+  if (f == nullptr) return 0;
+  const bool add = lParam != 0;
+  const auto id = static_cast<ControlRef>(wParam & 0xFFFFFFFFu);
+  Control* c = id != 0 ? Lookup(id) : nullptr;
+  if (id != 0 && (c == nullptr || c->form != f || c == &f->self)) return 0;
+  if (c != nullptr && add) {
+    SetSelected(c->ref, !c->selected);
+    return 0;
+  }
+  if (add) return 0;
+  for (Form* other : FormList())
+    for (auto& o : other->controls) o->selected = false;
+  if (c != nullptr) SetSelected(c->ref, true);
+  return 0;
+}
+
+}  // namespace designer

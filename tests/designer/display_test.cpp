@@ -1,0 +1,234 @@
+// The form windows as a front end sees them: the designer's controls listed as
+// decorations of each form window's snapshot, and clicks that select them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "designer/designer.h"
+#include "platform/display.h"
+#include "platform/platform.h"
+#include "support/fixture.h"
+
+namespace {
+
+const char kForm[] =
+    "VERSION 5.00\r\n"
+    "Begin VB.Form Main \r\n"
+    "   Caption         =   \"Main\"\r\n"
+    "   ClientHeight    =   4500\r\n"
+    "   ClientWidth     =   6000\r\n"
+    "   Begin VB.CommandButton Go \r\n"
+    "      Caption         =   \"&Go\"\r\n"
+    "      Height          =   450\r\n"
+    "      Left            =   150\r\n"
+    "      Top             =   300\r\n"
+    "      Width           =   1500\r\n"
+    "   End\r\n"
+    "   Begin VB.Frame Box \r\n"
+    "      Caption         =   \"Options\"\r\n"
+    "      Height          =   3000\r\n"
+    "      Left            =   1500\r\n"
+    "      Top             =   900\r\n"
+    "      Width           =   3000\r\n"
+    "      Begin VB.PictureBox Inner \r\n"
+    "         Height          =   1500\r\n"
+    "         Left            =   300\r\n"
+    "         Top             =   450\r\n"
+    "         Width           =   2000\r\n"
+    "         Begin VB.OptionButton Pick \r\n"
+    "            Caption         =   \"One\"\r\n"
+    "            Height          =   300\r\n"
+    "            Index           =   2\r\n"
+    "            Left            =   15\r\n"
+    "            Top             =   30\r\n"
+    "            Width           =   900\r\n"
+    "         End\r\n"
+    "      End\r\n"
+    "   End\r\n"
+    "   Begin VB.TextBox Entry \r\n"
+    "      Height          =   300\r\n"
+    "      Left            =   -150\r\n"
+    "      Text            =   \"typed\"\r\n"
+    "      Top             =   4200\r\n"
+    "      Width           =   1000\r\n"
+    "   End\r\n"
+    "   Begin VB.Line Rule \r\n"
+    "      X1              =   0\r\n"
+    "      X2              =   6000\r\n"
+    "      Y1              =   150\r\n"
+    "      Y2              =   1500\r\n"
+    "   End\r\n"
+    "   Begin VB.Timer Tick \r\n"
+    "      Left            =   5400\r\n"
+    "      Top             =   3900\r\n"
+    "   End\r\n"
+    "   Begin VB.Menu mnuFile \r\n"
+    "      Caption         =   \"&File\"\r\n"
+    "      Begin VB.Menu mnuOpen \r\n"
+    "         Caption         =   \"&Open\"\r\n"
+    "      End\r\n"
+    "   End\r\n"
+    "End\r\n";
+
+const char kOther[] =
+    "VERSION 5.00\r\n"
+    "Begin VB.Form Other \r\n"
+    "   Begin VB.Label Note \r\n"
+    "      Caption         =   \"Hello\"\r\n"
+    "      Height          =   300\r\n"
+    "      Left            =   0\r\n"
+    "      Top             =   0\r\n"
+    "      Width           =   900\r\n"
+    "   End\r\n"
+    "End\r\n";
+
+class FormDisplay : public QuilmarkTest {
+ protected:
+  void SetUp() override {
+    QuilmarkTest::SetUp();
+    ASSERT_TRUE(designer::OpenFormText(kForm, "/tmp/qm-display/Main.frm").ok);
+    ASSERT_TRUE(designer::OpenFormText(kOther, "/tmp/qm-display/Other.frm").ok);
+  }
+
+  HWND FormWindow(const char* caption) { return FindWindow("ThunderForm", caption); }
+
+  // The decorations the last published snapshot gives the window.
+  std::vector<DecorationSnapshot> Decorations(HWND hwnd) {
+    PublishSnapshot();
+    auto snap = LatestSnapshot();
+    for (const WindowSnapshot& w : snap->topLevel)
+      if (w.hwnd == hwnd) return w.decorations;
+    ADD_FAILURE() << "no window " << hwnd;
+    return {};
+  }
+
+  const DecorationSnapshot* Named(const std::vector<DecorationSnapshot>& ds, const std::string& name) {
+    for (const auto& d : ds)
+      if (d.name == name) return &d;
+    return nullptr;
+  }
+
+  // A click as the page sends it, handled as the host loop would.
+  void Click(HWND form, const char* path, bool add) {
+    InputEvent e;
+    e.kind = InputKind::DecorationClick;
+    e.hwnd = form;
+    e.decoration = path != nullptr ? designer::FindByPath(path) : 0;
+    e.add = add;
+    PostInputEvent(e);
+    PumpPendingMessages();
+  }
+
+  std::vector<std::string> Selected(HWND hwnd) {
+    std::vector<std::string> out;
+    for (const auto& d : Decorations(hwnd))
+      if (d.selected) out.push_back(d.name);
+    return out;
+  }
+};
+
+TEST_F(FormDisplay, ListsControlsInFileOrderWithPixelRectanglesInsideTheirContainers) {
+  const auto ds = Decorations(FormWindow("Main"));
+  std::vector<std::string> names;
+  for (const auto& d : ds) names.push_back(d.name);
+  // Menus belong to the menu bar, not to the form's area.
+  EXPECT_EQ(names, (std::vector<std::string>{"Go", "Box", "Inner", "Pick(2)", "Entry", "Rule", "Tick"}));
+
+  struct Case {
+    const char* name;
+    const char* kind;
+    const char* caption;
+    int left, top, right, bottom, depth;
+    bool visible;
+  };
+  const Case cases[] = {
+      {"Go", "CommandButton", "&Go", 10, 20, 110, 50, 0, true},
+      {"Box", "Frame", "Options", 100, 60, 300, 260, 0, true},
+      {"Inner", "PictureBox", "", 120, 90, 253, 190, 1, true},  // (1500+300)/15 .. (1800+2000)/15
+      {"Pick(2)", "OptionButton", "One", 121, 92, 181, 112, 2, true},
+      {"Entry", "TextBox", "typed", -10, 280, 56, 300, 0, true},
+      {"Rule", "Line", "", 0, 10, 400, 100, 0, true},  // its end points
+      {"Tick", "Timer", "", 360, 260, 388, 288, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecorationSnapshot* d = Named(ds, c.name);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->kind, c.kind);
+    EXPECT_EQ(d->caption, c.caption);
+    EXPECT_EQ(d->rect.left, c.left);
+    EXPECT_EQ(d->rect.top, c.top);
+    EXPECT_EQ(d->rect.right, c.right);
+    EXPECT_EQ(d->rect.bottom, c.bottom);
+    EXPECT_EQ(d->depth, c.depth);
+    EXPECT_EQ(d->visible, c.visible);
+    EXPECT_FALSE(d->selected);
+    EXPECT_EQ(d->id, designer::FindByPath(std::string("Main!") + c.name));
+  }
+  // Every form window shows its own controls only.
+  const auto other = Decorations(FormWindow(nullptr) == 0 ? 0 : designer::Forms().size() > 1 ? FormWindow("Other") : 0);
+  ASSERT_EQ(other.size(), 1u);
+  EXPECT_EQ(other[0].name, "Note");
+}
+
+TEST_F(FormDisplay, SnapshotsFollowWhatChangesTheControls) {
+  const HWND main = FormWindow("Main");
+  const ControlRef go = designer::FindByPath("Main!Go");
+  designer::SetSelected(go, true);
+  auto ds = Decorations(main);
+  ASSERT_NE(Named(ds, "Go"), nullptr);
+  EXPECT_TRUE(Named(ds, "Go")->selected);
+  // A changed form file moving a control shows in the next snapshot.
+  std::string moved = kOther;
+  moved.replace(moved.find("Left            =   0"), 20, "Left            =   1500");
+  designer::ResetDesigner();
+  ASSERT_TRUE(designer::OpenFormText(moved, "/tmp/qm-display/Other.frm").ok);
+  ds = Decorations(FormWindow(nullptr));
+  ASSERT_EQ(ds.size(), 1u);
+  EXPECT_EQ(ds[0].rect.left, 100);
+  EXPECT_EQ(ds[0].rect.right, 160);
+}
+
+TEST_F(FormDisplay, AClickSelectsAloneACtrlClickTogglesAndTheFormClears) {
+  const HWND main = FormWindow("Main");
+  Click(main, "Main!Go", false);
+  EXPECT_EQ(Selected(main), (std::vector<std::string>{"Go"}));
+  Click(main, "Main!Pick(2)", true);
+  EXPECT_EQ(Selected(main), (std::vector<std::string>{"Go", "Pick(2)"}));
+  Click(main, "Main!Go", true);
+  EXPECT_EQ(Selected(main), (std::vector<std::string>{"Pick(2)"}));
+  Click(main, "Main!Entry", false);
+  EXPECT_EQ(Selected(main), (std::vector<std::string>{"Entry"}));
+  Click(main, nullptr, true);  // Ctrl on the form's own area changes nothing
+  EXPECT_EQ(Selected(main), (std::vector<std::string>{"Entry"}));
+  Click(main, nullptr, false);
+  EXPECT_TRUE(Selected(main).empty());
+}
+
+TEST_F(FormDisplay, SelectingOnOneFormClearsTheOthersAndStrayClicksAreIgnored) {
+  const HWND main = FormWindow("Main"), other = FormWindow("Other");
+  Click(main, "Main!Go", false);
+  Click(other, "Other!Note", true);
+  EXPECT_TRUE(Selected(main).empty());
+  EXPECT_EQ(Selected(other), (std::vector<std::string>{"Note"}));
+  // A control named on the wrong form, the form itself, or an id nobody has.
+  Click(main, "Other!Note", false);
+  Click(main, "Main", false);
+  InputEvent e;
+  e.kind = InputKind::DecorationClick;
+  e.hwnd = main;
+  e.decoration = 0xFFFFFFF0u;
+  PostInputEvent(e);
+  PumpPendingMessages();
+  EXPECT_EQ(Selected(other), (std::vector<std::string>{"Note"}));
+  EXPECT_TRUE(Selected(main).empty());
+}
+
+TEST_F(FormDisplay, WindowsOtherThanFormsHaveNoDecorations) {
+  const HWND plain = CreateWindow("Edit", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, 0, 0, 0, nullptr);
+  ASSERT_NE(plain, 0u);
+  EXPECT_TRUE(Decorations(plain).empty());
+}
+
+}  // namespace
