@@ -77,6 +77,50 @@ void BM_NumericReading(benchmark::State& state) {
 }
 BENCHMARK(BM_NumericReading);
 
+// The values a loop counter and a running sum take: whole numbers of every length.
+void BM_WholeNumberText(benchmark::State& state) {
+  const std::vector<double> values = {1, 7, -3, 42, 999, 65536, 1000000, -2147483648.0, 500000500000.0,
+                                      999999999999999.0};
+  std::string out;
+  for (auto _ : state) {
+    for (double v : values) {
+      FormatNumber(v, out);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(values.size()));
+}
+BENCHMARK(BM_WholeNumberText);
+
+// What variables hold most of the time: the text forms of whole numbers.
+void BM_WholeNumberReading(benchmark::State& state) {
+  const std::vector<std::string> texts = {"1", "7", "-3", "42", "999", "65536", "1000000", "-2147483648",
+                                          "500000500000", "999999999999999"};
+  for (auto _ : state) {
+    for (const std::string& t : texts) benchmark::DoNotOptimize(ReadNumericText(t));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(texts.size()));
+}
+BENCHMARK(BM_WholeNumberReading);
+
+// Statement lines of loops and conditions: keywords, variables, short literals.
+void BM_TokenizeLoopBody(benchmark::State& state) {
+  std::string script;
+  for (int i = 0; i < 200; ++i) {
+    script += "While i < 1000000\nIf i Mod 3 = 0 Then\nc = c + 1\nEnd If\ni = i + 1\nWend\n";
+  }
+  VariableTable.variants = {{"i", "0"}, {"c", "0"}};
+  std::int64_t tokens = 0;
+  for (auto _ : state) {
+    LoadScript(script);
+    for (Token t = NextToken(); t != TokEndOfText; t = NextToken()) ++tokens;
+    benchmark::DoNotOptimize(tokens);
+  }
+  state.counters["tokens/s"] = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsRate);
+  ReleaseVariables();
+}
+BENCHMARK(BM_TokenizeLoopBody);
+
 void BM_EvaluateMixedExpression(benchmark::State& state) {
   const std::string expr = "(counter + 2.5) * 3 - 7 \\ 2 & \"x\" = \"10x\" Or Not total Mod 3 < 1 And \"abc\" < \"abd\"";
   VariableTable.variants = {{"counter", "4"}, {"total", "17"}};

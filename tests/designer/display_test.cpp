@@ -2,11 +2,14 @@
 // decorations of each form window's snapshot, and clicks that select them.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "designer/designer.h"
+#include "host/host_services.h"
 #include "platform/display.h"
+#include "script/eval/property.h"
 #include "platform/platform.h"
 #include "support/fixture.h"
 
@@ -74,6 +77,7 @@ const char kForm[] =
 const char kOther[] =
     "VERSION 5.00\r\n"
     "Begin VB.Form Other \r\n"
+    "   Caption         =   \"Other\"\r\n"
     "   Begin VB.Label Note \r\n"
     "      Caption         =   \"Hello\"\r\n"
     "      Height          =   300\r\n"
@@ -167,7 +171,7 @@ TEST_F(FormDisplay, ListsControlsInFileOrderWithPixelRectanglesInsideTheirContai
     EXPECT_EQ(d->id, designer::FindByPath(std::string("Main!") + c.name));
   }
   // Every form window shows its own controls only.
-  const auto other = Decorations(FormWindow(nullptr) == 0 ? 0 : designer::Forms().size() > 1 ? FormWindow("Other") : 0);
+  const auto other = Decorations(FormWindow("Other"));
   ASSERT_EQ(other.size(), 1u);
   EXPECT_EQ(other[0].name, "Note");
 }
@@ -179,15 +183,17 @@ TEST_F(FormDisplay, SnapshotsFollowWhatChangesTheControls) {
   auto ds = Decorations(main);
   ASSERT_NE(Named(ds, "Go"), nullptr);
   EXPECT_TRUE(Named(ds, "Go")->selected);
-  // A changed form file moving a control shows in the next snapshot.
-  std::string moved = kOther;
-  moved.replace(moved.find("Left            =   0"), 20, "Left            =   1500");
-  designer::ResetDesigner();
-  ASSERT_TRUE(designer::OpenFormText(moved, "/tmp/qm-display/Other.frm").ok);
-  ds = Decorations(FormWindow(nullptr));
-  ASSERT_EQ(ds.size(), 1u);
-  EXPECT_EQ(ds[0].rect.left, 100);
-  EXPECT_EQ(ds[0].rect.right, 160);
+  // Moving a container as a script does moves what it holds in the next snapshot.
+  const ControlRef box = designer::FindByPath("Main!Box");
+  const float left = 3000;
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &left, sizeof bits);
+  HostSetProperty(box, static_cast<std::uint16_t>(FindProperty(box, "Left")), bits);
+  ds = Decorations(main);
+  ASSERT_NE(Named(ds, "Pick(2)"), nullptr);
+  EXPECT_EQ(Named(ds, "Box")->rect.left, 200);
+  EXPECT_EQ(Named(ds, "Pick(2)")->rect.left, 221);
+  EXPECT_EQ(Named(ds, "Pick(2)")->rect.right, 281);
 }
 
 TEST_F(FormDisplay, AClickSelectsAloneACtrlClickTogglesAndTheFormClears) {

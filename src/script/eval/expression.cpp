@@ -57,6 +57,18 @@ ValueKind EvalPrimary();
 
 inline void PushBack(Token t) { EngineState.PushedToken = t; }
 
+// The token behind an operand. Every level looks at the token the level below
+// pushed back and mostly pushes it back again: that token is taken here as
+// NextToken would take it, without the call.
+inline Token NextOperatorToken() {
+  const Token pushed = EngineState.PushedToken;
+  if (pushed != 0) {
+    EngineState.PushedToken = 0;
+    return pushed;
+  }
+  return NextToken();
+}
+
 // A level's failure: the message (shown only if nothing was reported yet), the operator pushed back.
 ValueKind FailLevel(const char* message, Token op) {
   ReportError(message);
@@ -88,7 +100,7 @@ ValueKind EvalOrLevel() {
   ValueKind r = EvalAnd();
   for (;;) {
     if (r != KindNumber) return r;
-    const Token t = NextToken();
+    const Token t = NextOperatorToken();
     if (t != KwOr) {
       PushBack(t);
       return r;
@@ -104,7 +116,7 @@ ValueKind EvalAnd() {
   ValueKind r = EvalComparison();
   for (;;) {
     if (r != KindNumber) return r;
-    const Token t = NextToken();
+    const Token t = NextOperatorToken();
     if (t != KwAnd) {
       PushBack(t);
       return r;
@@ -120,7 +132,7 @@ ValueKind EvalComparison() {
   ValueKind r = EvalConcat();
   for (;;) {
     if (r == KindFailed) return r;
-    const Token t = NextToken();
+    const Token t = NextOperatorToken();
     if (!IsComparisonToken(t)) {
       PushBack(t);
       return r;
@@ -141,7 +153,7 @@ ValueKind EvalConcat() {
   ValueKind r = EvalAddSub();
   for (;;) {
     if (r == KindFailed) return r;
-    const Token t = NextToken();
+    const Token t = NextOperatorToken();
     if (t != TokConcat) {
       PushBack(t);
       return r;
@@ -163,7 +175,7 @@ ValueKind EvalAddSub() {
   ValueKind r = EvalMulDiv();
   for (;;) {
     if (r != KindNumber) return r;
-    const Token t = NextToken();
+    const Token t = NextOperatorToken();
     if (t != TokPlus && t != TokMinus) {
       PushBack(t);
       return r;
@@ -180,7 +192,7 @@ ValueKind EvalMulDiv() {
   ValueKind r = EvalPower();
   for (;;) {
     if (r != KindNumber) return r;
-    const Token t = NextToken();
+    const Token t = NextOperatorToken();
     if (t != TokTimes && t != TokDivide && t != TokIntDivide && t != KwMod) {
       PushBack(t);
       return r;
@@ -225,7 +237,7 @@ ValueKind EvalPower() {
   ValueKind r = EvalPrimary();
   for (;;) {
     if (r != KindNumber) return r;
-    const Token t = NextToken();
+    const Token t = NextOperatorToken();
     if (t != TokPower) {
       PushBack(t);
       return r;
