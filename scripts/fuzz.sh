@@ -64,7 +64,7 @@ for t in "${targets[@]}"; do
   log="$dir/$t.log"
   "$dir/fuzz/$t" -max_total_time="$secs" -print_final_stats=1 -timeout=20 -rss_limit_mb=2048 \
     -artifact_prefix="$dir/$t-" "${opts[@]}" "$corpus" "${seed_dirs[@]}" >"$log" 2>&1 || true
-  grep -E "^(==[0-9]+==|SUMMARY|artifact_prefix|Test unit written)|ERROR|runtime error" "$log" | head -20 || true
+  grep -E "^(==[0-9]+==|SUMMARY|artifact_prefix|Test unit written)|ERROR|runtime error|check failed|deadly signal" "$log" | head -20 || true
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   echo "fuzz: $t ran ${execs:-?} executions"
   if ls "$dir/$t-"crash-* "$dir/$t-"leak-* "$dir/$t-"timeout-* "$dir/$t-"oom-* >/dev/null 2>&1; then
