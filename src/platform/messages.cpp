@@ -54,6 +54,10 @@ struct Shared {
   std::condition_variable wake;
   std::deque<PendingInput> input;
   KeyArray async{};
+  // The down bit of each key in async, readable without the lock: the script
+  // engine asks for it on every statement. Written only under the lock,
+  // together with async.
+  std::array<std::atomic<bool>, 256> asyncDown{};
   bool wakeRequested = false;
   std::atomic<bool> frontEnd{false};
   std::shared_ptr<const DisplaySnapshot> snapshot = std::make_shared<DisplaySnapshot>();
@@ -69,6 +73,16 @@ constexpr std::uint8_t KeyDownBit = 0x80;
 constexpr std::uint8_t KeyToggleBit = 0x01;
 
 std::size_t KeyIndex(int vk) { return static_cast<std::size_t>(static_cast<unsigned>(vk) & 0xFFu); }
+
+void ApplyKey(KeyArray& keys, int vk, bool down);
+
+// ApplyKey on the shared async state, keeping its lock-free down bit in step.
+// The caller holds the lock.
+void ApplyAsyncKey(Shared& d, int vk, bool down) {
+  ApplyKey(d.async, vk, down);
+  const std::size_t i = KeyIndex(vk);
+  d.asyncDown[i].store((d.async[i] & KeyDownBit) != 0, std::memory_order_release);
+}
 
 void ApplyKey(KeyArray& keys, int vk, bool down) {
   std::uint8_t& k = keys[KeyIndex(vk)];
@@ -347,6 +361,7 @@ void ResetKeyState() {
   Queue().sync = KeyArray{};
   std::lock_guard<std::mutex> lock(Door().mutex);
   Door().async = KeyArray{};
+  for (std::atomic<bool>& down : Door().asyncDown) down.store(false, std::memory_order_release);
 }
 
 bool FrontEndAttached() { return Door().frontEnd.load(); }
@@ -480,14 +495,14 @@ short GetKeyState(int virtualKey) {
 }
 
 short GetAsyncKeyState(int virtualKey) {
-  std::lock_guard<std::mutex> lock(Door().mutex);
-  return (Door().async[KeyIndex(virtualKey)] & KeyDownBit) != 0 ? static_cast<short>(-32768) : static_cast<short>(0);
+  return Door().asyncDown[KeyIndex(virtualKey)].load(std::memory_order_acquire) ? static_cast<short>(-32768)
+                                                                                 : static_cast<short>(0);
 }
 
 void SetAsyncKeyDown(int virtualKey, bool down) {
   {
     std::lock_guard<std::mutex> lock(Door().mutex);
-    ApplyKey(Door().async, virtualKey, down);
+    ApplyAsyncKey(Door(), virtualKey, down);
   }
   ApplyKey(Queue().sync, virtualKey, down);
 }
@@ -512,17 +527,17 @@ void PostInputEvent(const InputEvent& event) {
       case InputKind::KeyDown:
         // A key that is down already repeats: bit 30 says it was down before.
         if ((d.async[KeyIndex(event.virtualKey)] & KeyDownBit) != 0) repeated = true;
-        ApplyKey(d.async, event.virtualKey, true);
+        ApplyAsyncKey(d, event.virtualKey, true);
         break;
       case InputKind::KeyUp:
-        ApplyKey(d.async, event.virtualKey, false);
+        ApplyAsyncKey(d, event.virtualKey, false);
         break;
       case InputKind::MouseDown:
       case InputKind::MouseDoubleClick:
-        ApplyKey(d.async, VK_LBUTTON, true);
+        ApplyAsyncKey(d, VK_LBUTTON, true);
         break;
       case InputKind::MouseUp:
-        ApplyKey(d.async, VK_LBUTTON, false);
+        ApplyAsyncKey(d, VK_LBUTTON, false);
         break;
       default:
         break;

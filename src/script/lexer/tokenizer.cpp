@@ -71,12 +71,9 @@ constexpr bool KeywordsFitGroups() {
 }
 static_assert(KeywordsFitGroups(), "every keyword must be placed in one length and first-letter group");
 
-// The keyword code of a name, or 0 when it is none.
-Token FindKeyword(const char* name) {
-  std::size_t length = 0;
-  while (name[length] != 0) {
-    if (++length > LongestKeyword) return 0;
-  }
+// The keyword code of a name of that many characters, or 0 when it is none.
+Token FindKeyword(const char* name, std::size_t length) {
+  if (length > LongestKeyword) return 0;
   const unsigned char first = LowerAscii(static_cast<unsigned char>(name[0]));
   if (length == 0 || first < 'a' || first > 'z') return 0;
   const std::size_t group = GroupOf(length, first);
@@ -84,7 +81,8 @@ Token FindKeyword(const char* name) {
     const int code = KeywordIndex.order[slot];
     const std::string_view kw = KeywordTable[static_cast<std::size_t>(code)];
     std::size_t i = 1;
-    while (i < length && LowerAscii(static_cast<unsigned char>(name[i])) == static_cast<unsigned char>(kw[i])) ++i;
+    // kw[i] is a lower-case letter: setting bit 5 maps exactly its two cases onto it.
+    while (i < length && (static_cast<unsigned char>(name[i]) | 0x20u) == static_cast<unsigned char>(kw[i])) ++i;
     if (i == length) return static_cast<Token>(code);
   }
   return 0;
@@ -104,6 +102,11 @@ inline void CopyName(char* to, const char* from) {
 // Case-insensitive equality of two names: ASCII letters match in either case.
 bool NamesEqual(const char* a, const char* b) {
   for (;; ++a, ++b) {
+    // Equal characters need no case folding.
+    if (*a == *b) {
+      if (*a == 0) return true;
+      continue;
+    }
     const unsigned char ca = LowerAscii(static_cast<unsigned char>(*a));
     const unsigned char cb = LowerAscii(static_cast<unsigned char>(*b));
     if (ca != cb) return false;
@@ -135,7 +138,10 @@ void UngetChar() {
 }
 
 // Identifier characters into a 42-byte buffer; a 42nd one is an error and ends the name.
-void ReadIdentifier(char* buffer42) {
+void ReadIdentifier(char* buffer42) { (void)ReadIdentifierLength(buffer42); }
+
+// ReadIdentifier, telling how many characters it kept.
+int ReadIdentifierLength(char* buffer42) {
   int stored = 0;
   // The characters of the name that lie inside the text are taken straight
   // from it, as NextChar would hand them over one by one; the character that
@@ -149,6 +155,12 @@ void ReadIdentifier(char* buffer42) {
       ++pos;
     }
     s.ReadPos = pos;
+    // Ended inside the text by a character that continues no name: NextChar
+    // would hand it over and UngetChar step back onto it.
+    if (stored < MaxNameLength && pos < s.ScriptLength) {
+      buffer42[stored] = 0;
+      return stored;
+    }
   }
   for (;;) {
     const int c = NextChar();
@@ -161,6 +173,7 @@ void ReadIdentifier(char* buffer42) {
   }
   buffer42[stored] = 0;
   UngetChar();
+  return stored;
 }
 
 // A name: keyword, Variant variable, or whatever the control-reference resolver makes of it.
@@ -183,12 +196,17 @@ Token ClassifyName(bool declaring) {
     }
     UngetChar();
   }
+  return ClassifyNameAtLetter(declaring);
+}
+
+// ClassifyName once the reader stands on the name's first letter.
+Token ClassifyNameAtLetter(bool declaring) {
   char name[MaxNameLength + 1];
-  ReadIdentifier(name);
+  const std::size_t length = static_cast<std::size_t>(ReadIdentifierLength(name));
 
-  if (const Token kw = FindKeyword(name); kw != 0) return kw;
+  if (const Token kw = FindKeyword(name, length); kw != 0) return kw;
 
-  const int index = FindVariantVariable(name);
+  const int index = FindVariantVariableLength(name, length);
   if (index >= 0) {
     CopyName(EngineState.TokenName, name);
     EngineState.VariableIndex = static_cast<std::int16_t>(index);
@@ -301,6 +319,21 @@ Token NextToken() {
     const Token t = s.PushedToken;
     s.PushedToken = 0;
     return t;
+  }
+
+  // Blanks before a token on the same line are passed over in place; a name or
+  // a number that follows is read from where it starts, as the general way
+  // below reaches it after stepping back onto its first character.
+  if (s.ScriptText != nullptr) {
+    const char* text = s.ScriptText;
+    std::uint16_t pos = s.ReadPos;
+    while (pos < s.ScriptLength && text[pos] != '\n' && IsSpaceChar(static_cast<unsigned char>(text[pos]))) ++pos;
+    if (pos < s.ScriptLength) {
+      s.ReadPos = pos;
+      const unsigned char first = static_cast<unsigned char>(text[pos]);
+      if (IsLetterChar(first)) return ClassifyNameAtLetter(false);
+      if (IsDigitChar(first) || first == '.') return ReadNumberLiteral();
+    }
   }
 
   bool lineEnded = false;

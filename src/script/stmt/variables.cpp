@@ -61,10 +61,12 @@ Token ReadTypeName() {
 }  // namespace
 
 // The index of the first Variant variable of that name, letter case aside; -1 when none.
-int FindVariantVariable(const char* name) {
+int FindVariantVariable(const char* name) { return FindVariantVariableLength(name, std::strlen(name)); }
+
+// FindVariantVariable for a name whose length is known.
+int FindVariantVariableLength(const char* name, std::size_t length) {
   const std::vector<VariantVariable>& list = VariableTable.variants;
   // Names of another length never match, letter case aside: only the others are compared.
-  const std::size_t length = std::strlen(name);
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (list[i].name.size() == length && NamesEqual(list[i].name.c_str(), name)) return static_cast<int>(i);
   }

@@ -27,4 +27,6 @@ void StoreVariantText(int index);
 void ReleaseVariables();
 // First match by name without regard to case; -1 when none.
 int FindVariantVariable(const char* name);
+// FindVariantVariable for a name of that many characters (strlen(name) == length).
+int FindVariantVariableLength(const char* name, std::size_t length);
 int FindControlVariable(const char* name);
