@@ -125,8 +125,11 @@ double ReadNumericText(std::string_view t) {
     std::size_t k = minus ? 1 : 0;
     if (k < n && n - k <= 15) {
       std::uint64_t whole = 0;
-      for (; k < n && IsDigitChar(static_cast<unsigned char>(t[k])); ++k) {
-        whole = whole * 10 + static_cast<std::uint64_t>(t[k] - '0');
+      // The digit class is exactly '0'..'9': one unsigned comparison tells it.
+      for (; k < n; ++k) {
+        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(t[k])) - unsigned{'0'};
+        if (digit > 9) break;
+        whole = whole * 10 + digit;
       }
       if (k == n) {
         const double value = static_cast<double>(whole);

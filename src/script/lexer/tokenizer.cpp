@@ -88,6 +88,25 @@ Token FindKeyword(const char* name, std::size_t length) {
   return 0;
 }
 
+// The operators of one character that no following character changes, by
+// character code; 0 for every other character.
+constexpr std::array<Token, 256> MakeSingleCharTokens() {
+  std::array<Token, 256> t{};
+  t[','] = TokComma;
+  t['+'] = TokPlus;
+  t['-'] = TokMinus;
+  t['*'] = TokTimes;
+  t['/'] = TokDivide;
+  t['='] = TokEqual;
+  t['^'] = TokPower;
+  t['\\'] = TokIntDivide;
+  t['&'] = TokConcat;
+  t['('] = TokLParen;
+  t[')'] = TokRParen;
+  return t;
+}
+inline constexpr std::array<Token, 256> SingleCharTokens = MakeSingleCharTokens();
+
 // A name up to and including its terminator. Byte by byte: the name was just
 // written that way, and wide loads of fresh byte stores stall the processor.
 inline void CopyName(char* to, const char* from) {
@@ -333,6 +352,11 @@ Token NextToken() {
       const unsigned char first = static_cast<unsigned char>(text[pos]);
       if (IsLetterChar(first)) return ClassifyNameAtLetter(false);
       if (IsDigitChar(first) || first == '.') return ReadNumberLiteral();
+      // As NextChar hands it over: one step on, the same token as the switch below.
+      if (const Token op = SingleCharTokens[first]; op != 0) {
+        s.ReadPos = static_cast<std::uint16_t>(pos + 1);
+        return op;
+      }
     }
   }
 
