@@ -12,26 +12,9 @@
 #include <string_view>
 
 #include "script/eval/current_value.h"
+#include "support/number_reference.h"
 
 namespace {
-
-// The expected text form, built from the C library's own "%.15g".
-std::string ReferenceText(double x) {
-  if (x == 0) return "0";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", x);
-  std::string s = buf;
-  // At least three exponent digits.
-  std::size_t e = s.find('e');
-  if (e != std::string::npos) {
-    std::string mant = s.substr(0, e + 2), digits = s.substr(e + 2);
-    while (digits.size() < 3) digits.insert(digits.begin(), '0');
-    s = mant + digits;
-  }
-  if (s.rfind("0.", 0) == 0) s.erase(0, 1);
-  if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
-  return s;
-}
 
 bool Space(unsigned char c) { return c == 9 || c == 10 || c == 11 || c == 12 || c == 13 || c == 32; }
 bool Digit(unsigned char c) { return c >= '0' && c <= '9'; }

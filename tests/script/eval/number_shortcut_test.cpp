@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "script/eval/current_value.h"
+#include "support/number_reference.h"
 
 namespace {
 
@@ -28,22 +29,6 @@ double ReferenceDecimal(const std::string& intDigits, const std::string& fracDig
   return v;
 }
 
-// "%.15g" with the exponent widened to three digits and no 0 before the point.
-std::string ReferenceText(double x) {
-  if (x == 0) return "0";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", x);
-  std::string s = buf;
-  const std::size_t e = s.find('e');
-  if (e != std::string::npos) {
-    std::string digits = s.substr(e + 2);
-    while (digits.size() < 3) digits.insert(digits.begin(), '0');
-    s = s.substr(0, e + 2) + digits;
-  }
-  if (s.rfind("0.", 0) == 0) s.erase(0, 1);
-  if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
-  return s;
-}
 
 std::uint64_t Bits(double x) {
   std::uint64_t b = 0;
