@@ -10,7 +10,8 @@ scripts/build.sh -DQM_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 printf '%-60s %s\n' "benchmark" "result"
 for b in "$BUILD_DIR"/bench/*_bench; do
   [ -x "$b" ] || continue
-  "$b" --benchmark_format=csv 2>/dev/null | awk -F, 'NR>1 && $1 !~ /^name/ { gsub(/"/,"",$1); printf "%-60s %.1f %s/iter\n", $1, $4, $5 }'
+  "$b" --benchmark_color=false 2>/dev/null |
+    awk '$1 ~ /^BM_/ { extra = ""; for (i = 7; i <= NF; i++) extra = extra " " $i; printf "%-60s %s %s cpu/iter%s\n", $1, $4, $5, extra }'
 done
 QUILMARK="$BUILD_DIR/src/app/quilmark" bench/runner_bench.sh "$BUILD_DIR/src/app/quilmark" | awk -F'\t' '{ printf "%-60s %s %s\n", $1, $2, $3 }'
 if [ -x bench/peers/compare.sh ]; then
