@@ -52,7 +52,7 @@ constexpr const char* kFormWithFrx =
 // The first byte chooses what the rest is: odd, the form file; even, the .frx.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  FuzzResetWorld();
+  ResetWorld();
   const std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
   const bool frxMode = (data[0] & 1) == 0;
   std::string form;
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(!st.message.empty(), "a refusal says why");
     return 0;
   }
-  auto forms = FuzzOpenForms();
+  auto forms = designer::Forms();
   Require(forms.size() == 1, "one form is open");
   Require(designer::SerializeForm(forms[0]) == form, "the form's text saves back as it was");
 

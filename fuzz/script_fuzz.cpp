@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size >= 32000) return 0;
   std::string script(reinterpret_cast<const char*>(data), size);
   if (script.find('\0') != std::string::npos) return 0;  // an edit control holds no zero byte
-  FuzzResetWorld();
+  ResetWorld();
   Require(designer::OpenSampleProject().ok, "the sample project opens");
   RegisterResources();
   Require(LibMain(1, 0, 0, "") != 0, "the add-in starts");
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SetWindowText(EditControl, script.c_str());
 
   std::vector<std::string> before;
-  for (ControlRef f : FuzzOpenForms()) before.push_back(designer::SerializeForm(f));
+  for (ControlRef f : designer::Forms()) before.push_back(designer::SerializeForm(f));
 
   gPolls = 0;
   SetStopRequestHook(&Budget);
@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SendMessage(EditorWindow, WM_COMMAND, CmdUndoScript, 0);
   if (!skipUndoCheck) {
     std::vector<std::string> after;
-    for (ControlRef f : FuzzOpenForms()) after.push_back(designer::SerializeForm(f));
+    for (ControlRef f : designer::Forms()) after.push_back(designer::SerializeForm(f));
     Require(after == before, "Undo Script puts back every recorded property");
   }
   VBTERMCC();

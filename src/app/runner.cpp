@@ -12,6 +12,7 @@
 
 #include "app/diff.h"
 #include "app/trace.h"
+#include "app/world.h"
 #include "designer/designer.h"
 #include "host/lifecycle.h"
 #include "editor/editor.h"
@@ -96,25 +97,6 @@ bool ReadFile(const std::string& path, std::string& bytes, std::string& why) {
   return true;
 }
 
-void ResetWorld() {
-  SetEventListener(nullptr, nullptr);
-  designer::ResetDesigner();
-  PlatformReset();
-  ResetLibraryState();
-  ResponderClear();
-  EngineState = EngineStateRecord{};
-}
-
-// The open forms, walked through the host's services as the system sees them.
-std::vector<ControlRef> OpenForms() {
-  std::vector<ControlRef> forms;
-  HWND w = FindWindow("ThunderForm", nullptr);
-  ControlRef any = w ? HostControlFromWindow(w) : 0;
-  for (ControlRef f = any ? HostWalkControls(any, WalkFirstForm) : 0; f != 0; f = HostWalkControls(f, WalkNextForm))
-    forms.push_back(f);
-  return forms;
-}
-
 // One whole run: open the forms, start the add-in, run, replay, save.
 int RunOnce(const RunOptions& o, const std::string& script, const std::vector<std::string>& forms, Sink& sink,
             std::FILE* out, std::FILE* err) {
@@ -176,7 +158,7 @@ int RunOnce(const RunOptions& o, const std::string& script, const std::vector<st
   if (!o.outDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(o.outDir, ec);
-    for (ControlRef form : OpenForms()) {
+    for (ControlRef form : designer::Forms()) {
       designer::Status s = designer::SaveFormTo(form, o.outDir);
       if (!s.ok) {
         std::fprintf(err, "quilmark: %s\n", s.message.c_str());

@@ -132,18 +132,7 @@ bool ParseWhole(std::string_view s, std::int64_t& out) {
     i = 2;
     std::uint64_t v = 0;
     std::size_t digits = 0;
-    while (i < s.size()) {
-      char ch = s[i];
-      int d;
-      if (ch >= '0' && ch <= '9') d = ch - '0';
-      else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
-      else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-      else break;
-      if (++digits > 8) return false;
-      v = v * 16 + static_cast<std::uint64_t>(d);
-      ++i;
-    }
-    if (digits == 0) return false;
+    if (!ReadHexDigits(s, i, v, digits)) return false;
     bool longForm = i < s.size() && s[i] == '&';
     if (longForm) ++i;
     if (!OnlyComment(s.substr(i))) return false;

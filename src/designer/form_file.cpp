@@ -121,17 +121,7 @@ struct Parser {
     std::size_t i = colon + 1;
     std::uint64_t off = 0;
     std::size_t digits = 0;
-    for (; i < v.size(); ++i) {
-      char ch = v[i];
-      int d;
-      if (ch >= '0' && ch <= '9') d = ch - '0';
-      else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
-      else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-      else break;
-      if (++digits > 8) return false;
-      off = off * 16 + static_cast<std::uint64_t>(d);
-    }
-    if (digits == 0) return false;
+    if (!ReadHexDigits(v, i, off, digits)) return false;
     std::string_view rest = Trim(v.substr(i));
     if (!rest.empty() && rest.front() != '\'') return false;
     offset = static_cast<std::uint32_t>(off);

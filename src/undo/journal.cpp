@@ -54,28 +54,18 @@ std::string ReadHostName(ControlRef ref) {
   return name;
 }
 
-// The low 16 bits of a control's Index; -1 when it has no Index property.
-std::int16_t ReadHostIndex(ControlRef ref) {
-  const std::int16_t indexProp = FindProperty(ref, "index");
-  if (indexProp < 0) return -1;
-  std::uint8_t buffer[4] = {0, 0, 0, 0};
-  HostGetProperty(ref, static_cast<std::uint16_t>(indexProp), buffer);
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(buffer[0] | (buffer[1] << 8)));
-}
-
-bool IsForm(ControlRef ref) { return NamesEqual(ModelClassName(ref), "form"); }
 
 // Identifying a control: a form by its own name, a control by its form's name, its name and Index.
 ControlIdentity IdentifyControl(ControlRef control) {
   ControlIdentity id;
   const std::string name = ReadHostName(control);
-  if (IsForm(control)) {
+  if (IsFormControl(control)) {
     id.formName = name;
     id.arrayIndex = 0;
   } else {
     id.formName = ReadHostName(HostWalkControls(control, WalkForm));
     id.controlName = name;
-    id.arrayIndex = ReadHostIndex(control);
+    id.arrayIndex = ReadControlIndex(control);
   }
   return id;
 }
@@ -238,7 +228,7 @@ int JournalRecordProperty(UndoJournalRef journal, ControlRef control, std::int16
 int JournalRecordIndex(UndoJournalRef journal, ControlRef control, std::int16_t newIndex) {
   // 1. Identify, then name the control by its coming index.
   ControlIdentity id = IdentifyControl(control);
-  const std::int16_t present = ReadHostIndex(control);
+  const std::int16_t present = ReadControlIndex(control);
   id.arrayIndex = newIndex;
   // 2. The present Index in two bytes and two zero bytes.
   const std::int16_t indexProp = FindProperty(control, "index");
@@ -255,13 +245,13 @@ int JournalRename(UndoJournalRef journal, ControlRef control, const char* newNam
   const std::string oldName = ReadHostName(control);
   // 2. The record names the control as it will be found after the rename.
   ControlIdentity id;
-  const bool form = IsForm(control);
+  const bool form = IsFormControl(control);
   if (form) {
     id.formName = wanted;
   } else {
     id.formName = ReadHostName(HostWalkControls(control, WalkForm));
     id.controlName = wanted;
-    id.arrayIndex = ReadHostIndex(control);
+    id.arrayIndex = ReadControlIndex(control);
   }
   // 3. The old name is the value.
   const std::int16_t nameProp = FindProperty(control, "name");
@@ -272,7 +262,7 @@ int JournalRename(UndoJournalRef journal, ControlRef control, const char* newNam
   HostSetProperty(control, static_cast<std::uint16_t>(nameProp), reinterpret_cast<std::uintptr_t>(wanted.c_str()));
   // 6. The index the control has after the rename goes into the record just written.
   if (!form) {
-    const std::int16_t after = ReadHostIndex(control);
+    const std::int16_t after = ReadControlIndex(control);
     if (auto* bytes = static_cast<std::uint8_t*>(GlobalLock(*journal.handle)); bytes != nullptr) {
       const std::size_t at = id.formName.size() + 1 + id.controlName.size() + 1;
       const auto u = static_cast<std::uint16_t>(after);
@@ -305,7 +295,7 @@ ControlRef FindControlByName(const char* formName, const char* controlName, std:
   // 4. The control by name and index.
   for (ControlRef k = HostWalkControls(HostWalkControls(form, WalkControlListHead), WalkNextControl); k != 0;
        k = HostWalkControls(k, WalkNextControl)) {
-    if (NamesEqual(ReadHostName(k).c_str(), controlName) && ReadHostIndex(k) == index) return k;
+    if (NamesEqual(ReadHostName(k).c_str(), controlName) && ReadControlIndex(k) == index) return k;
   }
   return 0;
 }

@@ -4,19 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "designer/designer.h"
-#include "host/lifecycle.h"
-#include "platform/platform.h"
-#include "platform/responder.h"
-#include "script/stmt/engine_state.h"
+#include "app/world.h"
 
-void ResetEverything() {
-  designer::ResetDesigner();
-  PlatformReset();
-  ResetLibraryState();
-  ResponderClear();
-  EngineState = EngineStateRecord{};
-}
+void ResetEverything() { ResetWorld(); }
 
 std::string SharedFixturesDir() {
   std::error_code ec;

@@ -47,17 +47,6 @@ bool HostNameMatches(ControlRef ref, const char* name) {
   return same;
 }
 
-// A control's Index as a signed 16-bit value; -1 when it has none (outside any array).
-std::int16_t HostIndexOf(ControlRef ref) {
-  const std::int16_t indexProp = FindProperty(ref, "index");
-  if (indexProp < 0) return -1;
-  std::uint8_t buffer[4] = {0, 0, 0, 0};
-  HostGetProperty(ref, static_cast<std::uint16_t>(indexProp), buffer);
-  const std::uint16_t low = static_cast<std::uint16_t>(buffer[0] | (buffer[1] << 8));
-  return static_cast<std::int16_t>(low);
-}
-
-bool IsFormRef(ControlRef ref) { return ref != 0 && NamesEqual(ModelClassName(ref), "form"); }
 
 // The outcome of reading a parenthesised index: ok with the value truncated toward zero.
 enum class IndexRead { Ok, NotNumber, NoParen };
@@ -144,7 +133,7 @@ Token ResolveControlRef(const char* nameIn, bool declaring) {
     const int v = FindControlVariable(name);
     if (v >= 0 && static_cast<std::size_t>(v) < VariableTable.controls.size()) {
       const ControlRef held = VariableTable.controls[static_cast<std::size_t>(v)].control;
-      if (IsFormRef(held)) {
+      if (IsFormControl(held)) {
         form = held;
         variableIndex = v;
       }
@@ -251,7 +240,7 @@ Token ResolveControlRef(const char* nameIn, bool declaring) {
         }
         for (ControlRef k = firstControl; k != 0; k = HostWalkControls(k, WalkNextControl)) {
           if (!HostNameMatches(k, name)) continue;
-          const std::int16_t index = HostIndexOf(k);
+          const std::int16_t index = ReadControlIndex(k);
           if (indexFlag) {
             if (static_cast<double>(index) == wantedIndex) {
               control = k;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "script/lexer/diagnostics.h"
+#include "script/lexer/tokenizer.h"
 #include "script/stmt/engine_state.h"
 
 // StandardPropertyTable is defined once beside the designer's models
@@ -113,3 +114,13 @@ ValueKind ReadProperty() {
     default: ReportError("Illegal property type"); return KindFailed;
   }
 }
+
+std::int16_t ReadControlIndex(ControlRef control) {
+  const std::int16_t indexProp = FindProperty(control, "index");
+  if (indexProp < 0) return -1;
+  std::uint8_t buffer[4] = {0, 0, 0, 0};
+  HostGetProperty(control, static_cast<std::uint16_t>(indexProp), buffer);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(buffer[0] | (buffer[1] << 8)));
+}
+
+bool IsFormControl(ControlRef control) { return control != 0 && NamesEqual(ModelClassName(control), "form"); }

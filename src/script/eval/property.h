@@ -43,3 +43,9 @@ extern const std::array<StandardPropertyRow, 41> StandardPropertyTable;
 std::int16_t FindProperty(ControlRef control, const char* name);
 const char* ModelClassName(ControlRef control);  // "" for a dead ref
 [[nodiscard]] ValueKind ReadProperty();
+
+// The low 16 bits of a control's Index, signed; -1 when it has no Index property
+// (outside any control array).
+std::int16_t ReadControlIndex(ControlRef control);
+// Whether the model of `control` is a form's (its class name is "form").
+bool IsFormControl(ControlRef control);

@@ -1,0 +1,17 @@
+#include "app/world.h"
+
+#include "designer/designer.h"
+#include "host/lifecycle.h"
+#include "platform/events.h"
+#include "platform/platform.h"
+#include "platform/responder.h"
+#include "script/stmt/engine_state.h"
+
+void ResetWorld() {
+  SetEventListener(nullptr, nullptr);
+  designer::ResetDesigner();
+  PlatformReset();
+  ResetLibraryState();
+  ResponderClear();
+  EngineState = EngineStateRecord{};
+}
