@@ -112,3 +112,12 @@ std::string ShownMessages(std::string_view script) {
   }
   return out;
 }
+
+void PointReaderAt(const std::string& text, bool skipping) {
+  EngineState.ScriptText = text.c_str();
+  EngineState.ScriptLength = static_cast<std::uint16_t>(text.size());
+  EngineState.ReadPos = 0;
+  EngineState.PushedToken = 0;
+  EngineState.ErrorFlag = 0;
+  EngineState.SkipMode = skipping ? 1 : 0;
+}

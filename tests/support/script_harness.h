@@ -41,6 +41,12 @@ ScriptRun RunScriptWithoutForms(std::string_view text);
 void QueueMessageBoxAnswer(int answer);
 void QueueInputBoxText(std::string text);
 
+// Points the tokenizer at `text` (which must outlive the reading) as a run's
+// start would: reader at 0, nothing pushed back, no error; with `skipping`,
+// names that are no keyword or variable come back as TokNewName and never
+// reach the designer.
+void PointReaderAt(const std::string& text, bool skipping);
+
 // The editor's text has CR LF line breaks; tables of cases write LF alone.
 std::string WithCrLf(std::string_view script);
 

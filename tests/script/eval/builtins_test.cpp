@@ -41,12 +41,7 @@ std::string ScriptBuffer;
 
 void StartReading(std::string_view text) {
   ScriptBuffer.assign(text);
-  EngineState.ScriptText = ScriptBuffer.c_str();
-  EngineState.ScriptLength = static_cast<std::uint16_t>(ScriptBuffer.size());
-  EngineState.ReadPos = 0;
-  EngineState.PushedToken = 0;
-  EngineState.ErrorFlag = 0;
-  EngineState.SkipMode = 0;
+  PointReaderAt(ScriptBuffer, false);
 }
 
 // An error box reads "<message> in line <n>"; gives the message, or false for any other box.

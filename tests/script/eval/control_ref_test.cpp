@@ -15,6 +15,7 @@
 #include "script/stmt/engine_state.h"
 #include "script/stmt/variables.h"
 #include "support/fixture.h"
+#include "support/script_harness.h"
 
 namespace {
 
@@ -34,12 +35,7 @@ class ControlRefTest : public QuilmarkTest {
   // Reads one token of `text` as a run would, from its start.
   Token Read(const std::string& text, bool declaring = false) {
     script_ = text;
-    EngineState.ScriptText = script_.c_str();
-    EngineState.ScriptLength = static_cast<std::uint16_t>(script_.size());
-    EngineState.ReadPos = 0;
-    EngineState.PushedToken = 0;
-    EngineState.ErrorFlag = 0;
-    EngineState.SkipMode = 0;
+    PointReaderAt(script_, false);
     ClearRecordedEvents();
     return declaring ? ClassifyName(true) : NextToken();
   }

@@ -27,12 +27,7 @@ class ExpressionTest : public QuilmarkTest {
   }
   ValueKind Eval(std::string text, std::int16_t compareMode = 1) {
     text_ = std::move(text);
-    EngineState.ScriptText = text_.data();
-    EngineState.ScriptLength = static_cast<std::uint16_t>(text_.size());
-    EngineState.ReadPos = 0;
-    EngineState.PushedToken = 0;
-    EngineState.ErrorFlag = 0;
-    EngineState.SkipMode = 1;  // stray names are TokNewName, never the resolver
+    PointReaderAt(text_, true);  // stray names are TokNewName, never the resolver
     EngineState.CompareMode = compareMode;
     ClearRecordedEvents();
     return EvaluateExpression();

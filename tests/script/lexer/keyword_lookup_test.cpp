@@ -12,6 +12,7 @@
 #include "script/lexer/tokenizer.h"
 #include "script/stmt/engine_state.h"
 #include "support/fixture.h"
+#include "support/script_harness.h"
 
 namespace {
 
@@ -20,12 +21,7 @@ class KeywordLookupTest : public QuilmarkTest {
   // The token of one text read alone, names passed over as in skipped code.
   Token FirstToken(const std::string& text) {
     text_ = text;
-    EngineState.ScriptText = text_.data();
-    EngineState.ScriptLength = static_cast<std::uint16_t>(text_.size());
-    EngineState.ReadPos = 0;
-    EngineState.PushedToken = 0;
-    EngineState.ErrorFlag = 0;
-    EngineState.SkipMode = 1;
+    PointReaderAt(text_, true);
     return NextToken();
   }
   std::string text_;

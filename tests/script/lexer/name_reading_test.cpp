@@ -12,6 +12,7 @@
 #include "script/stmt/engine_state.h"
 #include "script/stmt/variables.h"
 #include "support/fixture.h"
+#include "support/script_harness.h"
 
 namespace {
 
@@ -19,13 +20,8 @@ class NameReadingTest : public QuilmarkTest {
  protected:
   void Load(const std::string& text, bool skipping = true) {
     text_ = text;
-    EngineState.ScriptText = text_.data();
-    EngineState.ScriptLength = static_cast<std::uint16_t>(text_.size());
-    EngineState.ReadPos = 0;
-    EngineState.PushedToken = 0;
-    EngineState.ErrorFlag = 0;
+    PointReaderAt(text_, skipping);
     EngineState.EndKind = 0;
-    EngineState.SkipMode = skipping ? 1 : 0;
   }
   std::string text_;
 };

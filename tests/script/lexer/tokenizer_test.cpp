@@ -9,6 +9,7 @@
 #include "script/stmt/engine_state.h"
 #include "script/stmt/variables.h"
 #include "support/fixture.h"
+#include "support/script_harness.h"
 
 namespace {
 
@@ -17,14 +18,9 @@ class TokenizerTest : public QuilmarkTest {
  protected:
   void Load(std::string text, bool skipping = true) {
     text_ = std::move(text);
-    EngineState.ScriptText = text_.data();
-    EngineState.ScriptLength = static_cast<std::uint16_t>(text_.size());
-    EngineState.ReadPos = 0;
-    EngineState.PushedToken = 0;
-    EngineState.ErrorFlag = 0;
     // Names that are neither keyword nor variable come back as TokNewName,
     // so these tests never reach the control-reference resolver.
-    EngineState.SkipMode = skipping ? 1 : 0;
+    PointReaderAt(text_, skipping);
   }
   std::vector<Token> All() {
     std::vector<Token> out;
