@@ -91,13 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(PassesNumberTest(text) == ReferenceIsNumber(text) || std::isinf(ref), "the number test follows its rules");
   const ValueKind kind = SetCurrentText(text);
   Require(kind == (isNumber ? KindNumber : KindText) || std::isinf(ref), "SetCurrentText gives the number test's kind");
-  Require(CurrentValue.text == text && SameDouble(CurrentValue.number, mine), "the current value keeps the text and its reading");
+  Require(CurrentValue.Text() == text && SameDouble(CurrentValue.number, mine), "the current value keeps the text and its reading");
   // A piece of the current text given back to it (a Mid$ of itself, say) is copied whole.
   if (!text.empty()) {
     const std::size_t from = data[0] % text.size();
     const std::string piece = text.substr(from);
-    (void)SetCurrentText(std::string_view(CurrentValue.text).substr(from));
-    Require(CurrentValue.text == piece, "a piece of its own text is kept whole");
+    (void)SetCurrentText(std::string_view(CurrentValue.Text()).substr(from));
+    Require(CurrentValue.Text() == piece, "a piece of its own text is kept whole");
   }
 
   // Round: a whole number at most one half away, halves going away from zero.
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&x, data, sizeof x);
     if (std::isfinite(x)) {
       SetCurrentNumber(x);
-      Require(CurrentValue.number == x && CurrentValue.text == NumberToText(x), "SetCurrentNumber keeps the number and its text");
+      Require(CurrentValue.number == x && CurrentValue.Text() == NumberToText(x), "SetCurrentNumber keeps the number and its text");
       const double r = RoundHalfAway(x);
       Require(std::isfinite(r) && r == std::trunc(r), "Round gives a whole number");
       const double gap = std::fabs(r - x);

@@ -499,6 +499,8 @@ short GetAsyncKeyState(int virtualKey) {
                                                                                  : static_cast<short>(0);
 }
 
+const std::atomic<bool>& AsyncKeyDownFlag(int virtualKey) { return Door().asyncDown[KeyIndex(virtualKey)]; }
+
 void SetAsyncKeyDown(int virtualKey, bool down) {
   {
     std::lock_guard<std::mutex> lock(Door().mutex);

@@ -14,6 +14,8 @@
 // state, reading snapshots).
 #pragma once
 
+#include <atomic>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -441,6 +443,10 @@ inline constexpr int VK_F16 = 0x7F;
 short GetKeyState(int virtualKey);
 // The state at this moment (fed by input events, possibly from another thread).
 short GetAsyncKeyState(int virtualKey);
+// The flag behind GetAsyncKeyState's down bit for one key, for a caller that
+// polls it very often (the script engine, on every statement). It lives as
+// long as the program.
+const std::atomic<bool>& AsyncKeyDownFlag(int virtualKey);
 // For tests: holds a key down or lets it go, in both the async state and the
 // state of the message being handled (as if it had been pressed before it).
 void SetAsyncKeyDown(int virtualKey, bool down);

@@ -141,7 +141,7 @@ TEST_F(DesignerServices, RunModeAndDeadRefsAreSafe) {
 TEST_F(DesignerServices, ReadingByTypeGivesWhatAScriptSees) {
   ControlRef text1 = Ref("Form1!Text1");
   ASSERT_EQ(Read(text1, "Left"), KindNumber);
-  EXPECT_EQ(CurrentValue.text, "1440");
+  EXPECT_EQ(CurrentValue.Text(), "1440");
   struct Case {
     float stored;
     const char* text;
@@ -149,16 +149,16 @@ TEST_F(DesignerServices, ReadingByTypeGivesWhatAScriptSees) {
   for (const auto& c : cases) {
     Set(text1, "Left", Single(c.stored));
     ASSERT_EQ(Read(text1, "Left"), KindNumber);
-    EXPECT_EQ(CurrentValue.text, c.text) << c.stored;
+    EXPECT_EQ(CurrentValue.Text(), c.text) << c.stored;
   }
   Set(text1, "FontSize", Single(8.4f));
   ASSERT_EQ(Read(text1, "FontSize"), KindNumber);
-  EXPECT_EQ(CurrentValue.text, "8.39999961853027");
+  EXPECT_EQ(CurrentValue.Text(), "8.39999961853027");
   Set(text1, "BackColor", 0x80000005u);
   ASSERT_EQ(Read(text1, "BackColor"), KindNumber);
   EXPECT_LT(CurrentValue.number, 0);
   ASSERT_EQ(Read(text1, "PasswordChar"), KindNumber);  // counted text without text
-  EXPECT_EQ(CurrentValue.text, "");
+  EXPECT_EQ(CurrentValue.Text(), "");
   EXPECT_EQ(Read(text1, "DragIcon"), KindPicture);
   EXPECT_EQ(Read(Ref("Form1!Image1"), "Picture"), KindPicture);
   EXPECT_NE(CurrentValue.number, 0);
@@ -167,7 +167,7 @@ TEST_F(DesignerServices, ReadingByTypeGivesWhatAScriptSees) {
   Set(text1, "Text", reinterpret_cast<std::uintptr_t>("abc"));
   EXPECT_EQ(Read(text1, "Text"), KindText);
   EXPECT_EQ(Read(Ref("Form2!File1"), "Pattern"), KindText);
-  EXPECT_EQ(CurrentValue.text, "*.ord");
+  EXPECT_EQ(CurrentValue.Text(), "*.ord");
   EXPECT_EQ(designer::LiveHandleCount(), 0u);
   EXPECT_EQ(designer::HandleMisuseCount(), 0u);
 }

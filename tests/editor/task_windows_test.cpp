@@ -121,7 +121,7 @@ TEST_F(TaskWindowsTest, AfterInputBoxEnabledWindowsAreBackAndTheEditHasFocus) {
   ResponderPushText("Ann");
 
   EXPECT_EQ(CallInputBox(), KindText);
-  EXPECT_EQ(CurrentValue.text, "Ann");
+  EXPECT_EQ(CurrentValue.Text(), "Ann");
   EXPECT_TRUE(IsWindowEnabled(editor));
   EXPECT_TRUE(IsWindowEnabled(other));
   EXPECT_FALSE(IsWindowEnabled(disabledBefore));

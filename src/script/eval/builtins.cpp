@@ -47,7 +47,7 @@ bool ReadTextArgument(std::string& out, std::size_t limit) {
     ReportError(MsgIllegalArgument);
     return false;
   }
-  out.assign(CurrentValue.text, 0, limit);
+  out.assign(CurrentValue.Text(), 0, limit);
   return true;
 }
 
@@ -138,7 +138,7 @@ static bool ReadCount(std::int16_t& count) {
 
 // Leaves a text result: the text itself with the number 0, whatever it reads as.
 static ValueKind StoreTextResult(std::string result) {
-  CurrentValue.text = std::move(result);
+  CurrentValue.MutableText() = std::move(result);
   CurrentValue.number = 0;
   return KindText;
 }
@@ -293,7 +293,7 @@ ValueKind CallIsNumeric() {
     ReportError("Expected: Variant variable");
     return KindFailed;
   }
-  const std::string& text = VariableTable.variants[static_cast<std::size_t>(index)].text;
+  const std::string_view text = VariableTable.variants[static_cast<std::size_t>(index)].Text();
   // The empty text passes the number test but has no digit to end with: not numeric.
   const bool numeric =
       !text.empty() && PassesNumberTest(text) && IsDigitChar(static_cast<unsigned char>(text.back()));

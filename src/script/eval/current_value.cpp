@@ -17,11 +17,11 @@
 CurrentValueRecord CurrentValue;
 
 // The text form of a number: "%.15g", an exponent of at least three digits, no leading 0 before the point.
-void FormatNumber(double x, std::string& out) {
+std::size_t FormatNumberTo(double x, char* out) {
   // Zero, a negative zero included, is written 0.
   if (x == 0) {
-    out.assign("0");
-    return;
+    out[0] = '0';
+    return 1;
   }
   // A whole number below 1e15 has at most 15 digits: "%.15g" writes it in full,
   // with no point and no exponent.
@@ -32,9 +32,12 @@ void FormatNumber(double x, std::string& out) {
           "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
           "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
           "8081828384858687888990919293949596979899";
-      char digits[20];
-      char* p = digits + sizeof digits;
       std::uint64_t n = static_cast<std::uint64_t>(whole < 0 ? -whole : whole);
+      // The digits are written straight into place, from the last one back.
+      std::size_t digits = 1;
+      for (std::uint64_t limit = 10; digits < 15 && n >= limit; limit *= 10) ++digits;
+      const std::size_t length = digits + (whole < 0 ? 1 : 0);
+      char* p = out + length;
       while (n >= 100) {
         const std::size_t pair = static_cast<std::size_t>(n % 100) * 2;
         n /= 100;
@@ -48,8 +51,7 @@ void FormatNumber(double x, std::string& out) {
         *--p = static_cast<char>('0' + n);
       }
       if (whole < 0) *--p = '-';
-      out.assign(p, static_cast<std::size_t>(digits + sizeof digits - p));
-      return;
+      return length;
     }
   }
   char buf[48];
@@ -70,18 +72,22 @@ void FormatNumber(double x, std::string& out) {
   }
 
   // "0." loses its 0, and so does "-0.".
-  char* begin = buf;
+  const char* begin = buf;
+  std::size_t length = 0;
   if (end - begin >= 2 && begin[0] == '0' && begin[1] == '.') {
     ++begin;
-    out.assign(begin, end);
-    return;
+  } else if (end - begin >= 3 && begin[0] == '-' && begin[1] == '0' && begin[2] == '.') {
+    out[length++] = '-';
+    begin += 2;
   }
-  if (end - begin >= 3 && begin[0] == '-' && begin[1] == '0' && begin[2] == '.') {
-    out.assign("-");
-    out.append(begin + 2, end);
-    return;
-  }
-  out.assign(begin, end);
+  const auto rest = static_cast<std::size_t>(end - begin);
+  std::memcpy(out + length, begin, rest);
+  return length + rest;
+}
+
+void FormatNumber(double x, std::string& out) {
+  char buf[MaxNumberTextLength];
+  out.assign(buf, FormatNumberTo(x, buf));
 }
 
 std::string NumberToText(double x) {
@@ -231,17 +237,12 @@ bool PassesNumberTest(std::string_view t) {
   return ReadNumericText(t) != 0;
 }
 
-// Stores a number and its text form.
-void SetCurrentNumber(double x) {
-  CurrentValue.number = x;
-  FormatNumber(x, CurrentValue.text);
-}
-
 // Stores a text and its numeric reading; the kind is the number test's.
 ValueKind SetCurrentText(std::string_view t) {
   const double reading = ReadNumericText(t);
   const bool number = t.empty() || t[0] == '0' || (t.size() >= 2 && t[0] == '-' && t[1] == '0') || reading != 0;
-  std::string& text = CurrentValue.text;
+  CurrentValueRecord& v = CurrentValue;
+  std::string& text = v.storedText;
   const char* base = text.data();
   // std::less gives a total order even for pointers into unrelated objects.
   const std::less_equal<const char*> before;
@@ -254,8 +255,11 @@ ValueKind SetCurrentText(std::string_view t) {
   } else {
     text.assign(t.data(), t.size());
   }
-  CurrentValue.number = reading;
-  return number ? KindNumber : KindText;
+  v.number = reading;
+  v.textPending = false;
+  v.readingKnown = true;
+  v.readingKind = number ? KindNumber : KindText;
+  return v.readingKind;
 }
 
 // Rounds to a whole number, halves away from zero.

@@ -6,6 +6,7 @@
 // through CurrentValue.
 #include "script/eval/expression.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -47,12 +48,6 @@ inline constexpr const char* MsgOverflow = "Overflow";
 inline constexpr double Int32Min = -2147483648.0;
 inline constexpr double Int32Max = 2147483647.0;
 
-ValueKind EvalAnd();
-ValueKind EvalComparison();
-ValueKind EvalConcat();
-ValueKind EvalAddSub();
-ValueKind EvalMulDiv();
-ValueKind EvalPower();
 ValueKind EvalPrimary();
 
 inline void PushBack(Token t) { EngineState.PushedToken = t; }
@@ -95,156 +90,182 @@ bool TruncateToInt32(double q, std::int32_t& out) {
   return true;
 }
 
-// Or := And { "Or" And } on numbers, giving 1 or 0.
-ValueKind EvalOrLevel() {
-  ValueKind r = EvalAnd();
-  for (;;) {
-    if (r != KindNumber) return r;
-    const Token t = NextOperatorToken();
-    if (t != KwOr) {
-      PushBack(t);
-      return r;
-    }
-    const double left = CurrentValue.number;
-    if (EvalAnd() != KindNumber) return FailLevel(MsgIllegalOr, t);
-    SetCurrentNumber((left != 0 || CurrentValue.number != 0) ? 1 : 0);
+// The precedence levels, loosest first. Or and And work on numbers and give 1
+// or 0; a comparison compares numbers when both sides are numbers, else texts,
+// and gives -1 or 0; & joins texts; the arithmetic levels work on numbers.
+enum Level : int {
+  LevelNone = 0,
+  LevelOr = 1,
+  LevelAnd = 2,
+  LevelComparison = 3,
+  LevelConcat = 4,
+  LevelAddSub = 5,
+  LevelMulDiv = 6,
+  LevelPower = 7,
+};
+
+constexpr std::array<std::int8_t, 256> MakeOperatorLevels() {
+  std::array<std::int8_t, 256> levels{};
+  levels[KwOr] = LevelOr;
+  levels[KwAnd] = LevelAnd;
+  for (Token t = TokEqual; t <= TokNotEqual; ++t) levels[static_cast<std::size_t>(t)] = LevelComparison;
+  levels[TokConcat] = LevelConcat;
+  levels[TokPlus] = LevelAddSub;
+  levels[TokMinus] = LevelAddSub;
+  levels[TokTimes] = LevelMulDiv;
+  levels[TokDivide] = LevelMulDiv;
+  levels[TokIntDivide] = LevelMulDiv;
+  levels[KwMod] = LevelMulDiv;
+  levels[TokPower] = LevelPower;
+  return levels;
+}
+inline constexpr std::array<std::int8_t, 256> OperatorLevels = MakeOperatorLevels();
+static_assert(TokRParen < 256 && KwCount_ < 256, "every operator token indexes the level table");
+
+// The level of an infix operator, LevelNone for any other token.
+inline int OperatorLevel(Token t) {
+  if (t < 0 || t >= 256) return LevelNone;
+  return OperatorLevels[static_cast<std::size_t>(t)];
+}
+
+const char* OperatorMessage(Token op) {
+  switch (op) {
+    case KwOr: return MsgIllegalOr;
+    case KwAnd: return MsgIllegalAnd;
+    case TokConcat: return MsgIllegalConcat;
+    case TokPlus: return MsgIllegalPlus;
+    case TokMinus: return MsgIllegalMinus;
+    case TokTimes: return MsgIllegalTimes;
+    case TokDivide: return MsgIllegalDivide;
+    case TokIntDivide: return MsgIllegalIntDivide;
+    case KwMod: return MsgIllegalMod;
+    case TokPower: return MsgIllegalPower;
+    default: return MsgIllegalComparison;
   }
 }
 
-// And := Comparison { "And" Comparison } on numbers, giving 1 or 0.
-ValueKind EvalAnd() {
-  ValueKind r = EvalComparison();
-  for (;;) {
-    if (r != KindNumber) return r;
-    const Token t = NextOperatorToken();
-    if (t != KwAnd) {
-      PushBack(t);
-      return r;
-    }
-    const double left = CurrentValue.number;
-    if (EvalComparison() != KindNumber) return FailLevel(MsgIllegalAnd, t);
-    SetCurrentNumber((left != 0 && CurrentValue.number != 0) ? 1 : 0);
+// The value of left op right for the operators of the multiplying level.
+ValueKind ApplyMulDiv(double left, double right, Token t) {
+  double result = 0;
+  if (t == TokTimes) {
+    result = left * right;
+  } else if (t == TokDivide) {
+    if (right == 0) return FailLevel(MsgDivisionByZero, t);
+    result = left / right;
+  } else if (t == TokIntDivide) {
+    if (right == 0) return FailLevel(MsgIntDivisionByZero, t);
+    const double divisor = RoundHalfAway(right);
+    // A divisor that rounds to 0 divides by zero just as well.
+    if (divisor == 0) return FailLevel(MsgIntDivisionByZero, t);
+    std::int32_t q = 0;
+    if (!TruncateToInt32(RoundHalfAway(left) / divisor, q)) return FailLevel(MsgOverflow, t);
+    result = q;
+  } else {
+    if (right == 0) return FailLevel(MsgModuloByZero, t);
+    const double q = left / right;
+    std::int32_t i = 0;
+    if (!TruncateToInt32(q, i)) return FailLevel(MsgOverflow, t);
+    const double m = RoundHalfAway((q - i) * right);
+    result = (m == right) ? 0 : m;
   }
+  return StoreArithmetic(result, t) ? KindNumber : KindFailed;
 }
 
-// Comparison := Concat { op Concat }: numbers when both are numbers, else texts; -1 or 0.
-ValueKind EvalComparison() {
-  ValueKind r = EvalConcat();
-  for (;;) {
-    if (r == KindFailed) return r;
-    const Token t = NextOperatorToken();
-    if (!IsComparisonToken(t)) {
-      PushBack(t);
-      return r;
-    }
-    const double leftNumber = CurrentValue.number;
-    const std::string leftText = CurrentValue.text;
-    const ValueKind r2 = EvalConcat();
-    if (r2 == KindFailed) return FailLevel(MsgIllegalComparison, t);
-    const int holds = (r == KindNumber && r2 == KindNumber) ? CompareNumbers(leftNumber, CurrentValue.number, t)
-                                                           : CompareTexts(leftText, CurrentValue.text, t);
-    SetCurrentNumber(holds ? -1 : 0);
-    r = KindNumber;
-  }
+ValueKind EvalLevel(int minLevel);
+
+// & and its right operand: the joined texts, kind by the number test.
+[[gnu::noinline]] ValueKind ApplyConcat(Token t) {
+  // The left text is taken over, not copied: the right operand sets its own
+  // value before anything reads the current text again.
+  std::string joined;
+  static_cast<void>(CurrentValue.Text());
+  joined.swap(CurrentValue.MutableText());
+  if (EvalLevel(LevelAddSub) == KindFailed) return FailLevel(MsgIllegalConcat, t);
+  // The joined text is kept whole, however long: nothing is cut silently.
+  joined += CurrentValue.Text();
+  CurrentValue.MutableText().swap(joined);
+  return SetCurrentText(CurrentValue.Text());
 }
 
-// Concat := AddSub { "&" AddSub }: the joined texts, kind by the number test.
-ValueKind EvalConcat() {
-  ValueKind r = EvalAddSub();
-  for (;;) {
-    if (r == KindFailed) return r;
-    const Token t = NextOperatorToken();
-    if (t != TokConcat) {
-      PushBack(t);
-      return r;
-    }
-    // The left text is taken over, not copied: the right operand sets its own
-    // value before anything reads the current text again.
-    std::string joined;
-    joined.swap(CurrentValue.text);
-    if (EvalAddSub() == KindFailed) return FailLevel(MsgIllegalConcat, t);
-    // The joined text is kept whole, however long: nothing is cut silently.
-    joined += CurrentValue.text;
-    CurrentValue.text.swap(joined);
-    r = SetCurrentText(CurrentValue.text);
+// A comparison and its right operand: numbers when both are numbers, else texts; -1 or 0.
+[[gnu::noinline]] ValueKind ApplyComparison(ValueKind r, Token t) {
+  // The left text matters only when one side is not a number; a number whose
+  // text is not written out yet keeps just the number.
+  const double leftNumber = CurrentValue.number;
+  const bool leftPending = CurrentValue.TextPending();
+  std::string leftText;
+  if (!leftPending) leftText = CurrentValue.Text();
+  const ValueKind r2 = EvalLevel(LevelConcat);
+  if (r2 == KindFailed) return FailLevel(MsgIllegalComparison, t);
+  int holds = 0;
+  if (r == KindNumber && r2 == KindNumber) {
+    holds = CompareNumbers(leftNumber, CurrentValue.number, t);
+  } else {
+    if (leftPending) FormatNumber(leftNumber, leftText);
+    holds = CompareTexts(leftText, CurrentValue.Text(), t);
   }
+  SetCurrentNumber(holds ? -1 : 0);
+  return KindNumber;
 }
 
-// AddSub := MulDiv { ("+" | "-") MulDiv } on numbers.
-ValueKind EvalAddSub() {
-  ValueKind r = EvalMulDiv();
-  for (;;) {
-    if (r != KindNumber) return r;
-    const Token t = NextOperatorToken();
-    if (t != TokPlus && t != TokMinus) {
-      PushBack(t);
-      return r;
-    }
-    const double left = CurrentValue.number;
-    if (EvalMulDiv() != KindNumber) return FailLevel(t == TokPlus ? MsgIllegalPlus : MsgIllegalMinus, t);
-    const double right = CurrentValue.number;
-    if (!StoreArithmetic(t == TokPlus ? left + right : left - right, t)) return KindFailed;
-  }
-}
-
-// MulDiv := Power { ("*" | "/" | "\" | "Mod") Power } on numbers.
-ValueKind EvalMulDiv() {
-  ValueKind r = EvalPower();
-  for (;;) {
-    if (r != KindNumber) return r;
-    const Token t = NextOperatorToken();
-    if (t != TokTimes && t != TokDivide && t != TokIntDivide && t != KwMod) {
-      PushBack(t);
-      return r;
-    }
-    const double left = CurrentValue.number;
-    if (EvalPower() != KindNumber) {
-      const char* message = t == TokTimes ? MsgIllegalTimes
-                            : t == TokDivide ? MsgIllegalDivide
-                            : t == TokIntDivide ? MsgIllegalIntDivide
-                                                : MsgIllegalMod;
-      return FailLevel(message, t);
-    }
-    const double right = CurrentValue.number;
-    double result = 0;
-    if (t == TokTimes) {
-      result = left * right;
-    } else if (t == TokDivide) {
-      if (right == 0) return FailLevel(MsgDivisionByZero, t);
-      result = left / right;
-    } else if (t == TokIntDivide) {
-      if (right == 0) return FailLevel(MsgIntDivisionByZero, t);
-      const double divisor = RoundHalfAway(right);
-      // A divisor that rounds to 0 divides by zero just as well.
-      if (divisor == 0) return FailLevel(MsgIntDivisionByZero, t);
-      std::int32_t q = 0;
-      if (!TruncateToInt32(RoundHalfAway(left) / divisor, q)) return FailLevel(MsgOverflow, t);
-      result = q;
-    } else {
-      if (right == 0) return FailLevel(MsgModuloByZero, t);
-      const double q = left / right;
-      std::int32_t i = 0;
-      if (!TruncateToInt32(q, i)) return FailLevel(MsgOverflow, t);
-      const double m = RoundHalfAway((q - i) * right);
-      result = (m == right) ? 0 : m;
-    }
-    if (!StoreArithmetic(result, t)) return KindFailed;
-  }
-}
-
-// Power := Primary { "^" Primary } on numbers.
-ValueKind EvalPower() {
+// The operand at minLevel and every operator from that level up, evaluated
+// left to right: what one routine per level, each calling the next tighter
+// one for its operands, computes.
+//
+// That nesting of routines is followed exactly, and two of its properties are
+// kept explicitly. A level that works on numbers hands a text back without
+// reading on, so a text is only ever followed by & or a comparison; and once
+// an operator of some level has been applied, only operators of that level or
+// looser can follow (the tighter levels have returned). Every token is read in
+// the same order as by that nesting, so reports and side effects come in the
+// same order too.
+ValueKind EvalLevel(int minLevel) {
   ValueKind r = EvalPrimary();
+  int maxLevel = LevelPower;
   for (;;) {
-    if (r != KindNumber) return r;
+    if (r == KindFailed) return r;
+    // A text is looked at only by & and the comparisons.
+    if (r != KindNumber && minLevel > LevelConcat) return r;
     const Token t = NextOperatorToken();
-    if (t != TokPower) {
+    const int level = OperatorLevel(t);
+    if (level < minLevel || level > maxLevel ||
+        (r != KindNumber && level != LevelConcat && level != LevelComparison)) {
       PushBack(t);
       return r;
     }
+    maxLevel = level;
+    if (level == LevelConcat) {
+      r = ApplyConcat(t);
+      continue;
+    }
+    if (level == LevelComparison) {
+      r = ApplyComparison(r, t);
+      continue;
+    }
     const double left = CurrentValue.number;
-    if (EvalPrimary() != KindNumber) return FailLevel(MsgIllegalPower, t);
-    if (!StoreArithmetic(std::pow(left, CurrentValue.number), t)) return KindFailed;
+    // The tightest level's operand is a primary alone: nothing behind it is read
+    // before the power is computed.
+    const ValueKind right = level == LevelPower ? EvalPrimary() : EvalLevel(level + 1);
+    if (right != KindNumber) return FailLevel(OperatorMessage(t), t);
+    const double x = CurrentValue.number;
+    switch (level) {
+      case LevelOr:
+        SetCurrentNumber((left != 0 || x != 0) ? 1 : 0);
+        break;
+      case LevelAnd:
+        SetCurrentNumber((left != 0 && x != 0) ? 1 : 0);
+        break;
+      case LevelAddSub:
+        if (!StoreArithmetic(t == TokPlus ? left + x : left - x, t)) return KindFailed;
+        break;
+      case LevelMulDiv:
+        if (ApplyMulDiv(left, x, t) == KindFailed) return KindFailed;
+        break;
+      default:
+        if (!StoreArithmetic(std::pow(left, x), t)) return KindFailed;
+        break;
+    }
+    r = KindNumber;
   }
 }
 
@@ -300,7 +321,7 @@ ValueKind EvalPrimary() {
         ReportError(MsgIllegalExpression);
         return KindFailed;
       }
-      return SetCurrentText(VariableTable.variants[static_cast<std::size_t>(index)].text);
+      return ReadVariantVariable(index);
     }
     case TokControl:
       return EvalControlIs();
@@ -349,7 +370,7 @@ ValueKind EvaluateExpression() {
     return KindFailed;
   }
   ++depth;
-  const ValueKind r = EvalOrLevel();
+  const ValueKind r = EvalLevel(LevelOr);
   --depth;
   // A lexical error met while looking for the next operator (a stray '%', an
   // open string) leaves a complete value behind; it must not be used as if the

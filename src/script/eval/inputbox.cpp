@@ -66,7 +66,7 @@ ValueKind CallInputBox() {
   // 6. The dialog, with every other window of the task disabled around it.
   InputBoxRequest = std::move(request);
   // The dialog writes the answer here; clear it so that a stale value can never pass for one.
-  CurrentValue.text.clear();
+  CurrentValue.MutableText().clear();
   DisableTaskWindows();
   const int ended = DialogBoxParam(LibraryInstance, InputBoxDialogId, EditorWindow, INPUTBOXWNDPROC, 0);
   EnableTaskWindows();
@@ -79,10 +79,10 @@ ValueKind CallInputBox() {
                   .Add("title", InputBoxRequest.title)
                   .Add("prompt", InputBoxRequest.prompt)
                   .Add("default", InputBoxRequest.defaultText)
-                  .Add("answer", CurrentValue.text));
+                  .Add("answer", CurrentValue.Text()));
   // 7. The answer's numeric reading, and its kind by the answer test.
-  const double reading = ReadNumericText(CurrentValue.text);
-  const ValueKind kind = AnswerKind(CurrentValue.text, reading);
+  const double reading = ReadNumericText(CurrentValue.Text());
+  const ValueKind kind = AnswerKind(CurrentValue.Text(), reading);
   CurrentValue.number = kind == KindNumber ? reading : 0;
   return kind;
 }
@@ -103,11 +103,11 @@ BOOL INPUTBOXWNDPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     return FALSE;  // the focus has been set
   }
   if (message == WM_COMMAND && LOWORD(wParam) == InputBoxOkId) {
-    // OK or Enter: the answer goes straight into CurrentValue.text.
+    // OK or Enter: the answer goes straight into the current text.
     char buffer[InputBoxAnswerBuffer] = {};
     const UINT got = GetDlgItemText(dialog, InputBoxAnswerId, buffer, InputBoxAnswerBuffer);
     const std::size_t length = got < static_cast<UINT>(InputBoxAnswerBuffer) ? got : InputBoxAnswerBuffer - 1;
-    CurrentValue.text.assign(buffer, length);
+    CurrentValue.MutableText().assign(buffer, length);
     EndDialog(dialog, 1);
     return TRUE;
   }

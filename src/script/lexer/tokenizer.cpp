@@ -71,19 +71,35 @@ constexpr bool KeywordsFitGroups() {
 }
 static_assert(KeywordsFitGroups(), "every keyword must be placed in one length and first-letter group");
 
-// The keyword code of a name of that many characters, or 0 when it is none.
-Token FindKeyword(const char* name, std::size_t length) {
-  if (length > LongestKeyword) return 0;
-  const unsigned char first = LowerAscii(static_cast<unsigned char>(name[0]));
-  if (length == 0 || first < 'a' || first > 'z') return 0;
+// The packed key of each keyword (its first eight letters, one per byte from
+// the lowest), as FoldedNameKey gives it for the keyword in any letter case.
+constexpr std::array<std::uint64_t, KwCount_> MakeKeywordKeys() {
+  std::array<std::uint64_t, KwCount_> keys{};
+  for (int code = 1; code < KwCount_; ++code) {
+    const std::string_view kw = KeywordTable[static_cast<std::size_t>(code)];
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < kw.size() && i < 8; ++i) key |= std::uint64_t{static_cast<unsigned char>(kw[i])} << (8 * i);
+    keys[static_cast<std::size_t>(code)] = key;
+  }
+  return keys;
+}
+inline constexpr std::array<std::uint64_t, KwCount_> KeywordKeys = MakeKeywordKeys();
+
+// The keyword code of a name of that many identifier characters whose folded
+// key is key, or 0 when it is none.
+inline Token FindKeywordKey(const char* name, std::size_t length, std::uint64_t key) {
+  if (length > LongestKeyword || length == 0) return 0;
+  const unsigned char first = static_cast<unsigned char>(key & 0xFF);
+  if (first < 'a' || first > 'z') return 0;
   const std::size_t group = GroupOf(length, first);
   for (std::size_t slot = KeywordIndex.start[group]; slot < KeywordIndex.start[group + 1]; ++slot) {
     const int code = KeywordIndex.order[slot];
+    if (KeywordKeys[static_cast<std::size_t>(code)] != key) continue;
     const std::string_view kw = KeywordTable[static_cast<std::size_t>(code)];
-    std::size_t i = 1;
+    std::size_t i = 8;
     // kw[i] is a lower-case letter: setting bit 5 maps exactly its two cases onto it.
     while (i < length && (static_cast<unsigned char>(name[i]) | 0x20u) == static_cast<unsigned char>(kw[i])) ++i;
-    if (i == length) return static_cast<Token>(code);
+    if (i >= length) return static_cast<Token>(code);
   }
   return 0;
 }
@@ -106,6 +122,34 @@ constexpr std::array<Token, 256> MakeSingleCharTokens() {
   return t;
 }
 inline constexpr std::array<Token, 256> SingleCharTokens = MakeSingleCharTokens();
+
+// What the tokenizer's in-place paths need to know of a character, in one
+// load: the same classes as CharClassTable (a test holds the two together).
+inline constexpr std::uint8_t LexIdent = 0x01;   // letters, digits, underscore
+inline constexpr std::uint8_t LexLetter = 0x02;  // A..Z, a..z
+inline constexpr std::uint8_t LexBlank = 0x04;   // white space other than the line feed
+inline constexpr std::uint8_t LexSpace = 0x08;   // white space, the line feed included
+inline constexpr std::uint8_t LexNumber = 0x10;  // digits and the point: a number starts
+
+constexpr std::array<std::uint8_t, 256> MakeLexTable() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    std::uint8_t v = 0;
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const bool digit = c >= '0' && c <= '9';
+    if (letter) v |= LexLetter | LexIdent;
+    if (digit) v |= LexIdent | LexNumber;
+    if (c == '_') v |= LexIdent;
+    if (c == '.') v |= LexNumber;
+    if (c == ' ' || (c >= 9 && c <= 13)) v |= LexSpace;
+    if (c == ' ' || c == 9 || (c >= 11 && c <= 13)) v |= LexBlank;
+    t[static_cast<std::size_t>(c)] = v;
+  }
+  return t;
+}
+inline constexpr std::array<std::uint8_t, 256> LexTable = MakeLexTable();
+
+inline std::uint8_t Lex(char c) { return LexTable[static_cast<unsigned char>(c)]; }
 
 // A name up to and including its terminator. Byte by byte: the name was just
 // written that way, and wide loads of fresh byte stores stall the processor.
@@ -218,14 +262,15 @@ Token ClassifyName(bool declaring) {
   return ClassifyNameAtLetter(declaring);
 }
 
-// ClassifyName once the reader stands on the name's first letter.
-Token ClassifyNameAtLetter(bool declaring) {
+// ClassifyNameAtLetter the general way: the name copied out character by character.
+static Token ClassifyNameSlowly(bool declaring) {
   char name[MaxNameLength + 1];
   const std::size_t length = static_cast<std::size_t>(ReadIdentifierLength(name));
 
-  if (const Token kw = FindKeyword(name, length); kw != 0) return kw;
+  const std::uint64_t key = FoldedNameKey(name, length);
+  if (const Token kw = FindKeywordKey(name, length, key); kw != 0) return kw;
 
-  const int index = FindVariantVariableLength(name, length);
+  const int index = FindVariantVariableKey(name, length, key);
   if (index >= 0) {
     CopyName(EngineState.TokenName, name);
     EngineState.VariableIndex = static_cast<std::int16_t>(index);
@@ -236,6 +281,52 @@ Token ClassifyNameAtLetter(bool declaring) {
   // The resolver reads the name from here as well as from its argument.
   CopyName(EngineState.TokenName, name);
   return ResolveControlRef(name, declaring);
+}
+
+// A name that is neither keyword nor Variant variable: the control-reference
+// resolver takes it from where the reader stands behind it.
+[[gnu::noinline]] static Token ClassifyOtherName(const char* name, std::size_t length, bool declaring) {
+  EngineStateRecord& s = EngineState;
+  if (s.SkipMode != 0) return TokNewName;
+  // The resolver reads the name from here as well as from its argument.
+  char copy[MaxNameLength + 1];
+  std::memcpy(copy, name, length);
+  copy[length] = 0;
+  std::memcpy(s.TokenName, copy, length + 1);
+  return ResolveControlRef(copy, declaring);
+}
+
+// ClassifyName once the reader stands on the name's first letter.
+Token ClassifyNameAtLetter(bool declaring) {
+  EngineStateRecord& s = EngineState;
+  // The name is looked at where it stands in the text. A name that reaches the
+  // longest length goes the general way, which reports one that is too long.
+  const char* text = s.ScriptText;
+  if (text == nullptr) return ClassifyNameSlowly(declaring);
+  const unsigned start = s.ReadPos;
+  const unsigned end = s.ScriptLength;
+  const unsigned limit = end - start > MaxNameLength ? start + MaxNameLength : end;
+  const char* name = text + start;
+  std::uint64_t key = 0;
+  unsigned pos = start;
+  // The first eight characters make the key; the rest only count.
+  while (pos < limit && (Lex(text[pos]) & LexIdent)) {
+    const unsigned i = pos - start;
+    if (i < 8) key |= std::uint64_t{static_cast<unsigned char>(text[pos]) | 0x20u} << (8 * i);
+    ++pos;
+  }
+  const unsigned length = pos - start;
+  if (length == MaxNameLength || length == 0) return ClassifyNameSlowly(declaring);
+  s.ReadPos = static_cast<std::uint16_t>(start + length);
+  if (const Token kw = FindKeywordKey(name, length, key); kw != 0) return kw;
+
+  const int index = FindVariantVariableKey(name, length, key);
+  if (index < 0) return ClassifyOtherName(name, length, declaring);
+  for (unsigned i = 0; i < length; ++i) s.TokenName[i] = name[i];
+  s.TokenName[length] = 0;
+  s.VariableIndex = static_cast<std::int16_t>(index);
+  s.VariableKind = 1;
+  return TokVariable;
 }
 
 // A number literal: digits with at most one point; no sign, no exponent.
@@ -331,35 +422,10 @@ Token ReadStringLiteral() {
   return TokString;
 }
 
-// The next token: push-back first, then white space and comments, then one token by its first character.
-Token NextToken() {
+// The general way: character by character from ReadPos, white space and
+// comments first, then one token by its first character.
+[[gnu::noinline]] Token NextTokenByCharacters() {
   EngineStateRecord& s = EngineState;
-  if (s.PushedToken != 0) {
-    const Token t = s.PushedToken;
-    s.PushedToken = 0;
-    return t;
-  }
-
-  // Blanks before a token on the same line are passed over in place; a name or
-  // a number that follows is read from where it starts, as the general way
-  // below reaches it after stepping back onto its first character.
-  if (s.ScriptText != nullptr) {
-    const char* text = s.ScriptText;
-    std::uint16_t pos = s.ReadPos;
-    while (pos < s.ScriptLength && text[pos] != '\n' && IsSpaceChar(static_cast<unsigned char>(text[pos]))) ++pos;
-    if (pos < s.ScriptLength) {
-      s.ReadPos = pos;
-      const unsigned char first = static_cast<unsigned char>(text[pos]);
-      if (IsLetterChar(first)) return ClassifyNameAtLetter(false);
-      if (IsDigitChar(first) || first == '.') return ReadNumberLiteral();
-      // As NextChar hands it over: one step on, the same token as the switch below.
-      if (const Token op = SingleCharTokens[first]; op != 0) {
-        s.ReadPos = static_cast<std::uint16_t>(pos + 1);
-        return op;
-      }
-    }
-  }
-
   bool lineEnded = false;
   int c = NextChar();
   for (;;) {
@@ -388,7 +454,7 @@ Token NextToken() {
   }
   if (IsLetterChar(c)) {
     UngetChar();
-    return ClassifyName(false);
+    return ClassifyNameSlowly(false);
   }
   if (IsDigitChar(c) || c == '.') {
     UngetChar();
@@ -430,4 +496,102 @@ Token NextToken() {
       ReportError(MsgSyntaxError);
       return TokInvalid;
   }
+}
+
+// The tokens of punctuation read in place: a line end (white space, line
+// feeds and comments up to the next token, which must start inside the text),
+// a colon, < and >, and a string literal closed inside the text within the
+// longest length. Anything else goes the general way.
+[[gnu::noinline]] static Token NextTokenAt(unsigned pos) {
+  EngineStateRecord& s = EngineState;
+  const char* text = s.ScriptText;
+  const unsigned end = s.ScriptLength;
+  switch (text[pos]) {
+    case '\n':
+    case '\'': {
+      unsigned p = pos;
+      for (;;) {
+        while (p < end && (Lex(text[p]) & LexSpace)) ++p;
+        if (p >= end || text[p] != '\'') break;
+        const void* lineFeed = std::memchr(text + p, '\n', end - p);
+        if (lineFeed == nullptr) {
+          p = end;
+          break;
+        }
+        p = static_cast<unsigned>(static_cast<const char*>(lineFeed) - text) + 1;
+      }
+      if (p >= end) break;
+      s.EndKind = 1;
+      s.ReadPos = static_cast<std::uint16_t>(p);
+      return TokEndOfStatement;
+    }
+    case ':':
+      s.EndKind = 2;
+      s.ReadPos = static_cast<std::uint16_t>(pos + 1);
+      return TokEndOfStatement;
+    case '<': {
+      const char next = pos + 1 < end ? text[pos + 1] : '\0';
+      const Token t = next == '=' ? TokLessEqual : next == '>' ? TokNotEqual : TokLess;
+      s.ReadPos = static_cast<std::uint16_t>(pos + (t == TokLess ? 1 : 2));
+      return t;
+    }
+    case '>': {
+      const bool orEqual = pos + 1 < end && text[pos + 1] == '=';
+      s.ReadPos = static_cast<std::uint16_t>(pos + (orEqual ? 2 : 1));
+      return orEqual ? TokGreaterEqual : TokGreater;
+    }
+    case '"': {
+      const unsigned from = pos + 1;
+      const unsigned limit = end - from > MaxTextLength ? from + MaxTextLength + 1 : end;
+      unsigned q = from;
+      while (q < limit && text[q] != '"') ++q;
+      if (q < limit) {
+        const unsigned n = q - from;
+        std::memcpy(s.TokenText, text + from, n);
+        s.TokenText[n] = 0;
+        s.ReadPos = static_cast<std::uint16_t>(q + 1);
+        return TokString;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return NextTokenByCharacters();
+}
+
+// The next token: push-back first, then white space and comments, then one token by its first character.
+//
+// Tokens that begin and end inside the text are read in place, as the general
+// way reads them character by character: the same token, the same reader
+// position, the same state. Anything at the very end of the text (and every
+// error) goes the general way.
+Token NextToken() {
+  EngineStateRecord& s = EngineState;
+  if (s.PushedToken != 0) {
+    const Token t = s.PushedToken;
+    s.PushedToken = 0;
+    return t;
+  }
+  const char* text = s.ScriptText;
+  if (text == nullptr) return NextTokenByCharacters();
+  const unsigned end = s.ScriptLength;
+  unsigned pos = s.ReadPos;
+  while (pos < end && (Lex(text[pos]) & LexBlank)) ++pos;
+  if (pos >= end) return NextTokenByCharacters();
+  const char first = text[pos];
+  const std::uint8_t cls = Lex(first);
+  if (cls & LexLetter) {
+    s.ReadPos = static_cast<std::uint16_t>(pos);
+    return ClassifyNameAtLetter(false);
+  }
+  if (cls & LexNumber) {
+    s.ReadPos = static_cast<std::uint16_t>(pos);
+    return ReadNumberLiteral();
+  }
+  if (const Token op = SingleCharTokens[static_cast<unsigned char>(first)]; op != 0) {
+    s.ReadPos = static_cast<std::uint16_t>(pos + 1);
+    return op;
+  }
+  return NextTokenAt(pos);
 }

@@ -7,6 +7,9 @@ int NextChar();
 int PeekChar();
 void UngetChar();
 [[nodiscard]] Token NextToken();
+// NextToken read the general way, character by character (push-back aside):
+// what every in-place shortcut of NextToken must agree with.
+[[nodiscard]] Token NextTokenByCharacters();
 // Reads a run of identifier characters into a 42-byte buffer (at most 41 kept).
 void ReadIdentifier(char* buffer42);
 // ReadIdentifier, returning the number of characters kept (0..41).

@@ -89,7 +89,7 @@ void AssignProperty() {
   // 5. The old value into the journal.
   int status = 0;
   if (isName) {
-    status = JournalRename(RunJournal(), control, CurrentValue.text.c_str());
+    status = JournalRename(RunJournal(), control, CurrentValue.Text().c_str());
   } else if (isIndex) {
     const auto newIndex = static_cast<std::int16_t>(
         static_cast<std::uint16_t>(TruncatedLowBits(CurrentValue.number, 16)));
@@ -112,16 +112,16 @@ void AssignProperty() {
   const double number = CurrentValue.number;
   switch (type) {
     case PropText:
-      HostSetProperty(control, index, reinterpret_cast<std::uintptr_t>(CurrentValue.text.c_str()));
+      HostSetProperty(control, index, reinterpret_cast<std::uintptr_t>(CurrentValue.Text().c_str()));
       return;
     case PropCountedText: {
       // The host counts a text in 16 bits; a longer text is refused rather than cut.
-      if (CurrentValue.text.size() > 0xFFFFu) {
+      if (CurrentValue.Text().size() > 0xFFFFu) {
         ReportError("Invalid property assignment statement");
         return;
       }
       const HostTextHandle handle =
-          HostMakeText(CurrentValue.text.c_str(), static_cast<std::uint16_t>(CurrentValue.text.size()));
+          HostMakeText(CurrentValue.Text().c_str(), static_cast<std::uint16_t>(CurrentValue.Text().size()));
       HostSetProperty(control, index, handle);
       HostFreeText(handle);
       return;

@@ -56,7 +56,7 @@ struct CaseValue {
 
 bool CaseCompare(const CaseValue& t, Token op) {
   if (t.kind == KindNumber) return CompareNumbers(t.number, CurrentValue.number, op) != 0;
-  return CompareTexts(t.text, CurrentValue.text, op) != 0;
+  return CompareTexts(t.text, CurrentValue.Text(), op) != 0;
 }
 
 bool CaseCompareWith(const CaseValue& t, const CaseValue& v, Token op) {
@@ -258,7 +258,7 @@ void RunSelectCase() {
   if (value.kind == KindNumber)
     value.number = CurrentValue.number;
   else
-    value.text = CurrentValue.text;
+    value.text = CurrentValue.Text();
   const Token lineEnd = NextToken();
   if (lineEnd != TokEndOfStatement && lineEnd != TokEndOfText) {
     ReportError("Illegal \"Select Case\" statement");
@@ -329,7 +329,7 @@ void RunSelectCase() {
             CaseValue low;
             low.kind = k;
             low.number = CurrentValue.number;
-            low.text = CurrentValue.text;
+            low.text = CurrentValue.Text();
             const ValueKind k2 = EvaluateExpression();
             if (EngineState.ErrorFlag != 0) return;
             if (k2 != value.kind) {
@@ -339,7 +339,7 @@ void RunSelectCase() {
             CaseValue high;
             high.kind = k2;
             high.number = CurrentValue.number;
-            high.text = CurrentValue.text;
+            high.text = CurrentValue.Text();
             const bool upward = CaseCompareWith(value, low, TokGreaterEqual) && CaseCompareWith(value, high, TokLessEqual);
             const bool downward = CaseCompareWith(value, low, TokLessEqual) && CaseCompareWith(value, high, TokGreaterEqual);
             if (upward || downward) matched = true;

@@ -29,15 +29,11 @@ inline constexpr const char* FormWindowClass = "ThunderForm";
 // control holds at most 32000 characters, far below it.
 inline constexpr std::size_t MaxScriptLength = 0xFFFE;
 
-StopRequestHook StopHook = nullptr;
-
-inline bool KeyIsDown(int virtualKey) {
-  return (static_cast<std::uint16_t>(GetAsyncKeyState(virtualKey)) & 0x8000u) != 0;
-}
-
 }  // namespace
 
-void SetStopRequestHook(StopRequestHook hook) { StopHook = hook; }
+StopWatch StopKeys = {&AsyncKeyDownFlag(VK_CONTROL), &AsyncKeyDownFlag(VK_SHIFT), nullptr};
+
+void SetStopRequestHook(StopRequestHook hook) { StopKeys.hook = hook; }
 
 // Execute Script: form check, lock the text, reset, declarations, statements, release.
 void ExecuteScript() {
@@ -132,10 +128,8 @@ void DispatchStatement(Token first, bool checkEnd) {
   }
 }
 
-// Ctrl and Shift held together (or the runner's stop hook) end the run quietly.
-bool PollStopKeys() {
-  const bool keys = KeyIsDown(VK_CONTROL) && KeyIsDown(VK_SHIFT);
-  if (!keys && !(StopHook != nullptr && StopHook())) return false;
+// The stop keys, or the hook, end the run quietly: the reader goes to the end of the text.
+bool StopRun() {
   EngineState.ReadPos = EngineState.ScriptLength;
   EngineState.ErrorFlag = 2;
   return true;

@@ -18,7 +18,7 @@ bool IsHeaderEnd(Token t) { return t == TokEndOfStatement || t == TokEndOfText; 
 // The value a For loop's variable holds, read back from its text.
 double ReadLoopVariable(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= VariableTable.variants.size()) return 0;
-  return ReadNumericText(VariableTable.variants[static_cast<std::size_t>(index)].text);
+  return VariableTable.variants[static_cast<std::size_t>(index)].Reading();
 }
 
 // After a statement of a loop's body: an error ends the loop, a request of the

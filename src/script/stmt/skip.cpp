@@ -8,13 +8,27 @@
 
 // A '!' where a token would start is part of a reference: pass over it quietly.
 Token NextSkippedToken() {
-  if (EngineState.PushedToken != 0) return NextToken();
+  EngineStateRecord& s = EngineState;
+  if (s.PushedToken != 0) return NextToken();
+  if (const char* text = s.ScriptText; text != nullptr) {
+    // Looked at in place: blanks, then a '!' that is passed over, again and again.
+    const unsigned end = s.ScriptLength;
+    unsigned pos = s.ReadPos;
+    for (;;) {
+      unsigned p = pos;
+      while (p < end && text[p] != '\n' && IsSpaceChar(static_cast<unsigned char>(text[p]))) ++p;
+      if (p >= end || text[p] != '!') break;
+      pos = p + 1;
+    }
+    s.ReadPos = static_cast<std::uint16_t>(pos);
+    return NextToken();
+  }
   for (;;) {
-    const std::uint16_t start = EngineState.ReadPos;
+    const std::uint16_t start = s.ReadPos;
     int c = NextChar();
     while (c != '\n' && IsSpaceChar(c)) c = NextChar();
     if (c != '!') {
-      EngineState.ReadPos = start;
+      s.ReadPos = start;
       return NextToken();
     }
   }
@@ -63,19 +77,35 @@ bool SkipStatements(Token opener, Token closer, const char* missingMessage) {
 
 // The word must stand alone: the character after it is no identifier character.
 bool TakeWordOnLine(const char* lowerWord) {
-  const std::uint16_t start = EngineState.ReadPos;
+  EngineStateRecord& s = EngineState;
+  if (const char* text = s.ScriptText; text != nullptr) {
+    // In place: the reader moves only when the word is there.
+    const unsigned end = s.ScriptLength;
+    unsigned p = s.ReadPos;
+    while (p < end && text[p] != '\n' && IsSpaceChar(static_cast<unsigned char>(text[p]))) ++p;
+    for (const char* w = lowerWord; *w != '\0'; ++w, ++p) {
+      if (p >= end) return false;
+      const int c = static_cast<unsigned char>(text[p]);
+      const int lower = (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+      if (lower != static_cast<unsigned char>(*w)) return false;
+    }
+    if (p < end && IsIdentChar(static_cast<unsigned char>(text[p]))) return false;
+    s.ReadPos = static_cast<std::uint16_t>(p);
+    return true;
+  }
+  const std::uint16_t start = s.ReadPos;
   int c = NextChar();
   while (c != '\n' && IsSpaceChar(c)) c = NextChar();
   for (const char* w = lowerWord; *w != '\0'; ++w) {
     const int lower = (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
     if (lower != static_cast<unsigned char>(*w)) {
-      EngineState.ReadPos = start;
+      s.ReadPos = start;
       return false;
     }
     c = NextChar();
   }
   if (IsIdentChar(c)) {
-    EngineState.ReadPos = start;
+    s.ReadPos = start;
     return false;
   }
   UngetChar();
@@ -86,22 +116,21 @@ bool TakeWordOnLine(const char* lowerWord) {
 // line break first makes the block form. Letters inside a string literal count
 // (the literal is a statement's text), its apostrophes open no comment.
 bool IfLineIsSingle() {
-  const std::uint16_t start = EngineState.ReadPos;
-  bool single = false;
+  const EngineStateRecord& s = EngineState;
+  // Read in place; the reader does not move.
+  const char* text = s.ScriptText;
+  if (text == nullptr) return false;
+  const unsigned end = s.ScriptLength;
   bool inString = false;
-  for (;;) {
-    const int c = NextChar();
-    if (c == EndOfTextChar || c == '\n') break;
-    if (IsLetterChar(c)) {
-      single = true;
-      break;
-    }
+  for (unsigned p = s.ReadPos; p < end; ++p) {
+    const int c = static_cast<unsigned char>(text[p]);
+    if (c == '\n') break;
+    if (IsLetterChar(c)) return true;
     if (c == '"') {
       inString = !inString;
     } else if (c == '\'' && !inString) {
       break;
     }
   }
-  EngineState.ReadPos = start;
-  return single;
+  return false;
 }

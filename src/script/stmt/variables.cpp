@@ -1,6 +1,7 @@
 // The run's variables: the Dim block at the top, assignment, and release at the end.
 #include "script/stmt/variables.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "script/eval/current_value.h"
@@ -60,17 +61,65 @@ Token ReadTypeName() {
 
 }  // namespace
 
-// The index of the first Variant variable of that name, letter case aside; -1 when none.
-int FindVariantVariable(const char* name) { return FindVariantVariableLength(name, std::strlen(name)); }
+VariantVariable::VariantVariable(std::string name, std::string_view text)
+    : name_(std::move(name)), key_(FoldedNameKey(name_.data(), name_.size())) {
+  text_.Assign(text);
+}
 
-// FindVariantVariable for a name whose length is known.
-int FindVariantVariableLength(const char* name, std::size_t length) {
+void VariantVariable::LearnReading() {
+  reading_ = ReadNumericText(text_.View());
+  readingKind_ = PassesNumberTest(text_.View()) ? KindNumber : KindText;
+  readingKnown_ = true;
+}
+
+void VariantVariable::Store(CurrentValueRecord& value) {
+  if (value.TextPending()) {
+    // The number's text form, written once, here.
+    char form[MaxNumberTextLength];
+    text_.AssignNumberText(form, FormatNumberTo(value.number, form));
+    numberForm_ = true;
+    // The text form of a whole number below 1e15 is exact, so it reads back
+    // as the number itself; a negative zero is written 0, which reads as a
+    // positive one. Other numbers are read from their text when first needed.
+    const double x = value.number;
+    reading_ = x + 0.0;
+    readingKind_ = KindNumber;
+    readingKnown_ = std::fabs(x) < 1e15 && static_cast<double>(static_cast<std::int64_t>(x)) == x;
+    return;
+  }
+  text_.Assign(value.Text());
+  numberForm_ = false;
+  reading_ = value.number;
+  readingKind_ = value.ReadingKind();
+  readingKnown_ = value.ReadingKnown();
+}
+
+// The index of the first Variant variable of that name, letter case aside; -1 when none.
+int FindVariantVariable(const char* name) {
   const std::vector<VariantVariable>& list = VariableTable.variants;
-  // Names of another length never match, letter case aside: only the others are compared.
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (list[i].name.size() == length && NamesEqual(list[i].name.c_str(), name)) return static_cast<int>(i);
+    if (NamesEqual(list[i].Name().c_str(), name)) return static_cast<int>(i);
   }
   return -1;
+}
+
+// A variable read as a value: its text, with the reading and kind that text has.
+ValueKind ReadVariantVariable(int index) {
+  VariantVariable& v = VariableTable.variants[static_cast<std::size_t>(index)];
+  CurrentValueRecord& value = CurrentValue;
+  const double reading = v.Reading();
+  const ValueKind kind = v.ReadingKind();
+  if (v.TextIsNumberForm()) {
+    // The text is the number's own text form: it is written out again only if read.
+    SetCurrentNumber(reading);
+    return KindNumber;
+  }
+  const std::string_view text = v.Text();
+  value.MutableText().assign(text.data(), text.size());
+  value.number = reading;
+  value.readingKnown = true;
+  value.readingKind = kind;
+  return kind;
 }
 
 // The index of the first Control variable of that name, letter case aside; -1 when none.
@@ -202,7 +251,7 @@ void AssignVariable() {
 // A Variant variable takes the text of CurrentValue, kept whole.
 void StoreVariantText(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= VariableTable.variants.size()) return;
-  VariableTable.variants[static_cast<std::size_t>(index)].text = CurrentValue.text;
+  VariableTable.variants[static_cast<std::size_t>(index)].Store(CurrentValue);
 }
 
 // The end of a run frees every variable.

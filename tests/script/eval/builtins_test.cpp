@@ -87,7 +87,7 @@ Evaluated Eval(std::string_view expression) {
   Evaluated r;
   r.kind = EvaluateExpression();
   r.number = CurrentValue.number;
-  r.text = CurrentValue.text;
+  r.text = CurrentValue.Text();
   if (r.kind != KindFailed) r.next = NextToken();
   r.error = FirstError();
   return r;
@@ -426,7 +426,7 @@ TEST_F(BuiltinsTest, MsgBoxStatementFormNeedsNoParenthesesAndStoresNothing) {
   ResponderPushAnswer(IDYES);
   EXPECT_EQ(CallMsgBox(false), KindNumber);
   // CurrentValue stays as the last argument left it, not the button pressed.
-  EXPECT_EQ(CurrentValue.text, "T");
+  EXPECT_EQ(CurrentValue.Text(), "T");
   EXPECT_EQ(NextToken(), TokEndOfStatement);
   const std::vector<Event> boxes = ScriptBoxes();
   ASSERT_EQ(boxes.size(), 1u);

@@ -165,9 +165,9 @@ TEST(NumericReadingTest, CorrectlyRoundedAndBeyondTheRange) {
 
 TEST(CurrentValueTest, SetCurrentNumberAndText) {
   SetCurrentNumber(0.5);
-  EXPECT_EQ(CurrentValue.text, ".5");
+  EXPECT_EQ(CurrentValue.Text(), ".5");
   SetCurrentNumber(0.0 * -1);
-  EXPECT_EQ(CurrentValue.text, "0");
+  EXPECT_EQ(CurrentValue.Text(), "0");
 
   struct Case {
     const char* text;
@@ -181,20 +181,20 @@ TEST(CurrentValueTest, SetCurrentNumberAndText) {
   for (const Case& c : cases) {
     EXPECT_EQ(SetCurrentText(c.text), c.kind) << c.text;
     EXPECT_EQ(CurrentValue.number, c.number) << c.text;
-    EXPECT_EQ(CurrentValue.text, c.text);  // the text stays as given
+    EXPECT_EQ(CurrentValue.Text(), c.text);  // the text stays as given
   }
 
   // The current text itself may be passed, whole or in part.
   (void)SetCurrentText("12 apples");
-  EXPECT_EQ(SetCurrentText(CurrentValue.text), KindNumber);
-  EXPECT_EQ(CurrentValue.text, "12 apples");
-  EXPECT_EQ(SetCurrentText(std::string_view(CurrentValue.text).substr(3)), KindText);
-  EXPECT_EQ(CurrentValue.text, "apples");
+  EXPECT_EQ(SetCurrentText(CurrentValue.Text()), KindNumber);
+  EXPECT_EQ(CurrentValue.Text(), "12 apples");
+  EXPECT_EQ(SetCurrentText(std::string_view(CurrentValue.Text()).substr(3)), KindText);
+  EXPECT_EQ(CurrentValue.Text(), "apples");
 
   // A long text is kept whole.
   const std::string longText(5000, 'q');
   EXPECT_EQ(SetCurrentText(longText), KindText);
-  EXPECT_EQ(CurrentValue.text, longText);
+  EXPECT_EQ(CurrentValue.Text(), longText);
 }
 
 TEST(RoundHalfAwayTest, HalvesGoAwayFromZero) {

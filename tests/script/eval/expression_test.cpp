@@ -44,7 +44,7 @@ TEST_F(ExpressionTest, ValuesPrecedenceAndAssociativity) {
   struct Case {
     const char* text;
     ValueKind kind;
-    const char* value;  // CurrentValue.text
+    const char* value;  // CurrentValue.Text()
   };
   const Case cases[] = {
       {"1 + 2 * 3", KindNumber, "7"},
@@ -114,7 +114,7 @@ TEST_F(ExpressionTest, ValuesPrecedenceAndAssociativity) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Eval(c.text), c.kind) << c.text;
-    EXPECT_EQ(CurrentValue.text, c.value) << c.text;
+    EXPECT_EQ(CurrentValue.Text(), c.value) << c.text;
     EXPECT_EQ(EngineState.ErrorFlag, 0) << c.text;
     EXPECT_EQ(NextToken(), TokEndOfText) << c.text;
   }
@@ -133,7 +133,7 @@ TEST_F(ExpressionTest, CompareModes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Eval(c.text, c.mode), KindNumber) << c.text;
-    EXPECT_EQ(CurrentValue.text, c.value) << c.text << " mode " << c.mode;
+    EXPECT_EQ(CurrentValue.Text(), c.value) << c.text << " mode " << c.mode;
   }
 }
 
@@ -156,7 +156,7 @@ TEST_F(ExpressionTest, TheTokenAfterTheExpressionIsPushedBack) {
   };
   for (const Case& c : cases) {
     EXPECT_NE(Eval(c.text), KindFailed) << c.text;
-    EXPECT_EQ(CurrentValue.text, c.value) << c.text;
+    EXPECT_EQ(CurrentValue.Text(), c.value) << c.text;
     EXPECT_EQ(EngineState.PushedToken, c.next) << c.text;
     EXPECT_EQ(NextToken(), c.next) << c.text;
   }
@@ -219,9 +219,9 @@ TEST_F(ExpressionTest, AFailedLevelPushesItsOperatorBack) {
 TEST_F(ExpressionTest, LongConcatenationsAreKeptWhole) {
   const std::string a(150, 'a'), b(150, 'b');
   EXPECT_EQ(Eval("\"" + a + "\" & \"" + b + "\""), KindText);
-  EXPECT_EQ(CurrentValue.text, a + b);
+  EXPECT_EQ(CurrentValue.Text(), a + b);
   EXPECT_EQ(Eval("\"" + a + "\" & \"" + b + "\" = \"" + a + "\" & \"" + b + "\""), KindNumber);
-  EXPECT_EQ(CurrentValue.text, "-1");
+  EXPECT_EQ(CurrentValue.Text(), "-1");
 }
 
 TEST(CompareTest, NumbersAndTextsByOperator) {

@@ -118,7 +118,7 @@ TEST_F(NameReadingTest, VariablesAreTheFirstMatchOfTheirLength) {
       read = read.substr(0, read.find_first_of(" ="));
       EXPECT_STREQ(EngineState.TokenName, read.c_str()) << c.text;
     }
-    EXPECT_EQ(FindVariantVariableLength(text_.c_str(), std::strlen(text_.c_str())),
+    EXPECT_EQ(FindVariantVariableKey(text_.c_str(), std::strlen(text_.c_str()), FoldedNameKey(text_.c_str(), std::strlen(text_.c_str()))),
               FindVariantVariable(text_.c_str()))
         << c.text;
   }
