@@ -6,7 +6,10 @@
 # Each program is run as a whole process, best of $RUNS (default 3). The time of
 # an almost empty program of the same interpreter (its start-up) is taken off
 # before dividing by the number of loop passes, so the figure is the cost of one
-# pass. Every run's output is checked against the expected result.
+# pass. A second figure comes from running each workload again with ten times
+# the passes: the difference of the two runs holds no start-up at all, which
+# matters where a fast loop is short next to a slow or noisy start-up (brandy).
+# Every run's output is checked against the expected result.
 #
 #   QUILMARK=path/to/quilmark bench/peers/compare.sh
 #
@@ -39,13 +42,24 @@ fi
 # The command line that runs workload $2 (w1 w2 w3 empty) with interpreter $1;
 # every command prints only the program's result on its standard output.
 command_for() {
-  local interp="$1" w="$2"
+  local interp="$1" w="$2" dir="${3:-$here}"
   case "$interp" in
-    quilmark) echo "$QUILMARK run $here/$w.qmk" ;;
-    bwbasic) echo "bwbasic $here/$w.bwb.bas" ;;
-    yabasic) echo "yabasic $here/$w.yab" ;;
-    brandy) echo "env SDL_VIDEODRIVER=dummy brandy -quit $here/$w.brandy.bas" ;;
-    lua5.4) echo "lua5.4 $here/$w.lua" ;;
+    quilmark) echo "$QUILMARK run $dir/$w.qmk" ;;
+    bwbasic) echo "bwbasic $dir/$w.bwb.bas" ;;
+    yabasic) echo "yabasic $dir/$w.yab" ;;
+    brandy) echo "env SDL_VIDEODRIVER=dummy brandy -quit $dir/$w.brandy.bas" ;;
+    lua5.4) echo "lua5.4 $dir/$w.lua" ;;
+  esac
+}
+
+# The file of workload $2 for interpreter $1, by its suffix.
+file_for() {
+  case "$1" in
+    quilmark) echo "$2.qmk" ;;
+    bwbasic) echo "$2.bwb.bas" ;;
+    yabasic) echo "$2.yab" ;;
+    brandy) echo "$2.brandy.bas" ;;
+    lua5.4) echo "$2.lua" ;;
   esac
 }
 
@@ -83,7 +97,22 @@ for interp in "${interps[@]}"; do
   startup[$interp]=$(best_ns "$(command_for "$interp" empty)")
 done
 
+# The same workloads with ten times the passes, for a second figure that
+# needs no start-up taken off: (long - short) / (9 * passes). bwbasic is left
+# out of it (ten times its passes would take minutes).
+long="$tmp/long"
+mkdir -p "$long"
+declare -A longexpect=([w1]=50000005000000 [w2]=115 [w3]=3333334)
+for w in w1 w2 w3; do
+  for interp in "${interps[@]}"; do
+    [ "$interp" = bwbasic ] && continue
+    f=$(file_for "$interp" "$w")
+    sed -e "s/\b${passes[$w]}\b/$((passes[$w] * 10))/" "$here/$f" >"$long/$f"
+  done
+done
+
 status=0
+declare -A difference
 for w in w1 w2 w3; do
   for interp in "${interps[@]}"; do
     t=$(best_ns "$(command_for "$interp" "$w")")
@@ -96,6 +125,18 @@ for w in w1 w2 w3; do
     [ "$net" -lt 0 ] && net=0
     perpass[$interp,$w]=$((net / passes[$w]))
     whole[$interp,$w]=$t
+    difference[$interp,$w]="-"
+    if [ "$interp" != bwbasic ]; then
+      tl=$(best_ns "$(command_for "$interp" "$w" "$long")")
+      got=$(normalise <"$tmp/out")
+      if [ "$got" != "${longexpect[$w]}" ]; then
+        echo "compare.sh: $interp $w (ten times) printed '${got}', expected ${longexpect[$w]}" >&2
+        status=1
+      fi
+      d=$(( (tl - t) / (9 * passes[$w]) ))
+      [ "$d" -lt 0 ] && d=0
+      difference[$interp,$w]=$d
+    fi
   done
 done
 
@@ -110,15 +151,28 @@ for w in w1 w2 w3; do
 done
 printf '%-28s' "start-up (ms)"
 for interp in "${interps[@]}"; do printf '%10s' "$(awk -v n="${startup[$interp]}" 'BEGIN{printf "%.1f", n/1e6}')"; done
-printf '\n\nratio peer / Quilmark (above 1: Quilmark is faster)\n'
+printf '\n\nper loop pass in ns from the runs with ten times the passes: (long - short) / (9 x passes)\n'
+printf '%-28s' "workload"
+for interp in "${interps[@]}"; do printf '%10s' "$interp"; done
+printf '\n'
+for w in w1 w2 w3; do
+  printf '%-28s' "${names[$w]}"
+  for interp in "${interps[@]}"; do printf '%10s' "${difference[$interp,$w]}"; done
+  printf '\n'
+done
+
+printf '\nratio peer / Quilmark per pass, by the second figure (bwbasic by the first; above 1: Quilmark is faster)\n'
 printf '%-28s' "workload"
 for interp in "${interps[@]:1}"; do printf '%10s' "$interp"; done
 printf '\n'
 for w in w1 w2 w3; do
   printf '%-28s' "${names[$w]}"
-  q=${perpass[quilmark,$w]}
+  q=${difference[quilmark,$w]}
   for interp in "${interps[@]:1}"; do
-    printf '%10s' "$(awk -v p="${perpass[$interp,$w]}" -v q="$q" 'BEGIN{ if (q > 0) printf "%.2f", p/q; else print "-" }')"
+    p=${difference[$interp,$w]}
+    qq=$q
+    if [ "$interp" = bwbasic ]; then p=${perpass[$interp,$w]}; qq=${perpass[quilmark,$w]}; fi
+    printf '%10s' "$(awk -v p="$p" -v q="$qq" 'BEGIN{ if (q > 0) printf "%.2f", p/q; else print "-" }')"
   done
   printf '\n'
 done

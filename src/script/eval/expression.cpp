@@ -48,7 +48,7 @@ inline constexpr const char* MsgOverflow = "Overflow";
 inline constexpr double Int32Min = -2147483648.0;
 inline constexpr double Int32Max = 2147483647.0;
 
-ValueKind EvalPrimary();
+inline ValueKind EvalPrimary();
 
 inline void PushBack(Token t) { EngineState.PushedToken = t; }
 
@@ -270,8 +270,24 @@ ValueKind EvalLevel(int minLevel) {
 }
 
 // Primary := literal | True | False | "(" expr ")" | "-" expr | "Not" expr | variable | control | property | function.
-ValueKind EvalPrimary() {
+ValueKind EvalPrimaryToken(Token t);
+
+// A primary: the plain operands, numbers and Variant variables, are taken here
+// at once; everything else by its token below.
+inline ValueKind EvalPrimary() {
   const Token t = NextToken();
+  if (t == TokNumber) {
+    SetCurrentNumber(EngineState.TokenNumber);
+    return KindNumber;
+  }
+  if (t == TokVariable && EngineState.VariableKind == 1) {
+    const int index = EngineState.VariableIndex;
+    if (index >= 0 && static_cast<std::size_t>(index) < VariableTable.variants.size()) return ReadVariantVariable(index);
+  }
+  return EvalPrimaryToken(t);
+}
+
+[[gnu::noinline]] ValueKind EvalPrimaryToken(Token t) {
   switch (t) {
     case TokNumber:
       SetCurrentNumber(EngineState.TokenNumber);

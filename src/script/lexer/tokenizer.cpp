@@ -6,6 +6,7 @@
 #include "script/lexer/tokenizer.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstring>
@@ -28,38 +29,46 @@ inline constexpr const char* MsgIllegalString = "Illegal string";
 // The ASCII lower case of a character; other codes stay as they are.
 inline unsigned char LowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
 
-// Keywords grouped by length and first letter, derived from KeywordTable at
-// compile time: a name is compared only with the few keywords of its group,
-// in table order, so the answer is the one a walk over the whole table gives.
 inline constexpr std::size_t LongestKeyword = 10;
-struct KeywordGroups {
-  std::array<std::uint8_t, (LongestKeyword + 1) * 26 + 1> start{};  // first slot of each group in order
-  std::array<std::uint8_t, KwCount_> order{};                        // keyword codes, grouped
+
+// The packed key of a keyword (its first eight letters, one per byte from the
+// lowest), as FoldedNameKey gives it for the keyword in any letter case.
+constexpr std::uint64_t KeywordKey(std::string_view kw) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < kw.size() && i < 8; ++i) key |= std::uint64_t{static_cast<unsigned char>(kw[i])} << (8 * i);
+  return key;
+}
+
+// The keywords in an open-addressed table by their key: a name is compared
+// with the one or two keywords its key leads to, instead of a walk.
+inline constexpr std::size_t KeywordSlots = 128;
+struct KeywordSlot {
+  std::uint64_t key = 0;
+  std::uint8_t length = 0;
+  std::uint8_t code = 0;  // 0: an empty slot, which ends a search
 };
 
-constexpr std::size_t GroupOf(std::size_t length, unsigned char first) {
-  return length * 26 + static_cast<std::size_t>(first - 'a');
+constexpr std::size_t KeywordHash(std::uint64_t key) {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 57);  // 7 bits: 0..127
 }
 
-constexpr KeywordGroups MakeKeywordGroups() {
-  KeywordGroups g{};
-  std::size_t slot = 0;
-  for (std::size_t group = 0; group < (LongestKeyword + 1) * 26; ++group) {
-    g.start[group] = static_cast<std::uint8_t>(slot);
-    for (int code = 1; code < KwCount_; ++code) {
-      const std::string_view kw = KeywordTable[static_cast<std::size_t>(code)];
-      if (GroupOf(kw.size(), static_cast<unsigned char>(kw[0])) == group) g.order[slot++] = static_cast<std::uint8_t>(code);
-    }
+constexpr std::array<KeywordSlot, KeywordSlots> MakeKeywordSlots() {
+  std::array<KeywordSlot, KeywordSlots> t{};
+  for (int code = 1; code < KwCount_; ++code) {
+    const std::string_view kw = KeywordTable[static_cast<std::size_t>(code)];
+    std::size_t h = KeywordHash(KeywordKey(kw));
+    while (t[h].code != 0) h = (h + 1) % KeywordSlots;
+    t[h] = {KeywordKey(kw), static_cast<std::uint8_t>(kw.size()), static_cast<std::uint8_t>(code)};
   }
-  g.start[(LongestKeyword + 1) * 26] = static_cast<std::uint8_t>(slot);
-  return g;
+  return t;
 }
-
-inline constexpr KeywordGroups KeywordIndex = MakeKeywordGroups();
+inline constexpr std::array<KeywordSlot, KeywordSlots> KeywordSlotTable = MakeKeywordSlots();
 
 // Every keyword is a non-empty run of lower-case letters no longer than
-// LongestKeyword, so that each lands in exactly one group.
-constexpr bool KeywordsFitGroups() {
+// LongestKeyword, each keyword has its slot, and the table keeps empty slots.
+constexpr bool KeywordSlotsHoldEveryKeyword() {
+  int placed = 0;
+  for (const KeywordSlot& slot : KeywordSlotTable) placed += slot.code != 0;
   for (int code = 1; code < KwCount_; ++code) {
     const std::string_view kw = KeywordTable[static_cast<std::size_t>(code)];
     if (kw.empty() || kw.size() > LongestKeyword) return false;
@@ -67,41 +76,24 @@ constexpr bool KeywordsFitGroups() {
       if (c < 'a' || c > 'z') return false;
     }
   }
-  return KeywordIndex.start[(LongestKeyword + 1) * 26] == KwCount_ - 1;
+  return placed == KwCount_ - 1 && placed < static_cast<int>(KeywordSlots);
 }
-static_assert(KeywordsFitGroups(), "every keyword must be placed in one length and first-letter group");
-
-// The packed key of each keyword (its first eight letters, one per byte from
-// the lowest), as FoldedNameKey gives it for the keyword in any letter case.
-constexpr std::array<std::uint64_t, KwCount_> MakeKeywordKeys() {
-  std::array<std::uint64_t, KwCount_> keys{};
-  for (int code = 1; code < KwCount_; ++code) {
-    const std::string_view kw = KeywordTable[static_cast<std::size_t>(code)];
-    std::uint64_t key = 0;
-    for (std::size_t i = 0; i < kw.size() && i < 8; ++i) key |= std::uint64_t{static_cast<unsigned char>(kw[i])} << (8 * i);
-    keys[static_cast<std::size_t>(code)] = key;
-  }
-  return keys;
-}
-inline constexpr std::array<std::uint64_t, KwCount_> KeywordKeys = MakeKeywordKeys();
+static_assert(KeywordSlotsHoldEveryKeyword(), "every keyword must have a slot of the keyword table");
 
 // The keyword code of a name of that many identifier characters whose folded
 // key is key, or 0 when it is none.
 inline Token FindKeywordKey(const char* name, std::size_t length, std::uint64_t key) {
-  if (length > LongestKeyword || length == 0) return 0;
-  const unsigned char first = static_cast<unsigned char>(key & 0xFF);
-  if (first < 'a' || first > 'z') return 0;
-  const std::size_t group = GroupOf(length, first);
-  for (std::size_t slot = KeywordIndex.start[group]; slot < KeywordIndex.start[group + 1]; ++slot) {
-    const int code = KeywordIndex.order[slot];
-    if (KeywordKeys[static_cast<std::size_t>(code)] != key) continue;
-    const std::string_view kw = KeywordTable[static_cast<std::size_t>(code)];
+  for (std::size_t h = KeywordHash(key);; h = (h + 1) % KeywordSlots) {
+    const KeywordSlot& slot = KeywordSlotTable[h];
+    if (slot.code == 0) return 0;
+    if (slot.key != key || slot.length != length) continue;
+    // Beyond the key: kw[i] is a lower-case letter, and setting bit 5 maps
+    // exactly its two cases onto it.
+    const std::string_view kw = KeywordTable[slot.code];
     std::size_t i = 8;
-    // kw[i] is a lower-case letter: setting bit 5 maps exactly its two cases onto it.
     while (i < length && (static_cast<unsigned char>(name[i]) | 0x20u) == static_cast<unsigned char>(kw[i])) ++i;
-    if (i >= length) return static_cast<Token>(code);
+    if (i >= length) return static_cast<Token>(slot.code);
   }
-  return 0;
 }
 
 // The operators of one character that no following character changes, by
@@ -296,28 +288,29 @@ static Token ClassifyNameSlowly(bool declaring) {
   return ResolveControlRef(copy, declaring);
 }
 
-// ClassifyName once the reader stands on the name's first letter.
-Token ClassifyNameAtLetter(bool declaring) {
-  EngineStateRecord& s = EngineState;
-  // The name is looked at where it stands in the text. A name that reaches the
-  // longest length goes the general way, which reports one that is too long.
-  const char* text = s.ScriptText;
-  if (text == nullptr) return ClassifyNameSlowly(declaring);
-  const unsigned start = s.ReadPos;
-  const unsigned end = s.ScriptLength;
-  const unsigned limit = end - start > MaxNameLength ? start + MaxNameLength : end;
+// The name that starts at start inside the text, looked at where it stands. A
+// name that reaches the longest length goes the general way, which reports
+// one that is too long.
+[[gnu::always_inline]] inline Token ClassifyNameAt(EngineStateRecord& s, const char* text, unsigned start,
+                                                   unsigned end, bool declaring) {
   const char* name = text + start;
-  std::uint64_t key = 0;
-  unsigned pos = start;
-  // The first eight characters make the key; the rest only count.
-  while (pos < limit && (Lex(text[pos]) & LexIdent)) {
-    const unsigned i = pos - start;
-    if (i < 8) key |= std::uint64_t{static_cast<unsigned char>(text[pos]) | 0x20u} << (8 * i);
-    ++pos;
-  }
-  const unsigned length = pos - start;
+  const char* limit = end - start > MaxNameLength ? name + MaxNameLength : text + end;
+  const char* p = name;
+  while (p < limit && (Lex(*p) & LexIdent)) ++p;
+  const auto length = static_cast<unsigned>(p - name);
   if (length == MaxNameLength || length == 0) return ClassifyNameSlowly(declaring);
   s.ReadPos = static_cast<std::uint16_t>(start + length);
+
+  std::uint64_t key = 0;
+  if (std::endian::native == std::endian::little && end - start >= 8) {
+    // Eight characters at once; those behind the name are masked off.
+    std::uint64_t word = 0;
+    std::memcpy(&word, name, 8);
+    const std::uint64_t kept = length >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
+    key = (word | 0x2020202020202020ull) & kept;
+  } else {
+    key = FoldedNameKey(name, length);
+  }
   if (const Token kw = FindKeywordKey(name, length, key); kw != 0) return kw;
 
   const int index = FindVariantVariableKey(name, length, key);
@@ -329,29 +322,45 @@ Token ClassifyNameAtLetter(bool declaring) {
   return TokVariable;
 }
 
-// A number literal: digits with at most one point; no sign, no exponent.
+// ClassifyName once the reader stands on the name's first letter.
+Token ClassifyNameAtLetter(bool declaring) {
+  EngineStateRecord& s = EngineState;
+  if (s.ScriptText == nullptr) return ClassifyNameSlowly(declaring);
+  return ClassifyNameAt(s, s.ScriptText, s.ReadPos, s.ScriptLength, declaring);
+}
+
+[[gnu::noinline]] static Token ReadNumberLiteralGenerally();
+
+// The usual literal, at most 15 digits and no point, ended inside the text by
+// a character that continues no number: its value is exact, as the general
+// reading gives it. Anything else goes the general way.
+inline Token ReadNumberLiteralAt(EngineStateRecord& s, const char* text, unsigned pos, unsigned end) {
+  const unsigned first = pos;
+  const unsigned limit = end - pos > 16 ? pos + 16 : end;
+  std::uint64_t whole = 0;
+  while (pos < limit) {
+    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(text[pos])) - unsigned{'0'};
+    if (digit > 9) break;
+    whole = whole * 10 + digit;
+    ++pos;
+  }
+  const unsigned count = pos - first;
+  if (count > 0 && count <= 15 && pos < end && text[pos] != '.') {
+    s.ReadPos = static_cast<std::uint16_t>(pos);
+    s.TokenNumber = static_cast<double>(whole);
+    return TokNumber;
+  }
+  return ReadNumberLiteralGenerally();
+}
+
 Token ReadNumberLiteral() {
   EngineStateRecord& s = EngineState;
-  // The usual literal, at most 15 digits and no point, ended inside the text
-  // by a character that continues no number: its value is exact, as the
-  // general reading below would give it.
-  if (s.ScriptText != nullptr) {
-    std::uint16_t pos = s.ReadPos;
-    std::uint64_t whole = 0;
-    int count = 0;
-    while (count < 16 && pos < s.ScriptLength && IsDigitChar(static_cast<unsigned char>(s.ScriptText[pos]))) {
-      whole = whole * 10 + static_cast<std::uint64_t>(s.ScriptText[pos] - '0');
-      ++count;
-      ++pos;
-    }
-    if (count > 0 && count <= 15 && pos < s.ScriptLength && s.ScriptText[pos] != '.' &&
-        !IsDigitChar(static_cast<unsigned char>(s.ScriptText[pos]))) {
-      s.ReadPos = pos;
-      s.TokenNumber = static_cast<double>(whole);
-      return TokNumber;
-    }
-  }
+  if (s.ScriptText == nullptr) return ReadNumberLiteralGenerally();
+  return ReadNumberLiteralAt(s, s.ScriptText, s.ReadPos, s.ScriptLength);
+}
 
+// The literal read character by character.
+static Token ReadNumberLiteralGenerally() {
   char buffer[MaxNameLength + 1];
   int stored = 0;
   bool seenPoint = false;
@@ -583,11 +592,11 @@ Token NextToken() {
   const std::uint8_t cls = Lex(first);
   if (cls & LexLetter) {
     s.ReadPos = static_cast<std::uint16_t>(pos);
-    return ClassifyNameAtLetter(false);
+    return ClassifyNameAt(s, text, pos, end, false);
   }
   if (cls & LexNumber) {
     s.ReadPos = static_cast<std::uint16_t>(pos);
-    return ReadNumberLiteral();
+    return ReadNumberLiteralAt(s, text, pos, end);
   }
   if (const Token op = SingleCharTokens[static_cast<unsigned char>(first)]; op != 0) {
     s.ReadPos = static_cast<std::uint16_t>(pos + 1);

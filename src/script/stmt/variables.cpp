@@ -103,25 +103,6 @@ int FindVariantVariable(const char* name) {
   return -1;
 }
 
-// A variable read as a value: its text, with the reading and kind that text has.
-ValueKind ReadVariantVariable(int index) {
-  VariantVariable& v = VariableTable.variants[static_cast<std::size_t>(index)];
-  CurrentValueRecord& value = CurrentValue;
-  const double reading = v.Reading();
-  const ValueKind kind = v.ReadingKind();
-  if (v.TextIsNumberForm()) {
-    // The text is the number's own text form: it is written out again only if read.
-    SetCurrentNumber(reading);
-    return KindNumber;
-  }
-  const std::string_view text = v.Text();
-  value.MutableText().assign(text.data(), text.size());
-  value.number = reading;
-  value.readingKnown = true;
-  value.readingKind = kind;
-  return kind;
-}
-
 // The index of the first Control variable of that name, letter case aside; -1 when none.
 int FindControlVariable(const char* name) {
   const std::vector<ControlVariable>& list = VariableTable.controls;

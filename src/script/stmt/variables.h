@@ -134,5 +134,21 @@ inline int FindVariantVariableKey(const char* name, std::size_t length, std::uin
   return -1;
 }
 // Reads Variant variable index into the current value, as SetCurrentText of its text does.
-ValueKind ReadVariantVariable(int index);
+inline ValueKind ReadVariantVariable(int index) {
+  VariantVariable& v = VariableTable.variants[static_cast<std::size_t>(index)];
+  CurrentValueRecord& value = CurrentValue;
+  const double reading = v.Reading();
+  if (v.TextIsNumberForm()) {
+    // The text is the number's own text form: it is written out again only if read.
+    SetCurrentNumber(reading);
+    return KindNumber;
+  }
+  const ValueKind kind = v.ReadingKind();
+  const std::string_view text = v.Text();
+  value.MutableText().assign(text.data(), text.size());
+  value.number = reading;
+  value.readingKnown = true;
+  value.readingKind = kind;
+  return kind;
+}
 int FindControlVariable(const char* name);
