@@ -5,6 +5,7 @@
 // the language does not have (hexadecimal, "inf", "nan").
 #include "script/eval/current_value.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -33,9 +34,26 @@ std::size_t FormatNumberTo(double x, char* out) {
           "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
           "8081828384858687888990919293949596979899";
       std::uint64_t n = static_cast<std::uint64_t>(whole < 0 ? -whole : whole);
-      // The digits are written straight into place, from the last one back.
-      std::size_t digits = 1;
-      for (std::uint64_t limit = 10; digits < 15 && n >= limit; limit *= 10) ++digits;
+      // The digits are written straight into place, from the last one back;
+      // their count comes from the number's bit width (log10 2 ~ 1233 / 4096).
+      static constexpr std::uint64_t PowersOfTen[] = {1,
+                                                      10,
+                                                      100,
+                                                      1000,
+                                                      10000,
+                                                      100000,
+                                                      1000000,
+                                                      10000000,
+                                                      100000000,
+                                                      1000000000,
+                                                      10000000000,
+                                                      100000000000,
+                                                      1000000000000,
+                                                      10000000000000,
+                                                      100000000000000,
+                                                      1000000000000000};
+      const auto t = static_cast<std::size_t>((std::bit_width(n) * 1233) >> 12);
+      const std::size_t digits = t - (n < PowersOfTen[t] ? 1 : 0) + 1;
       const std::size_t length = digits + (whole < 0 ? 1 : 0);
       char* p = out + length;
       while (n >= 100) {

@@ -21,7 +21,8 @@ class VariableText {
   }
   void Assign(std::string_view t) {
     if (t.size() <= ShortCapacity) {
-      std::memcpy(short_, t.data(), t.size());
+      // An empty view may have no data at all.
+      if (!t.empty()) std::memcpy(short_, t.data(), t.size());
       length_ = static_cast<std::uint8_t>(t.size());
       onHeap_ = false;
     } else {
