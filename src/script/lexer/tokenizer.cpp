@@ -116,7 +116,7 @@ constexpr std::array<Token, 256> MakeSingleCharTokens() {
 inline constexpr std::array<Token, 256> SingleCharTokens = MakeSingleCharTokens();
 
 // What the tokenizer's in-place paths need to know of a character, in one
-// load: the same classes as CharClassTable (a test holds the two together).
+// load, derived from the language's own character classes.
 inline constexpr std::uint8_t LexIdent = 0x01;   // letters, digits, underscore
 inline constexpr std::uint8_t LexLetter = 0x02;  // A..Z, a..z
 inline constexpr std::uint8_t LexBlank = 0x04;   // white space other than the line feed
@@ -125,17 +125,15 @@ inline constexpr std::uint8_t LexNumber = 0x10;  // digits and the point: a numb
 
 constexpr std::array<std::uint8_t, 256> MakeLexTable() {
   std::array<std::uint8_t, 256> t{};
-  for (int c = 0; c < 256; ++c) {
+  for (std::size_t c = 0; c < 256; ++c) {
+    const std::uint8_t cls = CharClassTable[c];
     std::uint8_t v = 0;
-    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    const bool digit = c >= '0' && c <= '9';
-    if (letter) v |= LexLetter | LexIdent;
-    if (digit) v |= LexIdent | LexNumber;
+    if (cls & (ClassUpper | ClassLower)) v |= LexLetter | LexIdent;
+    if (cls & ClassDigit) v |= LexIdent | LexNumber;
     if (c == '_') v |= LexIdent;
     if (c == '.') v |= LexNumber;
-    if (c == ' ' || (c >= 9 && c <= 13)) v |= LexSpace;
-    if (c == ' ' || c == 9 || (c >= 11 && c <= 13)) v |= LexBlank;
-    t[static_cast<std::size_t>(c)] = v;
+    if (cls & ClassSpace) v |= (c == '\n') ? LexSpace : (LexSpace | LexBlank);
+    t[c] = v;
   }
   return t;
 }

@@ -10,28 +10,18 @@
 Token NextSkippedToken() {
   EngineStateRecord& s = EngineState;
   if (s.PushedToken != 0) return NextToken();
-  if (const char* text = s.ScriptText; text != nullptr) {
-    // Looked at in place: blanks, then a '!' that is passed over, again and again.
-    const unsigned end = s.ScriptLength;
-    unsigned pos = s.ReadPos;
-    for (;;) {
-      unsigned p = pos;
-      while (p < end && text[p] != '\n' && IsSpaceChar(static_cast<unsigned char>(text[p]))) ++p;
-      if (p >= end || text[p] != '!') break;
-      pos = p + 1;
-    }
-    s.ReadPos = static_cast<std::uint16_t>(pos);
-    return NextToken();
-  }
+  // Looked at in place: blanks, then a '!' that is passed over, again and again.
+  const char* text = s.ScriptText;
+  const unsigned end = text != nullptr ? s.ScriptLength : 0;
+  unsigned pos = s.ReadPos;
   for (;;) {
-    const std::uint16_t start = s.ReadPos;
-    int c = NextChar();
-    while (c != '\n' && IsSpaceChar(c)) c = NextChar();
-    if (c != '!') {
-      s.ReadPos = start;
-      return NextToken();
-    }
+    unsigned p = pos;
+    while (p < end && text[p] != '\n' && IsSpaceChar(static_cast<unsigned char>(text[p]))) ++p;
+    if (p >= end || text[p] != '!') break;
+    pos = p + 1;
   }
+  s.ReadPos = static_cast<std::uint16_t>(pos);
+  return NextToken();
 }
 
 // A statement being passed over ends at its TokEndOfStatement or at the end of the text.
@@ -78,37 +68,19 @@ bool SkipStatements(Token opener, Token closer, const char* missingMessage) {
 // The word must stand alone: the character after it is no identifier character.
 bool TakeWordOnLine(const char* lowerWord) {
   EngineStateRecord& s = EngineState;
-  if (const char* text = s.ScriptText; text != nullptr) {
-    // In place: the reader moves only when the word is there.
-    const unsigned end = s.ScriptLength;
-    unsigned p = s.ReadPos;
-    while (p < end && text[p] != '\n' && IsSpaceChar(static_cast<unsigned char>(text[p]))) ++p;
-    for (const char* w = lowerWord; *w != '\0'; ++w, ++p) {
-      if (p >= end) return false;
-      const int c = static_cast<unsigned char>(text[p]);
-      const int lower = (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
-      if (lower != static_cast<unsigned char>(*w)) return false;
-    }
-    if (p < end && IsIdentChar(static_cast<unsigned char>(text[p]))) return false;
-    s.ReadPos = static_cast<std::uint16_t>(p);
-    return true;
-  }
-  const std::uint16_t start = s.ReadPos;
-  int c = NextChar();
-  while (c != '\n' && IsSpaceChar(c)) c = NextChar();
-  for (const char* w = lowerWord; *w != '\0'; ++w) {
+  // In place: the reader moves only when the word is there.
+  const char* text = s.ScriptText;
+  const unsigned end = text != nullptr ? s.ScriptLength : 0;
+  unsigned p = s.ReadPos;
+  while (p < end && text[p] != '\n' && IsSpaceChar(static_cast<unsigned char>(text[p]))) ++p;
+  for (const char* w = lowerWord; *w != '\0'; ++w, ++p) {
+    if (p >= end) return false;
+    const int c = static_cast<unsigned char>(text[p]);
     const int lower = (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
-    if (lower != static_cast<unsigned char>(*w)) {
-      s.ReadPos = start;
-      return false;
-    }
-    c = NextChar();
+    if (lower != static_cast<unsigned char>(*w)) return false;
   }
-  if (IsIdentChar(c)) {
-    s.ReadPos = start;
-    return false;
-  }
-  UngetChar();
+  if (p < end && IsIdentChar(static_cast<unsigned char>(text[p]))) return false;
+  s.ReadPos = static_cast<std::uint16_t>(p);
   return true;
 }
 
@@ -119,8 +91,7 @@ bool IfLineIsSingle() {
   const EngineStateRecord& s = EngineState;
   // Read in place; the reader does not move.
   const char* text = s.ScriptText;
-  if (text == nullptr) return false;
-  const unsigned end = s.ScriptLength;
+  const unsigned end = text != nullptr ? s.ScriptLength : 0;
   bool inString = false;
   for (unsigned p = s.ReadPos; p < end; ++p) {
     const int c = static_cast<unsigned char>(text[p]);
