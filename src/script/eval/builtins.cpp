@@ -147,9 +147,15 @@ static ValueKind StoreTextResult(std::string result) {
 ValueKind CallTextFunction(Token fn) {
   if (!ExpectArgumentToken(TokLParen, MsgOpenParenMissing)) return KindFailed;
   // The argument is kept whole: a long property text is measured and cut by
-  // its real length, never by a truncated copy.
+  // its real length, never by a truncated copy. Its text is taken over, not
+  // copied, and the buffer handed back below, so a long text costs no new one.
   std::string s;
-  if (!ReadTextArgument(s, std::string::npos)) return KindFailed;
+  if (EvaluateExpression() == KindFailed) {
+    ReportError(MsgIllegalArgument);
+    return KindFailed;
+  }
+  static_cast<void>(CurrentValue.Text());
+  s.swap(CurrentValue.MutableText());
 
   std::string result;
   bool numeric = false;
@@ -197,6 +203,7 @@ ValueKind CallTextFunction(Token fn) {
     default: ReportError("Illegal expression"); return KindFailed;
   }
 
+  s.swap(CurrentValue.MutableText());
   if (!ExpectArgumentToken(TokRParen, MsgCloseParenMissing)) return KindFailed;
   if (numeric) {
     SetCurrentNumber(number);

@@ -17,6 +17,43 @@
 
 CurrentValueRecord CurrentValue;
 
+namespace {
+
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes exactly 2 * pairs digits of v backwards, ending before end; returns where they start.
+inline char* WriteDigitPairs(char* end, std::uint32_t v, int pairs) {
+  for (int i = 0; i < pairs; ++i) {
+    const std::uint32_t pair = (v % 100) * 2;
+    v /= 100;
+    *--end = DigitPairs[pair + 1];
+    *--end = DigitPairs[pair];
+  }
+  return end;
+}
+
+// Writes the digits of v (at least one) backwards, ending before end; returns where they start.
+inline char* WriteDigits(char* end, std::uint32_t v) {
+  while (v >= 100) {
+    const std::uint32_t pair = (v % 100) * 2;
+    v /= 100;
+    *--end = DigitPairs[pair + 1];
+    *--end = DigitPairs[pair];
+  }
+  if (v >= 10) {
+    *--end = DigitPairs[v * 2 + 1];
+    *--end = DigitPairs[v * 2];
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
+}  // namespace
+
 // The text form of a number: "%.15g", an exponent of at least three digits, no leading 0 before the point.
 std::size_t FormatNumberTo(double x, char* out) {
   // Zero, a negative zero included, is written 0.
@@ -29,10 +66,6 @@ std::size_t FormatNumberTo(double x, char* out) {
   if (std::fabs(x) < 1e15) {
     const auto whole = static_cast<std::int64_t>(x);  // in range below 1e15
     if (static_cast<double>(whole) == x) {
-      static constexpr char Pairs[] =
-          "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-          "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-          "8081828384858687888990919293949596979899";
       std::uint64_t n = static_cast<std::uint64_t>(whole < 0 ? -whole : whole);
       // The digits are written straight into place, from the last one back;
       // their count comes from the number's bit width (log10 2 ~ 1233 / 4096).
@@ -56,18 +89,12 @@ std::size_t FormatNumberTo(double x, char* out) {
       const std::size_t digits = t - (n < PowersOfTen[t] ? 1 : 0) + 1;
       const std::size_t length = digits + (whole < 0 ? 1 : 0);
       char* p = out + length;
-      while (n >= 100) {
-        const std::size_t pair = static_cast<std::size_t>(n % 100) * 2;
-        n /= 100;
-        *--p = Pairs[pair + 1];
-        *--p = Pairs[pair];
+      // Eight low digits at a time in 32 bits, which divide faster.
+      if (n >= 100000000) {
+        p = WriteDigitPairs(p, static_cast<std::uint32_t>(n % 100000000), 4);
+        n /= 100000000;
       }
-      if (n >= 10) {
-        *--p = Pairs[n * 2 + 1];
-        *--p = Pairs[n * 2];
-      } else {
-        *--p = static_cast<char>('0' + n);
-      }
+      p = WriteDigits(p, static_cast<std::uint32_t>(n));
       if (whole < 0) *--p = '-';
       return length;
     }
