@@ -59,11 +59,14 @@ std::string NumberText(double x) {
   return s;
 }
 
+// As a script reads a measure: the nearest thousandth, of the magnitude, so a
+// negative value is never cut a thousandth short.
 double MeasureRounded(float f) {
-  double x = static_cast<double>(f);
-  double r = std::fmod(x, 0.001);
-  if (r < 0.0005) return x - r;
-  return x - r + 0.001;
+  const double x = static_cast<double>(f);
+  const double m = std::fabs(x);
+  const double r = std::fmod(m, 0.001);
+  const double rounded = r < 0.0005 ? m - r : m - r + 0.001;
+  return x < 0 ? -rounded : rounded;
 }
 
 std::string ValueAsScriptText(const PropDef& def, const PropValue& v) {

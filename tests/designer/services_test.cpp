@@ -145,7 +145,8 @@ TEST_F(DesignerServices, ReadingByTypeGivesWhatAScriptSees) {
   struct Case {
     float stored;
     const char* text;
-  } cases[] = {{123.4567f, "123.457"}, {-12.3456f, "-12.345"}, {1234.56f, "1234.56"}, {0.0004f, "0"}};
+  } cases[] = {{123.4567f, "123.457"}, {-12.3456f, "-12.346"}, {1234.56f, "1234.56"}, {0.0004f, "0"},
+               {-100.0f, "-100"},       {-100.7f, "-100.7"}};
   for (const auto& c : cases) {
     Set(text1, "Left", Single(c.stored));
     ASSERT_EQ(Read(text1, "Left"), KindNumber);

@@ -72,6 +72,18 @@ const char* ModelClassName(ControlRef control) {
   return reinterpret_cast<const char*>(model + ReadU16(model + ModelClassNameOffset));
 }
 
+// A measure rounded to the nearest thousandth, so that the noise of single
+// precision never shows in its text. The remainder by 0.001 is taken of the
+// magnitude: taken of a negative value it would cut -100 to -99.999 (0.001 is
+// not exact in binary), and a script that sets a measure to itself would move
+// the control a thousandth each time.
+static double MeasureToThousandths(double x) {
+  const double m = std::fabs(x);
+  const double r = std::fmod(m, 0.001);
+  const double rounded = r < 0.0005 ? m - r : m - r + 0.001;
+  return x < 0 ? -rounded : rounded;
+}
+
 // Reads CurrentProperty of CurrentControl into CurrentValue by CurrentPropertyType.
 ValueKind ReadProperty() {
   std::uint8_t buffer[4] = {0, 0, 0, 0};
@@ -98,9 +110,7 @@ ValueKind ReadProperty() {
     case PropMeasure9:
     case PropMeasure10:
     case PropMeasure11: {
-      double x = static_cast<double>(single);
-      double r = std::fmod(x, 0.001);
-      SetCurrentNumber(r < 0.0005 ? x - r : x - r + 0.001);
+      SetCurrentNumber(MeasureToThousandths(static_cast<double>(single)));
       return KindNumber;
     }
     case PropPicture: SetCurrentNumber(low16); return KindPicture;
