@@ -40,6 +40,17 @@ const char* WordFromAnswer(std::int64_t id) {
   return "?";
 }
 
+// Every line feed not already behind a carriage return gets one.
+std::string WithCrLfLineEnds(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out.push_back('\r');
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
 // Stopping a run from outside: the deadline of --timeout and Ctrl+C.
 std::atomic<bool> gInterrupted{false};
 std::atomic<int> gInterruptCount{0};
@@ -201,6 +212,10 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "quilmark: %s: cannot read the script: %s\n", o.script.c_str(), why.c_str());
     return RunCannotRun;
   }
+  // The editor, as the edit control it stands for, ends a line at CR LF only;
+  // a script written with line feeds alone (as on Linux) gets CR LF here, so
+  // that an error names the line it is on.
+  script = WithCrLfLineEnds(script);
   if (script.size() >= static_cast<std::size_t>(ScriptTextLimit)) {
     std::fprintf(err, "quilmark: %s: a script must be shorter than %d bytes (it has %zu)\n", o.script.c_str(),
                  ScriptTextLimit, script.size());

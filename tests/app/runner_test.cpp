@@ -271,6 +271,19 @@ TEST_F(RunnerTest, CannotRunCasesWriteNothing) {
   }
 }
 
+TEST_F(RunnerTest, ErrorsNameTheirLineWhateverTheLineEnds) {
+  // Line feeds alone, CR LF, and both mixed: the error is on the third line.
+  for (const char* text : {"Command1.Left = 1\n' two\nCommand1.Left = \n", "Command1.Left = 1\r\n' two\r\nCommand1.Left = \r\n",
+                           "Command1.Left = 1\r\n' two\nCommand1.Left = "}) {
+    RunOptions o;
+    o.script = Script(text);
+    o.forms = {Form()};
+    Result r = Run(o);
+    EXPECT_EQ(r.status, RunScriptError) << text;
+    EXPECT_NE(r.out.find("in line 3"), std::string::npos) << r.out;
+  }
+}
+
 TEST_F(RunnerTest, RunningProgramRefusesTheRun) {
   RunOptions o;
   o.script = Script("Command1.Left = 1\r\n");
