@@ -63,6 +63,7 @@ std::string NumberText(double x) {
 // negative value is never cut a thousandth short.
 double MeasureRounded(float f) {
   const double x = static_cast<double>(f);
+  if (!std::isfinite(x)) return x;  // shown as it is (a refused value)
   const double m = std::fabs(x);
   const double r = std::fmod(m, 0.001);
   const double rounded = r < 0.0005 ? m - r : m - r + 0.001;

@@ -263,7 +263,8 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
     case PropMeasure10:
     case PropMeasure11: {
       float x = RawToFloat(v.raw);
-      if (!std::isfinite(x)) return "not a number";
+      if (std::isnan(x)) return "not a number";
+      if (std::isinf(x)) return "too large";
       if (x < 0 && (d.name == "Width" || d.name == "Height")) return "negative size";
       if (EqualNoCase(d.name, "FontSize") && (x <= 0 || x > 2160)) return "invalid font size";
       break;

@@ -2,6 +2,8 @@
 // values, handles and the designer's refusals.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstring>
 
 #include "designer/designer.h"
@@ -273,6 +275,23 @@ TEST_F(DesignerServices, WhatAFormCannotHoldIsRefusedAndNothingChanges) {
   Set(Ref("Form1!Command1"), "Name", reinterpret_cast<std::uintptr_t>("A234567890123456789012345678901234567890"));
   Set(Ref("Form1!Text1"), "Index", 3);
   EXPECT_NE(designer::FindByPath("Form1!Text1(3)"), 0u);
+}
+
+TEST_F(DesignerServices, AMeasureBeyondSinglePrecisionIsRefusedAsTooLarge) {
+  // A script's 10 ^ 40 becomes an infinite single: refused, and shown as what it is.
+  const ControlRef text1 = Ref("Form1!Text1");
+  for (const float x : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
+    ClearRecordedEvents();
+    Set(text1, "Left", Single(x));
+    const auto refused = RecordedEventsNamed("refused");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].Text("reason"), "too large");
+    EXPECT_EQ(refused[0].Text("value"), x > 0 ? "inf" : "-inf");
+  }
+  ClearRecordedEvents();
+  Set(text1, "Left", Single(std::numeric_limits<float>::quiet_NaN()));
+  ASSERT_EQ(RecordedEventsNamed("refused").size(), 1u);
+  EXPECT_EQ(RecordedEventsNamed("refused")[0].Text("reason"), "not a number");
 }
 
 TEST_F(DesignerServices, HandlesAreTrackedAndADoubleReleaseIsCaught) {
