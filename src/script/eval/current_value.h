@@ -45,7 +45,8 @@ struct CurrentValueRecord {
   bool ReadingKnown() const { return readingKnown; }
   ValueKind ReadingKind() const { return readingKind; }
 
-  // Private to the accessors above.
+  // Read through the accessors above; written only by the routines that set
+  // the current value and by a variable read into it.
   std::string storedText;
   bool textPending = false;
   bool readingKnown = false;
