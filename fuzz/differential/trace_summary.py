@@ -6,7 +6,7 @@
 DIR holds one NAME.out per run (the stdout of `quilmark run --trace -`) and,
 optionally, NAME.rc with its exit status.  Prints how many runs ended without
 an error, with an error (and which messages, most frequent first), were
-stopped (Exit Script, or the timeout: the trace cannot tell them apart) or
+ended by Exit Script, were stopped by the timeout (the end event says so) or
 ended abnormally, and how many message boxes the
 scripts showed on average.  The generator is tuned with it: at least half of
 the scripts should run to their end while the error paths still turn up.
@@ -37,6 +37,7 @@ def summarize(folder):
                 rc = int(text) if text.lstrip("-").isdigit() else None
         boxes = inputs = sets = 0
         flag = None
+        stopped_by = ""
         last_box = None
         error = None
         with open(path, "rb") as f:
@@ -57,9 +58,11 @@ def summarize(folder):
                     error = last_box       # the error box comes just before the caret
                 elif kind == "end":
                     flag = e.get("flag")
+                    stopped_by = e.get("stopped", "")
         if error is not None:
             boxes -= 1                     # the error box is not the script's own
-        runs.append(dict(name=base, rc=rc, flag=flag, boxes=boxes, inputs=inputs, sets=sets, error=error))
+        runs.append(dict(name=base, rc=rc, flag=flag, stopped=stopped_by, boxes=boxes, inputs=inputs, sets=sets,
+                         error=error))
     return runs
 
 
@@ -76,13 +79,15 @@ def main(argv):
         return 1
     clean = [x for x in runs if x["flag"] == 0]
     errors = [x for x in runs if x["flag"] == 1]
-    stopped = [x for x in runs if x["flag"] == 2]
+    stopped = [x for x in runs if x["flag"] == 2 and not x["stopped"]]
+    timed_out = [x for x in runs if x["flag"] == 2 and x["stopped"]]
     broken = [x for x in runs if x["flag"] is None]
     pct = lambda k: 100.0 * k / n
     print("runs: %d" % n)
     print("  ran to their end:         %5d (%.1f%%)" % (len(clean), pct(len(clean))))
     print("  ended with a script error: %4d (%.1f%%)" % (len(errors), pct(len(errors))))
-    print("  Exit Script or timeout:   %5d (%.1f%%)" % (len(stopped), pct(len(stopped))))
+    print("  ended by Exit Script:     %5d (%.1f%%)" % (len(stopped), pct(len(stopped))))
+    print("  stopped by the timeout:   %5d (%.1f%%)" % (len(timed_out), pct(len(timed_out))))
     print("  no end event (crash?):    %5d (%.1f%%)" % (len(broken), pct(len(broken))))
     print("message boxes per script (errors not counted): %.1f on average, %.1f for runs that ended cleanly, "
           "%.1f before the error for the others"

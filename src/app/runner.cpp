@@ -57,9 +57,19 @@ std::atomic<int> gInterruptCount{0};
 std::chrono::steady_clock::time_point gDeadline;
 bool gHasDeadline = false;
 
+// What stopped the run from outside, for the trace: "" nothing, else "interrupt" or "timeout".
+const char* gStoppedBy = "";
+
 bool StopRequested() {
-  if (gInterrupted.load(std::memory_order_relaxed)) return true;
-  return gHasDeadline && std::chrono::steady_clock::now() >= gDeadline;
+  if (gInterrupted.load(std::memory_order_relaxed)) {
+    gStoppedBy = "interrupt";
+    return true;
+  }
+  if (gHasDeadline && std::chrono::steady_clock::now() >= gDeadline) {
+    gStoppedBy = "timeout";
+    return true;
+  }
+  return false;
 }
 
 void OnInterrupt(int) {
@@ -141,9 +151,15 @@ int RunOnce(const RunOptions& o, const std::string& script, const std::vector<st
 
   const bool refused = HostGetMode() == HostModeRunning || FindWindow("ThunderForm", nullptr) == 0;
   SetEventListener(&WriteEvent, &sink);
+  gStoppedBy = "";
   SendMessage(EditorWindow, WM_COMMAND, CmdExecuteScript, 0);
   const std::int16_t flag = refused ? std::int16_t{1} : EngineState.ErrorFlag;
-  RecordEvent(Event{"end", {}}.Add("flag", static_cast<int>(flag)));
+  // A quiet end (flag 2) is Exit Script, the stop keys, or the runner's own
+  // stop; the last says which, so that a trace tells a timeout from the script's end.
+  Event end{"end", {}};
+  end.Add("flag", static_cast<int>(flag));
+  if (flag == 2 && gStoppedBy[0] != '\0') end.Add("stopped", gStoppedBy);
+  RecordEvent(std::move(end));
   for (int i = 0; i < o.replay; ++i) SendMessage(EditorWindow, WM_COMMAND, CmdUndoScript, 0);
   SetEventListener(nullptr, nullptr);
   int status = flag == 1 ? RunScriptError : RunOk;

@@ -302,8 +302,13 @@ TEST_F(RunnerTest, TimeoutStopsALoopWithoutEndQuietly) {
   o.trace = "-";
   Result r = Run(o);
   EXPECT_EQ(r.status, RunOk);
-  EXPECT_NE(r.out.find(R"({"event":"end","flag":2})"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(R"({"event":"end","flag":2,"stopped":"timeout"})"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("msgbox"), std::string::npos) << r.out;
+  // Exit Script ends as quietly, and the trace says nothing stopped it.
+  o.script = Script("Command1.Left = 1\r\nExit Script\r\n");
+  r = Run(o);
+  EXPECT_EQ(r.status, RunOk);
+  EXPECT_NE(r.out.find(R"({"event":"end","flag":2})"), std::string::npos) << r.out;
 }
 
 TEST_F(RunnerTest, EachRunsOncePerFormWithOnlyThatFormOpen) {
