@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "designer/internal.h"
+#include "script/eval/number_form.h"
 
 namespace designer {
 
@@ -42,33 +43,13 @@ std::int32_t FloatToRaw(float f) {
 // ---------------------------------------------------------------------------
 // Number texts.
 
+// The language's own text form, so that a value shows as a script reads it.
 std::string NumberText(double x) {
-  if (x == 0) return "0";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", x);
-  std::string s = buf;
-  // The exponent carries its sign and at least three digits.
-  std::size_t e = s.find('e');
-  if (e != std::string::npos && e + 2 <= s.size()) {
-    std::string digits = s.substr(e + 2);
-    while (digits.size() < 3) digits.insert(digits.begin(), '0');
-    s = s.substr(0, e + 2) + digits;
-  }
-  if (s.rfind("0.", 0) == 0) s.erase(0, 1);
-  else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
-  return s;
+  char buf[MaxNumberTextLength];
+  return std::string(buf, FormatNumberTo(x, buf));
 }
 
-// As a script reads a measure: the nearest thousandth, of the magnitude, so a
-// negative value is never cut a thousandth short.
-double MeasureRounded(float f) {
-  const double x = static_cast<double>(f);
-  if (!std::isfinite(x)) return x;  // shown as it is (a refused value)
-  const double m = std::fabs(x);
-  const double r = std::fmod(m, 0.001);
-  const double rounded = r < 0.0005 ? m - r : m - r + 0.001;
-  return x < 0 ? -rounded : rounded;
-}
+double MeasureRounded(float f) { return MeasureToThousandths(static_cast<double>(f)); }
 
 std::string ValueAsScriptText(const PropDef& def, const PropValue& v) {
   switch (def.type) {

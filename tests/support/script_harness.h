@@ -2,7 +2,9 @@
 // edit control, run Execute Script, and see what a person would have seen.
 #pragma once
 
+
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +48,15 @@ void QueueInputBoxText(std::string text);
 // names that are no keyword or variable come back as TokNewName and never
 // reach the designer.
 void PointReaderAt(const std::string& text, bool skipping);
+
+// A script and what its run shows (ShownMessages), for tables of cases; the
+// name is what the test's listing shows.
+struct ScriptCase {
+  const char* name;
+  const char* script;
+  const char* shown;
+};
+inline void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
 
 // The editor's text has CR LF line breaks; tables of cases write LF alone.
 std::string WithCrLf(std::string_view script);

@@ -42,12 +42,25 @@ bool ReadNumberArgument(double& out) {
 }
 
 // An any-kind argument: every kind but KindFailed; the argument's text counts.
+static bool EvaluateAnyArgument() {
+  if (EvaluateExpression() != KindFailed) return true;
+  ReportError(MsgIllegalArgument);
+  return false;
+}
+
 bool ReadTextArgument(std::string& out, std::size_t limit) {
-  if (EvaluateExpression() == KindFailed) {
-    ReportError(MsgIllegalArgument);
-    return false;
-  }
+  if (!EvaluateAnyArgument()) return false;
   out.assign(CurrentValue.Text(), 0, limit);
+  return true;
+}
+
+// ReadTextArgument for the whole text, taken over from the current value
+// instead of copied; out's buffer goes to the current value in exchange, and
+// can be handed back the same way once the argument is no longer needed.
+static bool TakeTextArgument(std::string& out) {
+  if (!EvaluateAnyArgument()) return false;
+  static_cast<void>(CurrentValue.Text());
+  out.swap(CurrentValue.MutableText());
   return true;
 }
 
@@ -147,15 +160,10 @@ static ValueKind StoreTextResult(std::string result) {
 ValueKind CallTextFunction(Token fn) {
   if (!ExpectArgumentToken(TokLParen, MsgOpenParenMissing)) return KindFailed;
   // The argument is kept whole: a long property text is measured and cut by
-  // its real length, never by a truncated copy. Its text is taken over, not
-  // copied, and the buffer handed back below, so a long text costs no new one.
+  // its real length, never by a truncated copy. Its buffer is handed back
+  // below, so a long text costs no new one.
   std::string s;
-  if (EvaluateExpression() == KindFailed) {
-    ReportError(MsgIllegalArgument);
-    return KindFailed;
-  }
-  static_cast<void>(CurrentValue.Text());
-  s.swap(CurrentValue.MutableText());
+  if (!TakeTextArgument(s)) return KindFailed;
 
   std::string result;
   bool numeric = false;

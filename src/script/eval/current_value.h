@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "script/eval/number_form.h"
+
 using ValueKind = std::int16_t;
 inline constexpr ValueKind KindFailed = 0;
 inline constexpr ValueKind KindNumber = 1;
@@ -12,9 +14,6 @@ inline constexpr ValueKind KindText = 2;
 inline constexpr ValueKind KindPicture = 3;
 
 void FormatNumber(double x, std::string& out);  // the language's text form of a number
-// The text form written into a buffer of MaxNumberTextLength characters; its length.
-inline constexpr std::size_t MaxNumberTextLength = 32;
-std::size_t FormatNumberTo(double x, char* out);
 
 struct CurrentValueRecord {
   double number = 0;

@@ -1,9 +1,10 @@
-// The expression evaluator: a recursive descent that computes while it reads.
+// The expression evaluator: computes while it reads.
 //
-// One routine per precedence level, loosest first: Or, And, comparison, &,
-// + -, * / \ Mod, ^, primary. Every infix level leaves the token that stopped
-// it in PushedToken; the primary level never stores one back. All values pass
-// through CurrentValue.
+// The precedence levels, loosest first: Or, And, comparison, &, + -,
+// * / \ Mod, ^, primary. EvalLevel climbs them in one routine, reading exactly
+// as one routine per level would (see there). The token that stops an
+// expression is left in PushedToken; a primary never stores one back. All
+// values pass through CurrentValue.
 #include "script/eval/expression.h"
 
 #include <array>

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "script/eval/number_form.h"
 #include "script/lexer/diagnostics.h"
 #include "script/lexer/tokenizer.h"
 #include "script/stmt/engine_state.h"
@@ -70,18 +71,6 @@ const char* ModelClassName(ControlRef control) {
   const std::uint8_t* model = HostGetModel(control);
   if (!model) return "";
   return reinterpret_cast<const char*>(model + ReadU16(model + ModelClassNameOffset));
-}
-
-// A measure rounded to the nearest thousandth, so that the noise of single
-// precision never shows in its text. The remainder by 0.001 is taken of the
-// magnitude: taken of a negative value it would cut -100 to -99.999 (0.001 is
-// not exact in binary), and a script that sets a measure to itself would move
-// the control a thousandth each time.
-static double MeasureToThousandths(double x) {
-  const double m = std::fabs(x);
-  const double r = std::fmod(m, 0.001);
-  const double rounded = r < 0.0005 ? m - r : m - r + 0.001;
-  return x < 0 ? -rounded : rounded;
 }
 
 // Reads CurrentProperty of CurrentControl into CurrentValue by CurrentPropertyType.

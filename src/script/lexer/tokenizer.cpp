@@ -31,13 +31,9 @@ inline unsigned char LowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z')
 
 inline constexpr std::size_t LongestKeyword = 10;
 
-// The packed key of a keyword (its first eight letters, one per byte from the
-// lowest), as FoldedNameKey gives it for the keyword in any letter case.
-constexpr std::uint64_t KeywordKey(std::string_view kw) {
-  std::uint64_t key = 0;
-  for (std::size_t i = 0; i < kw.size() && i < 8; ++i) key |= std::uint64_t{static_cast<unsigned char>(kw[i])} << (8 * i);
-  return key;
-}
+// The packed key of a keyword is FoldedNameKey of its text: a keyword is
+// written in small letters, which folding leaves as they are.
+constexpr std::uint64_t KeywordKey(std::string_view kw) { return FoldedNameKey(kw.data(), kw.size()); }
 
 // The keywords in an open-addressed table by their key: a name is compared
 // with the one or two keywords its key leads to, instead of a walk.
@@ -140,15 +136,6 @@ constexpr std::array<std::uint8_t, 256> MakeLexTable() {
 inline constexpr std::array<std::uint8_t, 256> LexTable = MakeLexTable();
 
 inline std::uint8_t Lex(char c) { return LexTable[static_cast<unsigned char>(c)]; }
-
-// A name up to and including its terminator. Byte by byte: the name was just
-// written that way, and wide loads of fresh byte stores stall the processor.
-inline void CopyName(char* to, const char* from) {
-  std::size_t i = 0;
-  do {
-    to[i] = from[i];
-  } while (from[i++] != 0);
-}
 
 }  // namespace
 
@@ -253,26 +240,6 @@ Token ClassifyName(bool declaring) {
 }
 
 // ClassifyNameAtLetter the general way: the name copied out character by character.
-static Token ClassifyNameSlowly(bool declaring) {
-  char name[MaxNameLength + 1];
-  const std::size_t length = static_cast<std::size_t>(ReadIdentifierLength(name));
-
-  const std::uint64_t key = FoldedNameKey(name, length);
-  if (const Token kw = FindKeywordKey(name, length, key); kw != 0) return kw;
-
-  const int index = FindVariantVariableKey(name, length, key);
-  if (index >= 0) {
-    CopyName(EngineState.TokenName, name);
-    EngineState.VariableIndex = static_cast<std::int16_t>(index);
-    EngineState.VariableKind = 1;
-    return TokVariable;
-  }
-  if (EngineState.SkipMode != 0) return TokNewName;
-  // The resolver reads the name from here as well as from its argument.
-  CopyName(EngineState.TokenName, name);
-  return ResolveControlRef(name, declaring);
-}
-
 // A name that is neither keyword nor Variant variable: the control-reference
 // resolver takes it from where the reader stands behind it.
 [[gnu::noinline]] static Token ClassifyOtherName(const char* name, std::size_t length, bool declaring) {
@@ -285,6 +252,28 @@ static Token ClassifyNameSlowly(bool declaring) {
   std::memcpy(s.TokenName, copy, length + 1);
   return ResolveControlRef(copy, declaring);
 }
+
+// A name just read (the reader stands behind it), by its length and folded
+// key: a keyword, a Variant variable, or whatever the resolver makes of it.
+[[gnu::always_inline]] inline Token ClassifyReadName(const char* name, std::size_t length, std::uint64_t key,
+                                                     bool declaring) {
+  if (const Token kw = FindKeywordKey(name, length, key); kw != 0) return kw;
+  const int index = FindVariantVariableKey(name, length, key);
+  if (index < 0) return ClassifyOtherName(name, length, declaring);
+  EngineStateRecord& s = EngineState;
+  for (std::size_t i = 0; i < length; ++i) s.TokenName[i] = name[i];
+  s.TokenName[length] = 0;
+  s.VariableIndex = static_cast<std::int16_t>(index);
+  s.VariableKind = 1;
+  return TokVariable;
+}
+
+static Token ClassifyNameSlowly(bool declaring) {
+  char name[MaxNameLength + 1];
+  const std::size_t length = static_cast<std::size_t>(ReadIdentifierLength(name));
+  return ClassifyReadName(name, length, FoldedNameKey(name, length), declaring);
+}
+
 
 // The name that starts at start inside the text, looked at where it stands. A
 // name that reaches the longest length goes the general way, which reports
@@ -309,15 +298,7 @@ static Token ClassifyNameSlowly(bool declaring) {
   } else {
     key = FoldedNameKey(name, length);
   }
-  if (const Token kw = FindKeywordKey(name, length, key); kw != 0) return kw;
-
-  const int index = FindVariantVariableKey(name, length, key);
-  if (index < 0) return ClassifyOtherName(name, length, declaring);
-  for (unsigned i = 0; i < length; ++i) s.TokenName[i] = name[i];
-  s.TokenName[length] = 0;
-  s.VariableIndex = static_cast<std::int16_t>(index);
-  s.VariableKind = 1;
-  return TokVariable;
+  return ClassifyReadName(name, length, key, declaring);
 }
 
 // ClassifyName once the reader stands on the name's first letter.

@@ -93,7 +93,7 @@ class VariantVariable {
 // two cases of a letter onto one another and leaves digits as they are; the
 // underscore becomes 0x7F, which is no identifier character, so two names fold
 // alike exactly when they are equal letter case aside.
-inline std::uint64_t FoldedNameKey(const char* name, std::size_t length) {
+constexpr std::uint64_t FoldedNameKey(const char* name, std::size_t length) {
   std::uint64_t key = 0;
   const std::size_t n = length < 8 ? length : 8;
   for (std::size_t i = 0; i < n; ++i) key |= std::uint64_t{static_cast<unsigned char>(name[i]) | 0x20u} << (8 * i);

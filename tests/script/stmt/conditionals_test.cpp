@@ -10,13 +10,7 @@
 
 namespace {
 
-struct Case {
-  const char* name;
-  const char* script;
-  const char* shown;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+using Case = ScriptCase;
 
 class ConditionalsTest : public QuilmarkTest, public ::testing::WithParamInterface<Case> {};
 

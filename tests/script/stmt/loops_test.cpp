@@ -16,13 +16,7 @@
 
 namespace {
 
-struct Case {
-  const char* name;
-  const char* script;
-  const char* shown;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+using Case = ScriptCase;
 
 class LoopsTest : public QuilmarkTest, public ::testing::WithParamInterface<Case> {};
 
