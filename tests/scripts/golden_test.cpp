@@ -1,0 +1,350 @@
+// Runs every script under tests/scripts/ and compares what its run showed with
+// the "' expect:" lines written at its end (the format is in README.md here).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/runner.h"
+#include "app/trace.h"
+#include "designer/designer.h"
+#include "editor/editor.h"
+#include "platform/events.h"
+#include "platform/platform.h"
+#include "support/fixture.h"
+#include "support/script_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One expected line and where it is written, for the failure report.
+struct Expected {
+  std::string text;
+  int line;
+};
+
+struct GoldenScript {
+  std::string file;  // path relative to the scripts folder
+  std::string script;  // the text the editor gets, line feeds alone
+  std::vector<Expected> expected;
+  std::vector<std::string> answers;
+  std::vector<std::string> inputs;
+  std::vector<std::string> forms;  // absolute paths; empty: the sample project
+  bool noForms = false;
+  bool hasEnd = false;
+  std::vector<std::string> problems;  // a malformed file is a failure, not a silent pass
+};
+
+constexpr std::string_view kDirectivePrefix = "' ";
+constexpr const char* kDirectives[] = {"expect", "answer", "input", "forms"};
+
+// The directive's name when `line` is one ("' expect: ..."), else "".
+std::string DirectiveOf(std::string_view line, std::string& rest) {
+  if (line.substr(0, kDirectivePrefix.size()) != kDirectivePrefix) return {};
+  const std::string_view tail = line.substr(kDirectivePrefix.size());
+  for (const char* d : kDirectives) {
+    const std::string_view name(d);
+    if (tail.size() > name.size() && tail.substr(0, name.size()) == name && tail[name.size()] == ':') {
+      std::string_view value = tail.substr(name.size() + 1);
+      if (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+      rest = std::string(value);
+      return std::string(name);
+    }
+  }
+  return {};
+}
+
+bool IsBlank(std::string_view line) {
+  return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
+
+std::string ScriptsDir() { return QM_SCRIPTS_DIR; }
+
+GoldenScript Parse(const std::string& relative) {
+  GoldenScript g;
+  g.file = relative;
+  const fs::path path = fs::path(ScriptsDir()) / relative;
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  std::string bytes = ss.str();
+  if (!in) g.problems.push_back("cannot read the file");
+
+  // Lines end at LF; a CR before it belongs to the line break.
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    const bool last = end == std::string::npos;
+    if (last) end = bytes.size();
+    std::string line = bytes.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+
+  std::size_t first = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string rest;
+    if (!DirectiveOf(lines[i], rest).empty()) {
+      first = i;
+      break;
+    }
+  }
+  for (std::size_t i = 0; i < first; ++i) {
+    if (i > 0) g.script += '\n';
+    g.script += lines[i];
+  }
+  const fs::path folder = path.parent_path();
+  for (std::size_t i = first; i < lines.size(); ++i) {
+    const int lineNo = static_cast<int>(i) + 1;
+    std::string rest;
+    const std::string d = DirectiveOf(lines[i], rest);
+    if (d.empty()) {
+      // Comment lines here are notes on the test; nothing else may follow the expectations.
+      if (!IsBlank(lines[i]) && lines[i].front() != '\'')
+        g.problems.push_back("line " + std::to_string(lineNo) + ": script text after the expectations");
+      continue;
+    }
+    if (d == "expect") {
+      if (rest.rfind("end", 0) == 0 && (rest.size() == 3 || rest[3] == ' ')) g.hasEnd = true;
+      g.expected.push_back({rest, lineNo});
+    } else if (d == "answer") {
+      if (AnswerFromWord(rest) == 0)
+        g.problems.push_back("line " + std::to_string(lineNo) + ": unknown answer \"" + rest + "\"");
+      g.answers.push_back(rest);
+    } else if (d == "input") {
+      g.inputs.push_back(rest);
+    } else if (d == "forms") {
+      std::istringstream words(rest);
+      std::string w;
+      while (words >> w) {
+        if (w == "none") {
+          g.noForms = true;
+        } else {
+          g.forms.push_back((folder / w).lexically_normal().string());
+        }
+      }
+    }
+  }
+  if (!g.hasEnd) {
+    const bool error = std::any_of(g.expected.begin(), g.expected.end(),
+                                   [](const Expected& e) { return e.text.rfind("error ", 0) == 0; });
+    g.expected.push_back({error ? "end error" : "end normal", 0});
+  }
+  return g;
+}
+
+// A text as it is written in an expectation: in double quotes, with \" \\ and
+// \r \n \t \xHH for what would not read back.
+std::string Quoted(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += "\\x";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xF];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// Where each line of the editor's text starts (lines end at CR LF).
+std::vector<int> LineStarts(std::string_view text) {
+  std::vector<int> starts{0};
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == '\r' && text[i + 1] == '\n') starts.push_back(static_cast<int>(i) + 2);
+  }
+  return starts;
+}
+
+// The caption of the boxes the add-in itself shows.
+constexpr std::string_view kTitle = "Quilmark";
+constexpr std::string_view kInLine = " in line ";
+constexpr UINT kErrorStyle = MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL;
+
+// An error report is a message box "<message> in line N" followed by the caret
+// placed at the error: written as error N:C "<message>", C the caret's 1-based
+// column in line N.
+bool RenderError(const Event& box, const Event* next, const std::vector<int>& starts, std::string& out) {
+  if (next == nullptr || next->name != "caret") return false;
+  if (box.Text("caption") != kTitle || box.Number("style") != kErrorStyle) return false;
+  const std::string text = box.Text("text");
+  const std::size_t at = text.rfind(kInLine);
+  if (at == std::string::npos) return false;
+  const std::string digits = text.substr(at + kInLine.size());
+  if (digits.empty() || digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), ::isdigit)) return false;
+  const int line = std::stoi(digits);
+  if (line < 1 || static_cast<std::size_t>(line) > starts.size()) return false;
+  const auto column = next->Number("pos") - starts[static_cast<std::size_t>(line) - 1] + 1;
+  out = "error " + std::to_string(line) + ":" + std::to_string(column) + " " + Quoted(text.substr(0, at));
+  return true;
+}
+
+std::string RenderMessageBox(const Event& e) {
+  std::string out = "msgbox " + Quoted(e.Text("text"));
+  if (e.Text("caption") != kTitle) out += " title " + Quoted(e.Text("caption"));
+  if (e.Number("style") != MB_TASKMODAL) out += " style " + std::to_string(e.Number("style"));
+  if (e.Number("answer") != IDOK) out += " answer " + std::to_string(e.Number("answer"));
+  return out;
+}
+
+std::vector<std::string> Render(const ScriptRun& run, std::string_view editorText) {
+  const std::vector<int> starts = LineStarts(editorText);
+  std::vector<std::string> out;
+  std::size_t first = 0;
+  // Every run begins by making Undo Script available; the driver's own tests
+  // check that, and a script's expectations start behind it.
+  if (!run.events.empty() && run.events[0].name == "menu" && run.events[0].Number("id") == CmdUndoScript &&
+      run.events[0].Number("enabled") == 1)
+    first = 1;
+  for (std::size_t i = first; i < run.events.size(); ++i) {
+    const Event& e = run.events[i];
+    const Event* next = i + 1 < run.events.size() ? &run.events[i + 1] : nullptr;
+    if (e.name == "msgbox") {
+      std::string error;
+      if (RenderError(e, next, starts, error)) {
+        out.push_back(error);
+        ++i;
+      } else {
+        out.push_back(RenderMessageBox(e));
+      }
+    } else if (e.name == "beep") {
+      out.push_back("beep");
+    } else if (e.name == "caret") {
+      out.push_back("caret " + std::to_string(e.Number("pos")));
+    } else if (e.name == "set") {
+      out.push_back("set " + e.Text("control") + "." + e.Text("property") + " = " + e.Text("value"));
+    } else if (e.name == "refused") {
+      out.push_back("refused " + e.Text("control") + "." + e.Text("property") + " = " + e.Text("value") + ": " +
+                    e.Text("reason"));
+    } else if (e.name == "menu") {
+      out.push_back("menu " + std::to_string(e.Number("id")) + " " + Quoted(e.Text("text")) +
+                    (e.Number("enabled") != 0 ? " enabled" : " grayed"));
+    } else if (e.name == "inputbox") {
+      std::string line = "inputbox " + Quoted(e.Text("prompt"));
+      if (!e.Text("title").empty()) line += " title " + Quoted(e.Text("title"));
+      if (!e.Text("default").empty()) line += " default " + Quoted(e.Text("default"));
+      out.push_back(line + " answer " + Quoted(e.Text("answer")));
+    } else {
+      out.push_back(EventToJson(e));  // anything else exactly as the trace writes it
+    }
+  }
+  switch (run.errorFlag) {
+    case 0: out.push_back("end normal"); break;
+    case 1: out.push_back("end error"); break;
+    case 2: out.push_back("end stopped"); break;
+    default: out.push_back("end flag " + std::to_string(run.errorFlag)); break;
+  }
+  return out;
+}
+
+// A line diff of expected against actual (longest common subsequence), each
+// expected line with its place in the script file.
+std::string Diff(const GoldenScript& g, const std::vector<std::string>& actual) {
+  const std::vector<Expected>& want = g.expected;
+  const std::size_t n = want.size();
+  const std::size_t m = actual.size();
+  std::vector<std::vector<int>> lcs(n + 1, std::vector<int>(m + 1, 0));
+  for (std::size_t i = n; i-- > 0;)
+    for (std::size_t j = m; j-- > 0;)
+      lcs[i][j] = want[i].text == actual[j] ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+  const std::string file = "tests/scripts/" + g.file;
+  auto where = [&](const Expected& e) {
+    return e.line > 0 ? file + ":" + std::to_string(e.line) : file + " (implied end)";
+  };
+  std::string out = "--- expected  +++ the run\n";
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < n || j < m) {
+    if (i < n && j < m && want[i].text == actual[j]) {
+      out += "  " + actual[j] + "\n";
+      ++i;
+      ++j;
+    } else if (j < m && (i == n || lcs[i][j + 1] >= lcs[i + 1][j])) {
+      out += "+ " + actual[j] + "\n";
+      ++j;
+    } else {
+      out += "- " + want[i].text + "    (" + where(want[i]) + ")\n";
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> ScriptFiles() {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(ScriptsDir(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_regular_file() && it->path().extension() == ".qmk")
+      files.push_back(fs::relative(it->path(), ScriptsDir()).generic_string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param.substr(0, info.param.size() - 4);  // without ".qmk"
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+class GoldenScriptTest : public QuilmarkTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(GoldenScriptTest, ShowsWhatItsExpectLinesSay) {
+  const GoldenScript g = Parse(GetParam());
+  for (const std::string& p : g.problems) ADD_FAILURE() << "tests/scripts/" << g.file << ": " << p;
+  if (!g.problems.empty()) return;
+
+  if (!g.forms.empty()) {
+    const designer::Status opened = designer::OpenFiles(g.forms);
+    ASSERT_TRUE(opened.ok) << "tests/scripts/" << g.file << ": " << opened.message;
+  }
+  for (const std::string& a : g.answers) QueueMessageBoxAnswer(AnswerFromWord(a));
+  for (const std::string& t : g.inputs) QueueInputBoxText(t);
+
+  const std::string editorText = WithCrLf(g.script);
+  const ScriptRun run = g.noForms ? RunScriptWithoutForms(editorText) : RunScript(editorText);
+  const std::vector<std::string> actual = Render(run, editorText);
+
+  // QM_SCRIPTS_ACTUAL=<folder> writes what each run showed as expect lines,
+  // to start a new script's expectations from (read them before keeping them).
+  if (const char* dir = std::getenv("QM_SCRIPTS_ACTUAL"); dir != nullptr && *dir != '\0') {
+    const fs::path target = fs::path(dir) / (g.file + ".expect");
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    std::ofstream outFile(target, std::ios::binary);
+    for (const std::string& line : actual) outFile << "' expect: " << line << "\n";
+  }
+
+  std::vector<std::string> want;
+  for (const Expected& e : g.expected) want.push_back(e.text);
+  if (want != actual) ADD_FAILURE() << "tests/scripts/" << g.file << " showed other events:\n" << Diff(g, actual);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, GoldenScriptTest, ::testing::ValuesIn(ScriptFiles()), CaseName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoldenScriptTest);
+
+}  // namespace
