@@ -18,6 +18,7 @@
 #include "editor/editor.h"
 #include "platform/events.h"
 #include "platform/platform.h"
+#include "resources/resources.h"
 #include "support/fixture.h"
 #include "support/script_harness.h"
 
@@ -115,6 +116,7 @@ GoldenScript Parse(const std::string& relative) {
       continue;
     }
     if (d == "expect") {
+      while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.pop_back();
       if (rest.rfind("end", 0) == 0 && (rest.size() == 3 || rest[3] == ' ')) g.hasEnd = true;
       g.expected.push_back({rest, lineNo});
     } else if (d == "answer") {
@@ -201,6 +203,15 @@ bool RenderError(const Event& box, const Event* next, const std::vector<int>& st
   return true;
 }
 
+// A property's value as the designer shows it, bare as in a form file; in
+// quotes when bare it would not read back from an expect line (empty, a space
+// at either end, a quote first, a control character).
+std::string ShownValue(const std::string& v) {
+  const bool bare = !v.empty() && v.front() != ' ' && v.back() != ' ' && v.front() != '"' &&
+                    std::none_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  return bare ? v : Quoted(v);
+}
+
 std::string RenderMessageBox(const Event& e) {
   std::string out = "msgbox " + Quoted(e.Text("text"));
   if (e.Text("caption") != kTitle) out += " title " + Quoted(e.Text("caption"));
@@ -234,9 +245,9 @@ std::vector<std::string> Render(const ScriptRun& run, std::string_view editorTex
     } else if (e.name == "caret") {
       out.push_back("caret " + std::to_string(e.Number("pos")));
     } else if (e.name == "set") {
-      out.push_back("set " + e.Text("control") + "." + e.Text("property") + " = " + e.Text("value"));
+      out.push_back("set " + e.Text("control") + "." + e.Text("property") + " = " + ShownValue(e.Text("value")));
     } else if (e.name == "refused") {
-      out.push_back("refused " + e.Text("control") + "." + e.Text("property") + " = " + e.Text("value") + ": " +
+      out.push_back("refused " + e.Text("control") + "." + e.Text("property") + " = " + ShownValue(e.Text("value")) + ": " +
                     e.Text("reason"));
     } else if (e.name == "menu") {
       out.push_back("menu " + std::to_string(e.Number("id")) + " " + Quoted(e.Text("text")) +
@@ -318,6 +329,7 @@ TEST_P(GoldenScriptTest, ShowsWhatItsExpectLinesSay) {
   for (const std::string& p : g.problems) ADD_FAILURE() << "tests/scripts/" << g.file << ": " << p;
   if (!g.problems.empty()) return;
 
+  RegisterResources();  // the InputBox dialog, as the add-in has it once loaded
   if (!g.forms.empty()) {
     const designer::Status opened = designer::OpenFiles(g.forms);
     ASSERT_TRUE(opened.ok) << "tests/scripts/" << g.file << ": " << opened.message;

@@ -248,35 +248,5 @@ TEST(CompareTest, NumbersAndTextsByOperator) {
 
 }  // namespace
 
-// Forms and controls as operands: only the identity test gives them a value.
-namespace {
-
-class ControlOperandTest : public QuilmarkTest {};
-
-TEST_F(ControlOperandTest, OnlyIsGivesAValue) {
-  struct Case {
-    std::string script;
-    std::vector<std::string> messages;
-  };
-  const Case cases[] = {
-      {"MsgBox Text1 Is Text1", {"1"}},
-      {"MsgBox Text1 Is Command1", {"0"}},
-      {"MsgBox Text1 Is Text1 And Command1 Is Command1", {"1"}},
-      {"MsgBox Not Text1 Is Command1", {"1"}},
-      {"Dim c, d As Control\r\nMsgBox c Is d", {"1"}},
-      {"Dim c As Control\r\nc = Text1\r\nMsgBox c Is Text1 & \"|\" & Text1 Is c", {"1|1"}},
-      {"Dim c As Control\r\nMsgBox c Is Text1", {"0"}},
-      {"Dim x As Variant\r\nMsgBox Text1 Is x", {"Invalid control comparison expression in line 2"}},
-      {"MsgBox Text1 Is 1", {"Invalid control comparison expression in line 1"}},
-      {"MsgBox Text1 = Text2", {"Illegal use of control in expression in line 1"}},
-      {"MsgBox Text1", {"Illegal use of control in expression in line 1"}},
-      {"Dim a As Variant\r\na = Text1", {"Illegal use of control in expression in line 2"}},
-      {"Dim c As Control\r\nMsgBox c + 1", {"Illegal use of control in expression in line 2"}},
-  };
-  for (const Case& c : cases) {
-    const ScriptRun run = RunScript(c.script);
-    EXPECT_EQ(run.messages, c.messages) << c.script;
-  }
-}
-
-}  // namespace
+// Forms and controls as operands, where only the identity test gives them a
+// value, are whole runs in tests/scripts/control_operands/.
