@@ -69,15 +69,11 @@ bool IsBlank(std::string_view line) {
 
 std::string ScriptsDir() { return QM_SCRIPTS_DIR; }
 
-GoldenScript Parse(const std::string& relative) {
+// Reads a script file's text: `relative` names it in reports, `folder` is
+// where its form files are looked for.
+GoldenScript ParseText(const std::string& relative, const std::string& bytes, const fs::path& folder) {
   GoldenScript g;
   g.file = relative;
-  const fs::path path = fs::path(ScriptsDir()) / relative;
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  std::string bytes = ss.str();
-  if (!in) g.problems.push_back("cannot read the file");
 
   // Lines end at LF; a CR before it belongs to the line break.
   std::vector<std::string> lines;
@@ -104,7 +100,6 @@ GoldenScript Parse(const std::string& relative) {
     if (i > 0) g.script += '\n';
     g.script += lines[i];
   }
-  const fs::path folder = path.parent_path();
   for (std::size_t i = first; i < lines.size(); ++i) {
     const int lineNo = static_cast<int>(i) + 1;
     std::string rest;
@@ -142,6 +137,16 @@ GoldenScript Parse(const std::string& relative) {
                                    [](const Expected& e) { return e.text.rfind("error ", 0) == 0; });
     g.expected.push_back({error ? "end error" : "end normal", 0});
   }
+  return g;
+}
+
+GoldenScript Parse(const std::string& relative) {
+  const fs::path path = fs::path(ScriptsDir()) / relative;
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  GoldenScript g = ParseText(relative, ss.str(), path.parent_path());
+  if (!in) g.problems.push_back("cannot read the file");
   return g;
 }
 
@@ -357,6 +362,129 @@ TEST_P(GoldenScriptTest, ShowsWhatItsExpectLinesSay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, GoldenScriptTest, ::testing::ValuesIn(ScriptFiles()), CaseName);
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoldenScriptTest);
+
+}  // namespace
+
+// The reading of the files and the writing of events, on their own: a fault
+// here would make scripts pass that should fail.
+namespace {
+
+struct FileCase {
+  const char* name;
+  const char* bytes;
+  const char* script;
+  std::vector<std::string> expected;
+  int problems;
+};
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
+const FileCase kFiles[] = {
+    {"script_ends_before_the_first_directive", "Beep\n' expect: beep\n", "Beep", {"beep", "end normal"}, 0},
+    {"blank_line_keeps_the_line_break", "Beep\n\n' expect: beep\n", "Beep\n", {"beep", "end normal"}, 0},
+    {"empty_script", "\n' expect: end normal\n", "", {"end normal"}, 0},
+    {"error_implies_end_error", "x = (1\n' expect: error 1:7 \"Unmatched \\\"(\\\"\"\n", "x = (1",
+     {"error 1:7 \"Unmatched \\\"(\\\"\"", "end error"}, 0},
+    {"written_end_is_not_doubled", "Exit Script\n' expect: end stopped\n", "Exit Script", {"end stopped"}, 0},
+    {"cr_lf_file_and_trailing_blanks", "Beep\r\nBeep\r\n' expect: beep \t\r\n' expect: beep\r\n", "Beep\nBeep",
+     {"beep", "beep", "end normal"}, 0},
+    {"notes_and_blank_lines_after_the_directives", "Beep\n' expect: beep\n' why it beeps\n\n", "Beep",
+     {"beep", "end normal"}, 0},
+    {"comment_without_the_blank_is_script", "'expect: beep\n' expect: end normal\n", "'expect: beep",
+     {"end normal"}, 0},
+    {"no_directive_at_all", "Beep\n", "Beep", {"end normal"}, 0},
+    {"script_after_the_directives", "' expect: beep\nBeep\n", "", {"beep", "end normal"}, 1},
+    {"unknown_answer", "' answer: maybe\n", "", {"end normal"}, 1},
+};
+
+class ScriptFileFormatTest : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(ScriptFileFormatTest, ReadsScriptExpectationsAndProblems) {
+  const FileCase& c = GetParam();
+  const GoldenScript g = ParseText("case.qmk", c.bytes, "/scripts");
+  EXPECT_EQ(g.script, c.script);
+  std::vector<std::string> texts;
+  for (const Expected& e : g.expected) texts.push_back(e.text);
+  EXPECT_EQ(texts, c.expected);
+  EXPECT_EQ(static_cast<int>(g.problems.size()), c.problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ScriptFileFormatTest, ::testing::ValuesIn(kFiles),
+                         [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
+TEST(ScriptFileFormat, DirectivesFillTheRunsInput) {
+  const GoldenScript g = ParseText("sub/case.qmk",
+                                   "x = 1\n' answer: yes\n' input: two words \n' input:\n"
+                                   "' forms: a.frm ../b.frm\n' expect: end normal\n",
+                                   "/scripts/sub");
+  EXPECT_EQ(g.answers, std::vector<std::string>{"yes"});
+  EXPECT_EQ(g.inputs, (std::vector<std::string>{"two words ", ""}));
+  EXPECT_EQ(g.forms, (std::vector<std::string>{"/scripts/sub/a.frm", "/scripts/b.frm"}));
+  EXPECT_FALSE(g.noForms);
+  EXPECT_TRUE(ParseText("c.qmk", "' forms: none\n", "/").noForms);
+}
+
+Event Box(const char* text, std::int64_t style, const char* caption = "Quilmark", std::int64_t answer = IDOK) {
+  Event e{"msgbox", {}};
+  e.Add("caption", caption).Add("text", text).Add("style", style).Add("answer", answer);
+  return e;
+}
+Event Caret(int pos) { return Event{"caret", {}}.Add("pos", pos); }
+Event Set(const char* value) {
+  return Event{"set", {}}.Add("control", "Form1!Text1").Add("property", "Text").Add("value", value);
+}
+
+TEST(ScriptEventLines, EachEventAsItsExpectLine) {
+  const std::int64_t errorStyle = kErrorStyle;
+  struct Case {
+    const char* name;
+    std::vector<Event> events;
+    std::int16_t flag;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"error_with_caret_column_in_its_line",
+       {Box("Syntax error in line 2", errorStyle), Caret(8)},
+       1,
+       {"error 2:3 \"Syntax error\"", "end error"}},
+      {"error_box_without_caret_is_a_box",
+       {Box("Syntax error in line 2", errorStyle)},
+       1,
+       {"msgbox \"Syntax error in line 2\" style 8240", "end error"}},
+      {"script_box_with_title_buttons_and_answer",
+       {Box("Go?", MB_TASKMODAL | 4, "Ask", IDYES)},
+       0,
+       {"msgbox \"Go?\" title \"Ask\" style 8196 answer 6", "end normal"}},
+      {"box_text_escaped", {Box("a\"b\\c\r\n\x01", MB_TASKMODAL)}, 0, {"msgbox \"a\\\"b\\\\c\\r\\n\\x01\"", "end normal"}},
+      {"set_values_bare_or_quoted",
+       {Set("120"), Set(""), Set(" x"), Set("\"q")},
+       0,
+       {"set Form1!Text1.Text = 120", "set Form1!Text1.Text = \"\"", "set Form1!Text1.Text = \" x\"",
+        "set Form1!Text1.Text = \"\\\"q\"", "end normal"}},
+      {"first_undo_menu_left_out_later_kept",
+       {Event{"menu", {}}.Add("id", 103).Add("text", "&Undo Script").Add("enabled", true), Event{"beep", {}},
+        Event{"menu", {}}.Add("id", 103).Add("text", "&Undo Script").Add("enabled", false)},
+       2,
+       {"beep", "menu 103 \"&Undo Script\" grayed", "end stopped"}},
+      {"other_events_as_the_trace_writes_them",
+       {Event{"help", {}}.Add("file", "q.hlp").Add("code", 1)},
+       0,
+       {"{\"event\":\"help\",\"file\":\"q.hlp\",\"code\":1}", "end normal"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptRun run;
+    run.events = c.events;
+    run.errorFlag = c.flag;
+    EXPECT_EQ(Render(run, "Beep\r\nx = 1"), c.lines);
+  }
+}
+
+TEST(ScriptEventLines, DiffNamesTheFileLineOfWhatIsMissing) {
+  const GoldenScript g = ParseText("t/x.qmk", "Beep\n' expect: beep\n' expect: msgbox \"a\"\n", "/");
+  const std::string diff = Diff(g, {"beep", "msgbox \"b\"", "end normal"});
+  EXPECT_NE(diff.find("  beep\n"), std::string::npos) << diff;
+  EXPECT_NE(diff.find("+ msgbox \"b\"\n"), std::string::npos) << diff;
+  EXPECT_NE(diff.find("- msgbox \"a\"    (tests/scripts/t/x.qmk:3)\n"), std::string::npos) << diff;
+}
 
 }  // namespace
