@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,7 +34,7 @@ struct Expected {
 };
 
 struct GoldenScript {
-  std::string file;  // path relative to the scripts folder
+  std::string file;    // path relative to the scripts folder
   std::string script;  // the text the editor gets, line feeds alone
   std::vector<Expected> expected;
   std::vector<std::string> answers;
@@ -158,11 +159,21 @@ std::string Quoted(std::string_view text) {
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           out += "\\x";
@@ -200,7 +211,9 @@ bool RenderError(const Event& box, const Event* next, const std::vector<int>& st
   const std::size_t at = text.rfind(kInLine);
   if (at == std::string::npos) return false;
   const std::string digits = text.substr(at + kInLine.size());
-  if (digits.empty() || digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), ::isdigit)) return false;
+  if (digits.empty() || digits.size() > 6 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
   const int line = std::stoi(digits);
   if (line < 1 || static_cast<std::size_t>(line) > starts.size()) return false;
   const auto column = next->Number("pos") - starts[static_cast<std::size_t>(line) - 1] + 1;
@@ -212,8 +225,9 @@ bool RenderError(const Event& box, const Event* next, const std::vector<int>& st
 // quotes when bare it would not read back from an expect line (empty, a space
 // at either end, a quote first, a control character).
 std::string ShownValue(const std::string& v) {
-  const bool bare = !v.empty() && v.front() != ' ' && v.back() != ' ' && v.front() != '"' &&
-                    std::none_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  const bool bare =
+      !v.empty() && v.front() != ' ' && v.back() != ' ' && v.front() != '"' &&
+      std::none_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
   return bare ? v : Quoted(v);
 }
 
@@ -250,10 +264,11 @@ std::vector<std::string> Render(const ScriptRun& run, std::string_view editorTex
     } else if (e.name == "caret") {
       out.push_back("caret " + std::to_string(e.Number("pos")));
     } else if (e.name == "set") {
-      out.push_back("set " + e.Text("control") + "." + e.Text("property") + " = " + ShownValue(e.Text("value")));
+      out.push_back("set " + e.Text("control") + "." + e.Text("property") + " = " +
+                    ShownValue(e.Text("value")));
     } else if (e.name == "refused") {
-      out.push_back("refused " + e.Text("control") + "." + e.Text("property") + " = " + ShownValue(e.Text("value")) + ": " +
-                    e.Text("reason"));
+      out.push_back("refused " + e.Text("control") + "." + e.Text("property") + " = " +
+                    ShownValue(e.Text("value")) + ": " + e.Text("reason"));
     } else if (e.name == "menu") {
       out.push_back("menu " + std::to_string(e.Number("id")) + " " + Quoted(e.Text("text")) +
                     (e.Number("enabled") != 0 ? " enabled" : " grayed"));
@@ -267,10 +282,18 @@ std::vector<std::string> Render(const ScriptRun& run, std::string_view editorTex
     }
   }
   switch (run.errorFlag) {
-    case 0: out.push_back("end normal"); break;
-    case 1: out.push_back("end error"); break;
-    case 2: out.push_back("end stopped"); break;
-    default: out.push_back("end flag " + std::to_string(run.errorFlag)); break;
+    case 0:
+      out.push_back("end normal");
+      break;
+    case 1:
+      out.push_back("end error");
+      break;
+    case 2:
+      out.push_back("end stopped");
+      break;
+    default:
+      out.push_back("end flag " + std::to_string(run.errorFlag));
+      break;
   }
   return out;
 }
@@ -358,7 +381,8 @@ TEST_P(GoldenScriptTest, ShowsWhatItsExpectLinesSay) {
 
   std::vector<std::string> want;
   for (const Expected& e : g.expected) want.push_back(e.text);
-  if (want != actual) ADD_FAILURE() << "tests/scripts/" << g.file << " showed other events:\n" << Diff(g, actual);
+  if (want != actual)
+    ADD_FAILURE() << "tests/scripts/" << g.file << " showed other events:\n" << Diff(g, actual);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, GoldenScriptTest, ::testing::ValuesIn(ScriptFiles()), CaseName);
@@ -382,15 +406,27 @@ const FileCase kFiles[] = {
     {"script_ends_before_the_first_directive", "Beep\n' expect: beep\n", "Beep", {"beep", "end normal"}, 0},
     {"blank_line_keeps_the_line_break", "Beep\n\n' expect: beep\n", "Beep\n", {"beep", "end normal"}, 0},
     {"empty_script", "\n' expect: end normal\n", "", {"end normal"}, 0},
-    {"error_implies_end_error", "x = (1\n' expect: error 1:7 \"Unmatched \\\"(\\\"\"\n", "x = (1",
-     {"error 1:7 \"Unmatched \\\"(\\\"\"", "end error"}, 0},
+    {"error_implies_end_error",
+     "x = (1\n' expect: error 1:7 \"Unmatched \\\"(\\\"\"\n",
+     "x = (1",
+     {"error 1:7 \"Unmatched \\\"(\\\"\"", "end error"},
+     0},
     {"written_end_is_not_doubled", "Exit Script\n' expect: end stopped\n", "Exit Script", {"end stopped"}, 0},
-    {"cr_lf_file_and_trailing_blanks", "Beep\r\nBeep\r\n' expect: beep \t\r\n' expect: beep\r\n", "Beep\nBeep",
-     {"beep", "beep", "end normal"}, 0},
-    {"notes_and_blank_lines_after_the_directives", "Beep\n' expect: beep\n' why it beeps\n\n", "Beep",
-     {"beep", "end normal"}, 0},
-    {"comment_without_the_blank_is_script", "'expect: beep\n' expect: end normal\n", "'expect: beep",
-     {"end normal"}, 0},
+    {"cr_lf_file_and_trailing_blanks",
+     "Beep\r\nBeep\r\n' expect: beep \t\r\n' expect: beep\r\n",
+     "Beep\nBeep",
+     {"beep", "beep", "end normal"},
+     0},
+    {"notes_and_blank_lines_after_the_directives",
+     "Beep\n' expect: beep\n' why it beeps\n\n",
+     "Beep",
+     {"beep", "end normal"},
+     0},
+    {"comment_without_the_blank_is_script",
+     "'expect: beep\n' expect: end normal\n",
+     "'expect: beep",
+     {"end normal"},
+     0},
     {"no_directive_at_all", "Beep\n", "Beep", {"end normal"}, 0},
     {"script_after_the_directives", "' expect: beep\nBeep\n", "", {"beep", "end normal"}, 1},
     {"unknown_answer", "' answer: maybe\n", "", {"end normal"}, 1},
@@ -409,7 +445,9 @@ TEST_P(ScriptFileFormatTest, ReadsScriptExpectationsAndProblems) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ScriptFileFormatTest, ::testing::ValuesIn(kFiles),
-                         [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FileCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(ScriptFileFormat, DirectivesFillTheRunsInput) {
   const GoldenScript g = ParseText("sub/case.qmk",
@@ -423,7 +461,8 @@ TEST(ScriptFileFormat, DirectivesFillTheRunsInput) {
   EXPECT_TRUE(ParseText("c.qmk", "' forms: none\n", "/").noForms);
 }
 
-Event Box(const char* text, std::int64_t style, const char* caption = "Quilmark", std::int64_t answer = IDOK) {
+Event Box(const char* text, std::int64_t style, const char* caption = "Quilmark",
+          std::int64_t answer = IDOK) {
   Event e{"msgbox", {}};
   e.Add("caption", caption).Add("text", text).Add("style", style).Add("answer", answer);
   return e;
@@ -454,7 +493,10 @@ TEST(ScriptEventLines, EachEventAsItsExpectLine) {
        {Box("Go?", MB_TASKMODAL | 4, "Ask", IDYES)},
        0,
        {"msgbox \"Go?\" title \"Ask\" style 8196 answer 6", "end normal"}},
-      {"box_text_escaped", {Box("a\"b\\c\r\n\x01", MB_TASKMODAL)}, 0, {"msgbox \"a\\\"b\\\\c\\r\\n\\x01\"", "end normal"}},
+      {"box_text_escaped",
+       {Box("a\"b\\c\r\n\x01", MB_TASKMODAL)},
+       0,
+       {"msgbox \"a\\\"b\\\\c\\r\\n\\x01\"", "end normal"}},
       {"set_values_bare_or_quoted",
        {Set("120"), Set(""), Set(" x"), Set("\"q")},
        0,
