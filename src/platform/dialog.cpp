@@ -9,7 +9,7 @@
 // by IsDialogMessage before they reach a control, as the classic manager does.
 //
 // With no front end attached nobody could press a key, so the responder acts
-// as the user as soon as the dialog is initialised (see RespondToDialog).
+// as the user once the dialog's loop finds the queue empty (responder.cpp).
 #include "platform/dialog.h"
 
 #include <cstdint>
@@ -21,8 +21,7 @@
 #include <vector>
 
 #include "platform/events.h"
-#include "platform/responder.h"
-#include "platform/responder_internal.h"
+#include "platform/modal.h"
 
 namespace {
 
@@ -383,57 +382,6 @@ void EnableWindowsAgain(const std::vector<HWND>& disabled) {
   }
 }
 
-// ---------------------------------------------------------------------------
-// The responder, standing in for the user when no front end is attached.
-
-HWND FirstEditField(const DialogRecord& record) {
-  for (HWND control : record.controls) {
-    if (IsWindow(control) && IsClass(control, "edit")) return control;
-  }
-  return 0;
-}
-
-bool HasControl(const DialogRecord& record, int id) {
-  for (HWND control : record.controls) {
-    if (IsWindow(control) && GetDlgCtrlID(control) == id) return true;
-  }
-  return false;
-}
-
-// Types the next scripted text into the dialog's first edit field as keystrokes
-// (so the field's limit holds) and presses OK; a dialog that stays open after OK
-// (its procedure refused the answer) is cancelled, and one that will not close
-// even then is closed by force, so a run can never wait forever.
-void RespondToDialog(DialogRecord& record) {
-  HWND dialog = record.hwnd;
-  HWND edit = FirstEditField(record);
-  if (edit != 0) {
-    std::optional<std::string> text = ResponderTakeText();
-    if (text) {
-      record.typed = *text;
-      record.hasTyped = true;
-      // Into the field as a person would go there: by Tab, which selects its text, unless it has the focus already.
-      if (GetFocus() != edit) FocusControl(edit);
-      for (char c : *text) {
-        if (record.ended || !IsWindow(edit)) break;
-        SendMessage(edit, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
-      }
-    }
-  }
-  if (record.ended || !IsWindow(dialog)) return;
-  if (edit != 0 || HasControl(record, IDOK)) {
-    SendCommand(dialog, edit != 0 ? DefaultButtonId(record) : IDOK, BN_CLICKED);
-  } else {
-    SendCommand(dialog, IDCANCEL, BN_CLICKED);
-  }
-  if (record.ended || !IsWindow(dialog)) return;
-  SendCommand(dialog, IDCANCEL, BN_CLICKED);
-  if (record.ended || !IsWindow(dialog)) return;
-  record.ended = true;
-  record.forced = true;
-  record.result = IDCANCEL;
-}
-
 std::string ButtonText(const DialogRecord& record, int id) {
   for (HWND control : record.controls) {
     if (IsWindow(control) && GetDlgCtrlID(control) == id) return GetWindowTextString(control);
@@ -474,27 +422,28 @@ int RunModalDialog(const DialogTemplate& tmpl, HINSTANCE instance, HWND owner, D
   std::vector<HWND> disabled = DisableOtherTopLevelWindows(dialog);
   if (!record->ended && IsWindow(dialog)) ShowWindow(dialog, SW_SHOWNORMAL);
 
-  // The nested loop. With no front end the responder answers; with one, the
-  // dialog waits for input. The loop also ends when the dialog is destroyed
-  // under it, or when the queue ends (WM_QUIT, or the front end went away).
-  while (!record->ended && IsWindow(dialog)) {
-    if (!ResponderHasFrontEnd()) {
-      RespondToDialog(*record);
-      continue;
-    }
-    MSG msg;
-    if (!GetMessage(&msg, 0, 0, 0)) {
-      if (!ResponderHasFrontEnd()) continue;  // detached: the responder finishes it
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      record->ended = true;
-      record->forced = true;
-      record->result = IDCANCEL;
-      break;
-    }
-    if (!IsDialogMessage(dialog, &msg)) {
-      TranslateMessage(&msg);
-      DispatchMessage(&msg);
-    }
+  // The nested loop. The dialog waits for input; with nobody at the screen the
+  // responder, an idle hook of the loop, answers. The loop also ends when the
+  // dialog is destroyed under it, or when the queue ends (WM_QUIT, or the front
+  // end woke it to stop).
+  ModalRun run;
+  run.kind = ModalKind::Dialog;
+  run.window = dialog;
+  run.finished = [&record, dialog] { return record->ended || !IsWindow(dialog); };
+  run.filter = [dialog](MSG* msg) { return IsDialogMessage(dialog, msg) != FALSE; };
+  RunModal(run);
+  if (run.woken) {
+    PostQuitMessage(0);
+    ForceEndModal(run);
+  }
+  if (run.hasTyped) {
+    record->typed = run.typed;
+    record->hasTyped = true;
+  }
+  if (run.forced && !record->ended) {
+    record->ended = true;
+    record->forced = true;
+    record->result = IDCANCEL;
   }
 
   RecordDialogEvent(*record);
