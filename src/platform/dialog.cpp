@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "platform/events.h"
 #include "platform/modal.h"
 
@@ -59,20 +60,6 @@ struct DialogState {
 DialogState& State() {
   static DialogState state;
   return state;
-}
-
-char Upper(char c) {
-  auto u = static_cast<unsigned char>(c);
-  if (u >= 'a' && u <= 'z') return static_cast<char>(u - 'a' + 'A');
-  return c;
-}
-
-bool SameNameIgnoringCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size(); ++i) {
-    if (b[i] == '\0' || Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return b[i] == '\0';
 }
 
 // v * numerator / denominator, rounded half away from zero, clamped to int (MulDiv's rounding).
@@ -124,7 +111,7 @@ std::shared_ptr<DialogRecord> RecordOf(HWND hwnd) {
   return it->second;
 }
 
-bool IsClass(HWND hwnd, const char* name) { return SameNameIgnoringCase(GetClassNameString(hwnd), name); }
+bool IsClass(HWND hwnd, const char* name) { return common::EqualsAsciiNoCase(GetClassNameString(hwnd), name); }
 
 bool IsPushButton(HWND hwnd) {
   if (!IsClass(hwnd, ButtonClassName)) return false;
@@ -466,7 +453,7 @@ void RegisterDialogResource(const DialogTemplate& tmpl) {
   auto& resources = State().resources;
   for (auto& existing : resources) {
     bool sameNumber = tmpl.resourceId != 0 && existing.resourceId == tmpl.resourceId;
-    bool sameName = !tmpl.name.empty() && SameNameIgnoringCase(existing.name, tmpl.name.c_str());
+    bool sameName = !tmpl.name.empty() && common::EqualsAsciiNoCase(existing.name, tmpl.name.c_str());
     if (sameNumber || sameName) {
       existing = tmpl;
       return;
@@ -495,7 +482,7 @@ const DialogTemplate* FindDialogResource(const char* name) {
     return FindDialogResource(id);
   }
   for (const auto& tmpl : State().resources) {
-    if (!tmpl.name.empty() && SameNameIgnoringCase(tmpl.name, name)) return &tmpl;
+    if (!tmpl.name.empty() && common::EqualsAsciiNoCase(tmpl.name, name)) return &tmpl;
   }
   return nullptr;
 }

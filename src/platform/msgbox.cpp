@@ -5,11 +5,11 @@
 // hook of that loop) gives the answer a user's click would; should the front
 // end go away while a box is shown, the responder presses one of its buttons.
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "platform/display.h"
 #include "platform/events.h"
 #include "platform/internal/core.h"
@@ -59,13 +59,13 @@ BoxRun* CurrentBox = nullptr;  // the innermost box; outer ones are saved on the
 
 // The button whose text marks this letter with & ("&No" for n or N).
 HWND ButtonWithMnemonic(HWND box, int c) {
-  const int lower = std::tolower(c);
+  const char lower = common::AsciiLower(static_cast<char>(c));
   for (HWND h = GetWindow(box, GW_CHILD); h != 0; h = GetWindow(h, GW_HWNDNEXT)) {
     if (GetClassNameString(h) != "button") continue;
     const std::string text = GetWindowTextString(h);
     const std::size_t amp = text.find('&');
     if (amp != std::string::npos && amp + 1 < text.size() &&
-        std::tolower(static_cast<unsigned char>(text[amp + 1])) == lower)
+        common::AsciiLower(text[amp + 1]) == lower)
       return h;
   }
   return 0;
