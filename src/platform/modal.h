@@ -14,11 +14,6 @@
 
 #include "platform/platform.h"
 
-// Our name for the idle moment, with the classic kinds of modal window in wParam.
-inline constexpr UINT WM_ENTERIDLE = 0x0121;
-inline constexpr WPARAM MSGF_DIALOGBOX = 0;
-inline constexpr WPARAM MSGF_MESSAGEBOX = 1;
-
 enum class ModalKind {
   Dialog,      // a dialog from a template (DialogBoxParam and the like)
   MessageBox,  // a message box: `window` is the box, `style` its MB_ bits

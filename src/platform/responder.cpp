@@ -114,19 +114,9 @@ void AnswerFileDialog(ModalRun& run) {
   EndModal(run, IDOK);
 }
 
-void Respond(ModalRun& run) {
-  if (qm_platform::FrontEndAttached() && !run.unattended) return;
-  switch (run.kind) {
-    case ModalKind::MessageBox: AnswerMessageBox(run); break;
-    case ModalKind::Dialog: AnswerDialog(run); break;
-    case ModalKind::FileDialog: AnswerFileDialog(run); break;
-    case ModalKind::Other: break;
-  }
-}
-
 // The responder is there from the start; ResetResponder only empties its queues.
 const bool Registered = [] {
-  AddModalIdleHook(Respond);
+  AddModalIdleHook(ResponderIdleHook);
   return true;
 }();
 
@@ -140,6 +130,16 @@ void ResetResponder() {
 }
 
 }  // namespace qm_platform
+
+void ResponderIdleHook(ModalRun& run) {
+  if (qm_platform::FrontEndAttached() && !run.unattended) return;
+  switch (run.kind) {
+    case ModalKind::MessageBox: AnswerMessageBox(run); break;
+    case ModalKind::Dialog: AnswerDialog(run); break;
+    case ModalKind::FileDialog: AnswerFileDialog(run); break;
+    case ModalKind::Other: break;
+  }
+}
 
 std::optional<int> ResponderTakeAnswer() {
   auto& answers = Responder().answers;
