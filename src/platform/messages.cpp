@@ -443,19 +443,6 @@ LRESULT DispatchMessage(const MSG* msg) {
   return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
-void RunModalLoop(bool (*done)(void* ctx), void* ctx) {
-  while (done == nullptr || !done(ctx)) {
-    MSG msg;
-    if (!GetMessage(&msg, 0, 0, 0)) {
-      // The quit belongs to the outer loop too.
-      if (msg.message == WM_QUIT) PostQuitMessage(static_cast<int>(msg.wParam));
-      return;
-    }
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
-}
-
 void PumpPendingMessages() {
   MSG msg;
   while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {

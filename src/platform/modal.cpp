@@ -90,3 +90,9 @@ int RunModal(ModalRun& run) {
   Current() = outer;
   return run.result;
 }
+
+void RunModalLoop(bool (*done)(void* ctx), void* ctx) {
+  ModalRun run;
+  run.finished = [done, ctx] { return done != nullptr && done(ctx); };
+  RunModal(run);
+}
