@@ -416,7 +416,10 @@ int RunModalDialog(const DialogTemplate& tmpl, HINSTANCE instance, HWND owner, D
   ModalRun run;
   run.kind = ModalKind::Dialog;
   run.window = dialog;
-  run.finished = [&record, dialog] { return record->ended || !IsWindow(dialog); };
+  run.finished = [&record, dialog]() -> std::optional<int> {
+    if (record->ended || !IsWindow(dialog)) return record->result;
+    return std::nullopt;
+  };
   run.filter = [dialog](MSG* msg) { return IsDialogMessage(dialog, msg) != FALSE; };
   RunModal(run);
   if (run.woken) {

@@ -255,7 +255,6 @@ BOOL RunFileDialog(OPENFILENAME* ofn, FileDialogKind kind) {
     // Nobody can see a dialog: the run has no window, and the stand-in user gives the name.
     ModalRun modal;
     modal.kind = ModalKind::FileDialog;
-    modal.saving = kind == FileDialogKind::Save;
     RunModal(modal);
     if (modal.result == IDOK && modal.hasTyped) {
       event.Add("typed", modal.typed);

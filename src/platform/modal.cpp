@@ -87,12 +87,18 @@ int RunModal(ModalRun& run) {
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }
+  if (!run.ended) {
+    if (const std::optional<int> result = run.finished ? run.finished() : std::nullopt) EndModal(run, *result);
+  }
   Current() = outer;
   return run.result;
 }
 
 void RunModalLoop(bool (*done)(void* ctx), void* ctx) {
   ModalRun run;
-  run.finished = [done, ctx] { return done != nullptr && done(ctx); };
+  run.finished = [done, ctx]() -> std::optional<int> {
+    if (done != nullptr && done(ctx)) return 0;
+    return std::nullopt;
+  };
   RunModal(run);
 }

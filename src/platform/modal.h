@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,10 @@ struct ModalRun {
   ModalKind kind = ModalKind::Other;
   HWND window = 0;  // the modal window, 0 when it has none
   UINT style = 0;   // the message box's style
-  bool saving = false;  // a file dialog: Save rather than Open
 
-  // Besides EndModal: the primitive's own test of being done.
-  std::function<bool()> finished;
+  // Besides EndModal: the primitive's own end, with its result once it has one
+  // (EndDialog's value, the box's button), nothing while it goes on.
+  std::function<std::optional<int>()> finished;
   // Sees each message first; true when it took it (a dialog's IsDialogMessage).
   std::function<bool(MSG*)> filter;
 
@@ -45,7 +46,7 @@ struct ModalRun {
   // stand-in user should answer it even though a front end is attached.
   bool unattended = false;
 
-  bool Done() const { return ended || (finished && finished()); }
+  bool Done() const { return ended || (finished && finished().has_value()); }
 };
 
 using ModalIdleHook = void (*)(ModalRun& run);

@@ -189,14 +189,20 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
   modal.kind = ModalKind::MessageBox;
   modal.window = run.box;
   modal.style = style;
-  modal.finished = [&run] { return run.result != 0 || !IsWindow(run.box); };
+  modal.finished = [&run]() -> std::optional<int> {
+    if (run.result != 0 || !IsWindow(run.box)) return run.result;
+    return std::nullopt;
+  };
   if (run.box != 0) RunModal(modal);
   if (run.result == 0) {
     // The loop ended unanswered (the queue ended, or the box is gone): a stand-in answers it.
     modal.ended = false;
     modal.forced = false;
     modal.unattended = true;
-    modal.finished = [&run] { return run.result != 0; };
+    modal.finished = [&run]() -> std::optional<int> {
+      if (run.result != 0) return run.result;
+      return std::nullopt;
+    };
     SendModalIdle(modal);
   }
   const int result = run.result != 0 ? run.result : modal.ended ? modal.result : defaultId;
