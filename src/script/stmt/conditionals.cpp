@@ -42,12 +42,13 @@ void PassOverElseBranch() {
     ReportError("Syntax error in \"If\" statement");
     return;
   }
+  EngineState.PushedToken = first;
+  // An Else directly behind Else is left to the statement's end check, as any
+  // empty branch that begins with Else is.
   if (first == KwElse) {
-    EngineState.PushedToken = first;
     EngineState.SkipMode = 0;
     return;
   }
-  EngineState.PushedToken = first;
   PassOverRestOfLine();
 }
 

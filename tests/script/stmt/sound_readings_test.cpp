@@ -71,6 +71,9 @@ const Case kNestedLineIf[] = {
     // An empty Else branch is still an error when the Then branch ran.
     {"empty_else_after_run_then", "If 1 Then MsgBox \"a\" Else\nMsgBox \"b\"", "a|Syntax error in \"If\" statement in line 1"},
     {"empty_else_after_run_then_at_end", "If 1 Then MsgBox \"a\" Else", "a|Syntax error in \"If\" statement in line 1"},
+    // An Else with no If left to take it is reported whichever branch ran.
+    {"stray_else_after_run_then", "If 1 Then MsgBox \"a\" Else Else MsgBox \"b\"", "a|Expected: end-of-statement in line 1"},
+    {"stray_else_after_passed_then", "If 0 Then MsgBox \"a\" Else Else MsgBox \"b\"", "Expected: end-of-statement in line 1"},
     // Exit in a Then branch: the rest of the line is passed over as before.
     {"exit_do_in_then_branch", "Dim i As Variant\nDo\ni = i + 1\nIf 1 Then Exit Do Else MsgBox \"x\"\nLoop Until i > 3\nMsgBox i", "1"},
     // The block forms do not change.
