@@ -10,6 +10,7 @@
 #include "script/eval/builtins.h"
 #include "script/lexer/diagnostics.h"
 #include "script/lexer/tokenizer.h"
+#include "script/limits.h"
 #include "script/stmt/assign_property.h"
 #include "script/stmt/conditionals.h"
 #include "script/stmt/engine_state.h"
@@ -98,7 +99,7 @@ void DispatchStatement(Token first, bool checkEnd) {
 
   // Block statements run their bodies through here: the nesting is bounded.
   static int depth = 0;
-  if (depth >= MaxNestingDepth) {
+  if (depth >= MaxBlockNesting) {
     ReportError(OutOfStackMessage);
     return;
   }

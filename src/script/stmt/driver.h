@@ -34,9 +34,5 @@ inline bool PollStopKeys() {
   return false;
 }
 
-// Nesting limits: statements inside block statements, and expressions inside
-// parentheses, unary operators and argument lists, run as nested calls. A
-// script nested deeper than this is refused with OutOfStackMessage instead of
-// overflowing the host thread's stack.
-inline constexpr int MaxNestingDepth = 256;
+// A script nested deeper than the levels of script/limits.h is refused with this message.
 inline constexpr const char* OutOfStackMessage = "Out of stack space";
