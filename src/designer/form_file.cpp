@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "designer/internal.h"
+#include "common/file.h"
+#include "common/text.h"
+#include "designer/form_file.h"
+#include "designer/form_window.h"
+#include "designer/registry.h"
 
 namespace designer {
 
@@ -24,7 +26,7 @@ std::string_view Trim(std::string_view s) {
 }
 
 bool StartsWordNoCase(std::string_view s, std::string_view word) {
-  if (s.size() < word.size() || !EqualNoCase(s.substr(0, word.size()), word)) return false;
+  if (s.size() < word.size() || !common::EqualsAsciiNoCase(s.substr(0, word.size()), word)) return false;
   return s.size() == word.size() || s[word.size()] == ' ' || s[word.size()] == '\t';
 }
 
@@ -97,7 +99,7 @@ struct Parser {
     std::string found = ResolveCaseInsensitive(dir.string(), form.frxName);
     form.frxPath = found.empty() ? (dir / form.frxName).string() : found;
     std::string why;
-    if (!ReadWholeFile(form.frxPath, form.frxBytes, why)) form.frxBytes.clear();
+    if (!common::ReadWholeFile(form.frxPath, form.frxBytes, why)) form.frxBytes.clear();
   }
 
   // A side-file reference: FORM1.FRX:0000, "main.frx":0000 or $"x.frx":08CA.
@@ -135,7 +137,7 @@ struct Parser {
     if (!SplitFrxRef(v, file, offset, quoted, dollar) || dollar) {
       std::string_view t = Trim(v);
       // "Icon = 0": no picture.
-      if (t == "0" || EqualNoCase(t, "(None)")) {
+      if (t == "0" || common::EqualsAsciiNoCase(t, "(None)")) {
         out = PropValue{};
         return true;
       }
@@ -201,11 +203,11 @@ struct Parser {
       return true;
     }
     const PropDef& d = c.cls->props[static_cast<std::size_t>(pos)];
-    if (d.stdCode == 0 || d.stdCode == 26) {  // the name lives in the Begin line
+    if (d.stdCode == StdName || d.stdCode == StdFormName) {  // the name lives in the Begin line
       c.items.push_back(it);
       return true;
     }
-    if (d.stdCode == 1) {  // the control-array index
+    if (d.stdCode == StdIndex) {  // the control-array index
       PropValue v;
       if (c.depth == 0 || c.items.end() != std::find_if(c.items.begin(), c.items.end(), [](const Item& i) {
             return i.kind == ItemKind::IndexLine;
@@ -241,7 +243,7 @@ struct Parser {
     Item it;
     it.off = ln.off;
     it.len = ln.len;
-    if (EqualNoCase(name, "Weight")) {
+    if (common::EqualsAsciiNoCase(name, "Weight")) {
       int pos = c.cls->Find("FontBold");
       PropValue w;
       if (pos >= 0 && ParseValueText(PropLong, value, w)) {
@@ -255,7 +257,7 @@ struct Parser {
       return true;
     }
     for (const auto& [file, prop] : kMap) {
-      if (!EqualNoCase(name, file)) continue;
+      if (!common::EqualsAsciiNoCase(name, file)) continue;
       int pos = c.cls->Find(prop);
       if (pos < 0) break;
       bool dup = false;
@@ -273,8 +275,8 @@ struct Parser {
   }
 
   bool IsFormClass(std::string_view cls) {
-    return EqualNoCase(cls, "Form") || EqualNoCase(cls, "VB.Form") || EqualNoCase(cls, "MDIForm") ||
-           EqualNoCase(cls, "VB.MDIForm");
+    return common::EqualsAsciiNoCase(cls, "Form") || common::EqualsAsciiNoCase(cls, "VB.Form") || common::EqualsAsciiNoCase(cls, "MDIForm") ||
+           common::EqualsAsciiNoCase(cls, "VB.MDIForm");
   }
 
   // Begin class name ... End. `c` is already set up from the Begin line.
@@ -289,7 +291,7 @@ struct Parser {
         c.items.push_back({ItemKind::Raw, -1, 0, ln.off, ln.len});
         continue;
       }
-      if (EqualNoCase(t, "End")) {
+      if (common::EqualsAsciiNoCase(t, "End")) {
         c.endOff = ln.off;
         c.endLen = ln.len;
         return true;
@@ -321,7 +323,7 @@ struct Parser {
       if (StartsWordNoCase(t, "BeginProperty")) {
         std::string_view rest = t.substr(13);
         std::string_view what = NextWord(rest);
-        bool font = EqualNoCase(what, "Font") && form.version >= 4;
+        bool font = common::EqualsAsciiNoCase(what, "Font") && form.version >= 4;
         c.items.push_back({font ? ItemKind::FontOpen : ItemKind::Raw, -1, 0, ln.off, ln.len});
         int nest = 1;
         while (at < lines.size()) {
@@ -329,7 +331,7 @@ struct Parser {
           std::string_view it = Trim(in.text);
           ++at;
           if (StartsWordNoCase(it, "BeginProperty")) ++nest;
-          if (EqualNoCase(it, "EndProperty") && --nest == 0) {
+          if (common::EqualsAsciiNoCase(it, "EndProperty") && --nest == 0) {
             c.items.push_back({font ? ItemKind::FontClose : ItemKind::Raw, -1, 0, in.off, in.len});
             break;
           }
@@ -386,7 +388,7 @@ struct Parser {
     Control& self = form.self;
     self.form = &form;
     self.fileClass = std::string(cls);
-    self.cls = FormClass(EqualNoCase(cls, "MDIForm") || EqualNoCase(cls, "VB.MDIForm"));
+    self.cls = FormClass(common::EqualsAsciiNoCase(cls, "MDIForm") || common::EqualsAsciiNoCase(cls, "VB.MDIForm"));
     self.name = std::string(name);
     self.loadedName = self.name;
     self.depth = 0;
@@ -399,22 +401,6 @@ struct Parser {
 };
 
 }  // namespace
-
-bool ReadWholeFile(const std::string& path, std::string& out, std::string& why) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = "cannot be opened";
-    return false;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) {
-    why = "cannot be read";
-    return false;
-  }
-  out = std::move(ss).str();
-  return true;
-}
 
 std::string ResolveCaseInsensitive(const std::string& dir, const std::string& name) {
   namespace fs = std::filesystem;
@@ -440,7 +426,7 @@ std::string ResolveCaseInsensitive(const std::string& dir, const std::string& na
     }
     bool found = false;
     for (fs::directory_iterator it(cur, ec), end; !ec && it != end; it.increment(ec)) {
-      if (EqualNoCase(it->path().filename().string(), p)) {
+      if (common::EqualsAsciiNoCase(it->path().filename().string(), p)) {
         cur = it->path();
         found = true;
         break;
@@ -562,27 +548,27 @@ struct Writer {
 
   static const char* FontFileName(const PropDef& d) {
     switch (d.stdCode) {
-      case 13: return "Name";
-      case 18: return "Size";
-      case 14: return "Weight";
-      case 15: return "Italic";
-      case 16: return "Strikethrough";
-      case 17: return "Underline";
+      case StdFontName: return "Name";
+      case StdFontSize: return "Size";
+      case StdFontBold: return "Weight";
+      case StdFontItalic: return "Italic";
+      case StdFontStrikethru: return "Strikethrough";
+      case StdFontUnderline: return "Underline";
       default: return nullptr;
     }
   }
-  static bool IsFont(const PropDef& d) { return d.stdCode >= 13 && d.stdCode <= 18; }
+  static bool IsFont(const PropDef& d) { return d.stdCode >= StdFontName && d.stdCode <= StdFontSize; }
 
   std::string FontSubValue(const Control& c, int prop) {
     const PropDef& d = c.cls->props[static_cast<std::size_t>(prop)];
-    if (d.stdCode == 14) return (c.Get(prop).raw & 0xFFFF) != 0 ? "700" : "400";
+    if (d.stdCode == StdFontBold) return (c.Get(prop).raw & 0xFFFF) != 0 ? "700" : "400";
     return FileValueText(d, c.Get(prop));
   }
 
   std::string FontBlock(const Control& c) {
     std::string in = Indent(c), in2 = Indent(c, 1);
     std::string s = in + "BeginProperty Font " + form.eol;
-    for (int code : {13, 18, -1, 14, 17, 15, 16}) {
+    for (int code : std::initializer_list<int>{StdFontName, StdFontSize, -1, StdFontBold, StdFontUnderline, StdFontItalic, StdFontStrikethru}) {
       if (code < 0) {
         s += PropLine(in2, "Charset", "0");
         continue;
@@ -626,7 +612,7 @@ struct Writer {
                       it.prop == s.prop);
       if (has) continue;
       const PropDef& d = c.cls->props[static_cast<std::size_t>(s.prop)];
-      if (d.stdCode == 1 || d.stdCode == 0 || d.stdCode == 26) continue;  // Index below; Name in Begin
+      if (d.stdCode == StdIndex || d.stdCode == StdName || d.stdCode == StdFormName) continue;  // Index below; Name in Begin
       if (vb4 && IsFont(d)) {
         if (hasFontBlock) fontInBlockMissing.push_back(s.prop);
         else fontMissing = true;
