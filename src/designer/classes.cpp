@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "common/text.h"
+#include "designer/form_reader.h"
 #include "designer/registry.h"
 #include "hostapi/number_form.h"
 

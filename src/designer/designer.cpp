@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <unordered_map>
 
 #include "common/file.h"
@@ -457,31 +456,6 @@ bool FormChanged(const Form& f) {
   return std::any_of(f.controls.begin(), f.controls.end(), [&](const auto& c) { return changed(*c); });
 }
 
-Status WriteAtomic(const std::string& path, const std::string& bytes) {
-  namespace fs = std::filesystem;
-  std::string tmp = path + ".qmtmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return Status::Error(path + ": cannot be written (the folder does not take a new file)");
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      return Status::Error(path + ": cannot be written (the disk refused the bytes)");
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    std::error_code ec2;
-    fs::remove(tmp, ec2);
-    return Status::Error(path + ": cannot be replaced (" + ec.message() + ")");
-  }
-  return Status::Ok();
-}
-
 Status SaveAs(Form& f, const std::string& formPath, const std::string& frxPath, bool commit) {
   std::string out, frx;
   bool frxChanged = false;
@@ -489,12 +463,14 @@ Status SaveAs(Form& f, const std::string& formPath, const std::string& frxPath, 
   if (!s.ok) return s;
   std::error_code ec;
   bool frxNeeded = frxChanged || (!frx.empty() && frxPath != f.frxPath && !std::filesystem::exists(frxPath, ec));
-  if (frxNeeded) {
-    s = WriteAtomic(frxPath, frx);
-    if (!s.ok) return s;
-  }
-  s = WriteAtomic(formPath, out);
-  if (!s.ok) return s;
+  // Both files are written beside their targets before either is replaced, so
+  // a form whose bytes cannot be written leaves its side file as it was.
+  common::PendingFile frxFile, formFile;
+  std::string why;
+  if (frxNeeded && !frxFile.Prepare(frxPath, frx, why)) return Status::Error(frxPath + ": cannot be written (" + why + ")");
+  if (!formFile.Prepare(formPath, out, why)) return Status::Error(formPath + ": cannot be written (" + why + ")");
+  if (frxNeeded && !frxFile.Commit(why)) return Status::Error(frxPath + ": " + why);
+  if (!formFile.Commit(why)) return Status::Error(formPath + ": " + why);
   if (commit) CommitWrite(f, out, frx);
   return Status::Ok();
 }

@@ -14,24 +14,6 @@
 
 namespace designer {
 
-// Reads the hex digits at s[i..] into `value` and leaves i behind them; false
-// when there are none or more than eight (no form-file value is wider).
-inline bool ReadHexDigits(std::string_view s, std::size_t& i, std::uint64_t& value, std::size_t& digits) {
-  value = 0;
-  digits = 0;
-  for (; i < s.size(); ++i) {
-    const char ch = s[i];
-    int d;
-    if (ch >= '0' && ch <= '9') d = ch - '0';
-    else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
-    else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-    else break;
-    if (++digits > 8) return false;
-    value = value * 16 + static_cast<std::uint64_t>(d);
-  }
-  return digits > 0;
-}
-
 // ---------------------------------------------------------------------------
 // Values. Numeric types keep their 32-bit host value (a single's bit pattern for
 // the single and measure types); text types keep their bytes.
