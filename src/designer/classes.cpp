@@ -15,8 +15,7 @@ namespace designer {
 
 std::string Lower(std::string_view s) {
   std::string out(s);
-  for (char& ch : out)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+  for (char& ch : out) ch = common::AsciiLower(ch);
   return out;
 }
 

@@ -1,6 +1,6 @@
 // The forms designer: the open forms and their controls, property values and
-// the designer's rules for them, handles, pictures, form windows, loading and
-// saving.
+// the designer's rules for them, pictures, form windows, loading and saving.
+// The services the add-in calls are in services.cpp.
 #include "designer/designer.h"
 
 #include <algorithm>
