@@ -149,7 +149,7 @@ int RunOnce(const RunOptions& o, const std::string& script, const std::vector<st
   (void)VBINITCC(0, FALSE);
   SetWindowText(EditControl, script.c_str());
 
-  const bool refused = HostGetMode() == HostModeRunning || FindWindow("ThunderForm", nullptr) == 0;
+  const bool refused = HostGetMode() == HostModeRunning || FindWindow(FormWindowClass, nullptr) == 0;
   SetEventListener(&WriteEvent, &sink);
   gStoppedBy = "";
   SendMessage(EditorWindow, WM_COMMAND, CmdExecuteScript, 0);

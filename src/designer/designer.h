@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host_services.h"
+#include "hostapi/services.h"
 
 namespace designer {
 

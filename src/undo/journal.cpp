@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr const char* FormWindowClass = "ThunderForm";
 constexpr const char* UndoScriptText = "&Undo Script";
 constexpr const char* RedoScriptText = "&Redo Script";
 

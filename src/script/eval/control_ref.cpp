@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr const char* FormWindowClass = "ThunderForm";
-
 // Copies a name into a 42-byte buffer, cut at 41 characters.
 void CopyName(char* dest42, const char* src) {
   std::size_t n = src != nullptr ? std::strlen(src) : 0;

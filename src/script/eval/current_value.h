@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "script/eval/number_form.h"
+#include "hostapi/number_form.h"
 
 using ValueKind = std::int16_t;
 inline constexpr ValueKind KindFailed = 0;

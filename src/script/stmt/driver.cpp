@@ -6,6 +6,7 @@
 #include "script/stmt/driver.h"
 
 #include "editor/editor.h"
+#include "hostapi/contract.h"
 #include "platform/platform.h"
 #include "script/eval/builtins.h"
 #include "script/lexer/diagnostics.h"
@@ -23,7 +24,6 @@ namespace {
 inline constexpr const char* MsgNoForms = "Cannot execute script - no forms are currently open";
 inline constexpr const char* MsgSyntaxError = "Syntax error";
 inline constexpr const char* MsgExpectedEnd = "Expected: end-of-statement";
-inline constexpr const char* FormWindowClass = "ThunderForm";
 
 // The reader's positions are 16-bit and step one past the end of the text, so
 // the longest text a run can read is one byte short of that range. The edit
