@@ -11,6 +11,7 @@
 
 #include "common/file.h"
 #include "common/text.h"
+#include "designer/editing.h"
 #include "designer/form_file.h"
 #include "designer/form_window.h"
 #include "designer/registry.h"
@@ -259,12 +260,129 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
     default: break;
   }
   v.text.shrink_to_fit();
+  const bool on = IsOptionValue(c, prop) && (static_cast<std::uint32_t>(v.raw) & 0xFFFFu) != 0;
   c.Put(prop, std::move(v), true);
+  // Of a group of option buttons one at most is on: the one set turns the others off.
+  if (on)
+    for (Control* o : OptionGroupOthers(c))
+      if ((static_cast<std::uint32_t>(o->Get(prop).raw) & 0xFFFFu) != 0) o->Put(prop, PropValue{}, true);
   if (&c == &f.self && f.hwnd) {
     if (d.name == "Caption") SetWindowText(f.hwnd, c.Get(prop).text.c_str());
     if (d.name == "Left" || d.name == "Top" || d.name == "Width" || d.name == "Height") PlaceWindow(f);
   }
   return {};
+}
+
+bool IsOptionValue(const Control& c, int prop) {
+  return c.cls->known && c.cls->name == "OptionButton" && prop >= 0 &&
+         c.cls->props[static_cast<std::size_t>(prop)].name == "Value";
+}
+
+std::vector<Control*> OptionGroupOthers(const Control& c) {
+  std::vector<Control*> out;
+  if (&c == &c.form->self) return out;
+  for (const auto& o : c.form->controls)
+    if (o.get() != &c && o->container == c.container && o->cls == c.cls) out.push_back(o.get());
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Controls joining and leaving a form. Controls lie in file order (each
+// container before its contents, which follow it without a gap); positions,
+// containers and the Child items of the blocks all count in that order.
+
+std::size_t SubtreeEnd(const Form& f, int pos) {
+  if (pos < 0) return f.controls.size();
+  std::size_t end = static_cast<std::size_t>(pos) + 1;
+  const int depth = f.controls[static_cast<std::size_t>(pos)]->depth;
+  while (end < f.controls.size() && f.controls[end]->depth > depth) ++end;
+  return end;
+}
+
+namespace {
+
+Control& ContainerAt(Form& f, int container) {
+  return container < 0 ? f.self : *f.controls[static_cast<std::size_t>(container)];
+}
+
+}  // namespace
+
+void AttachControls(Form& f, int container, int slot, std::vector<std::unique_ptr<Control>> made) {
+  if (made.empty()) return;
+  Control& box = ContainerAt(f, container);
+  // Where they go in file order: before the slot-th child, or after the container's last content.
+  std::vector<std::size_t> childItems;  // the container's Child items, in order
+  for (std::size_t i = 0; i < box.items.size(); ++i)
+    if (box.items[i].kind == ItemKind::Child) childItems.push_back(i);
+  const bool before = slot >= 0 && static_cast<std::size_t>(slot) < childItems.size();
+  const std::size_t at = before ? box.items[childItems[static_cast<std::size_t>(slot)]].child : SubtreeEnd(f, container);
+  std::size_t itemAt = before ? childItems[static_cast<std::size_t>(slot)] : (childItems.empty() ? box.items.size() : childItems.back() + 1);
+  const auto n = static_cast<std::uint32_t>(made.size());
+  auto shift = [&](Control& c) {
+    for (Item& it : c.items)
+      if (it.kind == ItemKind::Child && it.child >= at) it.child += n;
+  };
+  shift(f.self);
+  for (auto& c : f.controls) {
+    if (c->pos >= at) c->pos += n;
+    if (c->container >= 0 && static_cast<std::size_t>(c->container) >= at) c->container += static_cast<int>(n);
+    shift(*c);
+  }
+  std::vector<std::uint32_t> tops;
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    Control& c = *made[i];
+    c.form = &f;
+    c.pos = static_cast<std::uint32_t>(at + i);
+    if (c.container < 0) tops.push_back(c.pos);
+    c.container = c.container < 0 ? container : static_cast<int>(at) + c.container;
+    for (Item& it : c.items)
+      if (it.kind == ItemKind::Child) it.child += static_cast<std::uint32_t>(at);
+  }
+  for (std::uint32_t p : tops) {
+    Item child;
+    child.kind = ItemKind::Child;
+    child.child = p;
+    box.items.insert(box.items.begin() + static_cast<std::ptrdiff_t>(itemAt++), child);
+  }
+  std::vector<Control*> joined;
+  for (auto& c : made) joined.push_back(c.get());
+  f.controls.insert(f.controls.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(made.begin()),
+                    std::make_move_iterator(made.end()));
+  for (Control* c : joined) NewRef(c);
+  f.renamedOrChanged = true;
+}
+
+void DetachControls(Form& f, const std::vector<std::uint32_t>& positions) {
+  std::vector<bool> gone(f.controls.size(), false);
+  for (std::uint32_t p : positions) {
+    if (p >= f.controls.size()) continue;
+    for (std::size_t i = p; i < SubtreeEnd(f, static_cast<int>(p)); ++i) gone[i] = true;
+  }
+  std::vector<std::int64_t> now(f.controls.size(), -1);
+  std::int64_t next = 0;
+  for (std::size_t i = 0; i < f.controls.size(); ++i)
+    if (!gone[i]) now[i] = next++;
+  if (next == static_cast<std::int64_t>(f.controls.size())) return;
+  auto renumber = [&](Control& c) {
+    std::erase_if(c.items, [&](const Item& it) { return it.kind == ItemKind::Child && it.child < now.size() && now[it.child] < 0; });
+    for (Item& it : c.items)
+      if (it.kind == ItemKind::Child && it.child < now.size()) it.child = static_cast<std::uint32_t>(now[it.child]);
+  };
+  renumber(f.self);
+  std::vector<std::unique_ptr<Control>> kept;
+  for (std::size_t i = 0; i < f.controls.size(); ++i) {
+    std::unique_ptr<Control>& c = f.controls[i];
+    if (gone[i]) {
+      DropRef(c->ref);
+      continue;
+    }
+    c->pos = static_cast<std::uint32_t>(now[i]);
+    if (c->container >= 0) c->container = static_cast<int>(now[static_cast<std::size_t>(c->container)]);
+    renumber(*c);
+    kept.push_back(std::move(c));
+  }
+  f.controls = std::move(kept);
+  f.renamedOrChanged = true;
 }
 
 std::size_t LiveHandleCount() { return State().strings.size() + State().texts.size(); }
@@ -284,6 +402,8 @@ void ResetDesigner() {
   State().misuse = 0;
   State().pictures.clear();
   State().running = false;
+  State().projectPath.clear();
+  ClearDesignerEdits();
   ResetClasses();
 }
 
@@ -354,6 +474,7 @@ std::vector<std::string> ProjectForms(std::string_view bytes) {
 
 Status OpenFiles(const std::vector<std::string>& paths) {
   std::vector<std::unique_ptr<Form>> loaded;
+  std::string project;
   for (const std::string& p : paths) {
     std::string bytes, why;
     if (!common::ReadWholeFile(p, bytes, why)) return Status::Error(p + ": " + why);
@@ -368,6 +489,7 @@ Status OpenFiles(const std::vector<std::string>& paths) {
         formPaths.push_back(found);
       }
       if (formPaths.empty()) return Status::Error(p + ": neither a form file nor a project that lists forms");
+      project = p;
     }
     for (const std::string& fp : formPaths) {
       std::string fb = fp == p ? bytes : std::string();
@@ -379,6 +501,7 @@ Status OpenFiles(const std::vector<std::string>& paths) {
     }
   }
   RegisterForms(loaded);
+  if (!project.empty()) State().projectPath = project;
   return Status::Ok();
 }
 
@@ -452,7 +575,7 @@ bool FormChanged(const Form& f) {
     }
     return false;
   };
-  if (changed(f.self)) return true;
+  if (f.renamedOrChanged || changed(f.self)) return true;
   return std::any_of(f.controls.begin(), f.controls.end(), [&](const auto& c) { return changed(*c); });
 }
 

@@ -30,6 +30,7 @@ struct DesignerState {
   std::deque<ClassDef> known;   // the toolbox, built once
   std::deque<ClassDef> custom;  // built from files; dropped by ResetClasses
   bool classesBuilt = false;
+  std::string projectPath;  // the project file the forms were opened from ("" when none)
 };
 
 DesignerState& State();
@@ -49,5 +50,22 @@ const Picture* FindPicture(std::int16_t handle);
 
 // Setting a property as HostSetProperty does; returns "" or the refusal reason.
 std::string SetPropertyValue(Control& c, int prop, PropValue v);
+
+// The other option buttons of an option button's group (those of its container),
+// which setting its Value to True turns off.
+std::vector<Control*> OptionGroupOthers(const Control& c);
+bool IsOptionValue(const Control& c, int prop);
+
+// The designer's one path for controls joining and leaving a form after it was
+// read. `made` is in file order, its containers and Child items counted within
+// `made` (container -1: the one given); they join `container` (-1: the form) as
+// its children from the `slot`-th on (-1: after the last), get refs, and the
+// form is marked changed.
+void AttachControls(Form& f, int container, int slot, std::vector<std::unique_ptr<Control>> made);
+// Removes the controls at these positions with everything they contain; their
+// refs die. The form is marked changed.
+void DetachControls(Form& f, const std::vector<std::uint32_t>& positions);
+// The position after the last control inside the control at `pos` (-1: the form).
+std::size_t SubtreeEnd(const Form& f, int pos);
 
 }  // namespace designer
