@@ -519,7 +519,7 @@ Status AddControl(ControlRef container, std::string_view className, double left,
   const auto& tools = ToolboxClasses();
   auto tool = std::find_if(tools.begin(), tools.end(), [&](const std::string& t) { return common::EqualsAsciiNoCase(t, className); });
   if (tool == tools.end()) return Status::Error("no such control class in the toolbox");
-  if (!CanContain(*box)) return Status::Error("a " + box->cls->name + " cannot hold controls");
+  if (!CanContain(*box)) return Status::Error(box->name + " cannot hold controls");
   const std::string fileClass = (IsLaterFamily(f.version) ? "VB." : "") + *tool;
   ClassDef* cls = ClassForFileName(fileClass);
   const int depth = (box == &f.self ? 0 : box->depth) + 1;
@@ -573,9 +573,10 @@ Status AddControl(ControlRef container, std::string_view className, double left,
   clip.count = 1;
   Block b;
   b.depth = depth;
-  b.text = std::string(static_cast<std::size_t>(3 * (depth - 1)), ' ') + "Begin " + fileClass + " " + name + " " + f.eol;
+  const std::string indent(static_cast<std::size_t>(3 * depth), ' ');
+  b.text = indent + "Begin " + fileClass + " " + name + " " + f.eol;
   for (const auto& [n, v] : lines) b.text += PropLine(depth, n, v, f.eol);
-  b.text += std::string(static_cast<std::size_t>(3 * (depth - 1)), ' ') + "End" + f.eol;
+  b.text += indent + "End" + f.eol;
   clip.blocks.push_back(std::move(b));
 
   Edit edit;
@@ -644,7 +645,7 @@ Status PasteControls(ControlRef container, const AskYesNo& ask, std::vector<Cont
   if (!Edits().hasClip) return Status::Error("nothing to paste");
   Control* box = Lookup(container);
   if (!box) return Status::Error("no such form or control");
-  if (!CanContain(*box)) return Status::Error("a " + box->cls->name + " cannot hold controls");
+  if (!CanContain(*box)) return Status::Error(box->name + " cannot hold controls");
   Form& f = *box->form;
   Edit edit;
   std::vector<ControlRef> refs;
