@@ -16,9 +16,7 @@
 #include "script/eval/property.h"
 #include "script/lexer/diagnostics.h"
 #include "script/lexer/tokenizer.h"
-#include "script/stmt/driver.h"
-#include "script/stmt/engine_state.h"
-#include "script/stmt/variables.h"
+#include "script/state.h"
 
 namespace {
 
@@ -381,7 +379,7 @@ inline int LowerByte(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 :
 // Expression := Or. A reported error anywhere inside fails the whole expression.
 ValueKind EvaluateExpression() {
   // Parentheses, unary operators and argument lists nest through here.
-  static int depth = 0;
+  int& depth = EngineState.ExpressionDepth;
   if (depth >= MaxNestingDepth) {
     ReportError(OutOfStackMessage);
     return KindFailed;

@@ -8,7 +8,7 @@
 #include "script/eval/number_form.h"
 #include "script/lexer/diagnostics.h"
 #include "script/lexer/tokenizer.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 
 // StandardPropertyTable is defined once beside the designer's models
 // (src/designer/standard_table.cpp), which list the same codes.

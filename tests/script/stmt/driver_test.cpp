@@ -9,19 +9,14 @@
 #include "platform/platform.h"
 #include "script/lexer/diagnostics.h"
 #include "script/stmt/driver.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 #include "support/fixture.h"
 #include "support/script_harness.h"
 
 namespace {
 
-class DriverTest : public QuilmarkTest {
- protected:
-  void TearDown() override {
-    SetStopRequestHook(nullptr);
-    QuilmarkTest::TearDown();
-  }
-};
+// The fixture's reset also removes a stop hook a test left behind.
+class DriverTest : public QuilmarkTest {};
 
 // A whole run: the one message shown (empty when none) and where the caret went (-1: not moved).
 struct RunCase {
@@ -205,7 +200,7 @@ TEST_F(DriverTest, NestingBeyondTheLimitIsRefusedNotOverflowed) {
 int NestedRuns = 0;
 bool StartAnotherRun() {
   ++NestedRuns;
-  ExecuteScript();
+  ExecuteScript(EditControl, EditorWindow);
   return false;
 }
 

@@ -10,7 +10,7 @@
 #include "platform/display.h"
 #include "platform/platform.h"
 #include "script/stmt/driver.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 #include "support/fixture.h"
 #include "support/script_harness.h"
 
