@@ -9,8 +9,8 @@
 #include "editor/editor.h"
 #include "platform/platform.h"
 #include "platform/responder.h"
-#include "script/stmt/driver.h"
 #include "script/state.h"
+#include "script/stmt/driver.h"
 #include "undo/journal.h"
 
 namespace {

@@ -14,16 +14,16 @@
 #include "app/trace.h"
 #include "app/world.h"
 #include "designer/designer.h"
-#include "host/lifecycle.h"
 #include "editor/editor.h"
 #include "host/host_services.h"
+#include "host/lifecycle.h"
 #include "platform/events.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
 #include "platform/responder.h"
 #include "resources/resources.h"
-#include "script/stmt/driver.h"
 #include "script/state.h"
+#include "script/stmt/driver.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "host/task_windows.h"
 #include "platform/help.h"
 #include "resources/resources.h"
-#include "script/stmt/driver.h"
 #include "script/state.h"
+#include "script/stmt/driver.h"
 #include "undo/journal.h"
 
 OPENFILENAME ScriptFileDialog;

@@ -8,8 +8,8 @@
 #include "platform/events.h"
 #include "platform/platform.h"
 #include "script/lexer/diagnostics.h"
-#include "script/stmt/driver.h"
 #include "script/state.h"
+#include "script/stmt/driver.h"
 #include "support/fixture.h"
 #include "support/script_harness.h"
 

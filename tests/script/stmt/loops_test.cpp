@@ -9,8 +9,8 @@
 
 #include "platform/display.h"
 #include "platform/platform.h"
-#include "script/stmt/driver.h"
 #include "script/state.h"
+#include "script/stmt/driver.h"
 #include "support/fixture.h"
 #include "support/script_harness.h"
 
