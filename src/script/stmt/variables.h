@@ -1,10 +1,6 @@
-// Variant and Control variables of a run.
+// Variant and Control variables of a run: the Dim block, assignment, lookup
+// and release. The variable records themselves are in script/state.h.
 #pragma once
-
-#include <cstddef>
-#include <cstdint>
-#include <string>
-#include <vector>
 
 #include "script/eval/current_value.h"
 #include "script/state.h"
