@@ -14,16 +14,16 @@
 #include "app/trace.h"
 #include "app/world.h"
 #include "designer/designer.h"
-#include "host/lifecycle.h"
 #include "editor/editor.h"
 #include "host/host_services.h"
+#include "host/lifecycle.h"
 #include "platform/events.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
 #include "platform/responder.h"
 #include "resources/resources.h"
+#include "script/state.h"
 #include "script/stmt/driver.h"
-#include "script/stmt/engine_state.h"
 
 namespace {
 
@@ -122,6 +122,9 @@ bool ReadFile(const std::string& path, std::string& bytes, std::string& why) {
 int RunOnce(const RunOptions& o, const std::string& script, const std::vector<std::string>& forms, Sink& sink,
             std::FILE* out, std::FILE* err) {
   ResetWorld();
+  // The reset takes the stop hook away with the rest of the run's state:
+  // --timeout and Ctrl+C watch every run.
+  SetStopRequestHook(&StopRequested);
   SetProfileReadOnly(true);  // the window placement belongs to the interactive editor
 
   designer::Status st = forms.empty() ? designer::OpenSampleProject() : designer::OpenFiles(forms);
@@ -267,7 +270,6 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     gDeadline = std::chrono::steady_clock::now() +
                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                     std::chrono::duration<double>(o.timeoutSeconds));
-  SetStopRequestHook(&StopRequested);
 
   int status = RunOk;
   if (o.each) {
@@ -282,7 +284,6 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   } else {
     status = RunOnce(o, script, o.forms, sink, out, err);
   }
-  SetStopRequestHook(nullptr);
   ResetWorld();
   if (traceFile) std::fclose(traceFile);
   std::fflush(out);

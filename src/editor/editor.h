@@ -31,9 +31,9 @@ inline constexpr UINT CmdGoToLine = 102;
 inline constexpr UINT CmdUndoScript = 103;
 
 LRESULT QMKWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The journal's menu hook: item 103 of the editor's menu shows text, enabled.
+void ShowUndoScriptMenuText(const char* text);
 int PromptSaveChanges(UINT buttons);
-void DisableTaskWindows();
-void EnableTaskWindows();
 
 // ---------------------------------------------------------------------------
 // The script's file and state.

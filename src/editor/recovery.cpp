@@ -14,7 +14,7 @@
 #include "editor/editor.h"
 #include "host/lifecycle.h"
 #include "platform/profile.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/profile.h"
 #include "resources/resources.h"
 #include "script/eval/builtins.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 #include "undo/journal.h"
 
 HINSTANCE LibraryInstance = 0;

@@ -20,12 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor.h"
 #include "host/host_services.h"
 #include "platform/platform.h"
 #include "script/eval/property.h"
 #include "script/lexer/tokenizer.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 
 namespace {
 
@@ -140,11 +139,10 @@ void ShowJournalFull() {
   MessageBox(0, JournalFullMessage, ApplicationTitle, MB_OK | MB_TASKMODAL);
 }
 
+JournalMenuHook MenuHook = nullptr;
+
 void SetUndoMenuText(const char* text) {
-  const HMENU menu = GetMenu(EditorWindow);
-  if (menu == 0) return;
-  ModifyMenu(menu, CmdUndoScript, MF_BYCOMMAND | MF_STRING | MF_ENABLED, CmdUndoScript, text);
-  DrawMenuBar(EditorWindow);
+  if (MenuHook != nullptr) MenuHook(text);
 }
 
 // Reading records back: bounds-checked, so a damaged journal ends the replay instead of overrunning.
@@ -182,6 +180,8 @@ class RecordReader {
 bool IsTextType(std::int16_t type) { return type == PropText || type == PropCountedText; }
 
 }  // namespace
+
+void SetJournalMenuHook(JournalMenuHook hook) { MenuHook = hook; }
 
 // The run's journal lives in EngineState.
 UndoJournalRef RunJournal() {

@@ -29,5 +29,11 @@ void ResetJournalForRun();
 // Releases the journal's block (at unload).
 void ReleaseJournal();
 
+// Shows the text of the Undo Script menu item ("&Undo Script" or "&Redo Script"),
+// enabled. The editor registers it at start-up; without one the journal works
+// all the same and nothing is shown.
+using JournalMenuHook = void (*)(const char* text);
+void SetJournalMenuHook(JournalMenuHook hook);
+
 inline constexpr const char* JournalFullMessage =
     "Undo buffer is full - cannot continue recording actions for Undo";

@@ -14,8 +14,7 @@
 #include "script/eval/control_ref.h"
 #include "script/eval/current_value.h"
 #include "script/lexer/diagnostics.h"
-#include "script/stmt/engine_state.h"
-#include "script/stmt/variables.h"
+#include "script/state.h"
 
 namespace {
 

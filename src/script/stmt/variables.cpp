@@ -8,9 +8,7 @@
 #include "script/eval/expression.h"
 #include "script/lexer/diagnostics.h"
 #include "script/lexer/tokenizer.h"
-#include "script/stmt/engine_state.h"
-
-VariableTableRecord VariableTable;
+#include "script/state.h"
 
 namespace {
 

@@ -1,0 +1,17 @@
+#include "script/state.h"
+
+EngineStateRecord EngineState;
+CurrentValueRecord CurrentValue;
+VariableTableRecord VariableTable;
+InputBoxRequestRecord InputBoxRequest;
+StopWatch StopKeys = {&AsyncKeyDownFlag(VK_CONTROL), &AsyncKeyDownFlag(VK_SHIFT), nullptr};
+
+void ResetScriptState() {
+  EngineState = EngineStateRecord{};
+  CurrentValue = CurrentValueRecord{};
+  // Swapped with empty ones, so nothing of a long run's lists stays allocated.
+  std::vector<VariantVariable>().swap(VariableTable.variants);
+  std::vector<ControlVariable>().swap(VariableTable.controls);
+  InputBoxRequest = InputBoxRequestRecord{};
+  StopKeys.hook = nullptr;
+}
