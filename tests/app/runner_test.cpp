@@ -294,14 +294,14 @@ TEST_F(RunnerTest, RunningProgramRefusesTheRun) {
   EXPECT_EQ(r.out, "Quilmark: Scripts can not be executed while a VB program is running\n");
 }
 
-TEST_F(RunnerTest, TimeoutStopsALoopWithoutEndQuietly) {
+TEST_F(RunnerTest, TimeoutStopsALoopWithoutAMessageBox) {
   RunOptions o;
   o.script = Script("Command1.Left = 1\r\nDo While 1\r\nLoop\r\n");
   o.forms = {Form()};
   o.timeoutSeconds = 0.2;
   o.trace = "-";
   Result r = Run(o);
-  EXPECT_EQ(r.status, RunOk);
+  EXPECT_EQ(r.status, RunStopped);
   EXPECT_NE(r.out.find(R"({"event":"end","flag":2,"stopped":"timeout"})"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("msgbox"), std::string::npos) << r.out;
   // Exit Script ends as quietly, and the trace says nothing stopped it.
