@@ -469,7 +469,7 @@ int CommitAll(const RunOptions& o, std::vector<Output>& outputs, std::FILE* err)
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     std::string why;
     if (pending[i].Commit(why)) continue;
-    std::fprintf(err, "quilmark: %s: cannot be replaced: %s\n", outputs[i].path.c_str(), why.c_str());
+    std::fprintf(err, "quilmark: %s: %s\n", outputs[i].path.c_str(), why.c_str());
     std::string done, notDone;
     for (std::size_t k = 0; k < outputs.size(); ++k) {
       std::string& list = k < i ? done : notDone;
