@@ -258,6 +258,7 @@ struct Output {
 
 struct RunResult {
   int status = RunOk;
+  bool started = false;  // the add-in was loaded, and is unloaded at the end of the run
   std::vector<Output> outputs;  // what the run asks to be written
   std::vector<std::pair<ControlRef, designer::RenderedForm>> saved;  // --write: to mark once written
 };
@@ -310,6 +311,7 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
     result.status = RunCannotRun;
     return result;
   }
+  result.started = true;
   (void)VBINITCC(0, FALSE);
   SetWindowText(EditControl, script.c_str());
 
@@ -365,8 +367,12 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
       const std::size_t lineStart = pos == 0 ? 0 : script.rfind('\n', pos - 1) + 1;  // npos + 1 is 0
       std::string message = sink.errorMessage;
       if (std::size_t at = message.rfind(" in line "); at != std::string::npos) message.erase(at);
-      std::string form = errorControl != 0 ? designer::FormFilePath(errorControl) : where;
-      if (sample && errorControl != 0) form = designer::PathOf(errorControl).substr(0, designer::PathOf(errorControl).find('!'));
+      // The form of the control last named, or every form of the run.
+      std::string form = where;
+      if (errorControl != 0 && designer::FindByPath(designer::PathOf(errorControl)) == errorControl) {
+        const std::string path = designer::PathOf(errorControl);
+        form = sample ? path.substr(0, path.find('!')) : designer::FormFilePath(errorControl);
+      }
       std::fprintf(err, "%s:%zu:%zu: %s (%s)\n", o.script.c_str(), line, pos - lineStart + 1, message.c_str(),
                    form.c_str());
     } else {
@@ -412,7 +418,7 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
     }
     if (o.check) {
       std::FILE* to = o.trace == "-" ? err : out;
-      std::fprintf(to, "%s: would be changed\n", sample ? r.path.c_str() : r.path.c_str());
+      std::fprintf(to, "%s: would be changed\n", r.path.c_str());
     }
     if (o.write) {
       outputs.push_back({r.path, r.frm});
@@ -439,8 +445,8 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
   return result;
 }
 
-void EndRun() {
-  VBTERMCC();
+void EndRun(const RunResult& run) {
+  if (run.started) VBTERMCC();
   ResetWorld();
 }
 
@@ -663,7 +669,7 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
         for (const auto& [form, rendered] : r.saved) designer::MarkFormSaved(form, rendered);
       outputs.clear();
     }
-    EndRun();
+    EndRun(r);
     if (halted) break;
   }
   if (progress) std::fprintf(err, "\n");

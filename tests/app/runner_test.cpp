@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -908,6 +909,35 @@ TEST(QuilmarkCommand, HelpStatesTheExitStatuses) {
   for (const char* part : {"--check", "--keep-going", "--keep-partial", "--lock-timeout", "Exit status: 0",
                            "3 stopped by --timeout or an interrupt", "4 --check"})
     EXPECT_NE(out.find(part), std::string::npos) << part;
+}
+
+TEST(QuilmarkCommand, TwoWritersAtOnceKeepBothChanges) {
+  // Each run changes its own property; the lock makes the second read what the first wrote.
+  const fs::path dir = fs::temp_directory_path() / ("quilmark-writers-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path form = dir / "Layout.frm";
+  std::ofstream(dir / "a.qmk", std::ios::binary)
+      << "Dim i As Variant\r\nFor i = 1 To 20000\r\nNext\r\nCommand1.Left = 480\r\n";
+  std::ofstream(dir / "b.qmk", std::ios::binary) << "Command2.Left = 999\r\n";
+  for (int round = 0; round < 5; ++round) {
+    fs::copy_file(fs::path(QM_TEST_DATA) / "app" / "Layout.frm", form, fs::copy_options::overwrite_existing);
+    int a = -1, b = -1;
+    std::string outA, outB;
+    std::thread first([&] { a = Exec("run --write " + (dir / "a.qmk").string() + " " + form.string(), &outA); });
+    std::thread second([&] { b = Exec("run --write " + (dir / "b.qmk").string() + " " + form.string(), &outB); });
+    first.join();
+    second.join();
+    EXPECT_EQ(a, 0) << outA;
+    EXPECT_EQ(b, 0) << outB;
+    std::ifstream in(form, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("      Left            =   480\r\n"), std::string::npos) << "round " << round;
+    EXPECT_NE(text.find("      Left            =   999\r\n"), std::string::npos) << "round " << round;
+  }
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".qmtmp"), std::string::npos) << e.path();
+  fs::remove_all(dir);
 }
 
 TEST(QuilmarkCommand, RepeatableOptionsTakeOneValueEach) {
