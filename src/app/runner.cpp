@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "app/diff.h"
@@ -386,11 +387,16 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
                  stop == "timeout" ? "--timeout" : "an interrupt", elapsed,
                  replayStoppedBy.empty() ? "" : (" in replay " + std::to_string(replays + 1)).c_str(), where.c_str());
   }
-  if (misses.notRecorded != 0 || misses.renamesNotMade != 0)
-    std::fprintf(err,
-                 "quilmark: %s: the undo journal was full: %u changes were made without being recorded for Undo "
-                 "Script, and %u renames were not made (%s)\n",
-                 o.script.c_str(), misses.notRecorded, misses.renamesNotMade, where.c_str());
+  if (misses.notRecorded != 0 || misses.renamesNotMade != 0) {
+    // A rename the journal cannot take is not made at all; other changes are made but cannot be undone.
+    std::string what;
+    if (misses.notRecorded != 0)
+      what = std::to_string(misses.notRecorded) + " changes were made without being recorded for Undo Script";
+    if (misses.renamesNotMade != 0)
+      what += (what.empty() ? "" : ", and ") + std::to_string(misses.renamesNotMade) + " renames were not made";
+    std::fprintf(err, "quilmark: %s: the undo journal was full: %s (%s)\n", o.script.c_str(), what.c_str(),
+                 where.c_str());
+  }
 
   // What a failed or stopped run had done is kept only when asked for.
   const bool keep = result.status == RunOk || o.keepPartial;
@@ -445,9 +451,9 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
   return result;
 }
 
+// The next run, and the end of the batch, start from a fresh world.
 void EndRun(const RunResult& run) {
   if (run.started) VBTERMCC();
-  ResetWorld();
 }
 
 // Puts every output in place, or none: every file's bytes are written beside
@@ -574,8 +580,20 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   int status = RunOk;
   std::vector<std::string> lockPaths;
   std::vector<std::pair<std::string, std::string>> outTargets;  // target, the file it comes from
+  // With --each the forms of all runs are opened side by side here (each run
+  // later opens its own alone), so that the designer is set up only once.
+  std::vector<ControlRef> seenForms;
+  ResetWorld();
   for (Unit& unit : units) {
-    if (std::string problem = OpenUnit(o, unit); !problem.empty()) {
+    std::string problem;
+    if (o.each) {
+      SetProfileReadOnly(true);
+      const designer::Status st = designer::OpenFiles(unit.forms);
+      if (!st.ok) problem = st.message;
+    } else {
+      problem = OpenUnit(o, unit);
+    }
+    if (!problem.empty()) {
       if (!o.each || !o.keepGoing) {
         ResetWorld();
         return refuse(problem + (o.write || !o.outDir.empty() ? "; nothing was written" : ""));
@@ -587,6 +605,8 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     }
     for (const std::string& f : unit.forms) addInput(f);
     for (ControlRef form : designer::Forms()) {
+      if (std::find(seenForms.begin(), seenForms.end(), form) != seenForms.end()) continue;
+      seenForms.push_back(form);
       const designer::RenderedForm r = designer::RenderForm(form);
       const std::string path = designer::FormFilePath(form);
       if (!unit.forms.empty()) {
@@ -604,14 +624,15 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   ResetWorld();
 
   // No output replaces an input, and no two forms go to one file.
+  std::unordered_map<std::string, std::size_t> targetNames;
   for (std::size_t i = 0; i < outTargets.size(); ++i) {
     const auto& [target, from] = outTargets[i];
     if (std::string in = InputAt(inputs, target); !in.empty())
       return refuse("--out " + o.outDir + ": " + target + " would replace the input " + in + "; nothing was written");
-    for (std::size_t k = 0; k < i; ++k)
-      if (Lower(outTargets[k].first) == Lower(target) && outTargets[k].second != from)
-        return refuse("--out " + o.outDir + ": " + outTargets[k].second + " and " + from + " would both be saved as " +
-                      target + "; nothing was written");
+    const auto [at, fresh] = targetNames.emplace(Lower(target), i);
+    if (!fresh && outTargets[at->second].second != from)
+      return refuse("--out " + o.outDir + ": " + outTargets[at->second].second + " and " + from +
+                    " would both be saved as " + target + "; nothing was written");
   }
   if (!o.trace.empty() && o.trace != "-")
     if (std::string in = InputAt(inputs, o.trace); !in.empty())
