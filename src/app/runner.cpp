@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "app/diff.h"
@@ -582,7 +583,7 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   std::vector<std::pair<std::string, std::string>> outTargets;  // target, the file it comes from
   // With --each the forms of all runs are opened side by side here (each run
   // later opens its own alone), so that the designer is set up only once.
-  std::vector<ControlRef> seenForms;
+  std::unordered_set<ControlRef> seenForms;
   ResetWorld();
   for (Unit& unit : units) {
     std::string problem;
@@ -605,8 +606,7 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     }
     for (const std::string& f : unit.forms) addInput(f);
     for (ControlRef form : designer::Forms()) {
-      if (std::find(seenForms.begin(), seenForms.end(), form) != seenForms.end()) continue;
-      seenForms.push_back(form);
+      if (!seenForms.insert(form).second) continue;
       const designer::RenderedForm r = designer::RenderForm(form);
       const std::string path = designer::FormFilePath(form);
       if (!unit.forms.empty()) {
