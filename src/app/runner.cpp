@@ -64,8 +64,8 @@ std::string WithCrLfLineEnds(const std::string& text) {
   return out;
 }
 
-// A form file begins with VERSION (text forms) or has 0xCC as its second byte
-// (the binary forms of the oldest designer); a script never does.
+// A form file begins with VERSION and its number (text forms) or has 0xCC as
+// its second byte (the binary forms of the oldest designer); a script never does.
 bool LooksLikeFormFile(const std::string& bytes) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[1]) == 0xCC) return true;
   std::size_t i = 0;
@@ -73,7 +73,8 @@ bool LooksLikeFormFile(const std::string& bytes) {
   static constexpr char kVersion[] = "VERSION ";
   for (std::size_t k = 0; kVersion[k] != '\0'; ++k, ++i)
     if (i >= bytes.size() || (bytes[i] & ~0x20) != (kVersion[k] & ~0x20)) return false;
-  return true;
+  while (i < bytes.size() && bytes[i] == ' ') ++i;
+  return i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9';
 }
 
 // Stopping a run from outside: the deadline of --timeout and Ctrl+C.
