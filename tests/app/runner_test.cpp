@@ -911,6 +911,30 @@ TEST(QuilmarkCommand, HelpStatesTheExitStatuses) {
     EXPECT_NE(out.find(part), std::string::npos) << part;
 }
 
+TEST(QuilmarkCommand, ExitStatusesOfTheCommand) {
+  const fs::path dir = fs::temp_directory_path() / ("quilmark-statuses-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  struct Case {
+    const char* script;
+    const char* options;
+    int status;
+    const char* part;
+  } cases[] = {
+      {"MsgBox 1\r\n", "", 0, "Quilmark: 1"},
+      {"Form1.Caption = \r\n", "", 1, "script.qmk:1:16: Illegal expression (Form1)"},
+      {"MsgBox 1\r\n", "--write", 2, "--write needs form files"},
+      {"Do While 1\r\nLoop\r\n", "--timeout 0.2", 3, "stopped by --timeout after 0."},
+      {"Form1.Caption = \"x\"\r\n", "--check", 4, "FORM1.FRM: would be changed"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir / "script.qmk", std::ios::binary | std::ios::trunc) << c.script;
+    std::string out;
+    EXPECT_EQ(Exec(std::string("run ") + c.options + " " + (dir / "script.qmk").string(), &out), c.status) << c.options << out;
+    EXPECT_NE(out.find(c.part), std::string::npos) << c.options << ": " << out;
+  }
+  fs::remove_all(dir);
+}
+
 TEST(QuilmarkCommand, TwoWritersAtOnceKeepBothChanges) {
   // Each run changes its own property; the lock makes the second read what the first wrote.
   const fs::path dir = fs::temp_directory_path() / ("quilmark-writers-" + std::to_string(::getpid()));
