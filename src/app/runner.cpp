@@ -366,7 +366,8 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
       // SCRIPT:LINE:COLUMN: MESSAGE (FORM), as editors and CI annotate.
       const std::size_t pos = std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int64_t>(sink.errorPos, 0)),
                                                     script.size());
-      const std::size_t line = 1 + static_cast<std::size_t>(std::count(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(pos), '\n'));
+      const auto before = script.begin() + static_cast<std::ptrdiff_t>(pos);
+      const std::size_t line = 1 + static_cast<std::size_t>(std::count(script.begin(), before, '\n'));
       const std::size_t lineStart = pos == 0 ? 0 : script.rfind('\n', pos - 1) + 1;  // npos + 1 is 0
       std::string message = sink.errorMessage;
       if (std::size_t at = message.rfind(" in line "); at != std::string::npos) message.erase(at);
@@ -385,9 +386,9 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
   const std::string& stop = !stoppedBy.empty() ? stoppedBy : replayStoppedBy;
   if (!stop.empty()) {
     result.status = RunStopped;
+    const std::string during = replayStoppedBy.empty() ? "" : " in replay " + std::to_string(replays + 1);
     std::fprintf(err, "quilmark: %s: stopped by %s after %.1f s%s (%s)\n", o.script.c_str(),
-                 stop == "timeout" ? "--timeout" : "an interrupt", elapsed,
-                 replayStoppedBy.empty() ? "" : (" in replay " + std::to_string(replays + 1)).c_str(), where.c_str());
+                 stop == "timeout" ? "--timeout" : "an interrupt", elapsed, during.c_str(), where.c_str());
   }
   if (misses.notRecorded != 0 || misses.renamesNotMade != 0) {
     // A rename the journal cannot take is not made at all; other changes are made but cannot be undone.
