@@ -227,6 +227,11 @@ class FormLock {
         continue;
       }
       const int e = errno;
+      if (e == ENOLCK || e == EOPNOTSUPP || e == EINVAL) {
+        // A file system without locks: the run goes on as it did before locks.
+        fd_ = fd;
+        return {};
+      }
       ::close(fd);
       if (e != EWOULDBLOCK) return path + ": cannot be locked: " + std::strerror(e);
       if (timeoutSeconds >= 0 && SecondsSince(start) >= timeoutSeconds) {
