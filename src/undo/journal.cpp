@@ -28,6 +28,9 @@
 
 namespace {
 
+// What the run's full journal turned away, for a caller that reports it beyond
+// the one message box.
+JournalMisses gMisses;
 constexpr const char* UndoScriptText = "&Undo Script";
 constexpr const char* RedoScriptText = "&Redo Script";
 
@@ -220,7 +223,9 @@ int JournalRecordProperty(UndoJournalRef journal, ControlRef control, std::int16
     record = BuildRecord(id, type, propertyIndex, nullptr, buffer);
   }
   // 4. Make room and write.
-  return InsertRecord(journal, record);
+  const int full = InsertRecord(journal, record);
+  gMisses.notRecorded += static_cast<std::uint32_t>(full);
+  return full;
 }
 
 // Records a control's present Index under the index it will have once the caller has set it.
@@ -234,7 +239,9 @@ int JournalRecordIndex(UndoJournalRef journal, ControlRef control, std::int16_t 
   const auto u = static_cast<std::uint16_t>(present);
   const std::uint8_t value[4] = {static_cast<std::uint8_t>(u & 0xFFu), static_cast<std::uint8_t>(u >> 8), 0, 0};
   // 3. Make room and write.
-  return InsertRecord(journal, BuildRecord(id, PropInteger, indexProp, nullptr, value));
+  const int full = InsertRecord(journal, BuildRecord(id, PropInteger, indexProp, nullptr, value));
+  gMisses.notRecorded += static_cast<std::uint32_t>(full);
+  return full;
 }
 
 // Records the old name and sets the new one; when the journal is full, the name stays.
@@ -257,7 +264,10 @@ int JournalRename(UndoJournalRef journal, ControlRef control, const char* newNam
   if (nameProp < 0) return 0;  // nothing to rename, nothing to record
   std::vector<std::uint8_t> record = BuildRecord(id, PropText, nameProp, &oldName, nullptr);
   // 4. and 5. Make room and write, then set the name; a full journal leaves the name alone.
-  if (InsertRecord(journal, record) != 0) return 1;
+  if (InsertRecord(journal, record) != 0) {
+    ++gMisses.renamesNotMade;
+    return 1;
+  }
   HostSetProperty(control, static_cast<std::uint16_t>(nameProp), reinterpret_cast<std::uintptr_t>(wanted.c_str()));
   // 6. The index the control has after the rename goes into the record just written.
   if (!form) {
@@ -433,6 +443,7 @@ void ResetJournalForRun() {
   s.JournalUsed = 0;
   s.UndoMenuState = 0;
   s.JournalFullReported = 0;
+  gMisses = {};
   // Step 5: the menu item, enabled.
   SetUndoMenuText(UndoScriptText);
 }
@@ -445,3 +456,5 @@ void ReleaseJournal() {
   s.JournalCapacity = 0;
   s.JournalUsed = 0;
 }
+
+JournalMisses JournalMissesOfRun() { return gMisses; }

@@ -35,5 +35,13 @@ void ReleaseJournal();
 using JournalMenuHook = void (*)(const char* text);
 void SetJournalMenuHook(JournalMenuHook hook);
 
+// Changes since the run began that a full journal turned away: property values
+// set without their old value recorded, and renames not made at all.
+struct JournalMisses {
+  std::uint32_t notRecorded = 0;
+  std::uint32_t renamesNotMade = 0;
+};
+JournalMisses JournalMissesOfRun();
+
 inline constexpr const char* JournalFullMessage =
     "Undo buffer is full - cannot continue recording actions for Undo";
