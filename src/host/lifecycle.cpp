@@ -12,7 +12,6 @@
 #include "script/state.h"
 #include "undo/journal.h"
 
-HINSTANCE LibraryInstance = 0;
 FARPROC HookProcedure = nullptr;
 HHOOK KeyboardHook = 0;
 

@@ -1,10 +1,10 @@
 // Start-up and shutdown of the add-in, and its exports.
 #pragma once
 
+#include "host/library.h"
 #include "platform/hook.h"
 #include "platform/platform.h"
 
-extern HINSTANCE LibraryInstance;
 // The address of the export EDITKEYHOOK, as looked up by name.
 extern FARPROC HookProcedure;
 // The installed keyboard hook; the hook passes keys on through it.

@@ -1,5 +1,7 @@
 #include "script/state.h"
 
+#include "common/text.h"
+
 EngineStateRecord EngineState;
 CurrentValueRecord CurrentValue;
 VariableTableRecord VariableTable;
@@ -14,4 +16,12 @@ void ResetScriptState() {
   std::vector<ControlVariable>().swap(VariableTable.controls);
   InputBoxRequest = InputBoxRequestRecord{};
   StopKeys.hook = nullptr;
+}
+
+int FindControlVariable(const char* name) {
+  const std::vector<ControlVariable>& list = VariableTable.controls;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (common::EqualsAsciiNoCase(list[i].name, name)) return static_cast<int>(i);
+  }
+  return -1;
 }

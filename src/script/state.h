@@ -264,3 +264,6 @@ extern StopWatch StopKeys;
 // Every record above as a fresh world has it: no run, no journal, no value,
 // no variables, no request, no stop hook.
 void ResetScriptState();
+
+// The index of the first Control variable of that name, letter case aside; -1 when none.
+int FindControlVariable(const char* name);

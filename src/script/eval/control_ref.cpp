@@ -19,7 +19,6 @@
 #include "script/lexer/diagnostics.h"
 #include "script/lexer/tokenizer.h"
 #include "script/state.h"
-#include "script/stmt/variables.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <string>
 
-#include "host/lifecycle.h"
+#include "host/library.h"
 #include "host/task_windows.h"
 #include "platform/dialog.h"
 #include "platform/events.h"

@@ -101,15 +101,6 @@ int FindVariantVariable(const char* name) {
   return -1;
 }
 
-// The index of the first Control variable of that name, letter case aside; -1 when none.
-int FindControlVariable(const char* name) {
-  const std::vector<ControlVariable>& list = VariableTable.controls;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (NamesEqual(list[i].name.c_str(), name)) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 // Declarations: a block of "Dim name [, name ...] As Variant | Control" at the top of the script.
 void DeclareVariables() {
   EngineStateRecord& s = EngineState;

@@ -11,4 +11,3 @@ void StoreVariantText(int index);
 void ReleaseVariables();
 // First match by name without regard to case; -1 when none.
 int FindVariantVariable(const char* name);
-int FindControlVariable(const char* name);

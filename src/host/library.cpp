@@ -1,0 +1,3 @@
+#include "host/library.h"
+
+HINSTANCE LibraryInstance = 0;
