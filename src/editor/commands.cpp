@@ -6,7 +6,7 @@
 
 #include "editor/editor.h"
 #include "host/host_services.h"
-#include "host/lifecycle.h"
+#include "host/library.h"
 #include "host/task_windows.h"
 #include "platform/help.h"
 #include "resources/resources.h"

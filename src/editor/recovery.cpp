@@ -12,7 +12,7 @@
 
 #include "common/file.h"
 #include "editor/editor.h"
-#include "host/lifecycle.h"
+#include "host/library.h"
 #include "platform/profile.h"
 #include "script/state.h"
 

@@ -12,8 +12,6 @@
 #include "script/state.h"
 #include "undo/journal.h"
 
-FARPROC HookProcedure = nullptr;
-HHOOK KeyboardHook = 0;
 
 namespace {
 

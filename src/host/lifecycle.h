@@ -5,13 +5,7 @@
 #include "platform/hook.h"
 #include "platform/platform.h"
 
-// The address of the export EDITKEYHOOK, as looked up by name.
-extern FARPROC HookProcedure;
-// The installed keyboard hook; the hook passes keys on through it.
-extern HHOOK KeyboardHook;
 
-inline constexpr const char* ProfileFileName = "quilmark.ini";
-inline constexpr const char* ProfileSection = "Quilmark";
 
 // The library's initialisation entry: registers the editor's class and creates
 // the editor window. Returns 1 on success, 0 when the class cannot be registered.
