@@ -487,9 +487,9 @@ Status SizeControls(const std::vector<ControlRef>& controls, double dw, double d
   for (Control* c : ControlsOf(controls)) {
     const int width = c->cls->Find("Width"), height = c->cls->Find("Height");
     const double left = Measure(*c, c->cls->Find("Left")).value_or(0), top = Measure(*c, c->cls->Find("Top")).value_or(0);
-    if (auto w = Measure(*c, width); w && why.empty())
+    if (auto w = Measure(*c, width); w && dw != 0 && why.empty())
       why = edit.Set(*c, width, MeasureValue(*c, width, std::max(0.0, Snapped(left + *w + dw, snap) - left)));
-    if (auto h = Measure(*c, height); h && why.empty())
+    if (auto h = Measure(*c, height); h && dh != 0 && why.empty())
       why = edit.Set(*c, height, MeasureValue(*c, height, std::max(0.0, Snapped(top + *h + dh, snap) - top)));
   }
   return Commit(edit, why);
@@ -682,6 +682,110 @@ Status SetPropertiesAsEdit(const std::vector<ControlRef>& controls,
     if (!why.empty()) break;
   }
   return Commit(edit, why);
+}
+
+namespace {
+
+// A control's rectangle in its container, in twips; one without a size of its own shows as an icon.
+struct Box {
+  double left = 0, top = 0, width = 0, height = 0;
+};
+constexpr double kIconTwips = 420;
+
+Box BoxOf(const Control& c) {
+  Box b;
+  if (c.cls->Find("Left") < 0 && c.cls->Find("X1") >= 0) {
+    const double x1 = Measure(c, c.cls->Find("X1")).value_or(0), x2 = Measure(c, c.cls->Find("X2")).value_or(0);
+    const double y1 = Measure(c, c.cls->Find("Y1")).value_or(0), y2 = Measure(c, c.cls->Find("Y2")).value_or(0);
+    return {std::min(x1, x2), std::min(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1)};
+  }
+  b.left = Measure(c, c.cls->Find("Left")).value_or(0);
+  b.top = Measure(c, c.cls->Find("Top")).value_or(0);
+  b.width = Measure(c, c.cls->Find("Width")).value_or(kIconTwips);
+  b.height = Measure(c, c.cls->Find("Height")).value_or(kIconTwips);
+  return b;
+}
+
+}  // namespace
+
+void SelectInRectangle(ControlRef container, double left, double top, double width, double height, bool add) {
+  Control* box = Lookup(container);
+  if (!box) return;
+  Form& f = *box->form;
+  const int at = box == &f.self ? -1 : static_cast<int>(box->pos);
+  if (width < 0) left += width, width = -width;
+  if (height < 0) top += height, height = -height;
+  std::vector<ControlRef> chosen = add ? SelectedControls(f.self.ref) : std::vector<ControlRef>{};
+  for (const auto& c : f.controls) {
+    if (c->container != at || c->cls->name == "Menu") continue;
+    const Box b = BoxOf(*c);
+    const bool touches = b.left <= left + width && left <= b.left + b.width && b.top <= top + height && top <= b.top + b.height;
+    if (touches && std::find(chosen.begin(), chosen.end(), c->ref) == chosen.end()) chosen.push_back(c->ref);
+  }
+  SelectOnly(chosen);
+}
+
+Status AlignControls(const std::vector<ControlRef>& controls, AlignTo how) {
+  std::vector<Control*> cs = ControlsOf(controls);
+  if (cs.empty()) return Status::Ok();
+  const Box lead = BoxOf(*cs.front());
+  Edit edit;
+  std::string why;
+  for (Control* c : cs) {
+    if (c->cls->Find("Left") < 0) continue;  // a line has no corner to line up
+    const Box b = BoxOf(*c);
+    double x = b.left, y = b.top;
+    switch (how) {
+      case AlignTo::Lefts: x = lead.left; break;
+      case AlignTo::Centers: x = lead.left + (lead.width - b.width) / 2; break;
+      case AlignTo::Rights: x = lead.left + lead.width - b.width; break;
+      case AlignTo::Tops: y = lead.top; break;
+      case AlignTo::Middles: y = lead.top + (lead.height - b.height) / 2; break;
+      case AlignTo::Bottoms: y = lead.top + lead.height - b.height; break;
+      case AlignTo::Grid:
+        x = Snapped(b.left, Snap::Grid);
+        y = Snapped(b.top, Snap::Grid);
+        break;
+    }
+    const int left = c->cls->Find("Left"), top = c->cls->Find("Top");
+    if (why.empty() && std::round(x) != b.left) why = edit.Set(*c, left, MeasureValue(*c, left, std::round(x)));
+    if (why.empty() && top >= 0 && std::round(y) != b.top) why = edit.Set(*c, top, MeasureValue(*c, top, std::round(y)));
+  }
+  return Commit(edit, why);
+}
+
+Status DesignerKeyCommand(ControlRef form, DesignerKey key, bool shift, const AskYesNo& ask) {
+  Form* f = FormOf(form);
+  if (!f) return Status::Error("no such form");
+  const std::vector<ControlRef> sel = SelectedControls(f->self.ref);
+  const double step = GridTwips;
+  switch (key) {
+    case DesignerKey::Left:
+    case DesignerKey::Right:
+    case DesignerKey::Up:
+    case DesignerKey::Down: {
+      if (sel.empty()) return Status::Ok();
+      const double dx = key == DesignerKey::Left ? -step : key == DesignerKey::Right ? step : 0;
+      const double dy = key == DesignerKey::Up ? -step : key == DesignerKey::Down ? step : 0;
+      return shift ? SizeControls(sel, dx, dy, Snap::Grid) : MoveControls(sel, dx, dy, Snap::Grid);
+    }
+    case DesignerKey::Delete: return DeleteControls(sel);
+    case DesignerKey::Undo: return CanUndoDesignerEdit() ? UndoDesignerEdit() : Status::Ok();
+    case DesignerKey::Copy: return sel.empty() ? Status::Ok() : CopyControls(sel);
+    case DesignerKey::Cut: {
+      if (sel.empty()) return Status::Ok();
+      Status s = CopyControls(sel);
+      return s.ok ? DeleteControls(sel) : s;
+    }
+    case DesignerKey::Paste: {
+      if (!HasCopiedControls()) return Status::Ok();
+      ControlRef into = f->self.ref;
+      if (sel.size() == 1)
+        if (Control* c = Lookup(sel.front()); c && CanContain(*c)) into = c->ref;
+      return PasteControls(into, ask);
+    }
+  }
+  return Status::Ok();
 }
 
 bool CanUndoDesignerEdit() { return !Edits().undo.empty(); }

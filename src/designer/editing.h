@@ -60,6 +60,23 @@ AskYesNo AskWithMessageBox();  // the designer's message box, Yes or No
 // Pastes the clipboard's controls into a form or a container on it; they become the selection.
 Status PasteControls(ControlRef container, const AskYesNo& ask, std::vector<ControlRef>* made = nullptr);
 
+// The rubber band: selects the controls directly in `container` (a form or a
+// container control) that the rectangle (twips of the container) touches; with
+// `add`, the selection so far stays.
+void SelectInRectangle(ControlRef container, double left, double top, double width, double height, bool add);
+
+// Lines controls up with the first one given (its edge or centre), or puts
+// each one's corner on the grid. One designer edit.
+enum class AlignTo { Lefts, Centers, Rights, Tops, Middles, Bottoms, Grid };
+Status AlignControls(const std::vector<ControlRef>& controls, AlignTo how);
+
+// The keys of a form in the designer: the arrows move the selection one grid
+// step (with Shift they size it), Delete deletes it, Ctrl+Z undoes the last
+// edit, Ctrl+C / Ctrl+X / Ctrl+V copy, cut and paste (into the one selected
+// container, else the form).
+enum class DesignerKey { Left, Right, Up, Down, Delete, Undo, Copy, Cut, Paste };
+Status DesignerKeyCommand(ControlRef form, DesignerKey key, bool shift, const AskYesNo& ask);
+
 // Sets properties of controls as one designer edit: all of them or, when one is
 // refused, none (the refusal is the designer's reason, as a script gets it).
 Status SetPropertiesAsEdit(const std::vector<ControlRef>& controls,

@@ -248,7 +248,7 @@ TEST_F(DesignerEditing, SizingPutsTheFarEdgesOnTheGrid) {
   // Command1 spans 120..1335 and 240..735.
   ASSERT_TRUE(designer::SizeControls({Ref("Form1!Command1")}, 120, 0, Snap::Grid).ok);
   EXPECT_EQ(Prop("Form1!Command1", "Width"), "1320");
-  EXPECT_EQ(Prop("Form1!Command1", "Height"), "480");
+  EXPECT_EQ(Prop("Form1!Command1", "Height"), "495");  // only the edge that moves
   ASSERT_TRUE(designer::SizeControls({Ref("Form1!Command1")}, -5000, 0, Snap::Grid).ok);
   EXPECT_EQ(Prop("Form1!Command1", "Width"), "0");  // never below nothing
   ASSERT_TRUE(designer::PlaceControl(Ref("Form1!Command1"), 100, 130, 1000, 500, Snap::Grid).ok);
@@ -259,6 +259,108 @@ TEST_F(DesignerEditing, SizingPutsTheFarEdgesOnTheGrid) {
   ASSERT_TRUE(designer::PlaceControl(Ref("Form1!Command1"), 100, 130, 1000, 500, Snap::Free).ok);
   EXPECT_EQ(Prop("Form1!Command1", "Left"), "100");
   EXPECT_EQ(Prop("Form1!Command1", "Width"), "1000");
+}
+
+// The keys of a form: what each does to the selected Command1 (at 120, 240, 1215 x 495).
+struct KeyCase {
+  const char* name;
+  designer::DesignerKey key;
+  bool shift;
+  const char* left;
+  const char* top;
+  const char* width;
+  const char* height;
+};
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+class DesignerKeys : public DesignerEditing, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(DesignerKeys, MoveOrSizeTheSelectionByAGridStep) {
+  const KeyCase& c = GetParam();
+  Open({{"FORM1.FRM", kForm}});
+  designer::SelectOnly({Ref("Form1!Command1")});
+  ASSERT_TRUE(designer::DesignerKeyCommand(Ref("Form1"), c.key, c.shift, nullptr).ok);
+  EXPECT_EQ(Prop("Form1!Command1", "Left"), c.left);
+  EXPECT_EQ(Prop("Form1!Command1", "Top"), c.top);
+  EXPECT_EQ(Prop("Form1!Command1", "Width"), c.width);
+  EXPECT_EQ(Prop("Form1!Command1", "Height"), c.height);
+  // Ctrl+Z takes it back.
+  ASSERT_TRUE(designer::DesignerKeyCommand(Ref("Form1"), designer::DesignerKey::Undo, false, nullptr).ok);
+  EXPECT_EQ(designer::SerializeForm(Ref("Form1")), kForm);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DesignerKeys,
+    ::testing::Values(KeyCase{"Right", designer::DesignerKey::Right, false, "240", "240", "1215", "495"},
+                      KeyCase{"Left", designer::DesignerKey::Left, false, "0", "240", "1215", "495"},
+                      KeyCase{"Up", designer::DesignerKey::Up, false, "120", "120", "1215", "495"},
+                      KeyCase{"Down", designer::DesignerKey::Down, false, "120", "360", "1215", "495"},
+                      KeyCase{"ShiftRightWidens", designer::DesignerKey::Right, true, "120", "240", "1320", "495"},
+                      KeyCase{"ShiftLeftNarrows", designer::DesignerKey::Left, true, "120", "240", "1080", "495"},
+                      KeyCase{"ShiftDownHeightens", designer::DesignerKey::Down, true, "120", "240", "1215", "600"},
+                      KeyCase{"ShiftUpLowers", designer::DesignerKey::Up, true, "120", "240", "1215", "360"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DesignerEditing, DeleteCutAndPasteKeysWorkOnTheSelection) {
+  Open({{"FORM1.FRM", kForm}});
+  const ControlRef form = Ref("Form1");
+  // No selection: the keys do nothing.
+  for (auto key : {designer::DesignerKey::Left, designer::DesignerKey::Delete, designer::DesignerKey::Copy,
+                   designer::DesignerKey::Paste, designer::DesignerKey::Undo})
+    ASSERT_TRUE(designer::DesignerKeyCommand(form, key, false, nullptr).ok);
+  EXPECT_EQ(designer::SerializeForm(form), kForm);
+  // Cut Command1, paste it into the selected frame: no name is taken, so nothing is asked.
+  designer::SelectOnly({Ref("Form1!Command1")});
+  ASSERT_TRUE(designer::DesignerKeyCommand(form, designer::DesignerKey::Cut, false, nullptr).ok);
+  EXPECT_EQ(designer::FindByPath("Form1!Command1"), 0u);
+  designer::SelectOnly({Ref("Form1!Frame1")});
+  int asked = 0;
+  ASSERT_TRUE(designer::DesignerKeyCommand(form, designer::DesignerKey::Paste, false, [&](const std::string&) { ++asked; return true; }).ok);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(designer::PathOf(HostWalkControls(Ref("Form1!Command1"), WalkContainer)), "Form1!Frame1");
+  EXPECT_EQ(designer::SelectedControls(form), std::vector<ControlRef>{Ref("Form1!Command1")});
+  ASSERT_TRUE(designer::DesignerKeyCommand(form, designer::DesignerKey::Delete, false, nullptr).ok);
+  EXPECT_EQ(ControlCount("Form1"), 5u);
+  // Three edits back: the delete, the paste, the cut.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(designer::DesignerKeyCommand(form, designer::DesignerKey::Undo, false, nullptr).ok);
+  EXPECT_EQ(designer::SerializeForm(form), kForm);
+}
+
+TEST_F(DesignerEditing, TheRubberBandSelectsWhatItTouchesInItsContainer) {
+  Open({{"FORM1.FRM", kForm}});
+  // From inside Command1 to inside the frame, drawn right to left.
+  designer::SelectInRectangle(Ref("Form1"), 1600, 300, -1000, 100, false);
+  EXPECT_EQ(designer::SelectedControls(Ref("Form1")), (std::vector<ControlRef>{Ref("Form1!Command1"), Ref("Form1!Frame1")}));
+  designer::SelectInRectangle(Ref("Form1"), 0, 1350, 200, 100, true);
+  EXPECT_EQ(designer::SelectedControls(Ref("Form1")).size(), 3u);
+  // Inside the frame only the frame's contents count.
+  designer::SelectInRectangle(Ref("Form1!Frame1"), 0, 0, 300, 300, false);
+  EXPECT_EQ(designer::SelectedControls(Ref("Form1")), std::vector<ControlRef>{Ref("Form1!Option1(0)")});
+  designer::SelectInRectangle(Ref("Form1"), 3900, 2900, 10, 10, false);
+  EXPECT_TRUE(designer::SelectedControls(Ref("Form1")).empty());
+}
+
+TEST_F(DesignerEditing, AlignmentLinesControlsUpWithTheFirst) {
+  Open({{"FORM1.FRM", kForm}});
+  const std::vector<ControlRef> two = {Ref("Form1!Frame1"), Ref("Form1!Command1")};
+  const struct {
+    designer::AlignTo how;
+    const char* left;
+    const char* top;
+  } cases[] = {  // whole twips, halves away from nothing
+               {designer::AlignTo::Lefts, "1560", "240"},   {designer::AlignTo::Rights, "2345", "240"},
+               {designer::AlignTo::Centers, "1953", "240"}, {designer::AlignTo::Tops, "120", "240"},
+               {designer::AlignTo::Bottoms, "120", "1245"}, {designer::AlignTo::Middles, "120", "743"}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(designer::AlignControls(two, c.how).ok);
+    EXPECT_EQ(Prop("Form1!Command1", "Left"), c.left) << static_cast<int>(c.how);
+    EXPECT_EQ(Prop("Form1!Command1", "Top"), c.top) << static_cast<int>(c.how);
+    EXPECT_EQ(Prop("Form1!Frame1", "Left"), "1560");
+    while (designer::CanUndoDesignerEdit()) ASSERT_TRUE(designer::UndoDesignerEdit().ok);
+  }
+  ASSERT_TRUE(designer::AlignControls({Ref("Form1!Option2"), Ref("Form1!Option3")}, designer::AlignTo::Grid).ok);
+  EXPECT_EQ(Prop("Form1!Option2", "Top"), "960");
+  EXPECT_EQ(Prop("Form1!Option3", "Top"), "1440");
 }
 
 // ---------------------------------------------------------------------------
