@@ -33,7 +33,8 @@ struct Block {
 
 struct Clip {
   std::vector<Block> blocks;
-  std::string frx;    // the side file as the source form's writing left it
+  // The side file as the source form's writing left it, shared by the clips of one writing.
+  std::shared_ptr<const std::string> frx = std::make_shared<const std::string>();
   std::string path;   // the source form's file, beside which its side file lies
   int version = 2;
   std::size_t count = 0;  // controls in all blocks, contents included
@@ -91,12 +92,13 @@ std::string Reindent(std::string_view text, int from, int to, const std::string&
 // The blocks of the controls at `tops` (file-order positions, none inside
 // another), as the form's save would write them.
 Status ExtractBlocks(Form& f, const std::vector<std::uint32_t>& tops, Clip& clip) {
-  std::string out;
+  std::string out, frx;
   bool frxChanged = false;
   clip.blocks.clear();
   clip.count = 0;
-  Status s = WriteForm(f, out, clip.frx, frxChanged);
+  Status s = WriteForm(f, out, frx, frxChanged);
   if (!s.ok) return s;
+  clip.frx = std::make_shared<const std::string>(std::move(frx));
   const FormText text = ReadFormText(out);
   std::vector<std::size_t> begins;  // item of each control's Begin line, in file order
   for (std::size_t i = 0; i < text.items.size(); ++i)
@@ -205,7 +207,7 @@ Status Splice(Form& f, int container, int slot, const Clip& clip, Naming naming,
   for (const Block& b : clip.blocks) text += Reindent(b.text, b.depth, depth + 1, f.eol);
   text += "End" + f.eol;
   Form part;
-  Status s = ParseForm(text, clip.path, part, &clip.frx);
+  Status s = ParseForm(text, clip.path, part, clip.frx.get());
   if (!s.ok) return s;
   if (part.controls.size() != clip.count || part.controls.empty())
     return Status::Error("the controls cannot be pasted");
@@ -594,18 +596,27 @@ Status DeleteControls(const std::vector<ControlRef>& controls) {
   if (tops.empty()) return Status::Ok();
   Edit edit;
   std::map<Form*, std::vector<std::uint32_t>> by;
-  for (Control* c : tops) {
-    Form& f = *c->form;
-    Action a;
-    a.kind = Action::Kind::Restore;
-    a.ref = f.self.ref;
-    a.container = c->container < 0 ? f.self.ref : f.controls[static_cast<std::size_t>(c->container)]->ref;
-    a.slot = SlotOf(*c);
-    Status s = ExtractBlocks(f, {c->pos}, a.clip);
+  for (Control* c : tops) by[c->form].push_back(c->pos);
+  for (auto& [form, positions] : by) {
+    Form& f = *form;
+    Clip all;  // the form written once; each control's block kept apart
+    Status s = ExtractBlocks(f, positions, all);
     if (!s.ok) return s;
-    for (std::size_t i = c->pos; i < SubtreeEnd(f, static_cast<int>(c->pos)); ++i) a.refs.push_back(f.controls[i]->ref);
-    edit.Add(std::move(a));
-    by[&f].push_back(c->pos);
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+      const Control& c = *f.controls[positions[k]];
+      Action a;
+      a.kind = Action::Kind::Restore;
+      a.ref = f.self.ref;
+      a.container = c.container < 0 ? f.self.ref : f.controls[static_cast<std::size_t>(c.container)]->ref;
+      a.slot = SlotOf(c);
+      a.clip.blocks.push_back(all.blocks[k]);
+      a.clip.frx = all.frx;
+      a.clip.path = all.path;
+      a.clip.version = all.version;
+      a.clip.count = SubtreeEnd(f, static_cast<int>(c.pos)) - c.pos;
+      for (std::size_t i = c.pos; i < c.pos + a.clip.count; ++i) a.refs.push_back(f.controls[i]->ref);
+      edit.Add(std::move(a));
+    }
   }
   // Undone in reverse order, the controls come back first to last, each before the sibling that followed it.
   std::reverse(edit.step().begin(), edit.step().end());
