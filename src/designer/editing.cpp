@@ -225,13 +225,24 @@ Status Splice(Form& f, int container, int slot, const Clip& clip, Naming naming,
     for (Item& it : c->items)
       if (it.kind != ItemKind::Child) it.off = rebase(it.off);
     c->fresh = true;
-    // A picture is the pasted control's own: a save writes its bytes into this
-    // form's side file and its line anew.
+    // A picture this form's side file holds keeps its line; any other is the
+    // pasted control's own: a save writes its bytes into this form's side file
+    // and its line anew.
     for (auto& slotValue : c->slots) {
       const PropDef& d = c->cls->props[static_cast<std::size_t>(slotValue.prop)];
       const auto handle = static_cast<std::int16_t>(static_cast<std::uint32_t>(slotValue.value.raw) & 0xFFFFu);
       if (d.type != PropPicture || handle <= 0) continue;
-      State().pictures[static_cast<std::size_t>(handle) - 1].frxPath.clear();
+      Picture& pic = State().pictures[static_cast<std::size_t>(handle) - 1];
+      const std::string& held = f.frxBytes;
+      // (One whose bytes were never there keeps the reference its form gave it.)
+      const bool ours = clip.path == f.path &&
+                        (!pic.dataOk || (pic.offset <= held.size() && held.size() - pic.offset >= pic.data.size() &&
+                                         held.compare(pic.offset, pic.data.size(), pic.data) == 0));
+      if (ours) {
+        pic.frxPath = f.frxPath;
+        continue;
+      }
+      pic.frxPath.clear();
       slotValue.dirty = true;
       c->origs.push_back({slotValue.prop, PropValue{-1, {}}});
     }

@@ -773,4 +773,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, AcceptedEdits,
                                            AcceptedEdit{"Form1!Command1", "FontSize", "12", "12"}),
                          [](const auto& info) { return std::to_string(info.index); });
 
+// Real forms: deleting every control and undoing, pasting copies of them all
+// and undoing, and adding a control and undoing, each give the file's bytes back.
+TEST_F(DesignerEditing, RealFormsComeBackByteForByteFromEveryEditUndone) {
+  const std::string shared = SharedFixturesDir();
+  if (shared.empty()) GTEST_SKIP() << "the shared real-world fixtures are not beside this checkout";
+  int forms = 0;
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(shared) / "forms")) {
+    std::string ext = e.path().extension().string();
+    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (ext != ".frm") continue;
+    const std::string bytes = Read(e.path().string());
+    designer::ResetDesigner();
+    if (!designer::OpenFormText(bytes, e.path().string()).ok) continue;  // binary forms
+    const ControlRef form = designer::Forms()[0];
+    std::vector<ControlRef> tops;
+    for (ControlRef k = HostWalkControls(form, WalkNextControl); k != 0; k = HostWalkControls(k, WalkNextControl))
+      if (HostWalkControls(k, WalkContainer) == form) tops.push_back(k);
+    if (tops.empty()) continue;
+    const std::size_t count = ControlCount(designer::PathOf(form).c_str());
+    // A form whose pictures cannot be written (its side file is not there) cannot give its blocks.
+    if (!designer::CopyControls(tops).ok) continue;
+    ++forms;
+    SCOPED_TRACE(e.path().string());
+
+    ASSERT_TRUE(designer::DeleteControls(tops).ok);
+    EXPECT_EQ(ControlCount(designer::PathOf(form).c_str()), 0u);
+    ASSERT_TRUE(designer::UndoDesignerEdit().ok);
+    EXPECT_EQ(designer::SerializeForm(form), bytes);
+
+    ASSERT_TRUE(designer::PasteControls(form, [](const std::string&) { return false; }).ok);
+    EXPECT_EQ(ControlCount(designer::PathOf(form).c_str()), 2 * count);
+    const std::string pasted = designer::SerializeForm(form);
+    ASSERT_TRUE(designer::UndoDesignerEdit().ok);
+    EXPECT_EQ(designer::SerializeForm(form), bytes);
+
+    ASSERT_TRUE(designer::AddControl(form, "CommandButton", 120, 120, 0, 0, Snap::Grid).ok);
+    ASSERT_TRUE(designer::UndoDesignerEdit().ok);
+    EXPECT_EQ(designer::SerializeForm(form), bytes);
+
+    // What the paste wrote reads back with every control.
+    designer::ResetDesigner();
+    ASSERT_TRUE(designer::OpenFormText(pasted, e.path().string()).ok);
+    EXPECT_EQ(ControlCount(designer::PathOf(designer::Forms()[0]).c_str()), 2 * count);
+  }
+  EXPECT_GT(forms, 0);
+}
+
 }  // namespace
