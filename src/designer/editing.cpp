@@ -63,6 +63,8 @@ EditState& Edits() {
   return s;
 }
 constexpr std::size_t kUndoDepth = 100;
+// While the program runs, its forms are the program's: the designer edits none.
+constexpr const char* kWhileRunning = "forms cannot be changed while the program runs";
 
 bool IsLaterFamily(int version) { return version >= 4; }
 
@@ -211,6 +213,18 @@ Status Splice(Form& f, int container, int slot, const Clip& clip, Naming naming,
   if (!s.ok) return s;
   if (part.controls.size() != clip.count || part.controls.empty())
     return Status::Error("the controls cannot be pasted");
+  // Data a custom control keeps in its form's side file is not ours to read:
+  // it cannot travel into another form's side file, so such a control stays.
+  if (clip.path != f.path)
+    for (const auto& c : part.controls)
+      for (const Item& it : c->items) {
+        if (it.kind != ItemKind::Raw) continue;
+        std::string_view line = std::string_view(part.source).substr(it.off, it.len);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        const std::size_t eq = line.find('=');
+        if (eq != std::string_view::npos && ReadSideFileRef(line.substr(eq + 1)))
+          return Status::Error(c->name + " keeps data in its form's side file and cannot be pasted into another form");
+      }
 
   // Their lines become part of the form's source.
   const std::uint32_t from = part.controls.front()->beginOff;
@@ -478,6 +492,7 @@ void SelectOnly(const std::vector<ControlRef>& controls) {
 }
 
 Status MoveControls(const std::vector<ControlRef>& controls, double dx, double dy, Snap snap) {
+  if (State().running) return Status::Error(kWhileRunning);
   Edit edit;
   std::string why;
   for (Control* c : ControlsOf(controls)) {
@@ -495,6 +510,7 @@ Status MoveControls(const std::vector<ControlRef>& controls, double dx, double d
 }
 
 Status SizeControls(const std::vector<ControlRef>& controls, double dw, double dh, Snap snap) {
+  if (State().running) return Status::Error(kWhileRunning);
   Edit edit;
   std::string why;
   for (Control* c : ControlsOf(controls)) {
@@ -509,6 +525,7 @@ Status SizeControls(const std::vector<ControlRef>& controls, double dw, double d
 }
 
 Status PlaceControl(ControlRef control, double left, double top, double width, double height, Snap snap) {
+  if (State().running) return Status::Error(kWhileRunning);
   std::vector<Control*> cs = ControlsOf({control});
   if (cs.empty()) return Status::Error("no such control");
   Control& c = *cs.front();
@@ -526,6 +543,7 @@ Status PlaceControl(ControlRef control, double left, double top, double width, d
 
 Status AddControl(ControlRef container, std::string_view className, double left, double top, double width,
                   double height, Snap snap, ControlRef* made) {
+  if (State().running) return Status::Error(kWhileRunning);
   Control* box = Lookup(container);
   if (!box) return Status::Error("no such form or control");
   Form& f = *box->form;
@@ -603,6 +621,7 @@ Status AddControl(ControlRef container, std::string_view className, double left,
 }
 
 Status DeleteControls(const std::vector<ControlRef>& controls) {
+  if (State().running) return Status::Error(kWhileRunning);
   std::vector<Control*> tops = Tops(ControlsOf(controls));
   if (tops.empty()) return Status::Ok();
   Edit edit;
@@ -664,6 +683,7 @@ AskYesNo AskWithMessageBox() {
 }
 
 Status PasteControls(ControlRef container, const AskYesNo& ask, std::vector<ControlRef>* made) {
+  if (State().running) return Status::Error(kWhileRunning);
   if (!Edits().hasClip) return Status::Error("nothing to paste");
   Control* box = Lookup(container);
   if (!box) return Status::Error("no such form or control");
@@ -688,6 +708,7 @@ Status PasteControls(ControlRef container, const AskYesNo& ask, std::vector<Cont
 
 Status SetPropertiesAsEdit(const std::vector<ControlRef>& controls,
                            const std::vector<std::pair<std::string, PropValue>>& values) {
+  if (State().running) return Status::Error(kWhileRunning);
   Edit edit;
   std::string why;
   for (ControlRef r : controls) {
@@ -748,6 +769,7 @@ void SelectInRectangle(ControlRef container, double left, double top, double wid
 }
 
 Status AlignControls(const std::vector<ControlRef>& controls, AlignTo how) {
+  if (State().running) return Status::Error(kWhileRunning);
   std::vector<Control*> cs = ControlsOf(controls);
   if (cs.empty()) return Status::Ok();
   const Box lead = BoxOf(*cs.front());
@@ -813,6 +835,7 @@ Status DesignerKeyCommand(ControlRef form, DesignerKey key, bool shift, const As
 bool CanUndoDesignerEdit() { return !Edits().undo.empty(); }
 
 Status UndoDesignerEdit() {
+  if (State().running) return Status::Error(kWhileRunning);
   auto& undo = Edits().undo;
   if (undo.empty()) return Status::Error("nothing to undo");
   Step step = std::move(undo.back());

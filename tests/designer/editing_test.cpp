@@ -614,6 +614,56 @@ TEST_F(DesignerEditing, PastesBetweenFileVersionsAreRefused) {
   EXPECT_TRUE(designer::ChangedForms().empty());
 }
 
+TEST_F(DesignerEditing, ACustomControlsSideFileDataStaysInItsForm) {
+  const char grid[] =
+      "VERSION 5.00\n"
+      "Object = \"{00028C01-0000-0000-0000-000000000046}#1.0#0\"; \"DBGRID32.OCX\"\n"
+      "Begin VB.Form frmGrid \n"
+      "   Caption         =   \"Grid\"\n"
+      "   Begin MSDBGrid.DBGrid Grid1 \n"
+      "      Height          =   1000\n"
+      "      OleObjectBlob   =   \"grid.frx\":0000\n"
+      "      Width           =   2000\n"
+      "   End\n"
+      "End\n";
+  Write("grid.frx", std::string("\x02\0\0\0ab", 6));
+  Open({{"grid.frm", grid}, {"six.frm", kLater}});
+  ASSERT_TRUE(designer::CopyControls({Ref("frmGrid!Grid1")}).ok);
+  designer::Status s = designer::PasteControls(Ref("frmSix"), [](const std::string&) { return false; });
+  EXPECT_FALSE(s.ok);
+  EXPECT_EQ(s.message, "Grid1 keeps data in its form's side file and cannot be pasted into another form");
+  EXPECT_EQ(designer::SerializeForm(Ref("frmSix")), kLater);
+  // Within its own form the reference holds.
+  ASSERT_TRUE(designer::PasteControls(Ref("frmGrid"), [](const std::string&) { return false; }).ok);
+  EXPECT_NE(designer::SerializeForm(Ref("frmGrid")).find("   Begin MSDBGrid.DBGrid DBGrid1 \n      Height          =   1000\n      OleObjectBlob   =   \"grid.frx\":0000\n"),
+            std::string::npos);
+}
+
+TEST_F(DesignerEditing, NothingIsEditedWhileTheProgramRuns) {
+  Open({{"FORM1.FRM", kForm}});
+  ASSERT_TRUE(designer::CopyControls({Ref("Form1!Command1")}).ok);
+  ASSERT_TRUE(designer::MoveControls({Ref("Form1!Command1")}, 120, 0, Snap::Grid).ok);
+  designer::SetRunMode(true);
+  const designer::Status results[] = {
+      designer::MoveControls({Ref("Form1!Command1")}, 120, 0, Snap::Grid),
+      designer::SizeControls({Ref("Form1!Command1")}, 120, 0, Snap::Grid),
+      designer::PlaceControl(Ref("Form1!Command1"), 0, 0, 100, 100, Snap::Grid),
+      designer::AddControl(Ref("Form1"), "Label", 0, 0, 0, 0, Snap::Grid),
+      designer::DeleteControls({Ref("Form1!Command1")}),
+      designer::PasteControls(Ref("Form1"), [](const std::string&) { return true; }),
+      designer::EditProperty({Ref("Form1!Command1")}, "Caption", "x"),
+      designer::AlignControls({Ref("Form1!Frame1"), Ref("Form1!Command1")}, designer::AlignTo::Lefts),
+      designer::UndoDesignerEdit()};
+  for (const auto& r : results) {
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "forms cannot be changed while the program runs");
+  }
+  designer::SetRunMode(false);
+  EXPECT_EQ(Prop("Form1!Command1", "Left"), "240");
+  ASSERT_TRUE(designer::UndoDesignerEdit().ok);
+  EXPECT_EQ(designer::SerializeForm(Ref("Form1")), kForm);
+}
+
 TEST_F(DesignerEditing, TheQuestionIsTheDesignersMessageBox) {
   Open({{"FORM1.FRM", kForm}});
   ASSERT_TRUE(designer::CopyControls({Ref("Form1!Option2")}).ok);
