@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DesignerMoves,
                                            MoveCase{"DragPastHalfAStep", 190, 70, Snap::Grid, "360", "360"},
                                            MoveCase{"FreeMoveKeepsTheTwips", 130, -50, Snap::Free, "250", "190"},
                                            MoveCase{"LeftOfTheForm", -290, 0, Snap::Grid, "-120", "240"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(DesignerEditing, AMoveRewritesOnlyItsLinesAndReloads) {
   Open({{"FORM1.FRM", kForm}});
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"ShiftLeftNarrows", designer::DesignerKey::Left, true, "120", "240", "1080", "495"},
                       KeyCase{"ShiftDownHeightens", designer::DesignerKey::Down, true, "120", "240", "1215", "600"},
                       KeyCase{"ShiftUpLowers", designer::DesignerKey::Up, true, "120", "240", "1215", "360"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(DesignerEditing, DeleteCutAndPasteKeysWorkOnTheSelection) {
   Open({{"FORM1.FRM", kForm}});
@@ -787,7 +787,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedEdit{"Form1!Command1", "BackColor", "red", "not a colour"},
                       RefusedEdit{"Form1!Command1", "hWnd", "1", "no such property"},
                       RefusedEdit{"Form1!Command1", "Nothing", "1", "no such property"}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& testCase) { return std::to_string(testCase.index); });
 
 // Edits the window accepts: the text typed and the line the form file gets.
 struct AcceptedEdit {
@@ -821,7 +821,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AcceptedEdits,
                                            AcceptedEdit{"Form1!Command1", "BackColor", "&H000000FF&", "255"},
                                            AcceptedEdit{"Form1!Command1", "BackColor", "&H8000000F&", "-2147483633"},
                                            AcceptedEdit{"Form1!Command1", "FontSize", "12", "12"}),
-                         [](const auto& info) { return std::to_string(info.index); });
+                         [](const auto& testCase) { return std::to_string(testCase.index); });
 
 // Real forms: deleting every control and undoing, pasting copies of them all
 // and undoing, and adding a control and undoing, each give the file's bytes back.
