@@ -14,6 +14,7 @@
 #include "common/text.h"
 #include "designer/editing.h"
 #include "designer/registry.h"
+#include "platform/filedlg.h"
 #include "platform/platform.h"
 
 namespace designer {
@@ -396,6 +397,18 @@ Status LoadPictureFile(const std::vector<ControlRef>& targets, std::string_view 
   const std::int16_t handle = AddPicture(std::move(pic));
   if (handle == 0) return Status::Error("too many pictures");
   return SetPropertiesAsEdit(targets, {{name, PropValue{handle, {}}}});
+}
+
+Status ChoosePictureFile(const std::vector<ControlRef>& targets, std::string_view property) {
+  char file[260] = {};
+  OPENFILENAME ofn;
+  ofn.lpstrFilter = "Pictures (*.BMP;*.ICO)\0*.bmp;*.ico\0Bitmaps (*.BMP)\0*.bmp\0Icons (*.ICO)\0*.ico\0All Files (*.*)\0*.*\0";
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrTitle = "Load Picture";
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+  if (!GetOpenFileName(&ofn)) return Status::Ok();
+  return LoadPictureFile(targets, property, file);
 }
 
 const std::vector<NamedColor>& SystemColors() {

@@ -62,6 +62,10 @@ Status EditFont(const std::vector<ControlRef>& targets, const FontChoice& font);
 // A picture property from a bitmap or icon file (an Open dialog's answer), or none ("").
 Status LoadPictureFile(const std::vector<ControlRef>& targets, std::string_view property, const std::string& path);
 
+// The same, the file picked in the designer's Open dialog (bitmaps and icons);
+// a cancelled dialog changes nothing.
+Status ChoosePictureFile(const std::vector<ControlRef>& targets, std::string_view property);
+
 // The colour palette: the system colours by name, then plain colours.
 struct NamedColor {
   std::string name;

@@ -14,6 +14,7 @@
 #include "designer/editing.h"
 #include "designer/properties_view.h"
 #include "host/host_services.h"
+#include "platform/responder.h"
 #include "support/fixture.h"
 
 namespace {
@@ -246,6 +247,18 @@ TEST_F(PropertiesWindow, APictureFromAFileIsSavedIntoTheSideFile) {
   EXPECT_EQ(Row(designer::ViewPropertiesOf({Ref("frmTo!Picture1")}), "Picture")->shown, "(Bitmap)");
   ASSERT_TRUE(designer::LoadPictureFile({Ref("frmTo!Picture1")}, "Picture", "").ok);
   EXPECT_EQ(designer::SerializeForm(Ref("frmTo")).find("Picture    "), std::string::npos);
+}
+
+TEST_F(PropertiesWindow, APictureIsPickedInTheOpenDialog) {
+  const std::string icon = Write("app.ico", std::string("\0\0\1\0\1\0rest", 10));
+  ASSERT_TRUE(designer::OpenFiles({Write("FORM1.FRM", kForm)}).ok);
+  ResponderPushCancel();
+  ASSERT_TRUE(designer::ChoosePictureFile({Ref("Form1")}, "Icon").ok);
+  EXPECT_FALSE(designer::CanUndoDesignerEdit());
+  ResponderPushPath(icon);
+  ASSERT_TRUE(designer::ChoosePictureFile({Ref("Form1")}, "Icon").ok);
+  EXPECT_EQ(Row(designer::ViewPropertiesOf({Ref("Form1")}), "Icon")->shown, "(Icon)");
+  EXPECT_EQ(designer::ChangedForms().size(), 1u);
 }
 
 TEST_F(PropertiesWindow, APastedPictureTravelsIntoTheOtherFormsSideFile) {
