@@ -354,37 +354,48 @@ void AttachControls(Form& f, int container, int slot, std::vector<std::unique_pt
   f.renamedOrChanged = true;
 }
 
-void DetachControls(Form& f, const std::vector<std::uint32_t>& positions) {
+std::vector<std::unique_ptr<Control>> DetachControls(Form& f, const std::vector<std::uint32_t>& positions) {
   std::vector<bool> gone(f.controls.size(), false);
   for (std::uint32_t p : positions) {
     if (p >= f.controls.size()) continue;
     for (std::size_t i = p; i < SubtreeEnd(f, static_cast<int>(p)); ++i) gone[i] = true;
   }
-  std::vector<std::int64_t> now(f.controls.size(), -1);
-  std::int64_t next = 0;
-  for (std::size_t i = 0; i < f.controls.size(); ++i)
-    if (!gone[i]) now[i] = next++;
-  if (next == static_cast<std::int64_t>(f.controls.size())) return;
-  auto renumber = [&](Control& c) {
-    std::erase_if(c.items, [&](const Item& it) { return it.kind == ItemKind::Child && it.child < now.size() && now[it.child] < 0; });
+  // Each control's new position: among those that stay, or among those that go.
+  std::vector<std::uint32_t> now(f.controls.size(), 0);
+  std::uint32_t stay = 0, leave = 0;
+  for (std::size_t i = 0; i < f.controls.size(); ++i) now[i] = gone[i] ? leave++ : stay++;
+  std::vector<std::unique_ptr<Control>> removed;
+  if (leave == 0) return removed;
+  // A block keeps the Child items of the controls that go with it.
+  auto renumber = [&](Control& c, bool going) {
+    std::erase_if(c.items, [&](const Item& it) {
+      return it.kind == ItemKind::Child && it.child < gone.size() && gone[it.child] != going;
+    });
     for (Item& it : c.items)
-      if (it.kind == ItemKind::Child && it.child < now.size()) it.child = static_cast<std::uint32_t>(now[it.child]);
+      if (it.kind == ItemKind::Child && it.child < now.size()) it.child = now[it.child];
   };
-  renumber(f.self);
+  renumber(f.self, false);
   std::vector<std::unique_ptr<Control>> kept;
   for (std::size_t i = 0; i < f.controls.size(); ++i) {
     std::unique_ptr<Control>& c = f.controls[i];
+    renumber(*c, gone[i]);
+    if (c->container >= 0) {
+      const auto box = static_cast<std::size_t>(c->container);
+      c->container = gone[i] && !gone[box] ? -1 : static_cast<int>(now[box]);
+    }
+    c->pos = now[i];
     if (gone[i]) {
       DropRef(c->ref);
-      continue;
+      c->ref = 0;
+      c->selected = false;
+      removed.push_back(std::move(c));
+    } else {
+      kept.push_back(std::move(c));
     }
-    c->pos = static_cast<std::uint32_t>(now[i]);
-    if (c->container >= 0) c->container = static_cast<int>(now[static_cast<std::size_t>(c->container)]);
-    renumber(*c);
-    kept.push_back(std::move(c));
   }
   f.controls = std::move(kept);
   f.renamedOrChanged = true;
+  return removed;
 }
 
 std::size_t LiveHandleCount() { return State().strings.size() + State().texts.size(); }

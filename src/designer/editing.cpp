@@ -40,6 +40,14 @@ struct Clip {
   std::size_t count = 0;  // controls in all blocks, contents included
 };
 
+// Deleted controls as they were, for the undo to bring back: the same
+// controls with their values (and what of them a save would rewrite), and the
+// lines their items name, the items' places counted in `lines`.
+struct Kept {
+  std::string lines;
+  std::vector<std::unique_ptr<Control>> controls;  // as DetachControls gave them
+};
+
 // The designer's undo. A step is undone by its actions in reverse order.
 struct Action {
   enum class Kind { Value, Remove, Restore } kind = Kind::Value;
@@ -49,7 +57,7 @@ struct Action {
   std::vector<ControlRef> refs;  // Remove: the controls; Restore: the refs the controls had
   ControlRef container = 0;      // Restore: the container (the form's own ref for the form)
   int slot = -1;
-  Clip clip;
+  std::shared_ptr<Kept> kept;    // Restore
 };
 using Step = std::vector<Action>;
 
@@ -348,29 +356,62 @@ void UndoStep(Step& step) {
         std::map<Form*, std::vector<std::uint32_t>> by;
         for (ControlRef r : a.refs)
           if (Control* c = Lookup(r); c && c != &c->form->self) by[c->form].push_back(c->pos);
-        for (auto& [form, positions] : by) DetachControls(*form, positions);
+        for (auto& [form, positions] : by) (void)DetachControls(*form, positions);
         break;
       }
       case Action::Kind::Restore: {
         Form* f = FormOf(a.ref);
         Control* box = Lookup(a.container);
-        if (!f || !box || box->form != f) break;
-        Edit inner;
+        if (!f || !box || box->form != f || !a.kept || a.kept->controls.empty()) break;
+        Kept& k = *a.kept;
+        if (f->source.size() + k.lines.size() > 0xFFFFFFF0u) break;
+        // Their lines go back into the source where no line of the form lies.
+        const std::uint32_t at = f->trailerOff;
+        f->source.insert(at, k.lines);
+        f->trailerOff += static_cast<std::uint32_t>(k.lines.size());
+        std::vector<Control*> joined;
+        for (auto& c : k.controls) {
+          c->beginOff += at;
+          c->endOff += at;
+          for (Item& it : c->items)
+            if (it.kind != ItemKind::Child) it.off += at;
+          joined.push_back(c.get());
+        }
+        AttachControls(*f, box == &f->self ? -1 : static_cast<int>(box->pos), a.slot, std::move(k.controls));
         std::vector<ControlRef> made;
-        if (Splice(*f, box == &f->self ? -1 : static_cast<int>(box->pos), a.slot, a.clip, Naming::Keep, nullptr, inner,
-                   made).ok)
-          Remap(a.refs, made);
+        for (Control* c : joined) made.push_back(c->ref);
+        Remap(a.refs, made);
         // The remap reached the steps on the stack; this one is being undone.
         std::unordered_map<ControlRef, ControlRef> map;
-        for (std::size_t k = 0; k < a.refs.size() && k < made.size(); ++k) map[a.refs[k]] = made[k];
-        for (std::size_t k = 0; k < i; ++k) {
-          if (auto it = map.find(step[k].ref); it != map.end()) step[k].ref = it->second;
-          if (auto it = map.find(step[k].container); it != map.end()) step[k].container = it->second;
+        for (std::size_t n = 0; n < a.refs.size() && n < made.size(); ++n) map[a.refs[n]] = made[n];
+        for (std::size_t n = 0; n < i; ++n) {
+          if (auto it = map.find(step[n].ref); it != map.end()) step[n].ref = it->second;
+          if (auto it = map.find(step[n].container); it != map.end()) step[n].container = it->second;
+          for (ControlRef& r : step[n].refs)
+            if (auto it = map.find(r); it != map.end()) r = it->second;
         }
         break;
       }
     }
   }
+}
+
+// Detached controls with copies of the lines their items name.
+std::shared_ptr<Kept> KeepDetached(const Form& f, std::vector<std::unique_ptr<Control>> group) {
+  auto k = std::make_shared<Kept>();
+  auto take = [&](std::uint32_t& off, std::uint32_t len) {
+    const std::size_t from = std::min<std::size_t>(off, f.source.size());
+    off = static_cast<std::uint32_t>(k->lines.size());
+    k->lines.append(f.source, from, len);
+  };
+  for (auto& c : group) {
+    take(c->beginOff, c->beginLen);
+    for (Item& it : c->items)
+      if (it.kind != ItemKind::Child) take(it.off, it.len);
+    take(c->endOff, c->endLen);
+  }
+  k->controls = std::move(group);
+  return k;
 }
 
 std::optional<double> Measure(const Control& c, int prop) {
@@ -625,32 +666,29 @@ Status DeleteControls(const std::vector<ControlRef>& controls) {
   std::vector<Control*> tops = Tops(ControlsOf(controls));
   if (tops.empty()) return Status::Ok();
   Edit edit;
-  std::map<Form*, std::vector<std::uint32_t>> by;
-  for (Control* c : tops) by[c->form].push_back(c->pos);
-  for (auto& [form, positions] : by) {
+  std::map<Form*, std::vector<Control*>> by;
+  for (Control* c : tops) by[c->form].push_back(c);
+  for (auto& [form, cs] : by) {
     Form& f = *form;
-    Clip all;  // the form written once; each control's block kept apart
-    Status s = ExtractBlocks(f, positions, all);
-    if (!s.ok) return s;
-    for (std::size_t k = 0; k < positions.size(); ++k) {
-      const Control& c = *f.controls[positions[k]];
+    // Where each goes back, taken before anything moves.
+    std::vector<Action> actions;
+    std::vector<std::uint32_t> positions;
+    for (Control* c : cs) {
       Action a;
       a.kind = Action::Kind::Restore;
       a.ref = f.self.ref;
-      a.container = c.container < 0 ? f.self.ref : f.controls[static_cast<std::size_t>(c.container)]->ref;
-      a.slot = SlotOf(c);
-      a.clip.blocks.push_back(all.blocks[k]);
-      a.clip.frx = all.frx;
-      a.clip.path = all.path;
-      a.clip.version = all.version;
-      a.clip.count = SubtreeEnd(f, static_cast<int>(c.pos)) - c.pos;
-      for (std::size_t i = c.pos; i < c.pos + a.clip.count; ++i) a.refs.push_back(f.controls[i]->ref);
-      edit.Add(std::move(a));
+      a.container = c->container < 0 ? f.self.ref : f.controls[static_cast<std::size_t>(c->container)]->ref;
+      a.slot = SlotOf(*c);
+      for (std::size_t i = c->pos; i < SubtreeEnd(f, static_cast<int>(c->pos)); ++i) a.refs.push_back(f.controls[i]->ref);
+      actions.push_back(std::move(a));
+      positions.push_back(c->pos);
     }
+    // The last first, so that the places of those before it hold.
+    for (std::size_t k = positions.size(); k-- > 0;) actions[k].kept = KeepDetached(f, DetachControls(f, {positions[k]}));
+    for (Action& a : actions) edit.Add(std::move(a));
   }
   // Undone in reverse order, the controls come back first to last, each before the sibling that followed it.
   std::reverse(edit.step().begin(), edit.step().end());
-  for (auto& [form, positions] : by) DetachControls(*form, positions);
   edit.Commit();
   return Status::Ok();
 }

@@ -63,8 +63,9 @@ bool IsOptionValue(const Control& c, int prop);
 // form is marked changed.
 void AttachControls(Form& f, int container, int slot, std::vector<std::unique_ptr<Control>> made);
 // Removes the controls at these positions with everything they contain; their
-// refs die. The form is marked changed.
-void DetachControls(Form& f, const std::vector<std::uint32_t>& positions);
+// refs die. The form is marked changed. They are handed back in file order,
+// counted as `AttachControls` takes them.
+std::vector<std::unique_ptr<Control>> DetachControls(Form& f, const std::vector<std::uint32_t>& positions);
 // The position after the last control inside the control at `pos` (-1: the form).
 std::size_t SubtreeEnd(const Form& f, int pos);
 

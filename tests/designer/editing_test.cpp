@@ -513,6 +513,26 @@ TEST_F(DesignerEditing, UndoBringsDeletedControlsBackWhereTheyWere) {
   SaveExpecting("Form1", "FORM1.FRM", kForm);
 }
 
+// The undo of a delete gives back the controls as they were, edits not yet
+// saved included: a value set since the load is a change again, not a line of
+// the file (as it was when a fuzzer found the undo writing a line for a default).
+TEST_F(DesignerEditing, UndoOfADeleteBringsBackTheControlsAsTheyWere) {
+  Open({{"FORM1.FRM", kForm}});
+  ASSERT_TRUE(designer::EditProperty({Ref("Form1!Command1")}, "Enabled", "False").ok);
+  ASSERT_TRUE(designer::DeleteControls({Ref("Form1!Command1")}).ok);
+  ASSERT_TRUE(designer::UndoDesignerEdit().ok);
+  EXPECT_EQ(Prop("Form1!Command1", "Enabled"), "0");
+  ASSERT_TRUE(designer::UndoDesignerEdit().ok);
+  EXPECT_EQ(designer::SerializeForm(Ref("Form1")), kForm);
+  // Saved between the delete and its undo: the controls come back with their own lines.
+  ASSERT_TRUE(designer::DeleteControls({Ref("Form1!Frame1")}).ok);
+  ASSERT_TRUE(designer::SaveForm(Ref("Form1")).ok);
+  EXPECT_TRUE(designer::ChangedForms().empty());
+  ASSERT_TRUE(designer::UndoDesignerEdit().ok);
+  EXPECT_EQ(designer::ChangedForms().size(), 1u);
+  SaveExpecting("Form1", "FORM1.FRM", kForm);
+}
+
 // ---------------------------------------------------------------------------
 // Copy and paste.
 
