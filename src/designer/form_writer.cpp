@@ -3,6 +3,7 @@
 // no line holds yet are inserted where the designer would write them.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 
 #include "designer/form_file.h"
@@ -249,7 +250,36 @@ Status WriteForm(Form& form, std::string& out, std::string& frxOut, bool& frxCha
   out.append(form.source, 0, form.headerLen);
   w.Control_(form.self);
   out.append(form.source, form.trailerOff, std::string::npos);
+  if (w.error.ok && frxChanged) w.error = SideFileKeepsEveryRange(form);
   return w.error;
+}
+
+// A side file is rewritten only when every range that an unchanged line refers
+// to is in it: blobs are appended behind the bytes as loaded, so a range the
+// loaded file did not hold would then point into a new blob.
+Status SideFileKeepsEveryRange(const Form& form) {
+  for (const SideFileUse& u : form.frxUses) {
+    if (u.inside) continue;
+    if (u.prop >= 0 && u.control && Writer::Changed(*u.control, u.prop)) continue;  // the line is rewritten
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(u.offset));
+    return Status::Error(form.path + ": the side file " + form.frxName + " is not written: line " +
+                         std::to_string(u.line) + " (" + u.what + ") refers to " + hex + ", which " +
+                         (form.frxMissing ? "the side file cannot be read to keep"
+                                          : "lies outside the side file as loaded") +
+                         ", and the new bytes would take its place");
+  }
+  return Status::Ok();
+}
+
+bool SideFileNeededAt(const Form& form, const std::string& frxPath, const std::string& frxBytes, bool frxChanged) {
+  if (frxChanged) return true;
+  if (frxBytes.empty()) return false;  // nothing to keep (none was there)
+  if (frxPath == form.frxPath) return false;
+  std::error_code ec;
+  // Saved elsewhere: the form written there refers to its side file, so the side
+  // file goes with it, unless that is the very file it was read from.
+  return !std::filesystem::equivalent(frxPath, form.frxPath, ec);
 }
 
 }  // namespace designer
