@@ -520,7 +520,8 @@ Status SaveFormTo(ControlRef form, const std::string& dir) {
   std::string target = (fs::path(dir) / fs::path(f->path).filename()).string();
   std::error_code ec;
   if (fs::equivalent(target, f->path, ec)) return SaveForm(form);
-  std::string frx = (fs::path(dir) / fs::path(f->frxName).filename()).string();
+  // The side file under the name it has in the form's folder (the form may spell it otherwise).
+  std::string frx = (fs::path(dir) / fs::path(f->frxPath).filename()).string();
   // A form saved elsewhere keeps describing its own file.
   return SaveAs(*f, target, frx, false);
 }
