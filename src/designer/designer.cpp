@@ -32,7 +32,7 @@ DesignerState& State() {
 const PropValue& Control::Get(int prop) const {
   for (const auto& s : slots)
     if (s.prop == prop) return s.value;
-  return cls->props[static_cast<std::size_t>(prop)].def;
+  return Default(prop);
 }
 
 Control::Slot* Control::FindSlot(int prop) {
@@ -44,7 +44,7 @@ Control::Slot* Control::FindSlot(int prop) {
 void Control::Put(int prop, PropValue v, bool dirty) {
   Slot* s = FindSlot(prop);
   if (!s) {
-    if (dirty) origs.push_back({prop, cls->props[static_cast<std::size_t>(prop)].def});
+    if (dirty) origs.push_back({prop, Default(prop)});
     slots.push_back({prop, std::move(v), dirty});
     return;
   }

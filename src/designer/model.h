@@ -108,6 +108,10 @@ struct Control {
   bool fresh = false;  // made by the designer, not read from a file
 
   const PropValue& Get(int prop) const;
+  // The value of a property the file does not list: the class's default as the
+  // form's version has it, or what the control takes from its form (the font of
+  // VB4-6 forms).
+  const PropValue& Default(int prop) const;
   Slot* FindSlot(int prop);
   void Put(int prop, PropValue v, bool dirty);
 };
