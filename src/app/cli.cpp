@@ -22,6 +22,13 @@ int QuilmarkMain(int argc, char** argv) {
   app.add_option("--port", io.port, "The page's port on 127.0.0.1 (no command; default: any free port).")
       ->check(CLI::Range(0, 65535));
 
+  int pageCodePage = 1252;
+  const auto codePages = CLI::IsMember({932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258});
+  app.add_option("--codepage", pageCodePage,
+                 "The code page of the project's texts, for how the page shows them and what is typed (no "
+                 "command; default 1252).")
+      ->check(codePages);
+
   RunOptions o;
   CLI::App* run = app.add_subcommand("run", "Run a script against forms, headless, as Execute Script would.");
   run->add_option("SCRIPT", o.script, "The script file (fewer than 32000 bytes).")->required();
@@ -45,6 +52,10 @@ int QuilmarkMain(int argc, char** argv) {
   run->add_option("--out", o.outDir, "Save every form into this folder instead, with its .frx.");
   run->add_flag("--diff", o.diff, "Print a unified diff of each changed form file.");
   run->add_option("--trace", o.trace, "Write every event of the run as JSON lines to FILE ('-': standard output).");
+  run->add_option("--codepage", o.codePage,
+                  "The code page of the forms' texts: how the trace and output show them, how --input is "
+                  "typed, which letters names hold (932, 936, 949, 950, 1250-1258; default 1252).")
+      ->check(codePages);
 
   try {
     app.parse(argc, argv);
@@ -63,5 +74,6 @@ int QuilmarkMain(int argc, char** argv) {
     InstallInterruptHandler();
     return RunBatch(o, stdout, stderr);
   }
+  UseCodePage(pageCodePage);
   return RunInteractive(io);
 }

@@ -13,6 +13,7 @@
 #include "app/diff.h"
 #include "app/trace.h"
 #include "app/world.h"
+#include "common/text.h"
 #include "designer/designer.h"
 #include "host/lifecycle.h"
 #include "editor/editor.h"
@@ -22,6 +23,7 @@
 #include "platform/profile.h"
 #include "platform/responder.h"
 #include "resources/resources.h"
+#include "script/eval/compare.h"
 #include "script/stmt/driver.h"
 #include "script/stmt/engine_state.h"
 
@@ -83,6 +85,9 @@ struct Sink {
   std::FILE* trace = nullptr;  // JSON lines, or nullptr
 };
 
+// A text as a person reads it: the bytes of the chosen code page as UTF-8.
+std::string Shown(std::string_view bytes) { return common::CodePageToUtf8(bytes, common::DisplayCodePage()); }
+
 void WriteEvent(const Event& e, void* ctx) {
   auto* sink = static_cast<Sink*>(ctx);
   if (sink->trace) {
@@ -92,12 +97,12 @@ void WriteEvent(const Event& e, void* ctx) {
   }
   if (!sink->out) return;
   if (e.name == "msgbox") {
-    std::string line = e.Text("caption") + ": " + e.Text("text");
+    std::string line = Shown(e.Text("caption")) + ": " + Shown(e.Text("text"));
     if ((e.Number("style") & MB_TYPEMASK) != MB_OK) line += std::string(" [") + WordFromAnswer(e.Number("answer")) + "]";
     line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), sink->out);
   } else if (e.name == "inputbox") {
-    std::string line = e.Text("title") + ": " + e.Text("prompt") + " > " + e.Text("answer") + "\n";
+    std::string line = Shown(e.Text("title")) + ": " + Shown(e.Text("prompt")) + " > " + Shown(e.Text("answer")) + "\n";
     std::fwrite(line.data(), 1, line.size(), sink->out);
   }
 }
@@ -129,6 +134,7 @@ int RunOnce(const RunOptions& o, const std::string& script, const std::vector<st
     std::fprintf(err, "quilmark: %s\n", st.message.c_str());
     return RunCannotRun;
   }
+  for (const std::string& note : designer::LoadNotes()) std::fprintf(err, "quilmark: warning: %s\n", note.c_str());
   for (const std::string& ref : o.selects) {
     ControlRef c = designer::FindByPath(ref);
     if (c == 0) {
@@ -139,7 +145,7 @@ int RunOnce(const RunOptions& o, const std::string& script, const std::vector<st
   }
   designer::SetRunMode(o.running);
   for (const std::string& a : o.answers) ResponderPushAnswer(AnswerFromWord(a));
-  for (const std::string& t : o.inputs) ResponderPushText(t);
+  for (const std::string& t : o.inputs) ResponderPushText(common::Utf8ToCodePage(t, common::DisplayCodePage()));
 
   RegisterResources();
   if (LibMain(1, 0, 0, "") == 0 || EditorWindow == 0 || EditControl == 0) {
@@ -212,7 +218,21 @@ void InstallInterruptHandler() {
   sigaction(SIGINT, &sa, nullptr);
 }
 
+void UseCodePage(int codePage) {
+  common::SetDisplayCodePage(codePage);
+  designer::SetCodePage(codePage);
+  SetTextCodePage(codePage);
+}
+
 int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
+  if (!common::IsKnownCodePage(o.codePage)) {
+    std::fprintf(err, "quilmark: --codepage %d: expected 932, 936, 949, 950 or 1250 to 1258\n", o.codePage);
+    return RunCannotRun;
+  }
+  struct CodePageForTheRun {
+    explicit CodePageForTheRun(int cp) { UseCodePage(cp); }
+    ~CodePageForTheRun() { UseCodePage(common::kDefaultCodePage); }
+  } codePageForTheRun(o.codePage);
   for (const std::string& a : o.answers) {
     if (AnswerFromWord(a) == 0) {
       std::fprintf(err, "quilmark: --answer %s: expected ok, cancel, abort, retry, ignore, yes or no\n", a.c_str());

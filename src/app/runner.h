@@ -20,12 +20,17 @@ struct RunOptions {
   std::string outDir;
   bool diff = false;
   std::string trace;  // "" none, "-" standard output, else a file
+  int codePage = 1252;  // how texts are shown and typed, and the letters of names
 };
 
 // Exit statuses.
 inline constexpr int RunOk = 0;
 inline constexpr int RunScriptError = 1;
 inline constexpr int RunCannotRun = 2;
+
+// Texts are shown and typed in `codePage`; names of forms and controls hold its
+// letters, and Option Compare Text folds them.
+void UseCodePage(int codePage);
 
 // Runs the whole command; writes to the given streams (tests pass files).
 int RunBatch(const RunOptions& options, std::FILE* out, std::FILE* err);

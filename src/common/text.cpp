@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -248,6 +249,15 @@ bool IsNationalLetter(std::uint32_t cp) {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<int> gDisplayCodePage{kDefaultCodePage};
+}  // namespace
+
+void SetDisplayCodePage(int codePage) {
+  gDisplayCodePage.store(IsKnownCodePage(codePage) ? codePage : kDefaultCodePage, std::memory_order_relaxed);
+}
+int DisplayCodePage() { return gDisplayCodePage.load(std::memory_order_relaxed); }
 
 bool IsKnownCodePage(int codePage) {
   return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950 ||

@@ -43,6 +43,11 @@ namespace common {
 
 // The code pages a person may choose for how texts are shown and typed.
 bool IsKnownCodePage(int codePage);
+
+// The code page texts are shown and typed in (the trace, standard output, typed
+// answers, the page): chosen once when the program starts; 1252 unless set.
+void SetDisplayCodePage(int codePage);
+int DisplayCodePage();
 bool IsDoubleByteCodePage(int codePage);
 
 // The length in bytes of the character at s[i]: 2 for a lead byte followed by
