@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include <sys/stat.h>
+
 #include "common/file.h"
 #include "common/text.h"
 #include "designer/form_file.h"
@@ -364,6 +366,17 @@ std::vector<std::string> ProjectForms(std::string_view bytes) {
 
 Status OpenFiles(const std::vector<std::string>& paths) {
   std::vector<std::unique_ptr<Form>> loaded;
+  // A file named twice (by another letter case, or a relative and an absolute
+  // path) is one form: it is opened once, by the file it really is.
+  std::vector<std::pair<dev_t, ino_t>> seen;
+  auto firstTime = [&seen](const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return true;  // the read that follows says why
+    const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+    if (std::find(seen.begin(), seen.end(), id) != seen.end()) return false;
+    seen.push_back(id);
+    return true;
+  };
   for (const std::string& p : paths) {
     std::string bytes, why;
     if (!common::ReadWholeFile(p, bytes, why)) return Status::Error(p + ": " + why);
@@ -380,11 +393,16 @@ Status OpenFiles(const std::vector<std::string>& paths) {
       if (formPaths.empty()) return Status::Error(p + ": neither a form file nor a project that lists forms");
     }
     for (const std::string& fp : formPaths) {
+      if (!firstTime(fp)) continue;
       std::string fb = fp == p ? bytes : std::string();
       if (fp != p && !common::ReadWholeFile(fp, fb, why)) return Status::Error(fp + ": " + why);
       auto f = std::make_unique<Form>();
       Status s = ParseForm(fb, fp, *f);
       if (!s.ok) return s;
+      // A project cannot hold two forms of one name: a script would reach only one.
+      for (const auto& other : loaded)
+        if (common::EqualsAsciiNoCase(other->self.name, f->self.name))
+          return Status::Error(other->path + " and " + fp + " both hold a form named " + f->self.name);
       loaded.push_back(std::move(f));
     }
   }
@@ -485,6 +503,27 @@ Status SaveAs(Form& f, const std::string& formPath, const std::string& frxPath, 
 }
 
 }  // namespace
+
+RenderedForm RenderForm(ControlRef form) {
+  RenderedForm r;
+  Form* f = FormOf(form);
+  if (!f) {
+    r.status = Status::Error("no such form");
+    return r;
+  }
+  r.status = WriteForm(*f, r.frm, r.frx, r.frxChanged);
+  if (!r.status.ok) return r;
+  r.path = f->path;
+  r.frxPath = f->frxPath;
+  r.frxName = f->frxName;
+  r.loaded = f->source;
+  return r;
+}
+
+void MarkFormSaved(ControlRef form, const RenderedForm& rendered) {
+  Form* f = FormOf(form);
+  if (f && rendered.status.ok) CommitWrite(*f, rendered.frm, rendered.frx);
+}
 
 std::vector<ControlRef> ChangedForms() {
   std::vector<ControlRef> out;

@@ -12,9 +12,9 @@
 
 #include "common/file.h"
 #include "editor/editor.h"
-#include "host/lifecycle.h"
+#include "host/library.h"
 #include "platform/profile.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 
 namespace {
 

@@ -9,12 +9,9 @@
 #include "platform/profile.h"
 #include "resources/resources.h"
 #include "script/eval/builtins.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 #include "undo/journal.h"
 
-HINSTANCE LibraryInstance = 0;
-FARPROC HookProcedure = nullptr;
-HHOOK KeyboardHook = 0;
 
 namespace {
 

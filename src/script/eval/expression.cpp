@@ -18,9 +18,7 @@
 #include "script/lexer/diagnostics.h"
 #include "script/lexer/tokenizer.h"
 #include "script/limits.h"
-#include "script/stmt/driver.h"
-#include "script/stmt/engine_state.h"
-#include "script/stmt/variables.h"
+#include "script/state.h"
 
 namespace {
 
@@ -382,7 +380,7 @@ inline ValueKind EvalPrimary() {
 // Expression := Or. A reported error anywhere inside fails the whole expression.
 ValueKind EvaluateExpression() {
   // Parentheses, unary operators and argument lists nest through here.
-  static int depth = 0;
+  int& depth = EngineState.ExpressionDepth;
   if (depth >= MaxExpressionNesting) {
     ReportError(OutOfStackMessage);
     return KindFailed;

@@ -8,7 +8,7 @@
 #include "hostapi/number_form.h"
 #include "script/lexer/diagnostics.h"
 #include "script/lexer/tokenizer.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 
 namespace {
 
