@@ -288,17 +288,6 @@ bool IsCodePageLetterAt(std::string_view s, std::size_t i, int codePage) {
   return IsNationalLetter(cp);
 }
 
-std::string_view CutWhole(std::string_view s, std::size_t maxBytes, int codePage) {
-  if (s.size() <= maxBytes) return s;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const std::size_t n = CharLengthAt(s, i, codePage);
-    if (i + n > maxBytes) break;
-    i += n;
-  }
-  return s.substr(0, i);
-}
-
 std::string CodePageToUtf8(std::string_view bytes, int codePage) {
   std::string out;
   out.reserve(bytes.size());

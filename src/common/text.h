@@ -60,9 +60,6 @@ std::size_t CharLengthAt(std::string_view s, std::size_t i, int codePage);
 // code page, or any double-byte character.
 bool IsCodePageLetterAt(std::string_view s, std::size_t i, int codePage);
 
-// The longest head of `s` of at most `maxBytes` bytes that ends on a whole character.
-std::string_view CutWhole(std::string_view s, std::size_t maxBytes, int codePage);
-
 // Bytes of the code page as UTF-8, for a person to read. Bytes the code page does
 // not define are shown as U+FFFD. A lead byte without its trail is one of them.
 std::string CodePageToUtf8(std::string_view bytes, int codePage);
