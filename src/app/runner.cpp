@@ -131,6 +131,9 @@ struct Sink {
 // A text as a person reads it: the bytes of the chosen code page as UTF-8.
 std::string Shown(std::string_view bytes) { return common::CodePageToUtf8(bytes, common::DisplayCodePage()); }
 
+// What a person typed (--input, --select), as the bytes of the chosen code page.
+std::string Typed(std::string_view utf8) { return common::Utf8ToCodePage(utf8, common::DisplayCodePage()); }
+
 void WriteEvent(const Event& e, void* ctx) {
   auto* sink = static_cast<Sink*>(ctx);
   if (sink->trace) {
@@ -297,7 +300,7 @@ std::string OpenUnit(const RunOptions& o, const Unit& unit) {
   designer::Status st = unit.forms.empty() ? designer::OpenSampleProject() : designer::OpenFiles(unit.forms);
   if (!st.ok) return st.message;
   for (const std::string& ref : o.selects) {
-    ControlRef c = designer::FindByPath(ref);
+    ControlRef c = designer::FindByPath(Typed(ref));
     if (c == 0) return "--select " + ref + ": no such form or control";
     if (designer::PathOf(c).find('!') == std::string::npos)
       return "--select " + ref + ": is a form; only controls can be selected";
@@ -317,10 +320,10 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
     result.status = RunCannotRun;
     return result;
   }
-  for (const std::string& ref : o.selects) designer::SetSelected(designer::FindByPath(ref), true);
+  for (const std::string& ref : o.selects) designer::SetSelected(designer::FindByPath(Typed(ref)), true);
   designer::SetRunMode(o.running);
   for (const std::string& a : o.answers) ResponderPushAnswer(AnswerFromWord(a));
-  for (const std::string& t : o.inputs) ResponderPushText(common::Utf8ToCodePage(t, common::DisplayCodePage()));
+  for (const std::string& t : o.inputs) ResponderPushText(Typed(t));
 
   RegisterResources();
   if (LibMain(1, 0, 0, "") == 0 || EditorWindow == 0 || EditControl == 0) {

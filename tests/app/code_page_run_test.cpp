@@ -103,6 +103,9 @@ TEST_F(CodePageRun, TextsShowAndAreTypedInTheChosenCodePage) {
   r = Quilmark("run --codepage 936 " + count + " " + named);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("\xE6\x8C\x89\xE9\x92\xAE"), std::string::npos) << r.out;  // 按钮
+  // Selected by its name typed in UTF-8.
+  r = Quilmark("run --codepage 936 --select " + Quote("Named!\xE6\x8C\x89\xE9\x92\xAE") + " " + count + " " + named);
+  EXPECT_EQ(r.status, 0) << r.out;
   r = Quilmark("run " + count + " " + named);
   EXPECT_EQ(r.status, 2) << r.out;
   EXPECT_NE(r.out.find("line 3: malformed Begin line"), std::string::npos) << r.out;
