@@ -174,6 +174,9 @@ namespace {
 struct Converters {
   std::mutex lock;
   std::map<std::pair<int, bool>, iconv_t> open;  // {code page, to UTF-8}
+  ~Converters() {
+    for (auto& [key, cd] : open) iconv_close(cd);
+  }
 };
 
 Converters& TheConverters() {

@@ -377,7 +377,8 @@ Status ParseForm(std::string_view bytes, const std::string& path, Form& form, co
   form.source = std::string(bytes);
   const FormText text = ReadFormText(form.source, State().codePage);
   Binder b(text, path, form, false);
-  if (!b.Run()) return b.error;
+  // A fault after the form's End (an End too many inside it) is the file's too.
+  if (!b.Run() || (!text.ok && !b.ReaderFault())) return b.error;
   if (form.frxName.empty()) {
     // No reference yet: the side file a save would create, named as the designer names it.
     std::filesystem::path fp(path);
