@@ -264,10 +264,10 @@ Status SideFileKeepsEveryRange(const Form& form) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(u.offset));
     return Status::Error(form.path + ": the side file " + form.frxName + " is not written: line " +
-                         std::to_string(u.line) + " (" + u.what + ") refers to " + hex + ", which " +
-                         (form.frxMissing ? "the side file cannot be read to keep"
-                                          : "lies outside the side file as loaded") +
-                         ", and the new bytes would take its place");
+                         std::to_string(u.line) + " (" + u.what + ") refers to " + form.frxName + ":" + hex +
+                         (form.frxMissing ? ", but the side file could not be read, so a new one would put other bytes there"
+                                          : ", outside the side file as loaded (" + std::to_string(form.frxBytes.size()) +
+                                                " bytes), where a new blob would go"));
   }
   return Status::Ok();
 }

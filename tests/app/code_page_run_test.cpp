@@ -175,4 +175,32 @@ TEST_F(CodePageRun, WriteKeepsLinksModesAndEveryOtherBlob) {
     EXPECT_EQ(e.path().filename().string().find(".qmtmp"), std::string::npos) << e.path();
 }
 
+TEST_F(CodePageRun, ASideFileThatCannotKeepItsRangesIsWarnedOfAndNotRewritten) {
+  const std::string form =
+      "VERSION 5.00\r\nBegin VB.Form Main \r\n   Begin VB.ComboBox cboKind \r\n"
+      "      List            =   \"Main.frx\":0040\r\n   End\r\nEnd\r\n";
+  const std::string pm = Write("Main.frm", form);
+  const std::string pa =
+      Write("About.frm", "VERSION 5.00\r\nBegin VB.Form About \r\n   Icon            =   \"About.frx\":0000\r\nEnd\r\n");
+  Write("About.frx", Blob("ICON"));
+  Write("Main.frx", std::string("\x01\x00\x01\x00x", 5));  // shorter than the List's offset
+  const std::string script = Write("icon.qmk", "Main.Icon = About.Icon\r\n");
+  Result r = Quilmark("run --write " + script + " " + pm + " " + pa);
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find("quilmark: warning: " + pm +
+                       ", line 4: cboKind.List refers to Main.frx:0040, which lies outside the side file (5 bytes)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("line 4 (cboKind.List) refers to Main.frx:0040, outside the side file as loaded (5 bytes)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(Read(pm), form);
+  EXPECT_EQ(Read(dir_ / "Main.frx"), std::string("\x01\x00\x01\x00x", 5));
+  // A change that needs no new blob is saved; the warning stays a warning.
+  const std::string move = Write("move.qmk", "Main!cboKind.Left = 240\r\n");
+  r = Quilmark("run --write " + move + " " + pm);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(Read(pm).find("      Left            =   240\r\n"), std::string::npos);
+}
+
 }  // namespace
