@@ -381,6 +381,17 @@ bool TakesButtonFace(const ClassDef& cls) {
   return false;
 }
 
+// The text colour on that face (button text).
+const PropValue kButtonText{static_cast<std::int32_t>(0x80000012u), {}};
+
+bool TakesButtonText(const ClassDef& cls) {
+  static constexpr std::string_view kClasses[] = {"form",     "Label",        "Frame",
+                                                  "CheckBox", "OptionButton", "PictureBox"};
+  for (std::string_view n : kClasses)
+    if (cls.known && cls.name == n) return true;
+  return false;
+}
+
 bool IsFontCode(int code) { return code >= StdFontName && code <= StdFontSize; }
 }  // namespace later_versions
 
@@ -398,6 +409,7 @@ const PropValue& Control::Default(int prop) const {
   }
   const bool mdi = cls->isForm && common::EqualsAsciiNoCase(fileClass.substr(fileClass.rfind('.') + 1), "MDIForm");
   if (d.stdCode == StdBackColor && !mdi && later_versions::TakesButtonFace(*cls)) return later_versions::kButtonFace;
+  if (d.stdCode == StdForeColor && !mdi && later_versions::TakesButtonText(*cls)) return later_versions::kButtonText;
   return d.def;
 }
 

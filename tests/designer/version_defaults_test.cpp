@@ -89,6 +89,14 @@ TEST_F(VersionDefaults, UnlistedValuesReadAsTheSavingVersionShowsThem) {
       {5, "", "Main!cmdOk", "BackColor", "-2147483633"},
       {4, "", "Main!lblName", "BackColor", "-2147483633"},
       {5, "", "Main!txtName", "BackColor", "-2147483643"},
+      // Text on that face is button text; text boxes keep the window text.
+      {2, "", "Main!lblName", "ForeColor", "-2147483640"},
+      {2, "", "Main", "ForeColor", "-2147483640"},
+      {5, "", "Main", "ForeColor", "-2147483630"},
+      {5, "", "Main!lblName", "ForeColor", "-2147483630"},
+      {5, "", "Main!fraBox", "ForeColor", "-2147483630"},
+      {4, "", "Main!lblName", "ForeColor", "-2147483630"},
+      {5, "", "Main!txtName", "ForeColor", "-2147483640"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.version) + " " + c.path + "." + c.property);
