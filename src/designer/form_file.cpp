@@ -143,6 +143,24 @@ struct Binder {
     return true;
   }
 
+  // A text kept in the side file ($"FORM.frx":0308, for a caption or text too
+  // long for its line): its 32-bit length, then its bytes.
+  bool BindSideText(const TextItem& t, PropValue& out) {
+    if (structureOnly || form.frxMissing) return false;
+    const SideFileRef& ref = *t.sideFile;
+    if (!common::EqualsAsciiNoCase(std::filesystem::path(ref.file).filename().string(),
+                                   std::filesystem::path(form.frxName).filename().string()))
+      return false;
+    const std::string& b = form.frxBytes;
+    if (ref.offset > b.size() || b.size() - ref.offset < 4) return false;
+    std::uint32_t n = 0;
+    for (int i = 3; i >= 0; --i) n = n << 8 | static_cast<std::uint8_t>(b[ref.offset + static_cast<std::uint32_t>(i)]);
+    if (b.size() - ref.offset - 4 < n) return false;
+    out = PropValue{};
+    out.text = b.substr(ref.offset + 4, n);
+    return true;
+  }
+
   // The description of a property the class does not know yet, from the value a file gives it.
   static PropDef Inferred(const TextItem& t) {
     PropDef d;
@@ -202,7 +220,8 @@ struct Binder {
         return true;
       }
     PropValue v;
-    bool ok = d.type == PropPicture ? BindPicture(t, v) : ParseValueText(d.type, t.value, v);
+    const bool sideText = t.sideFile && t.sideFile->dollar && (d.type == PropText || d.type == PropCountedText);
+    bool ok = d.type == PropPicture ? BindPicture(t, v) : sideText ? BindSideText(t, v) : ParseValueText(d.type, t.value, v);
     it.kind = ItemKind::Prop;
     it.prop = pos;
     c.items.push_back(it);

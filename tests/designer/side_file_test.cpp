@@ -188,10 +188,19 @@ TEST_F(SideFiles, APictureSetOnAFormWithListsAppendsItAndKeepsEveryOtherRange) {
   EXPECT_EQ(saved.substr(0x30, caption.size()), caption);
   EXPECT_EQ(saved.substr(0x6D), icon);
   EXPECT_NE(PictureHandle(designer::FindByPath("Main"), "Icon"), 0);
+  // A text kept in the side file reads as its text.
+  EXPECT_EQ(designer::PropertyAsText(designer::FindByPath("Main!lblNote"), "Caption"),
+            "A caption longer than a form file line would like to hold");
 
   // Saved again with nothing changed: both files as they are.
   designer::SaveForm(designer::FindByPath("Main"));
   EXPECT_EQ(Read(pm), want);
+  EXPECT_EQ(Read(dir_ / "Main.frx"), frx + icon);
+
+  // A new caption goes into its line; the side file keeps its bytes.
+  Set("Main!lblNote", "Caption", reinterpret_cast<std::uintptr_t>("Short"));
+  ASSERT_TRUE(designer::SaveForm(designer::FindByPath("Main")).ok);
+  EXPECT_NE(Read(pm).find("      Caption         =   \"Short\"\r\n"), std::string::npos);
   EXPECT_EQ(Read(dir_ / "Main.frx"), frx + icon);
 }
 
