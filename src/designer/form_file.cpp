@@ -406,6 +406,18 @@ Status ParseForm(std::string_view bytes, const std::string& path, Form& form, co
     form.frxName = fp.stem().string() + (upper ? ".FRX" : ".frx");
     form.frxPath = (fp.parent_path() / form.frxName).string();
     form.frxQuoted = form.version >= 4;
+    // A side file already there keeps its bytes: what a save adds goes behind them.
+    if (!form.frxLoaded) {
+      const std::string found = ResolveCaseInsensitive(fp.parent_path().string(), form.frxName);
+      std::string why;
+      if (!found.empty() && common::ReadWholeFile(found, form.frxBytes, why)) {
+        form.frxPath = found;
+        form.frxName = std::filesystem::path(found).filename().string();
+      } else {
+        form.frxBytes.clear();
+      }
+      form.frxLoaded = true;
+    }
   }
   return Status::Ok();
 }

@@ -78,10 +78,22 @@ struct Writer {
     const PropDef& d = c.cls->props[static_cast<std::size_t>(prop)];
     const PropValue& v = c.Get(prop);
     if (d.type == PropPicture) return PictureRef(c, d, static_cast<std::int16_t>(v.raw & 0xFFFF));
-    if ((d.type == PropText || d.type == PropCountedText) &&
-        v.text.find_first_of("\r\n") != std::string::npos && error.ok)
-      error = Status::Error(form.path + ": " + c.name + "." + d.name +
-                            " holds a line break, which a form file line cannot hold");
+    if ((d.type == PropText || d.type == PropCountedText) && v.text.find_first_of("\r\n") != std::string::npos) {
+      // VB4-6 keep such a text in the side file, behind its 32-bit length.
+      if (form.version >= 4 && v.text.size() <= 0xFFFFFFF0u) {
+        const auto offset = static_cast<std::uint32_t>(frx.size());
+        const auto n = static_cast<std::uint32_t>(v.text.size());
+        for (int i = 0; i < 4; ++i) frx.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+        frx += v.text;
+        frxChanged = true;
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(offset));
+        return "$\"" + form.frxName + "\":" + hex;
+      }
+      if (error.ok)
+        error = Status::Error(form.path + ": " + c.name + "." + d.name +
+                              " holds a line break, which a form file line cannot hold");
+    }
     return FileValueText(d, v);
   }
 

@@ -252,6 +252,41 @@ TEST_F(SideFiles, ARangeTheSideFileLacksIsNotedAndNoSaveOverwritesIt) {
   }
 }
 
+TEST_F(SideFiles, ATextWithLineBreaksGoesIntoTheSideFileOfLaterVersions) {
+  const std::string lines = "First line\r\nSecond line";
+  struct Case {
+    int version;
+    bool saves;
+  };
+  for (const Case& c : {Case{5, true}, Case{4, true}, Case{2, false}}) {
+    SCOPED_TRACE(c.version);
+    designer::ResetDesigner();
+    fs::remove_all(dir_);
+    const std::string lib = c.version == 2 ? "" : "VB.";
+    const std::string form = "VERSION " + std::to_string(c.version) + ".00\r\nBegin " + lib + "Form Main \r\n   Begin " +
+                             lib + "TextBox txtNotes \r\n      MultiLine       =   -1  'True\r\n   End\r\nEnd\r\n";
+    const std::string pm = Write("Main.frm", form);
+    const std::string frx = Blob("kept");  // a blob no line of ours refers to stays too
+    Write("Main.frx", frx);
+    ASSERT_TRUE(designer::OpenFiles({pm}).ok);
+    Set("Main!txtNotes", "Text", reinterpret_cast<std::uintptr_t>(lines.c_str()));
+    designer::Status s = designer::SaveForm(designer::FindByPath("Main"));
+    if (!c.saves) {
+      EXPECT_FALSE(s.ok);
+      EXPECT_NE(s.message.find("txtNotes.Text holds a line break, which a form file line cannot hold"), std::string::npos)
+          << s.message;
+      EXPECT_EQ(Read(pm), form);
+      continue;
+    }
+    ASSERT_TRUE(s.ok) << s.message;
+    EXPECT_NE(Read(pm).find("      Text            =   $\"Main.frx\":0008\r\n"), std::string::npos) << Read(pm);
+    EXPECT_EQ(Read(dir_ / "Main.frx"), frx + Blob(lines));
+    designer::ResetDesigner();
+    ASSERT_TRUE(designer::OpenFiles({pm}).ok);
+    EXPECT_EQ(designer::PropertyAsText(designer::FindByPath("Main!txtNotes"), "Text"), lines);
+  }
+}
+
 TEST_F(SideFiles, NamesHoldLettersOfTheProjectsCodePage) {
   struct Case {
     int codePage;
