@@ -113,6 +113,25 @@ TEST_F(CodePageRun, TextsShowAndAreTypedInTheChosenCodePage) {
   EXPECT_EQ(Quilmark("run --codepage 1234 " + show + " " + pf).status, 2);
 }
 
+TEST_F(CodePageRun, AScriptReachesAControlNamedWithLettersOfTheCodePage) {
+  const std::string form =
+      "VERSION 5.00\r\nBegin VB.Form Main \r\n   Begin VB.Menu mnProducci\xF3n \r\n"
+      "      Caption         =   \"Producci\xF3n\"\r\n   End\r\nEnd\r\n";
+  const std::string pf = Write("Main.frm", form);
+  const std::string script = Write("find.qmk",
+                                   "Dim i As Variant\r\nFor i = 0 To Controls.Count - 1\r\n"
+                                   "  If Controls(i).Name = \"mnPRODUCCI\xD3N\" Then Controls(i).Caption = \"Hecho\"\r\n"
+                                   "Next\r\n");
+  Result r = Quilmark("run --write " + script + " " + pf);  // Option Compare Text is not on: names differ in case
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Read(pf), form);
+  const std::string body = Read(script);
+  Write("find.qmk", body.substr(0, body.find('\n') + 1) + "Option Compare Text\r\n" + body.substr(body.find('\n') + 1));
+  r = Quilmark("run --write " + script + " " + pf);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(Read(pf).find("   Begin VB.Menu mnProducci\xF3n \r\n      Caption         =   \"Hecho\"\r\n"), std::string::npos);
+}
+
 TEST_F(CodePageRun, OptionCompareTextFoldsTheLettersOfTheChosenCodePage) {
   // Ђ and ђ (0x80, 0x90) are one letter in 1251 and no letters in 1252.
   const std::string script = Write("cmp.qmk",
