@@ -12,7 +12,9 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "script/lexer/diagnostics.h"
 #include "script/stmt/engine_state.h"
@@ -370,6 +372,114 @@ double LiteralValue(const char* chars, std::size_t n) {
   }
 }
 
+// What one reading of the text gave at a position, to be handed over again.
+enum class Replay : std::uint8_t {
+  Token,      // the token alone: keywords, operators, ends of statements and of the text
+  Number,     // a number literal's value
+  String,     // a string literal's span
+  Variable,   // a Variant variable: the name's span and the variable
+  OtherName,  // any other name's span, resolved afresh every time
+};
+
+struct RememberedToken {
+  Token token = 0;          // 0: the position has not been read yet
+  std::uint16_t next = 0;   // ReadPos behind the token (behind the name, for names)
+  Replay form = Replay::Token;
+  std::int8_t endKind = 0;  // the EndKind the reading writes; 0 when it writes none
+  std::uint16_t start = 0;  // where the name or the string's characters begin
+  std::uint16_t length = 0;
+  std::int16_t variable = 0;
+  double number = 0;
+};
+
+// The run's memory: one entry per position of the text, while a run remembers.
+struct TokenMemory {
+  std::vector<RememberedToken> entries;
+  RememberedToken* at = nullptr;
+  const char* text = nullptr;
+  unsigned length = 0;  // 0 while nothing is remembered
+};
+TokenMemory Memory;
+
+bool MemorySwitch() {
+  const char* plain = std::getenv("QM_PLAIN_READING");
+  return plain == nullptr || *plain == '\0' || std::strcmp(plain, "0") == 0;
+}
+bool MemoryOn = MemorySwitch();
+
+[[gnu::noinline]] Token ReplayString(EngineStateRecord& s, const RememberedToken& e) {
+  std::memcpy(s.TokenText, Memory.text + e.start, e.length);
+  s.TokenText[e.length] = 0;
+  return TokString;
+}
+
+// A remembered token handed over as its reading handed it over: the same
+// reader position, the same fields, and names of anything but keywords and
+// Variant variables resolved now.
+[[gnu::always_inline]] inline Token ReplayToken(EngineStateRecord& s, const RememberedToken& e) {
+  s.ReadPos = e.next;
+  if (e.endKind != 0) s.EndKind = e.endKind;
+  switch (e.form) {
+    case Replay::Token: return e.token;
+    case Replay::Number: s.TokenNumber = e.number; return TokNumber;
+    case Replay::Variable: return TakeVariantVariable(Memory.text + e.start, e.length, e.variable);
+    case Replay::String: return ReplayString(s, e);
+    case Replay::OtherName: return ClassifyOtherName(Memory.text + e.start, e.length, false);
+  }
+  return e.token;
+}
+
+// The first reading at pos, inside the remembered text: read as always, and
+// remembered unless it reported an error. A name is read up to its end and
+// remembered by what the text alone tells of it, then handed over as every
+// later reading hands it over.
+[[gnu::noinline]] Token ReadAndRemember(EngineStateRecord& s, std::uint16_t pos) {
+  if (s.ErrorFlag != 0) return ReadToken(s);
+  const Cursor c = {Memory.text, Memory.text + Memory.length};
+  const char* first = c.text + pos;
+  while (first < c.end && CharKinds[static_cast<unsigned char>(*first)] == CharBlank) ++first;
+  RememberedToken e;
+  if (first < c.end && CharKinds[static_cast<unsigned char>(*first)] == CharLetter) {
+    const std::size_t length = ScanName(c, first);
+    if (NameGoesOn(c, first, length)) return ReadToken(s);
+    e.next = c.Pos(first + length);
+    e.start = c.Pos(first);
+    e.length = static_cast<std::uint16_t>(length);
+    const Token meaning = FixedNameMeaning(first, length, NameKey(c, first, length), e.variable);
+    if (meaning == TokVariable) {
+      e.token = TokVariable;
+      e.form = Replay::Variable;
+    } else if (meaning != 0) {
+      e.token = meaning;
+    } else {
+      e.token = TokNewName;
+      e.form = Replay::OtherName;
+    }
+    Memory.at[pos] = e;
+    return ReplayToken(s, e);
+  }
+  // Whether the reading writes EndKind shows in a value it never writes.
+  const std::int16_t endKindBefore = s.EndKind;
+  s.EndKind = 0;
+  const Token t = ReadToken(s);
+  const std::int16_t written = s.EndKind;
+  if (written == 0) s.EndKind = endKindBefore;
+  if (s.ErrorFlag != 0) return t;
+  e.token = t;
+  e.next = s.ReadPos;
+  e.endKind = static_cast<std::int8_t>(written);
+  if (t == TokNumber) {
+    e.form = Replay::Number;
+    e.number = s.TokenNumber;
+  } else if (t == TokString) {
+    e.form = Replay::String;
+    e.start = c.Pos(first + 1);
+    e.length = static_cast<std::uint16_t>(s.ReadPos - e.start - 1);
+  }
+  Memory.at[pos] = e;
+  return t;
+}
+
 }  // namespace
 
 // Case-insensitive equality of two names: ASCII letters match in either case.
@@ -489,7 +599,8 @@ Token ReadStringLiteral() {
 // The next token from the text itself; the push-back slot is not looked at.
 Token NextTokenByCharacters() { return ReadToken(EngineState); }
 
-// The next token: push-back first, then the token read from the text.
+// The next token: push-back first, then what the run remembers of the
+// position, else the token read from the text.
 Token NextToken() {
   EngineStateRecord& s = EngineState;
   if (s.PushedToken != 0) {
@@ -497,5 +608,41 @@ Token NextToken() {
     s.PushedToken = 0;
     return t;
   }
+  const std::uint16_t pos = s.ReadPos;
+  if (pos < Memory.length) {
+    const RememberedToken& e = Memory.at[pos];
+    if (e.token != 0) return ReplayToken(s, e);
+    return ReadAndRemember(s, pos);
+  }
   return ReadToken(s);
 }
+
+Token TakeVariantVariable(const char* name, std::size_t length, int index) {
+  EngineStateRecord& s = EngineState;
+  for (std::size_t i = 0; i < length; ++i) s.TokenName[i] = name[i];
+  s.TokenName[length] = 0;
+  s.VariableIndex = static_cast<std::int16_t>(index);
+  s.VariableKind = 1;
+  return TokVariable;
+}
+
+// A fresh memory for the current text, which stays locked until ForgetTokens.
+void RememberTokens() {
+  const EngineStateRecord& s = EngineState;
+  ForgetTokens();
+  if (!MemoryOn || s.ScriptText == nullptr || s.ScriptLength == 0) return;
+  Memory.entries.assign(s.ScriptLength, RememberedToken{});
+  Memory.at = Memory.entries.data();
+  Memory.text = s.ScriptText;
+  Memory.length = s.ScriptLength;
+}
+
+void ForgetTokens() {
+  Memory.length = 0;
+  Memory.at = nullptr;
+  Memory.text = nullptr;
+  std::vector<RememberedToken>().swap(Memory.entries);
+}
+
+void SetTokenMemory(bool on) { MemoryOn = on; }
+bool TokenMemoryOn() { return MemoryOn; }
