@@ -374,27 +374,41 @@ double LiteralValue(const char* chars, std::size_t n) {
 
 // What one reading of the text gave at a position, to be handed over again.
 enum class Replay : std::uint8_t {
-  Token,      // the token alone: keywords, operators, ends of statements and of the text
-  Number,     // a number literal's value
-  String,     // a string literal's span
-  Variable,   // a Variant variable: the name's span and the variable
-  OtherName,  // any other name's span, resolved afresh every time
+  Unknown,        // the position has not been read yet
+  Token,          // the token alone: keywords, operators
+  EndKindOne,     // the token, and EndKind 1: a line end (or the end of the text behind one)
+  EndKindTwo,     // the token, and EndKind 2: a colon
+  Number,         // a number literal: its value in payload
+  ShortVariable,  // a Variant variable of at most 7 characters: the index in aux, the name in payload
+  Variable,       // any other Variant variable: the name's start in aux, the index in payload
+  String,         // a string literal: its characters' start in aux
+  OtherName,      // any other name: its start in aux; resolved afresh every time
 };
 
+// 16 bytes a position. Names are at most 41 characters and strings 201.
 struct RememberedToken {
-  Token token = 0;          // 0: the position has not been read yet
-  std::uint16_t next = 0;   // ReadPos behind the token (behind the name, for names)
-  Replay form = Replay::Token;
-  std::int8_t endKind = 0;  // the EndKind the reading writes; 0 when it writes none
-  std::uint16_t start = 0;  // where the name or the string's characters begin
-  std::uint16_t length = 0;
-  std::int16_t variable = 0;
-  double number = 0;
+  Token token = 0;
+  std::uint16_t next = 0;  // ReadPos behind the token (behind the name, for names)
+  Replay form = Replay::Unknown;
+  std::uint8_t length = 0;
+  std::uint16_t aux = 0;
+  std::uint64_t payload = 0;
+};
+static_assert(sizeof(RememberedToken) == 16 && MaxTextLength < 256);
+
+// How passing over code from a position ended, by the kind of pass; and the
+// form of an If line behind Then at the position (1 single-line, 2 block).
+struct RememberedPass {
+  std::uint16_t end[2] = {0, 0};
+  Token closer[2] = {0, 0};  // 0: not known
+  std::int8_t endKind[2] = {0, 0};
+  std::int8_t lineTest = 0;  // 0: not known, 1 true, 2 false
 };
 
 // The run's memory: one entry per position of the text, while a run remembers.
 struct TokenMemory {
   std::vector<RememberedToken> entries;
+  std::vector<RememberedPass> passes;
   RememberedToken* at = nullptr;
   const char* text = nullptr;
   unsigned length = 0;  // 0 while nothing is remembered
@@ -407,26 +421,82 @@ bool MemorySwitch() {
 }
 bool MemoryOn = MemorySwitch();
 
-[[gnu::noinline]] Token ReplayString(EngineStateRecord& s, const RememberedToken& e) {
-  std::memcpy(s.TokenText, Memory.text + e.start, e.length);
-  s.TokenText[e.length] = 0;
-  return TokString;
+[[gnu::noinline]] Token ReadAndRemember(EngineStateRecord& s, std::uint16_t pos);
+
+// The forms that are rarer in loops, and the first reading at pos.
+[[gnu::noinline]] Token ReplayOther(EngineStateRecord& s, const RememberedToken& e, std::uint16_t pos) {
+  switch (e.form) {
+    case Replay::Unknown:
+      s.ReadPos = pos;
+      return ReadAndRemember(s, pos);
+    case Replay::EndKindOne:
+      s.EndKind = 1;
+      return e.token;
+    case Replay::EndKindTwo:
+      s.EndKind = 2;
+      return e.token;
+    case Replay::Variable:
+      return TakeVariantVariable(Memory.text + e.aux, e.length, static_cast<int>(e.payload));
+    case Replay::String:
+      std::memcpy(s.TokenText, Memory.text + e.aux, e.length);
+      s.TokenText[e.length] = 0;
+      return TokString;
+    case Replay::OtherName:
+      return ClassifyOtherName(Memory.text + e.aux, e.length, false);
+    default:
+      return e.token;
+  }
 }
 
 // A remembered token handed over as its reading handed it over: the same
 // reader position, the same fields, and names of anything but keywords and
-// Variant variables resolved now.
-[[gnu::always_inline]] inline Token ReplayToken(EngineStateRecord& s, const RememberedToken& e) {
+// Variant variables resolved now. An entry not known yet is read at pos.
+[[gnu::always_inline]] inline Token ReplayToken(EngineStateRecord& s, const RememberedToken& e, std::uint16_t pos) {
   s.ReadPos = e.next;
-  if (e.endKind != 0) s.EndKind = e.endKind;
-  switch (e.form) {
-    case Replay::Token: return e.token;
-    case Replay::Number: s.TokenNumber = e.number; return TokNumber;
-    case Replay::Variable: return TakeVariantVariable(Memory.text + e.start, e.length, e.variable);
-    case Replay::String: return ReplayString(s, e);
-    case Replay::OtherName: return ClassifyOtherName(Memory.text + e.start, e.length, false);
+  if (e.form == Replay::Token) return e.token;
+  if (e.form == Replay::ShortVariable) {
+    // The name and its terminator, in one store.
+    std::memcpy(s.TokenName, &e.payload, sizeof e.payload);
+    s.VariableIndex = static_cast<std::int16_t>(e.aux);
+    s.VariableKind = 1;
+    return TokVariable;
   }
-  return e.token;
+  if (e.form == Replay::Number) {
+    s.TokenNumber = std::bit_cast<double>(e.payload);
+    return TokNumber;
+  }
+  return ReplayOther(s, e, pos);
+}
+
+// What the first reading of a name gives, remembered: the name's span and what
+// the text alone tells of it.
+RememberedToken RememberName(Cursor c, const char* name, std::size_t length) {
+  RememberedToken e;
+  e.next = c.Pos(name + length);
+  e.length = static_cast<std::uint8_t>(length);
+  e.aux = c.Pos(name);
+  std::int16_t variable = 0;
+  const Token meaning = FixedNameMeaning(name, length, NameKey(c, name, length), variable);
+  if (meaning == TokVariable) {
+    e.token = TokVariable;
+    if (length < sizeof e.payload) {
+      e.form = Replay::ShortVariable;
+      e.aux = static_cast<std::uint16_t>(variable);
+      char word[sizeof e.payload] = {};
+      std::memcpy(word, name, length);
+      std::memcpy(&e.payload, word, sizeof word);
+    } else {
+      e.form = Replay::Variable;
+      e.payload = static_cast<std::uint64_t>(variable);
+    }
+  } else if (meaning != 0) {
+    e.token = meaning;
+    e.form = Replay::Token;
+  } else {
+    e.token = TokNewName;
+    e.form = Replay::OtherName;
+  }
+  return e;
 }
 
 // The first reading at pos, inside the remembered text: read as always, and
@@ -438,25 +508,11 @@ bool MemoryOn = MemorySwitch();
   const Cursor c = {Memory.text, Memory.text + Memory.length};
   const char* first = c.text + pos;
   while (first < c.end && CharKinds[static_cast<unsigned char>(*first)] == CharBlank) ++first;
-  RememberedToken e;
   if (first < c.end && CharKinds[static_cast<unsigned char>(*first)] == CharLetter) {
     const std::size_t length = ScanName(c, first);
     if (NameGoesOn(c, first, length)) return ReadToken(s);
-    e.next = c.Pos(first + length);
-    e.start = c.Pos(first);
-    e.length = static_cast<std::uint16_t>(length);
-    const Token meaning = FixedNameMeaning(first, length, NameKey(c, first, length), e.variable);
-    if (meaning == TokVariable) {
-      e.token = TokVariable;
-      e.form = Replay::Variable;
-    } else if (meaning != 0) {
-      e.token = meaning;
-    } else {
-      e.token = TokNewName;
-      e.form = Replay::OtherName;
-    }
-    Memory.at[pos] = e;
-    return ReplayToken(s, e);
+    Memory.at[pos] = RememberName(c, first, length);
+    return ReplayToken(s, Memory.at[pos], pos);
   }
   // Whether the reading writes EndKind shows in a value it never writes.
   const std::int16_t endKindBefore = s.EndKind;
@@ -465,16 +521,19 @@ bool MemoryOn = MemorySwitch();
   const std::int16_t written = s.EndKind;
   if (written == 0) s.EndKind = endKindBefore;
   if (s.ErrorFlag != 0) return t;
+  RememberedToken e;
   e.token = t;
   e.next = s.ReadPos;
-  e.endKind = static_cast<std::int8_t>(written);
-  if (t == TokNumber) {
+  e.form = Replay::Token;
+  if (written != 0) {
+    e.form = written == 1 ? Replay::EndKindOne : Replay::EndKindTwo;
+  } else if (t == TokNumber) {
     e.form = Replay::Number;
-    e.number = s.TokenNumber;
+    e.payload = std::bit_cast<std::uint64_t>(s.TokenNumber);
   } else if (t == TokString) {
     e.form = Replay::String;
-    e.start = c.Pos(first + 1);
-    e.length = static_cast<std::uint16_t>(s.ReadPos - e.start - 1);
+    e.aux = c.Pos(first + 1);
+    e.length = static_cast<std::uint8_t>(s.ReadPos - e.aux - 1);
   }
   Memory.at[pos] = e;
   return t;
@@ -609,11 +668,7 @@ Token NextToken() {
     return t;
   }
   const std::uint16_t pos = s.ReadPos;
-  if (pos < Memory.length) {
-    const RememberedToken& e = Memory.at[pos];
-    if (e.token != 0) return ReplayToken(s, e);
-    return ReadAndRemember(s, pos);
-  }
+  if (pos < Memory.length) return ReplayToken(s, Memory.at[pos], pos);
   return ReadToken(s);
 }
 
@@ -632,6 +687,7 @@ void RememberTokens() {
   ForgetTokens();
   if (!MemoryOn || s.ScriptText == nullptr || s.ScriptLength == 0) return;
   Memory.entries.assign(s.ScriptLength, RememberedToken{});
+  Memory.passes.assign(s.ScriptLength, RememberedPass{});
   Memory.at = Memory.entries.data();
   Memory.text = s.ScriptText;
   Memory.length = s.ScriptLength;
@@ -642,6 +698,52 @@ void ForgetTokens() {
   Memory.at = nullptr;
   Memory.text = nullptr;
   std::vector<RememberedToken>().swap(Memory.entries);
+  std::vector<RememberedPass>().swap(Memory.passes);
+}
+
+bool RepeatPassOver(PassOver kind) {
+  EngineStateRecord& s = EngineState;
+  if (s.PushedToken != 0 || s.ReadPos >= Memory.length) return false;
+  const RememberedPass& p = Memory.passes[s.ReadPos];
+  const auto k = static_cast<std::size_t>(kind);
+  if (p.closer[k] == 0) return false;
+  s.ReadPos = p.end[k];
+  s.PushedToken = p.closer[k];
+  if (p.endKind[k] != 0) s.EndKind = p.endKind[k];
+  s.SkipMode = 0;
+  return true;
+}
+
+// Whether the pass writes EndKind shows in a value it never writes.
+PassOverWatch::PassOverWatch(PassOver kind, bool watch) : kind_(kind) {
+  EngineStateRecord& s = EngineState;
+  if (!watch || s.PushedToken != 0 || s.ErrorFlag != 0 || s.ReadPos >= Memory.length) return;
+  watching_ = true;
+  start_ = s.ReadPos;
+  endKindBefore_ = s.EndKind;
+  s.EndKind = 0;
+}
+
+PassOverWatch::~PassOverWatch() {
+  if (watching_ && EngineState.EndKind == 0) EngineState.EndKind = endKindBefore_;
+}
+
+void PassOverWatch::Ended() {
+  const EngineStateRecord& s = EngineState;
+  if (!watching_ || s.ErrorFlag != 0 || s.PushedToken == 0 || Memory.length == 0) return;
+  RememberedPass& p = Memory.passes[start_];
+  const auto k = static_cast<std::size_t>(kind_);
+  p.end[k] = s.ReadPos;
+  p.closer[k] = s.PushedToken;
+  p.endKind[k] = static_cast<std::int8_t>(s.EndKind);
+}
+
+bool RememberedLineTest(bool (*test)()) {
+  const std::uint16_t pos = EngineState.ReadPos;
+  if (pos >= Memory.length) return test();
+  std::int8_t& known = Memory.passes[pos].lineTest;
+  if (known == 0) known = test() ? 1 : 2;
+  return known == 1;
 }
 
 void SetTokenMemory(bool on) { MemoryOn = on; }

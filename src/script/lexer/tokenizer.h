@@ -59,3 +59,36 @@ void ForgetTokens();
 // text, the reference that remembering must agree with.
 void SetTokenMemory(bool on);
 [[nodiscard]] bool TokenMemoryOn();
+
+// How passing over code ends is the text's own affair as well: from a
+// position, with nothing pushed back, it always ends at the same place, at the
+// same token, having written the same EndKind, unless it reports an error.
+// What passes over code keeps it for the run's length, by where it started.
+enum class PassOver : std::uint8_t {
+  Block,       // a block of a block If, up to its Else, ElseIf or End If
+  LineBranch,  // a branch of a single-line If, up to its Else or the line's end
+};
+// A pass of this kind from ReadPos that the run remembers is made again at
+// once: the reader stands where it ended, PushedToken holds the token it ended
+// at, EndKind is what it left and SkipMode is 0. False when none is remembered.
+[[nodiscard]] bool RepeatPassOver(PassOver kind);
+// Watches a pass over code from ReadPos (nothing pushed back); Ended, called
+// where the pass leaves the token it ended at in PushedToken, remembers it
+// unless an error was reported on the way.
+class PassOverWatch {
+ public:
+  PassOverWatch(PassOver kind, bool watch);
+  ~PassOverWatch();
+  PassOverWatch(const PassOverWatch&) = delete;
+  PassOverWatch& operator=(const PassOverWatch&) = delete;
+  void Ended();
+
+ private:
+  PassOver kind_;
+  bool watching_ = false;
+  std::uint16_t start_ = 0;
+  std::int16_t endKindBefore_ = 0;
+};
+// A test of the text at ReadPos that depends on nothing else (the form of an
+// If line behind Then), made once per position while the run remembers.
+[[nodiscard]] bool RememberedLineTest(bool (*test)());
