@@ -14,6 +14,7 @@
 
 #include "platform/events.h"
 #include "script/lexer/tokenizer.h"
+#include "script/stmt/conditionals.h"
 #include "script/stmt/engine_state.h"
 #include "script/stmt/variables.h"
 #include "support/fixture.h"
@@ -87,6 +88,17 @@ const ScriptCase MemoryCases[] = {
      "Dim i As Variant\nFor i = 1 To 3\nIf i = 3 Then\nMsgBox i %\nEnd If\nMsgBox i\nNext", "Syntax error in line 4"},
     {"an_open_string_in_code_passed_over",
      "Dim i As Variant\nFor i = 1 To 2\nIf i = 2 Then MsgBox \"x\nMsgBox i\nNext", "Illegal string in line 5"},
+    {"nested_blocks_passed_over_again",
+     "Dim i, n As Variant\nFor i = 1 To 6\nIf i Mod 2 = 0 Then\nIf i Mod 3 = 0 Then n = n & \"six\" Else n = n & "
+     "\"even\"\nElseIf i = 3 Then\nn = n & \"three\"\nElse\nIf i > 4 Then\nn = n & \"five\"\nEnd If\nn = n & "
+     "\"odd\"\nEnd If\nNext\nMsgBox n",
+     "oddeventhreeevenfiveoddsix"},
+    {"a_colon_before_end_if", "Dim i As Variant\nFor i = 1 To 3\nIf i = 2 Then\nMsgBox i: End If\nMsgBox \"x\" & i\nNext",
+     "x1|2|x2|x3"},
+    {"empty_blocks_and_single_line_branches_with_colons",
+     "Dim i As Variant\nFor i = 1 To 3\nIf i = 1 Then\nEnd If\nIf i = 2 Then MsgBox \"two\": MsgBox \"2\" Else MsgBox "
+     "\"not\" & i: MsgBox \"-\"\nNext",
+     "not1|-|two|2|not3|-"},
     {"control_array_index_read_afresh",
      "Dim i, n As Variant\nn = Controls.Count\nFor i = 0 To 2\nMsgBox Controls(i).Name\nNext",
      "Text1|Command1|Command2"},
@@ -229,6 +241,36 @@ TEST_F(TokenMemoryReadingTest, TheSwitchDecidesWhetherAnythingIsRemembered) {
   buffer_[6] = 'z';
   RememberTokens();
   EXPECT_EQ(ReadAt(6, 1).token, TokNewName);
+}
+
+TEST_F(TokenMemoryReadingTest, APassedOverBlockEndsAsItEndedTheFirstTime) {
+  struct Case {
+    const char* text;
+    Token closer;
+    std::uint16_t end;
+    std::int16_t endKind;  // 9: the pass writes none, what was there stays
+  };
+  const Case cases[] = {
+      {"End If\nx", KwEndIf, 6, 9},
+      {"x = 1\nEnd If\nx", KwEndIf, 12, 1},
+      {"x = 1: Else\n", KwElse, 11, 2},
+      {"If 1 Then\nx\nElse\nEnd If\nElseIf 2 Then", KwElseIf, 30, 1},
+  };
+  for (const Case& c : cases) {
+    Load(c.text, true);
+    for (int pass = 0; pass < 2; ++pass) {
+      EngineState.ReadPos = 0;
+      EngineState.PushedToken = 0;
+      EngineState.EndKind = 9;
+      RunBlock(false);
+      EXPECT_EQ(EngineState.ErrorFlag, 0) << c.text;
+      EXPECT_EQ(EngineState.PushedToken, c.closer) << c.text << " pass " << pass;
+      EXPECT_EQ(EngineState.ReadPos, c.end) << c.text << " pass " << pass;
+      EXPECT_EQ(EngineState.EndKind, c.endKind) << c.text << " pass " << pass;
+      EXPECT_EQ(EngineState.SkipMode, 0) << c.text;
+    }
+    ForgetTokens();
+  }
 }
 
 TEST_F(TokenMemoryReadingTest, AReadingThatReportsIsNeverRemembered) {
