@@ -399,9 +399,10 @@ static_assert(sizeof(RememberedToken) == 16 && MaxTextLength < 256);
 // How passing over code from a position ended, by the kind of pass; and the
 // form of an If line behind Then at the position (1 single-line, 2 block).
 struct RememberedPass {
-  std::uint16_t end[2] = {0, 0};
-  Token closer[2] = {0, 0};  // 0: not known
-  std::int8_t endKind[2] = {0, 0};
+  std::uint16_t end[PassOverKinds] = {};
+  Token pushed[PassOverKinds] = {};
+  std::int8_t endKind[PassOverKinds] = {};
+  std::uint8_t known = 0;    // one bit by kind
   std::int8_t lineTest = 0;  // 0: not known, 1 true, 2 false
 };
 
@@ -706,9 +707,9 @@ bool RepeatPassOver(PassOver kind) {
   if (s.PushedToken != 0 || s.ReadPos >= Memory.length) return false;
   const RememberedPass& p = Memory.passes[s.ReadPos];
   const auto k = static_cast<std::size_t>(kind);
-  if (p.closer[k] == 0) return false;
+  if ((p.known & (1u << k)) == 0) return false;
   s.ReadPos = p.end[k];
-  s.PushedToken = p.closer[k];
+  s.PushedToken = p.pushed[k];
   if (p.endKind[k] != 0) s.EndKind = p.endKind[k];
   s.SkipMode = 0;
   return true;
@@ -730,12 +731,13 @@ PassOverWatch::~PassOverWatch() {
 
 void PassOverWatch::Ended() {
   const EngineStateRecord& s = EngineState;
-  if (!watching_ || s.ErrorFlag != 0 || s.PushedToken == 0 || Memory.length == 0) return;
+  if (!watching_ || s.ErrorFlag != 0 || s.SkipMode != 0 || Memory.length == 0) return;
   RememberedPass& p = Memory.passes[start_];
   const auto k = static_cast<std::size_t>(kind_);
   p.end[k] = s.ReadPos;
-  p.closer[k] = s.PushedToken;
+  p.pushed[k] = s.PushedToken;
   p.endKind[k] = static_cast<std::int8_t>(s.EndKind);
+  p.known = static_cast<std::uint8_t>(p.known | (1u << k));
 }
 
 bool RememberedLineTest(bool (*test)()) {

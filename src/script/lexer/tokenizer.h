@@ -67,14 +67,18 @@ void SetTokenMemory(bool on);
 enum class PassOver : std::uint8_t {
   Block,       // a block of a block If, up to its Else, ElseIf or End If
   LineBranch,  // a branch of a single-line If, up to its Else or the line's end
+  WhileRest,   // the rest of a While loop, up to its Wend
+  DoRest,      // the rest of a Do loop, up to its Loop
+  ForRest,     // the rest of a For loop, up to its Next
 };
+inline constexpr std::size_t PassOverKinds = 5;
 // A pass of this kind from ReadPos that the run remembers is made again at
-// once: the reader stands where it ended, PushedToken holds the token it ended
-// at, EndKind is what it left and SkipMode is 0. False when none is remembered.
+// once: the reader stands where it ended, PushedToken is what it left (the
+// token it ended at, or 0), EndKind is what it left and SkipMode is 0. False
+// when none is remembered.
 [[nodiscard]] bool RepeatPassOver(PassOver kind);
 // Watches a pass over code from ReadPos (nothing pushed back); Ended, called
-// where the pass leaves the token it ended at in PushedToken, remembers it
-// unless an error was reported on the way.
+// where the pass has ended, remembers it unless an error was reported on the way.
 class PassOverWatch {
  public:
   PassOverWatch(PassOver kind, bool watch);

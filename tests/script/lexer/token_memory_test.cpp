@@ -99,6 +99,11 @@ const ScriptCase MemoryCases[] = {
      "Dim i As Variant\nFor i = 1 To 3\nIf i = 1 Then\nEnd If\nIf i = 2 Then MsgBox \"two\": MsgBox \"2\" Else MsgBox "
      "\"not\" & i: MsgBox \"-\"\nNext",
      "not1|-|two|2|not3|-"},
+    // An inner loop ends on every outer pass by passing over its rest.
+    {"inner_loops_end_again_and_again",
+     "Dim i, j, n As Variant\nFor i = 1 To 3\nj = 0\nWhile j < i\nj = j + 1\nn = n & j\nWend\nFor j = 5 To 1\nn = n & "
+     "\"never\"\nNext\nDo\nn = n & \"d\"\nExit Do\nn = n & \"never\": Loop Until 1\nNext\nMsgBox n",
+     "1d12d123d"},
     {"control_array_index_read_afresh",
      "Dim i, n As Variant\nn = Controls.Count\nFor i = 0 To 2\nMsgBox Controls(i).Name\nNext",
      "Text1|Command1|Command2"},
