@@ -462,6 +462,10 @@ bool MemoryOn = MemorySwitch();
     s.VariableKind = 1;
     return TokVariable;
   }
+  if (e.form == Replay::EndKindOne) {
+    s.EndKind = 1;
+    return e.token;
+  }
   if (e.form == Replay::Number) {
     s.TokenNumber = std::bit_cast<double>(e.payload);
     return TokNumber;
