@@ -7,6 +7,12 @@
 // A name is handed to ClassifyReadName the moment it is read; a name that is
 // neither keyword nor Variant variable goes on to the control-reference
 // resolver, which may read a whole reference (Form1!Text1.Caption) in one call.
+//
+// While a run remembers (RememberTokens), each position's first reading goes
+// this one way and what it gave is kept, so that loops, which read the same
+// positions again and again, get it handed over: everything that depends on
+// the text alone, never the resolver's answer and never a reading that
+// reported an error.
 #include "script/lexer/tokenizer.h"
 
 #include <array>

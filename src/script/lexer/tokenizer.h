@@ -70,8 +70,9 @@ enum class PassOver : std::uint8_t {
   WhileRest,   // the rest of a While loop, up to its Wend
   DoRest,      // the rest of a Do loop, up to its Loop
   ForRest,     // the rest of a For loop, up to its Next
+  CaseBlock,   // a case block of Select Case, up to the next Case line or End Select
 };
-inline constexpr std::size_t PassOverKinds = 5;
+inline constexpr std::size_t PassOverKinds = 6;
 // A pass of this kind from ReadPos that the run remembers is made again at
 // once: the reader stands where it ended, PushedToken is what it left (the
 // token it ended at, or 0), EndKind is what it left and SkipMode is 0. False

@@ -388,6 +388,12 @@ void RunSelectCase() {
       }
       continue;
     }
+    // Passing over a case block ends as it ended before from the same place.
+    if (RepeatPassOver(PassOver::CaseBlock)) {
+      if (EngineState.PushedToken != KwCase) return;  // behind End Select
+      continue;
+    }
+    PassOverWatch watch(PassOver::CaseBlock, true);
     EngineState.SkipMode = 1;
     int depth = 1;
     for (;;) {
@@ -403,6 +409,7 @@ void RunSelectCase() {
         if (TakeWordOnLine("select")) {
           if (depth == 1) {
             EngineState.SkipMode = 0;
+            watch.Ended();
             return;
           }
           --depth;
@@ -410,6 +417,7 @@ void RunSelectCase() {
       } else if (t == KwCase && depth == 1) {
         EngineState.SkipMode = 0;
         EngineState.PushedToken = KwCase;
+        watch.Ended();
         break;
       }
       if (t != TokEndOfStatement) {

@@ -104,6 +104,10 @@ const ScriptCase MemoryCases[] = {
      "Dim i, j, n As Variant\nFor i = 1 To 3\nj = 0\nWhile j < i\nj = j + 1\nn = n & j\nWend\nFor j = 5 To 1\nn = n & "
      "\"never\"\nNext\nDo\nn = n & \"d\"\nExit Do\nn = n & \"never\": Loop Until 1\nNext\nMsgBox n",
      "1d12d123d"},
+    {"case_blocks_passed_over_again",
+     "Dim i, n As Variant\nFor i = 1 To 5\nSelect Case i\nCase 1\nn = n & \"a\"\nSelect Case i + 1\nCase 2: n = n & "
+     "\"b\"\nEnd Select\nCase 2, 4\nn = n & \"c\"\nCase 3\nEnd Select\nNext\nMsgBox n",
+     "abcc"},
     {"control_array_index_read_afresh",
      "Dim i, n As Variant\nn = Controls.Count\nFor i = 0 To 2\nMsgBox Controls(i).Name\nNext",
      "Text1|Command1|Command2"},
