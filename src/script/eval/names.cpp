@@ -12,8 +12,7 @@
 #include <string_view>
 
 #include "script/eval/control_ref.h"
-#include "script/stmt/engine_state.h"
-#include "script/stmt/variables.h"
+#include "script/state.h"
 
 namespace {
 

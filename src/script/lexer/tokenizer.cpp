@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "script/lexer/diagnostics.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 
 namespace {
 

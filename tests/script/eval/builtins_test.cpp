@@ -21,7 +21,7 @@
 #include "script/eval/current_value.h"
 #include "script/eval/expression.h"
 #include "script/lexer/tokenizer.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 #include "script/stmt/variables.h"
 #include "support/fixture.h"
 #include "support/script_harness.h"
@@ -78,7 +78,6 @@ void ResetCase() {
   ResetEverything();
   EditorWindow = 0;
   EditControl = 0;
-  VariableTable = VariableTableRecord{};
   RegisterInputBoxDialogResource();
 }
 
@@ -693,36 +692,6 @@ TEST_F(BuiltinsTest, IsSelectedFollowsTheDesignersSelection) {
   }
 }
 
-// ---------------------------------------------------------------------------
-// Whole scripts: the statement form of MsgBox through the dispatcher, and the
-// built-ins among statements and variables. Lines end with CR LF, as the
-// editor's text does.
-
-TEST_F(BuiltinsTest, ScriptsUseTheBuiltins) {
-  struct Case {
-    const char* script;
-    const char* typed;  // InputBox answer (nullptr: none)
-    std::vector<std::string> messages;
-  };
-  const Case cases[] = {
-      {"Dim x As Variant\r\nx = InputBox(\"Name?\")\r\nMsgBox \"Hi \" & x", "Ann", {"Hi Ann"}},
-      {"Dim n As Variant\r\nn = InputBox(\"n\")\r\nMsgBox n * 2", "21", {"42"}},
-      {"Dim x As Variant\r\nx = \"5abc\"\r\nMsgBox IsNumeric(x)\r\nx = 42\r\nMsgBox IsNumeric(x)", nullptr, {"0", "-1"}},
-      {"MsgBox Len(\"abc\") + 1", nullptr, {"4"}},
-      {"MsgBox \"a\" : MsgBox \"b\"", nullptr, {"a", "b"}},
-      {"MsgBox Left(\"Hello\", 2) & Right(\"Hello\", 2)", nullptr, {"Helo"}},
-      {"MsgBox \"x\", , \"T\"\r\nMsgBox \"y\"", nullptr, {"x", "y"}},
-      {"MsgBox \"a\"\r\nMsgBox Mid(\"Hello\", 6, 1)\r\nMsgBox \"never\"", nullptr,
-       {"a", "Illegal function argument in line 2"}},
-      {"MsgBox \"x\",", nullptr, {"Illegal expression in line 1"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.script);
-    ResetCase();
-    if (c.typed != nullptr) QueueInputBoxText(c.typed);
-    const ScriptRun run = RunScript(c.script);
-    EXPECT_EQ(run.messages, c.messages);
-  }
-}
+// Whole scripts using the built-ins are in tests/scripts/builtins/.
 
 }  // namespace

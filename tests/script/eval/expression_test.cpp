@@ -7,7 +7,7 @@
 #include "script/eval/current_value.h"
 #include "script/eval/expression.h"
 #include "script/lexer/tokenizer.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 #include "script/stmt/variables.h"
 #include "support/fixture.h"
 #include "support/script_harness.h"
@@ -20,10 +20,6 @@ class ExpressionTest : public QuilmarkTest {
   void SetUp() override {
     QuilmarkTest::SetUp();
     VariableTable.variants = {{"x", "5"}, {"s", "abc"}, {"empty", ""}};
-  }
-  void TearDown() override {
-    ReleaseVariables();
-    QuilmarkTest::TearDown();
   }
   ValueKind Eval(std::string text, std::int16_t compareMode = 1) {
     text_ = std::move(text);
@@ -248,35 +244,5 @@ TEST(CompareTest, NumbersAndTextsByOperator) {
 
 }  // namespace
 
-// Forms and controls as operands: only the identity test gives them a value.
-namespace {
-
-class ControlOperandTest : public QuilmarkTest {};
-
-TEST_F(ControlOperandTest, OnlyIsGivesAValue) {
-  struct Case {
-    std::string script;
-    std::vector<std::string> messages;
-  };
-  const Case cases[] = {
-      {"MsgBox Text1 Is Text1", {"1"}},
-      {"MsgBox Text1 Is Command1", {"0"}},
-      {"MsgBox Text1 Is Text1 And Command1 Is Command1", {"1"}},
-      {"MsgBox Not Text1 Is Command1", {"1"}},
-      {"Dim c, d As Control\r\nMsgBox c Is d", {"1"}},
-      {"Dim c As Control\r\nc = Text1\r\nMsgBox c Is Text1 & \"|\" & Text1 Is c", {"1|1"}},
-      {"Dim c As Control\r\nMsgBox c Is Text1", {"0"}},
-      {"Dim x As Variant\r\nMsgBox Text1 Is x", {"Invalid control comparison expression in line 2"}},
-      {"MsgBox Text1 Is 1", {"Invalid control comparison expression in line 1"}},
-      {"MsgBox Text1 = Text2", {"Illegal use of control in expression in line 1"}},
-      {"MsgBox Text1", {"Illegal use of control in expression in line 1"}},
-      {"Dim a As Variant\r\na = Text1", {"Illegal use of control in expression in line 2"}},
-      {"Dim c As Control\r\nMsgBox c + 1", {"Illegal use of control in expression in line 2"}},
-  };
-  for (const Case& c : cases) {
-    const ScriptRun run = RunScript(c.script);
-    EXPECT_EQ(run.messages, c.messages) << c.script;
-  }
-}
-
-}  // namespace
+// Forms and controls as operands, where only the identity test gives them a
+// value, are whole runs in tests/scripts/control_operands/.

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "designer/designer.h"
+#include "editor/editor.h"
 #include "platform/events.h"
 #include "platform/platform.h"
+#include "script/state.h"
 #include "script/stmt/driver.h"
-#include "script/stmt/engine_state.h"
 #include "support/fixture.h"
 #include "support/script_harness.h"
 #include "undo/journal.h"
@@ -32,76 +33,8 @@ class AssignPropertyTest : public QuilmarkTest {
   }
 };
 
-struct AssignCase {
-  const char* script;
-  const char* path;
-  const char* property;
-  const char* after;    // the property as a script reads it afterwards
-  const char* message;  // the error reported, without its line; nullptr for none
-};
-// The message is the evaluator's own; only that the run failed is checked.
-constexpr const char* kEvaluatorError = "";
-
-const AssignCase kConversions[] = {
-    // Texts: any kind, a number as its text form.
-    {"Text1.Text = 5", "Form1!Text1", "Text", "5", nullptr},
-    {"Text1.Text = 1/3", "Form1!Text1", "Text", ".333333333333333", nullptr},
-    {"Text1.Text = \"\"", "Form1!Text1", "Text", "", nullptr},
-    {"Form1.Caption = \"New caption\"", "Form1", "Caption", "New caption", nullptr},
-    // A counted text is set through a text handle.
-    {"Text1.PasswordChar = \"*\"", "Form1!Text1", "PasswordChar", "*", nullptr},
-    {"Text1.PasswordChar = 7", "Form1!Text1", "PasswordChar", "7", nullptr},
-    // Measures and singles: the nearest single.
-    {"Text1.Left = \"100\"", "Form1!Text1", "Left", "100", nullptr},
-    {"Text1.Left = 100.7", "Form1!Text1", "Left", "100.7", nullptr},
-    {"Text1.Left = Command1.Left", "Form1!Text1", "Left", "2040", nullptr},
-    {"Text1.FontSize = 8.4", "Form1!Text1", "FontSize", "8.39999961853027", nullptr},
-    // Integers: truncated toward zero, low 16 bits, signed.
-    {"Text1.TabIndex = 40000", "Form1!Text1", "TabIndex", "-25536", nullptr},
-    {"Text1.TabIndex = 2.9", "Form1!Text1", "TabIndex", "2", nullptr},
-    {"Text1.TabIndex = -2.9", "Form1!Text1", "TabIndex", "-2", nullptr},
-    {"Text1.TabIndex = 65536 + 7", "Form1!Text1", "TabIndex", "7", nullptr},
-    {"Text1.Enabled = 0", "Form1!Text1", "Enabled", "0", nullptr},
-    {"Text1.Enabled = 2.9", "Form1!Text1", "Enabled", "2", nullptr},
-    // Enumerations: the low byte.
-    {"Text1.MousePointer = 256", "Form1!Text1", "MousePointer", "0", nullptr},
-    {"Text1.MousePointer = -1", "Form1!Text1", "MousePointer", "255", nullptr},
-    {"Text1.MousePointer = 2.9", "Form1!Text1", "MousePointer", "2", nullptr},
-    // Longs and colours: the low 32 bits, also of numbers beyond the 64-bit range.
-    {"Text1.BackColor = 2.9", "Form1!Text1", "BackColor", "2", nullptr},
-    {"Text1.BackColor = 4294967295", "Form1!Text1", "BackColor", "-1", nullptr},
-    {"Text1.BackColor = 10 ^ 20", "Form1!Text1", "BackColor", "1661992960", nullptr},
-    {"Text1.BackColor = -(10 ^ 20)", "Form1!Text1", "BackColor", "-1661992960", nullptr},
-    {"Text1.MaxLength = 10 ^ 30", "Form1!Text1", "MaxLength", "0", nullptr},
-    // Errors: nothing is set.
-    {"Text1.Left = \"abc\"", "Form1!Text1", "Left", "120", "Invalid property assignment statement"},
-    {"Text1.TabIndex = \"x\"", "Form1!Text1", "TabIndex", "0", "Invalid property assignment statement"},
-    {"Text1.Left 100", "Form1!Text1", "Left", "120", "\"=\" missing"},
-    {"Text1.Left = (1", "Form1!Text1", "Left", "120", kEvaluatorError},
-    {"Image1.Picture = 0", "Form1!Image1", "Picture", "0", "Invalid picture property assignment statement"},
-    {"Image1.Picture = Image2.Picture", "Form1!Image1", "Picture", "0", nullptr},
-};
-
-TEST_F(AssignPropertyTest, ConvertsByPropertyType) {
-  for (const AssignCase& c : kConversions) {
-    SCOPED_TRACE(c.script);
-    ResetEverything();
-    SetUp();
-    const ScriptRun run = RunScript(c.script);
-    if (c.message == kEvaluatorError) {
-      EXPECT_EQ(run.messages.size(), 1u);
-      EXPECT_EQ(run.errorFlag, 1);
-    } else if (c.message != nullptr) {
-      ASSERT_EQ(run.messages.size(), 1u);
-      EXPECT_EQ(run.messages[0], std::string(c.message) + " in line 1");
-      EXPECT_EQ(run.errorFlag, 1);
-    } else {
-      EXPECT_TRUE(run.messages.empty()) << run.messages.front();
-      EXPECT_EQ(run.errorFlag, 0);
-    }
-    EXPECT_EQ(Prop(c.path, c.property), c.after);
-  }
-}
+// The conversions by property type, and their errors, are whole runs in
+// tests/scripts/assign_property/.
 
 TEST_F(AssignPropertyTest, WhatTheJournalKeeps) {
   struct JournalCase {
@@ -152,7 +85,7 @@ TEST_F(AssignPropertyTest, FullJournalIsReportedOnceAndChangesGoOn) {
   ASSERT_EQ(EngineState.JournalHandle, 0u);
   SetGlobalMemoryLimit(GlobalMemoryInUse() + JournalStep);
   ClearRecordedEvents();
-  ExecuteScript();
+  ExecuteScript(EditControl, EditorWindow);
   SetGlobalMemoryLimit(0);
 
   int fullMessages = 0;

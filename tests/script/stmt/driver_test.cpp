@@ -8,78 +8,17 @@
 #include "platform/events.h"
 #include "platform/platform.h"
 #include "script/lexer/diagnostics.h"
+#include "script/state.h"
 #include "script/stmt/driver.h"
-#include "script/stmt/engine_state.h"
 #include "support/fixture.h"
 #include "support/script_harness.h"
 
 namespace {
 
-class DriverTest : public QuilmarkTest {
- protected:
-  void TearDown() override {
-    SetStopRequestHook(nullptr);
-    QuilmarkTest::TearDown();
-  }
-};
+// The fixture's reset also removes a stop hook a test left behind.
+class DriverTest : public QuilmarkTest {};
 
-// A whole run: the one message shown (empty when none) and where the caret went (-1: not moved).
-struct RunCase {
-  std::string script;
-  std::string message;
-  int caret;
-};
-
-void ExpectRuns(const std::vector<RunCase>& cases) {
-  for (const RunCase& c : cases) {
-    const ScriptRun run = RunScript(c.script);
-    if (c.message.empty()) {
-      EXPECT_TRUE(run.messages.empty()) << c.script << "\nfirst: " << (run.messages.empty() ? "" : run.messages[0]);
-      EXPECT_EQ(run.errorFlag, 0) << c.script;
-    } else {
-      EXPECT_EQ(run.messages, std::vector<std::string>{c.message}) << c.script;
-      EXPECT_EQ(run.errorFlag, 1) << c.script;
-    }
-    EXPECT_EQ(run.caret, c.caret) << c.script;
-  }
-}
-
-const std::string kDim = "Dim a As Variant\r\n";  // 18 characters
-
-TEST_F(DriverTest, WholeRunsReportTheFirstErrorWithItsLineAndCaret) {
-  ExpectRuns({
-      {"", "", -1},
-      {"' only a comment\r\n\r\n   \r\n", "", -1},
-      {"Beep", "", -1},
-      {"Beep\r\nBeep\r\n", "", -1},
-      {"Beep: Beep", "", -1},
-      {"Beep 1", "Expected: end-of-statement in line 1", 6},
-      {"Beep Beep", "Expected: end-of-statement in line 1", 9},
-      {"1 + 2", "Syntax error in line 1", 1},
-      {"\r\n\r\n)", "Syntax error in line 3", 5},
-      {"Beep\r\n\r\n  %", "Syntax error in line 3", 11},
-      {"InputBox(\"x\")", "Syntax error in line 1", 8},
-      {"Then", "Syntax error in line 1", 4},
-      // A colon at the end of a line leaves an empty statement behind it.
-      {"Beep:\r\nBeep", "Syntax error in line 1", 5},
-      {"Beep::Beep", "Syntax error in line 1", 6},
-      // Dim after the first statement.
-      {"Beep\r\nDim a As Variant", "Syntax error in line 2", 9},
-      // Errors found only after skipped line breaks belong to the last token before them.
-      {kDim + "a = 1 +\r\n\r\nBeep", "Illegal expression in line 2", 25},
-      // Only white space is stepped over: a comment line in between takes the error.
-      {kDim + "a = (1 + 2\r\n' comment\r\nBeep", "Unmatched \"(\" in line 3", 39},
-      // Errors found at the end of the text belong to the last line that holds text.
-      {kDim + "a = (1 + 2", "Unmatched \"(\" in line 2", 28},
-      {kDim + "a = (1 + 2\r\n\r\n  \t", "Unmatched \"(\" in line 2", 28},
-      {kDim + "a = \"open\r\n", "Illegal string in line 2", 27},
-      // Only the first of several errors shows.
-      // The zero divisor is found once the next token was read: the caret stands behind +.
-      {kDim + "a = 1 / 0 + \"x\" %", "Division by zero in line 2", 29},
-      {kDim + "a = 1 a = 2", "Expected: end-of-statement in line 2", 25},
-      {kDim + "Beep\r\na = 2 * \"x\"\r\nBeep", "Illegal \"*\" expression in line 3", 35},
-  });
-}
+// Whole runs with their messages, lines and carets are in tests/scripts/whole_runs/.
 
 TEST_F(DriverTest, ErrorMessageBoxStyle) {
   const ScriptRun run = RunScript("Beep 1");
@@ -205,7 +144,7 @@ TEST_F(DriverTest, NestingBeyondTheLimitIsRefusedNotOverflowed) {
 int NestedRuns = 0;
 bool StartAnotherRun() {
   ++NestedRuns;
-  ExecuteScript();
+  ExecuteScript(EditControl, EditorWindow);
   return false;
 }
 

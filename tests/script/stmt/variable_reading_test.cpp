@@ -158,21 +158,7 @@ TEST_F(VariableReadingTest, RandomStoresAndReadsAgree) {
   }
 }
 
-// Whole runs: values that pass through variables many times over.
-TEST_F(VariableReadingTest, LoopsReadTheirVariablesBackThroughTheirText) {
-  struct Case {
-    const char* script;
-    const char* shown;
-  };
-  const Case cases[] = {
-      {"Dim i, s As Variant\nFor i = 0 To 1 Step 0.1\ns = s & i & \" \"\nNext\nMsgBox s",
-       "0 .1 .2 .3 .4 .5 .6 .7 .8 .9 1 "},
-      {"Dim x, i As Variant\nFor i = 1 To 3\nx = x + 1 / 3\nNext\nMsgBox x & \" \" & (x = 1)", ".999999999999999 0"},
-      {"Dim a As Variant\na = \"007\"\nMsgBox (a = 7) & \" \" & a & \" \" & (a & \"\" = \"007\")", "-1 007 -1"},
-      {"Dim a, b As Variant\na = -0\nb = a\nMsgBox b & \" \" & (1 / (b + 1))", "0 1"},
-      {"Dim a As Variant\na = 999999999999999 + 1\nMsgBox a & \" \" & (a - 1)", "1e+015 999999999999999"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ShownMessages(c.script), c.shown) << c.script;
-}
+// Whole runs with values that pass through variables many times over are in
+// tests/scripts/variable_reading/.
 
 }  // namespace
