@@ -714,7 +714,7 @@ void ForgetTokens() {
 
 bool RepeatPassOver(PassOver kind) {
   EngineStateRecord& s = EngineState;
-  if (s.PushedToken != 0 || s.ReadPos >= Memory.length) return false;
+  if (s.PushedToken != 0 || s.ErrorFlag != 0 || s.ReadPos >= Memory.length) return false;
   const RememberedPass& p = Memory.passes[s.ReadPos];
   const auto k = static_cast<std::size_t>(kind);
   if ((p.known & (1u << k)) == 0) return false;
