@@ -369,6 +369,7 @@ struct Builder {
 // Defaults that differ by the version a form file was saved by
 // (docs/version-defaults.md gives the evidence for each).
 namespace later_versions {
+namespace {
 // The font of a form: MS Sans Serif 8.25 as before, but not bold.
 const PropValue kNotBold{0, {}};
 // The dialog face (button face) that forms and the controls drawn on them take.
@@ -393,6 +394,7 @@ bool TakesButtonText(const ClassDef& cls) {
 }
 
 bool IsFontCode(int code) { return code >= StdFontName && code <= StdFontSize; }
+}  // namespace
 }  // namespace later_versions
 
 const PropValue& Control::Default(int prop) const {
