@@ -35,8 +35,8 @@ Result Quilmark(const std::string& args) {
 class CodePageRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("qm-codepage-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("qm-codepage-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -81,7 +81,9 @@ TEST_F(CodePageRun, TextsShowAndAreTypedInTheChosenCodePage) {
     std::string shown;
   };
   for (const Case& c : {Case{"932", "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"},  // テスト
-                        Case{"1252", "\xC6\x92" "e\xC6\x92X\xC6\x92g"}}) {    // ƒeƒXƒg
+                        Case{"1252",
+                             "\xC6\x92"
+                             "e\xC6\x92X\xC6\x92g"}}) {  // ƒeƒXƒg
     SCOPED_TRACE(c.codePage);
     Result r = Quilmark(std::string("run --codepage ") + c.codePage + " " + show + " " + pf);
     EXPECT_EQ(r.status, 0) << r.out;
@@ -91,20 +93,23 @@ TEST_F(CodePageRun, TextsShowAndAreTypedInTheChosenCodePage) {
   }
   // Typed in UTF-8, stored as the code page's bytes: 日本 in Shift-JIS.
   const std::string set = Write("set.qmk", "Main.Caption = InputBox(\"Caption?\")\r\n");
-  Result r = Quilmark("run --codepage 932 --input " + Quote("\xE6\x97\xA5\xE6\x9C\xAC") + " --write " + set + " " + pf);
+  Result r = Quilmark("run --codepage 932 --input " + Quote("\xE6\x97\xA5\xE6\x9C\xAC") + " --write " + set +
+                      " " + pf);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(Read(pf).find("Caption         =   \"\x93\xFA\x96\x7B\"\r\n"), std::string::npos);
 
   // A name of GBK letters is a name only when the forms are read as GBK.
-  const std::string named = Write("Named.frm",
-                                  "VERSION 5.00\r\nBegin VB.Form Named \r\n   Begin VB.CommandButton \xB0\xB4\xC5\xA5 \r\n"
-                                  "      Caption         =   \"OK\"\r\n   End\r\nEnd\r\n");
+  const std::string named =
+      Write("Named.frm",
+            "VERSION 5.00\r\nBegin VB.Form Named \r\n   Begin VB.CommandButton \xB0\xB4\xC5\xA5 \r\n"
+            "      Caption         =   \"OK\"\r\n   End\r\nEnd\r\n");
   const std::string count = Write("count.qmk", "MsgBox Controls(0).Name\r\n");
   r = Quilmark("run --codepage 936 " + count + " " + named);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("\xE6\x8C\x89\xE9\x92\xAE"), std::string::npos) << r.out;  // 按钮
   // Selected by its name typed in UTF-8.
-  r = Quilmark("run --codepage 936 --select " + Quote("Named!\xE6\x8C\x89\xE9\x92\xAE") + " " + count + " " + named);
+  r = Quilmark("run --codepage 936 --select " + Quote("Named!\xE6\x8C\x89\xE9\x92\xAE") + " " + count + " " +
+               named);
   EXPECT_EQ(r.status, 0) << r.out;
   r = Quilmark("run " + count + " " + named);
   EXPECT_EQ(r.status, 2) << r.out;
@@ -118,25 +123,30 @@ TEST_F(CodePageRun, AScriptReachesAControlNamedWithLettersOfTheCodePage) {
       "VERSION 5.00\r\nBegin VB.Form Main \r\n   Begin VB.Menu mnProducci\xF3n \r\n"
       "      Caption         =   \"Producci\xF3n\"\r\n   End\r\nEnd\r\n";
   const std::string pf = Write("Main.frm", form);
-  const std::string script = Write("find.qmk",
-                                   "Dim i As Variant\r\nFor i = 0 To Controls.Count - 1\r\n"
-                                   "  If Controls(i).Name = \"mnPRODUCCI\xD3N\" Then Controls(i).Caption = \"Hecho\"\r\n"
-                                   "Next\r\n");
-  Result r = Quilmark("run --write " + script + " " + pf);  // Option Compare Text is not on: names differ in case
+  const std::string script =
+      Write("find.qmk",
+            "Dim i As Variant\r\nFor i = 0 To Controls.Count - 1\r\n"
+            "  If Controls(i).Name = \"mnPRODUCCI\xD3N\" Then Controls(i).Caption = \"Hecho\"\r\n"
+            "Next\r\n");
+  Result r =
+      Quilmark("run --write " + script + " " + pf);  // Option Compare Text is not on: names differ in case
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(Read(pf), form);
   const std::string body = Read(script);
-  Write("find.qmk", body.substr(0, body.find('\n') + 1) + "Option Compare Text\r\n" + body.substr(body.find('\n') + 1));
+  Write("find.qmk",
+        body.substr(0, body.find('\n') + 1) + "Option Compare Text\r\n" + body.substr(body.find('\n') + 1));
   r = Quilmark("run --write " + script + " " + pf);
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(Read(pf).find("   Begin VB.Menu mnProducci\xF3n \r\n      Caption         =   \"Hecho\"\r\n"), std::string::npos);
+  EXPECT_NE(Read(pf).find("   Begin VB.Menu mnProducci\xF3n \r\n      Caption         =   \"Hecho\"\r\n"),
+            std::string::npos);
 }
 
 TEST_F(CodePageRun, OptionCompareTextFoldsTheLettersOfTheChosenCodePage) {
   // Ђ and ђ (0x80, 0x90) are one letter in 1251 and no letters in 1252.
-  const std::string script = Write("cmp.qmk",
-                                   "Option Compare Text\r\nIf \"\x80\" = \"\x90\" Then\r\n  MsgBox \"same\"\r\nElse\r\n"
-                                   "  MsgBox \"different\"\r\nEnd If\r\n");
+  const std::string script =
+      Write("cmp.qmk",
+            "Option Compare Text\r\nIf \"\x80\" = \"\x90\" Then\r\n  MsgBox \"same\"\r\nElse\r\n"
+            "  MsgBox \"different\"\r\nEnd If\r\n");
   Result r = Quilmark("run --codepage 1251 " + script);
   EXPECT_NE(r.out.find(": same\n"), std::string::npos) << r.out;
   r = Quilmark("run " + script);
@@ -159,7 +169,8 @@ TEST_F(CodePageRun, WriteKeepsLinksModesAndEveryOtherBlob) {
         "   End\r\n"
         "End\r\n");
   Write("real/Main.frx", mainFrx);
-  Write("real/About.frm", "VERSION 5.00\r\nBegin VB.Form About \r\n   Icon            =   \"About.frx\":0000\r\nEnd\r\n");
+  Write("real/About.frm",
+        "VERSION 5.00\r\nBegin VB.Form About \r\n   Icon            =   \"About.frx\":0000\r\nEnd\r\n");
   const std::string icon = Blob("ICON");
   Write("real/About.frx", icon);
   fs::permissions(dir_ / "real" / "Main.frm", fs::perms::owner_read | fs::perms::owner_write);
@@ -200,18 +211,22 @@ TEST_F(CodePageRun, ASideFileThatCannotKeepItsRangesIsWarnedOfAndNotRewritten) {
       "      List            =   \"Main.frx\":0040\r\n   End\r\nEnd\r\n";
   const std::string pm = Write("Main.frm", form);
   const std::string pa =
-      Write("About.frm", "VERSION 5.00\r\nBegin VB.Form About \r\n   Icon            =   \"About.frx\":0000\r\nEnd\r\n");
+      Write("About.frm",
+            "VERSION 5.00\r\nBegin VB.Form About \r\n   Icon            =   \"About.frx\":0000\r\nEnd\r\n");
   Write("About.frx", Blob("ICON"));
   Write("Main.frx", std::string("\x01\x00\x01\x00x", 5));  // shorter than the List's offset
   const std::string script = Write("icon.qmk", "Main.Icon = About.Icon\r\n");
   Result r = Quilmark("run --write " + script + " " + pm + " " + pa);
   EXPECT_EQ(r.status, 2) << r.out;
-  EXPECT_NE(r.out.find("quilmark: warning: " + pm +
-                       ", line 4: cboKind.List refers to Main.frx:0040, which lies outside the side file (5 bytes)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find(
+          "quilmark: warning: " + pm +
+          ", line 4: cboKind.List refers to Main.frx:0040, which lies outside the side file (5 bytes)\n"),
+      std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("line 4 (cboKind.List) refers to Main.frx:0040, outside the side file as loaded (5 bytes)"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("line 4 (cboKind.List) refers to Main.frx:0040, outside the side file as loaded (5 bytes)"),
+      std::string::npos)
       << r.out;
   EXPECT_EQ(Read(pm), form);
   EXPECT_EQ(Read(dir_ / "Main.frx"), std::string("\x01\x00\x01\x00x", 5));

@@ -88,7 +88,8 @@ std::string FormWith(const std::string& cls, const std::string& lines) {
          "Begin VB.Form Main \r\n"
          "   Caption         =   \"Main\"\r\n"
          "   ClientHeight    =   3000\r\n"
-         "   Begin " + cls + " Ctl1 \r\n" + lines +
+         "   Begin " +
+         cls + " Ctl1 \r\n" + lines +
          "      Left            =   120\r\n"
          "   End\r\n"
          "End\r\n"
@@ -164,8 +165,11 @@ TEST_F(SideFiles, APictureSetOnAFormWithListsAppendsItAndKeepsEveryOtherRange) {
       "Attribute VB_Name = \"Main\"\r\n";
   ASSERT_EQ(frx.size(), 0x30u + caption.size());
   const std::string icon = Blob("ICON-BYTES");
-  const std::string pm = Write("Main.frm", form), pa = Write("About.frm",
-      "VERSION 5.00\r\nBegin VB.Form About \r\n   Icon            =   \"About.frx\":0000\r\nEnd\r\n");
+  const std::string
+      pm = Write("Main.frm", form),
+      pa = Write(
+          "About.frm",
+          "VERSION 5.00\r\nBegin VB.Form About \r\n   Icon            =   \"About.frx\":0000\r\nEnd\r\n");
   Write("Main.frx", frx);
   Write("About.frx", icon);
   ASSERT_TRUE(designer::OpenFiles({pm, pa}).ok);
@@ -219,14 +223,18 @@ TEST_F(SideFiles, ARangeTheSideFileLacksIsNotedAndNoSaveOverwritesIt) {
     bool frxThere;
     std::string note;
   };
-  for (const Case& c : {Case{"short", true, "line 5: cboKind.List refers to Main.frx:0040, which lies outside the side file (8 bytes)"},
-                        Case{"missing", false, "line 4: cboKind.ItemData refers to Main.frx:0000, but the side file cannot be read"}}) {
+  for (const Case& c :
+       {Case{"short", true,
+             "line 5: cboKind.List refers to Main.frx:0040, which lies outside the side file (8 bytes)"},
+        Case{"missing", false,
+             "line 4: cboKind.ItemData refers to Main.frx:0000, but the side file cannot be read"}}) {
     SCOPED_TRACE(c.what);
     designer::ResetDesigner();
     fs::remove_all(dir_);
     const std::string pm = Write("Main.frm", form);
-    const std::string pa = Write("About.frm",
-        "VERSION 5.00\r\nBegin VB.Form About \r\n   Icon            =   \"About.frx\":0000\r\nEnd\r\n");
+    const std::string pa =
+        Write("About.frm",
+              "VERSION 5.00\r\nBegin VB.Form About \r\n   Icon            =   \"About.frx\":0000\r\nEnd\r\n");
     Write("About.frx", Blob("ICON"));
     if (c.frxThere) Write("Main.frx", shortFrx);
     ASSERT_TRUE(designer::OpenFiles({pm, pa}).ok);  // loading keeps working
@@ -244,11 +252,14 @@ TEST_F(SideFiles, ARangeTheSideFileLacksIsNotedAndNoSaveOverwritesIt) {
     designer::Status s = designer::SaveForm(designer::FindByPath("Main"));
     EXPECT_FALSE(s.ok);
     EXPECT_NE(s.message.find("the side file Main.frx is not written"), std::string::npos) << s.message;
-    EXPECT_NE(s.message.find(c.frxThere ? "line 5 (cboKind.List)" : "line 4 (cboKind.ItemData)"), std::string::npos)
+    EXPECT_NE(s.message.find(c.frxThere ? "line 5 (cboKind.List)" : "line 4 (cboKind.ItemData)"),
+              std::string::npos)
         << s.message;
     EXPECT_EQ(Read(pm), afterMove);
-    if (c.frxThere) EXPECT_EQ(Read(dir_ / "Main.frx"), shortFrx);
-    else EXPECT_FALSE(fs::exists(dir_ / "Main.frx"));
+    if (c.frxThere)
+      EXPECT_EQ(Read(dir_ / "Main.frx"), shortFrx);
+    else
+      EXPECT_FALSE(fs::exists(dir_ / "Main.frx"));
   }
 }
 
@@ -263,8 +274,9 @@ TEST_F(SideFiles, ATextWithLineBreaksGoesIntoTheSideFileOfLaterVersions) {
     designer::ResetDesigner();
     fs::remove_all(dir_);
     const std::string lib = c.version == 2 ? "" : "VB.";
-    const std::string form = "VERSION " + std::to_string(c.version) + ".00\r\nBegin " + lib + "Form Main \r\n   Begin " +
-                             lib + "TextBox txtNotes \r\n      MultiLine       =   -1  'True\r\n   End\r\nEnd\r\n";
+    const std::string form = "VERSION " + std::to_string(c.version) + ".00\r\nBegin " + lib +
+                             "Form Main \r\n   Begin " + lib +
+                             "TextBox txtNotes \r\n      MultiLine       =   -1  'True\r\n   End\r\nEnd\r\n";
     const std::string pm = Write("Main.frm", form);
     const std::string frx = Blob("kept");  // a blob no line of ours refers to stays too
     Write("Main.frx", frx);
@@ -273,13 +285,15 @@ TEST_F(SideFiles, ATextWithLineBreaksGoesIntoTheSideFileOfLaterVersions) {
     designer::Status s = designer::SaveForm(designer::FindByPath("Main"));
     if (!c.saves) {
       EXPECT_FALSE(s.ok);
-      EXPECT_NE(s.message.find("txtNotes.Text holds a line break, which a form file line cannot hold"), std::string::npos)
+      EXPECT_NE(s.message.find("txtNotes.Text holds a line break, which a form file line cannot hold"),
+                std::string::npos)
           << s.message;
       EXPECT_EQ(Read(pm), form);
       continue;
     }
     ASSERT_TRUE(s.ok) << s.message;
-    EXPECT_NE(Read(pm).find("      Text            =   $\"Main.frx\":0008\r\n"), std::string::npos) << Read(pm);
+    EXPECT_NE(Read(pm).find("      Text            =   $\"Main.frx\":0008\r\n"), std::string::npos)
+        << Read(pm);
     EXPECT_EQ(Read(dir_ / "Main.frx"), frx + Blob(lines));
     designer::ResetDesigner();
     ASSERT_TRUE(designer::OpenFiles({pm}).ok);
@@ -295,9 +309,14 @@ TEST_F(SideFiles, NamesHoldLettersOfTheProjectsCodePage) {
   };
   const std::vector<Case> cases = {
       {1252, "mnProducci\xF3n", "MNPRODUCCI\xD3N"},  // ó and Ó
-      {1250, "cmd\xB3\xF3" "d\xBF", "CMD\xA3\xD3" "D\xAF"},  // łódż
+      {1250,
+       "cmd\xB3\xF3"
+       "d\xBF",
+       "CMD\xA3\xD3"
+       "D\xAF"},  // łódż
       {1251, "\xEA\xED\xEE\xEF\xEA\xE0", "\xCA\xCD\xCE\xCF\xCA\xC0"},
-      {932, "btn\x83\x65\x83\x58\x83\x67", "BTN\x83\x65\x83\x58\x83\x67"},  // katakana: trail bytes never fold
+      {932, "btn\x83\x65\x83\x58\x83\x67",
+       "BTN\x83\x65\x83\x58\x83\x67"},  // katakana: trail bytes never fold
       {936, "\xB0\xB4\xC5\xA5", "\xB0\xB4\xC5\xA5"},
   };
   for (const Case& c : cases) {
@@ -319,7 +338,8 @@ TEST_F(SideFiles, NamesHoldLettersOfTheProjectsCodePage) {
            {1252, "mn\xD7x"}, {1252, "mn\xBFx"}, {932, "mn\x83"}, {1252, "\xF3n"}}) {
     designer::ResetDesigner();
     designer::SetCodePage(codePage);
-    const std::string form = "VERSION 5.00\r\nBegin VB.Form Main \r\n   Begin VB.Menu " + name + " \r\n   End\r\nEnd\r\n";
+    const std::string form =
+        "VERSION 5.00\r\nBegin VB.Form Main \r\n   Begin VB.Menu " + name + " \r\n   End\r\nEnd\r\n";
     designer::Status s = designer::OpenFormText(form, (dir_ / "Main.frm").string());
     if (name == "\xF3n") {
       EXPECT_TRUE(s.ok) << "a name may start with a letter of the code page";

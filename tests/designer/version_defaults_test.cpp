@@ -20,19 +20,29 @@ namespace fs = std::filesystem;
 std::string FormOf(int version, const std::string& formFont) {
   const bool vb3 = version == 2;
   const std::string lib = vb3 ? "" : "VB.";
-  return "VERSION " + std::to_string(version) + ".00\r\n"
-         "Begin " + lib + "Form Main \r\n"
-         "   Caption         =   \"Main\"\r\n" + formFont +
-         "   Begin " + lib + "Label lblName \r\n"
+  return "VERSION " + std::to_string(version) +
+         ".00\r\n"
+         "Begin " +
+         lib +
+         "Form Main \r\n"
+         "   Caption         =   \"Main\"\r\n" +
+         formFont + "   Begin " + lib +
+         "Label lblName \r\n"
          "      Caption         =   \"Name\"\r\n"
          "   End\r\n"
-         "   Begin " + lib + "Frame fraBox \r\n"
+         "   Begin " +
+         lib +
+         "Frame fraBox \r\n"
          "      Caption         =   \"Box\"\r\n"
-         "      Begin " + lib + "TextBox txtName \r\n"
+         "      Begin " +
+         lib +
+         "TextBox txtName \r\n"
          "         Text            =   \"\"\r\n"
          "      End\r\n"
          "   End\r\n"
-         "   Begin " + lib + "CommandButton cmdOk \r\n"
+         "   Begin " +
+         lib +
+         "CommandButton cmdOk \r\n"
          "      Caption         =   \"OK\"\r\n"
          "   End\r\n"
          "End\r\n";
@@ -58,8 +68,10 @@ TEST_F(VersionDefaults, UnlistedValuesReadAsTheSavingVersionShowsThem) {
     std::string path, property, expect;
   };
   const std::string vb3Font =
-      "   FontBold        =   0   'False\r\n   FontItalic      =   0   'False\r\n   FontName        =   \"Arial\"\r\n"
-      "   FontSize        =   12\r\n   FontStrikethru  =   0   'False\r\n   FontUnderline   =   0   'False\r\n";
+      "   FontBold        =   0   'False\r\n   FontItalic      =   0   'False\r\n   FontName        =   "
+      "\"Arial\"\r\n"
+      "   FontSize        =   12\r\n   FontStrikethru  =   0   'False\r\n   FontUnderline   =   0   "
+      "'False\r\n";
   const std::vector<Case> cases = {
       // VB3: one fixed default font, bold; a control does not take its form's.
       {2, "", "Main", "FontBold", "-1"},
@@ -107,8 +119,10 @@ TEST_F(VersionDefaults, UnlistedValuesReadAsTheSavingVersionShowsThem) {
     EXPECT_EQ(designer::SerializeForm(designer::Forms()[0]), form);
   }
   designer::ResetDesigner();
-  ASSERT_TRUE(designer::OpenFormText("VERSION 5.00\r\nBegin VB.MDIForm Frame \r\nEnd\r\n", "/x/Frame.frm").ok);
-  EXPECT_EQ(designer::PropertyAsText(designer::FindByPath("Frame"), "BackColor"), "-2147483636");  // the workspace colour
+  ASSERT_TRUE(
+      designer::OpenFormText("VERSION 5.00\r\nBegin VB.MDIForm Frame \r\nEnd\r\n", "/x/Frame.frm").ok);
+  EXPECT_EQ(designer::PropertyAsText(designer::FindByPath("Frame"), "BackColor"),
+            "-2147483636");  // the workspace colour
 }
 
 TEST_F(VersionDefaults, SettingBoldOnAVb6ControlWritesItsWholeFontAsItsFormHasIt) {
@@ -143,7 +157,8 @@ TEST_F(VersionDefaults, SettingBoldOnAVb6ControlWritesItsWholeFontAsItsFormHasIt
   ControlRef ok = designer::FindByPath("Main!cmdOk");
   HostSetProperty(ok, static_cast<std::uint16_t>(FindProperty(ok, "FontBold")), 0xFFFF);
   EXPECT_EQ(designer::ChangedForms().size(), 1u);
-  EXPECT_NE(designer::SerializeForm(designer::Forms()[0]).find("         Weight          =   700\r\n"), std::string::npos);
+  EXPECT_NE(designer::SerializeForm(designer::Forms()[0]).find("         Weight          =   700\r\n"),
+            std::string::npos);
 }
 
 }  // namespace
