@@ -208,6 +208,34 @@ TEST_F(SideFiles, APictureSetOnAFormWithListsAppendsItAndKeepsEveryOtherRange) {
   EXPECT_EQ(Read(dir_ / "Main.frx"), frx + icon);
 }
 
+// Real forms, read in place and saved elsewhere: a VB4 file dialog whose side
+// file holds its combo box's items gets an icon from a VB3 form.
+TEST_F(SideFiles, ARealFormsListItemsSurviveAnIconFromAnotherForm) {
+  const std::string shared = SharedFixturesDir();
+  if (shared.empty()) GTEST_SKIP() << "the shared real-world fixtures are not beside this checkout";
+  const fs::path file = fs::path(shared) / "forms" / "VA3DSO__DeepSkies" / "FILE.FRM";
+  const fs::path sobre = fs::path(shared) / "forms" / "lvcabral__MEMORIA-VB3" / "SOBRE.FRM";
+  if (!fs::exists(file) || !fs::exists(sobre))
+    GTEST_SKIP() << "FILE.FRM or SOBRE.FRM is not among the fixtures";
+  const std::string frm = Read(file), frx = Read(fs::path(file).replace_extension(".FRX"));
+  ASSERT_TRUE(designer::OpenFiles({file.string(), sobre.string()}).ok);
+  Set("FileDlg", "Icon", PictureHandle(designer::FindByPath("AboutBox!Image1"), "Picture"));
+  fs::create_directories(dir_ / "out");
+  ASSERT_TRUE(designer::SaveFormTo(designer::FindByPath("FileDlg"), (dir_ / "out").string()).ok);
+  const std::string savedFrx = Read(dir_ / "out" / "FILE.FRX");
+  ASSERT_GT(savedFrx.size(), frx.size());
+  EXPECT_EQ(savedFrx.substr(0, frx.size()), frx);  // ItemData at 0000, List at 000A, as they were
+  const std::string savedFrm = Read(dir_ / "out" / "FILE.FRM");
+  for (const char* line : {"ItemData        =   \"FILE.frx\":0000", "List            =   \"FILE.frx\":000A"})
+    EXPECT_NE(savedFrm.find(line), std::string::npos) << line;
+  // Read back from where it was saved: the list's items and the icon are both there.
+  designer::ResetDesigner();
+  ASSERT_TRUE(designer::OpenFiles({(dir_ / "out" / "FILE.FRM").string()}).ok);
+  EXPECT_TRUE(designer::LoadNotes().empty());
+  EXPECT_NE(PictureHandle(designer::FindByPath("FileDlg"), "Icon"), 0);
+  EXPECT_EQ(Read(file), frm);  // the fixture itself untouched
+}
+
 TEST_F(SideFiles, ARangeTheSideFileLacksIsNotedAndNoSaveOverwritesIt) {
   const std::string form =
       "VERSION 5.00\r\n"
