@@ -131,6 +131,8 @@ int QuilmarkMain(int argc, char** argv) {
   }
 
   if (run->parsed()) {
+    // `quilmark --codepage 932 run ...` means the run's code page too.
+    if (run->count("--codepage") == 0 && app.count("--codepage") > 0) o.codePage = pageCodePage;
     InstallInterruptHandler();
     return RunBatch(o, stdout, stderr);
   }

@@ -116,6 +116,9 @@ TEST_F(CodePageRun, TextsShowAndAreTypedInTheChosenCodePage) {
   EXPECT_NE(r.out.find("line 3: malformed Begin line"), std::string::npos) << r.out;
 
   EXPECT_EQ(Quilmark("run --codepage 1234 " + show + " " + pf).status, 2);
+  // Given before the command, it is the run's too.
+  r = Quilmark("--codepage 936 run " + count + " " + named);
+  EXPECT_EQ(r.status, 0) << r.out;
 }
 
 TEST_F(CodePageRun, AScriptReachesAControlNamedWithLettersOfTheCodePage) {
