@@ -76,6 +76,9 @@ constexpr const char* kWhileRunning = "forms cannot be changed while the program
 
 bool IsLaterFamily(int version) { return version >= 4; }
 
+// Names compare as the designer compares them: without regard to letter case, in the project's code page.
+bool SameName(std::string_view a, std::string_view b) { return common::EqualsCodePageNoCase(a, b, State().codePage); }
+
 // The text with its lines moved from one nesting depth to another and its line ends made `eol`.
 std::string Reindent(std::string_view text, int from, int to, const std::string& eol) {
   std::string out;
@@ -147,7 +150,7 @@ std::string FreshName(const Form& f, const ClassDef& cls, const std::vector<std:
   const std::string base = BaseName(cls);
   for (int n = 1;; ++n) {
     std::string name = base + std::to_string(n);
-    auto same = [&](std::string_view o) { return common::EqualsAsciiNoCase(o, name); };
+    auto same = [&](std::string_view o) { return SameName(o, name); };
     if (same(f.self.name)) continue;
     if (std::any_of(f.controls.begin(), f.controls.end(), [&](const auto& c) { return same(c->name); })) continue;
     if (std::any_of(alsoTaken.begin(), alsoTaken.end(), same)) continue;
@@ -276,15 +279,15 @@ Status Splice(Form& f, int container, int slot, const Clip& clip, Naming naming,
     for (auto& m : part.controls) {
       std::vector<Control*> same;
       for (auto& o : f.controls)
-        if (common::EqualsAsciiNoCase(o->name, m->name)) same.push_back(o.get());
-      bool clash = !same.empty() || common::EqualsAsciiNoCase(f.self.name, m->name);
+        if (SameName(o->name, m->name)) same.push_back(o.get());
+      bool clash = !same.empty() || SameName(f.self.name, m->name);
       if (!clash) {
         taken.push_back(m->name);
         continue;
       }
       bool array = !same.empty() && std::all_of(same.begin(), same.end(), [&](Control* o) { return o->cls == m->cls; });
       if (array) {
-        auto key = Lower(m->name);
+        const std::string key = same.front()->name;  // one question for the names that compare equal
         auto it = answers.find(key);
         if (it == answers.end()) it = answers.emplace(key, ask && *ask ? (*ask)(ControlArrayQuestion(same.front()->name)) : false).first;
         array = it->second;
@@ -306,7 +309,7 @@ Status Splice(Form& f, int container, int slot, const Clip& clip, Naming naming,
         top = std::max<int>(top, o->index);
       }
       for (auto& p : part.controls)
-        if (p.get() != m.get() && p->fresh && p->index >= 0 && common::EqualsAsciiNoCase(p->name, m->name) && p->pos < m->pos)
+        if (p.get() != m.get() && p->fresh && p->index >= 0 && SameName(p->name, m->name) && p->pos < m->pos)
           top = std::max<int>(top, p->index);
       if (top >= 32767) return Status::Error("index out of range (-1 to 32767)");
       m->name = same.front()->name;

@@ -31,6 +31,7 @@ struct DesignerState {
   std::deque<ClassDef> custom;  // built from files; dropped by ResetClasses
   bool classesBuilt = false;
   std::string projectPath;  // the project file the forms were opened from ("" when none)
+  int codePage = 1252;  // the project's: the letters of its names and how they compare
 };
 
 DesignerState& State();
