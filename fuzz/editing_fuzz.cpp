@@ -36,7 +36,8 @@ struct Input {
 std::vector<ControlRef> AllControls() {
   std::vector<ControlRef> out;
   for (ControlRef f : designer::Forms())
-    for (ControlRef k = HostWalkControls(f, WalkNextControl); k != 0; k = HostWalkControls(k, WalkNextControl))
+    for (ControlRef k = HostWalkControls(f, WalkNextControl); k != 0;
+         k = HostWalkControls(k, WalkNextControl))
       out.push_back(k);
   return out;
 }
@@ -64,11 +65,26 @@ std::vector<ControlRef> PickSome(Input& in) {
   return out;
 }
 
-constexpr std::pair<const char*, const char*> kEdits[] = {
-    {"Caption", "x"},    {"Name", "Renamed"}, {"Name", "Text1"},     {"Index", "0"},        {"Index", ""},
-    {"Index", "2"},      {"Value", "True"},   {"Value", "False"},    {"Left", "-120"},      {"Width", "99999"},
-    {"FontSize", "0"},   {"FontSize", "12"},  {"BackColor", "&H000000FF&"}, {"Enabled", "False"}, {"BorderStyle", "1"},
-    {"TabIndex", "3"},   {"Text", "t"},       {"MousePointer", "11 - Hourglass"}, {"Tag", "tag"}, {"Top", "1e5"}};
+constexpr std::pair<const char*, const char*> kEdits[] = {{"Caption", "x"},
+                                                          {"Name", "Renamed"},
+                                                          {"Name", "Text1"},
+                                                          {"Index", "0"},
+                                                          {"Index", ""},
+                                                          {"Index", "2"},
+                                                          {"Value", "True"},
+                                                          {"Value", "False"},
+                                                          {"Left", "-120"},
+                                                          {"Width", "99999"},
+                                                          {"FontSize", "0"},
+                                                          {"FontSize", "12"},
+                                                          {"BackColor", "&H000000FF&"},
+                                                          {"Enabled", "False"},
+                                                          {"BorderStyle", "1"},
+                                                          {"TabIndex", "3"},
+                                                          {"Text", "t"},
+                                                          {"MousePointer", "11 - Hourglass"},
+                                                          {"Tag", "tag"},
+                                                          {"Top", "1e5"}};
 
 // Every form writes as a form file that reads back with all its controls.
 void CheckForms() {
@@ -78,7 +94,9 @@ void CheckForms() {
     Require(read.ok, "a form writes as a readable form file");
     std::size_t begins = 0, controls = 0;
     for (const auto& it : read.items) begins += it.kind == designer::TextItemKind::Begin && it.depth >= 1;
-    for (ControlRef k = HostWalkControls(f, WalkNextControl); k != 0; k = HostWalkControls(k, WalkNextControl)) ++controls;
+    for (ControlRef k = HostWalkControls(f, WalkNextControl); k != 0;
+         k = HostWalkControls(k, WalkNextControl))
+      ++controls;
     Require(begins == controls, "the file holds a block for every control");
   }
 }
@@ -98,8 +116,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool yes = (op & 0x40) != 0;
     const designer::AskYesNo ask = [yes](const std::string&) { return yes; };
     switch (op % 13) {
-      case 0: (void)designer::MoveControls(PickSome(in), in.Twips(), in.Twips(), snap); break;
-      case 1: (void)designer::SizeControls(PickSome(in), in.Twips(), in.Twips(), snap); break;
+      case 0:
+        (void)designer::MoveControls(PickSome(in), in.Twips(), in.Twips(), snap);
+        break;
+      case 1:
+        (void)designer::SizeControls(PickSome(in), in.Twips(), in.Twips(), snap);
+        break;
       case 2: {
         const ControlRef r = PickControl(in);
         (void)designer::PlaceControl(r, in.Twips(), in.Twips(), in.Twips(), in.Twips(), snap);
@@ -112,9 +134,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)designer::AddControl(box, cls, in.Twips(), in.Twips(), in.Twips(), in.Twips(), snap);
         break;
       }
-      case 4: (void)designer::DeleteControls(PickSome(in)); break;
-      case 5: (void)designer::CopyControls(PickSome(in)); break;
-      case 6: (void)designer::PasteControls(PickContainer(in), ask); break;
+      case 4:
+        (void)designer::DeleteControls(PickSome(in));
+        break;
+      case 5:
+        (void)designer::CopyControls(PickSome(in));
+        break;
+      case 6:
+        (void)designer::PasteControls(PickContainer(in), ask);
+        break;
       case 7: {
         const auto& [prop, text] = kEdits[in.Byte() % std::size(kEdits)];
         std::vector<ControlRef> targets = PickSome(in);
@@ -122,7 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)designer::EditProperty(targets, prop, text);
         break;
       }
-      case 8: (void)designer::UndoDesignerEdit(); break;
+      case 8:
+        (void)designer::UndoDesignerEdit();
+        break;
       case 9: {
         const std::vector<ControlRef> some = PickSome(in);
         (void)designer::AlignControls(some, static_cast<designer::AlignTo>(in.Byte() % 7));
@@ -149,7 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckForms();
   }
 
-  while (designer::CanUndoDesignerEdit()) Require(designer::UndoDesignerEdit().ok, "every edit can be undone");
-  for (const auto& [f, text] : before) Require(designer::SerializeForm(f) == text, "undoing every edit gives the form back");
+  while (designer::CanUndoDesignerEdit())
+    Require(designer::UndoDesignerEdit().ok, "every edit can be undone");
+  for (const auto& [f, text] : before)
+    Require(designer::SerializeForm(f) == text, "undoing every edit gives the form back");
   return 0;
 }

@@ -35,7 +35,7 @@ struct Clip {
   std::vector<Block> blocks;
   // The side file as the source form's writing left it, shared by the clips of one writing.
   std::shared_ptr<const std::string> frx = std::make_shared<const std::string>();
-  std::string path;   // the source form's file, beside which its side file lies
+  std::string path;  // the source form's file, beside which its side file lies
   int version = 2;
   std::size_t count = 0;  // controls in all blocks, contents included
 };
@@ -57,7 +57,7 @@ struct Action {
   std::vector<ControlRef> refs;  // Remove: the controls; Restore: the refs the controls had
   ControlRef container = 0;      // Restore: the container (the form's own ref for the form)
   int slot = -1;
-  std::shared_ptr<Kept> kept;    // Restore
+  std::shared_ptr<Kept> kept;  // Restore
 };
 using Step = std::vector<Action>;
 
@@ -77,7 +77,9 @@ constexpr const char* kWhileRunning = "forms cannot be changed while the program
 bool IsLaterFamily(int version) { return version >= 4; }
 
 // Names compare as the designer compares them: without regard to letter case, in the project's code page.
-bool SameName(std::string_view a, std::string_view b) { return common::EqualsCodePageNoCase(a, b, State().codePage); }
+bool SameName(std::string_view a, std::string_view b) {
+  return common::EqualsCodePageNoCase(a, b, State().codePage);
+}
 
 // The text with its lines moved from one nesting depth to another and its line ends made `eol`.
 std::string Reindent(std::string_view text, int from, int to, const std::string& eol) {
@@ -86,7 +88,8 @@ std::string Reindent(std::string_view text, int from, int to, const std::string&
   const std::size_t shift = static_cast<std::size_t>(3 * std::abs(to - from));
   while (pos < text.size()) {
     std::size_t nl = text.find('\n', pos);
-    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    std::string_view line =
+        text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     pos = nl == std::string_view::npos ? text.size() : nl + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (to > from) {
@@ -116,11 +119,14 @@ Status ExtractBlocks(Form& f, const std::vector<std::uint32_t>& tops, Clip& clip
   std::vector<std::size_t> begins;  // item of each control's Begin line, in file order
   for (std::size_t i = 0; i < text.items.size(); ++i)
     if (text.items[i].kind == TextItemKind::Begin && text.items[i].depth >= 1) begins.push_back(i);
-  if (!text.ok || begins.size() != f.controls.size()) return Status::Error(f.path + ": the controls cannot be copied");
+  if (!text.ok || begins.size() != f.controls.size())
+    return Status::Error(f.path + ": the controls cannot be copied");
   for (std::uint32_t p : tops) {
     const TextItem& b = text.items[begins[p]];
     std::size_t e = begins[p] + 1;
-    while (e < text.items.size() && !(text.items[e].kind == TextItemKind::End && text.items[e].depth == b.depth)) ++e;
+    while (e < text.items.size() &&
+           !(text.items[e].kind == TextItemKind::End && text.items[e].depth == b.depth))
+      ++e;
     if (e >= text.items.size()) return Status::Error(f.path + ": the controls cannot be copied");
     const TextItem& end = text.items[e];
     clip.blocks.push_back({out.substr(b.off, end.off + end.len - b.off), f.controls[p]->depth});
@@ -133,11 +139,12 @@ Status ExtractBlocks(Form& f, const std::vector<std::uint32_t>& tops, Clip& clip
 
 const std::map<std::string, std::string>& BaseNames() {
   static const std::map<std::string, std::string> names = {
-      {"CheckBox", "Check"},      {"ComboBox", "Combo"},       {"CommandButton", "Command"}, {"DirListBox", "Dir"},
-      {"DriveListBox", "Drive"},  {"FileListBox", "File"},     {"Frame", "Frame"},          {"HScrollBar", "HScroll"},
-      {"Image", "Image"},         {"Label", "Label"},          {"Line", "Line"},            {"ListBox", "List"},
-      {"OptionButton", "Option"}, {"PictureBox", "Picture"},   {"Shape", "Shape"},          {"TextBox", "Text"},
-      {"Timer", "Timer"},         {"VScrollBar", "VScroll"}};
+      {"CheckBox", "Check"},      {"ComboBox", "Combo"},     {"CommandButton", "Command"},
+      {"DirListBox", "Dir"},      {"DriveListBox", "Drive"}, {"FileListBox", "File"},
+      {"Frame", "Frame"},         {"HScrollBar", "HScroll"}, {"Image", "Image"},
+      {"Label", "Label"},         {"Line", "Line"},          {"ListBox", "List"},
+      {"OptionButton", "Option"}, {"PictureBox", "Picture"}, {"Shape", "Shape"},
+      {"TextBox", "Text"},        {"Timer", "Timer"},        {"VScrollBar", "VScroll"}};
   return names;
 }
 
@@ -152,7 +159,8 @@ std::string FreshName(const Form& f, const ClassDef& cls, const std::vector<std:
     std::string name = base + std::to_string(n);
     auto same = [&](std::string_view o) { return SameName(o, name); };
     if (same(f.self.name)) continue;
-    if (std::any_of(f.controls.begin(), f.controls.end(), [&](const auto& c) { return same(c->name); })) continue;
+    if (std::any_of(f.controls.begin(), f.controls.end(), [&](const auto& c) { return same(c->name); }))
+      continue;
     if (std::any_of(alsoTaken.begin(), alsoTaken.end(), same)) continue;
     return name;
   }
@@ -209,8 +217,8 @@ enum class Naming { Keep, Paste };
 
 // Makes the clip's controls join `container` (-1: the form) of `f` before its
 // `slot`-th child; `made` gets their refs in file order.
-Status Splice(Form& f, int container, int slot, const Clip& clip, Naming naming, const AskYesNo* ask, Edit& edit,
-              std::vector<ControlRef>& made) {
+Status Splice(Form& f, int container, int slot, const Clip& clip, Naming naming, const AskYesNo* ask,
+              Edit& edit, std::vector<ControlRef>& made) {
   if (IsLaterFamily(clip.version) != IsLaterFamily(f.version))
     return Status::Error("controls cannot be pasted between forms of different file versions");
   const int depth = container < 0 ? 0 : f.controls[static_cast<std::size_t>(container)]->depth;
@@ -234,7 +242,8 @@ Status Splice(Form& f, int container, int slot, const Clip& clip, Naming naming,
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
         const std::size_t eq = line.find('=');
         if (eq != std::string_view::npos && ReadSideFileRef(line.substr(eq + 1)))
-          return Status::Error(c->name + " keeps data in its form's side file and cannot be pasted into another form");
+          return Status::Error(c->name +
+                               " keeps data in its form's side file and cannot be pasted into another form");
       }
 
   // Their lines become part of the form's source.
@@ -255,14 +264,16 @@ Status Splice(Form& f, int container, int slot, const Clip& clip, Naming naming,
     // and its line anew.
     for (auto& slotValue : c->slots) {
       const PropDef& d = c->cls->props[static_cast<std::size_t>(slotValue.prop)];
-      const auto handle = static_cast<std::int16_t>(static_cast<std::uint32_t>(slotValue.value.raw) & 0xFFFFu);
+      const auto handle =
+          static_cast<std::int16_t>(static_cast<std::uint32_t>(slotValue.value.raw) & 0xFFFFu);
       if (d.type != PropPicture || handle <= 0) continue;
       Picture& pic = State().pictures[static_cast<std::size_t>(handle) - 1];
       const std::string& held = f.frxBytes;
       // (One whose bytes were never there keeps the reference its form gave it.)
-      const bool ours = clip.path == f.path &&
-                        (!pic.dataOk || (pic.offset <= held.size() && held.size() - pic.offset >= pic.data.size() &&
-                                         held.compare(pic.offset, pic.data.size(), pic.data) == 0));
+      const bool ours =
+          clip.path == f.path &&
+          (!pic.dataOk || (pic.offset <= held.size() && held.size() - pic.offset >= pic.data.size() &&
+                           held.compare(pic.offset, pic.data.size(), pic.data) == 0));
       if (ours) {
         pic.frxPath = f.frxPath;
         continue;
@@ -285,11 +296,14 @@ Status Splice(Form& f, int container, int slot, const Clip& clip, Naming naming,
         taken.push_back(m->name);
         continue;
       }
-      bool array = !same.empty() && std::all_of(same.begin(), same.end(), [&](Control* o) { return o->cls == m->cls; });
+      bool array = !same.empty() &&
+                   std::all_of(same.begin(), same.end(), [&](Control* o) { return o->cls == m->cls; });
       if (array) {
         const std::string key = same.front()->name;  // one question for the names that compare equal
         auto it = answers.find(key);
-        if (it == answers.end()) it = answers.emplace(key, ask && *ask ? (*ask)(ControlArrayQuestion(same.front()->name)) : false).first;
+        if (it == answers.end())
+          it = answers.emplace(key, ask && *ask ? (*ask)(ControlArrayQuestion(same.front()->name)) : false)
+                   .first;
         array = it->second;
       }
       if (!array) {
@@ -422,17 +436,22 @@ std::optional<double> Measure(const Control& c, int prop) {
   const PropDef& d = c.cls->props[static_cast<std::size_t>(prop)];
   const PropValue& v = c.Get(prop);
   double x = 0;
-  if (d.type >= PropSingle && d.type <= PropMeasure11) x = static_cast<double>(RawToFloat(v.raw));
-  else if (d.type == PropInteger) x = static_cast<std::int16_t>(static_cast<std::uint32_t>(v.raw) & 0xFFFFu);
-  else if (d.type == PropLong) x = v.raw;
-  else return std::nullopt;
+  if (d.type >= PropSingle && d.type <= PropMeasure11)
+    x = static_cast<double>(RawToFloat(v.raw));
+  else if (d.type == PropInteger)
+    x = static_cast<std::int16_t>(static_cast<std::uint32_t>(v.raw) & 0xFFFFu);
+  else if (d.type == PropLong)
+    x = v.raw;
+  else
+    return std::nullopt;
   return std::isfinite(x) ? x : 0.0;
 }
 
 PropValue MeasureValue(const Control& c, int prop, double x) {
   const PropDef& d = c.cls->props[static_cast<std::size_t>(prop)];
   x = std::clamp(x, -1.0e9, 1.0e9);
-  if (d.type == PropInteger) return PropValue{static_cast<std::int16_t>(std::clamp(std::round(x), -32768.0, 32767.0)), {}};
+  if (d.type == PropInteger)
+    return PropValue{static_cast<std::int16_t>(std::clamp(std::round(x), -32768.0, 32767.0)), {}};
   if (d.type == PropLong) return PropValue{static_cast<std::int32_t>(std::round(x)), {}};
   return PropValue{FloatToRaw(static_cast<float>(x)), {}};
 }
@@ -466,7 +485,8 @@ std::vector<Control*> Tops(const std::vector<Control*>& cs) {
 }
 
 int SlotOf(const Control& c) {
-  const Control& box = c.container < 0 ? c.form->self : *c.form->controls[static_cast<std::size_t>(c.container)];
+  const Control& box =
+      c.container < 0 ? c.form->self : *c.form->controls[static_cast<std::size_t>(c.container)];
   int slot = 0;
   for (const Item& it : box.items) {
     if (it.kind != ItemKind::Child) continue;
@@ -496,8 +516,10 @@ Status Commit(Edit& edit, const std::string& why) {
 std::string PropLine(int depth, std::string_view name, const std::string& value, const std::string& eol) {
   std::string s(static_cast<std::size_t>(3 * (depth + 1)), ' ');
   s += name;
-  if (name.size() < 16) s.append(16 - name.size(), ' ');
-  else s.push_back(' ');
+  if (name.size() < 16)
+    s.append(16 - name.size(), ' ');
+  else
+    s.push_back(' ');
   return s + "=   " + value + eol;
 }
 
@@ -508,9 +530,9 @@ std::string PropLine(int depth, std::string_view name, const std::string& value,
 
 const std::vector<std::string>& ToolboxClasses() {
   static const std::vector<std::string> classes = {
-      "PictureBox", "Label",      "TextBox",    "Frame",        "CommandButton", "CheckBox",
-      "OptionButton", "ComboBox", "ListBox",    "HScrollBar",   "VScrollBar",    "Timer",
-      "DriveListBox", "DirListBox", "FileListBox", "Shape",     "Line",          "Image"};
+      "PictureBox",   "Label",      "TextBox",     "Frame",      "CommandButton", "CheckBox",
+      "OptionButton", "ComboBox",   "ListBox",     "HScrollBar", "VScrollBar",    "Timer",
+      "DriveListBox", "DirListBox", "FileListBox", "Shape",      "Line",          "Image"};
   return classes;
 }
 
@@ -541,13 +563,16 @@ Status MoveControls(const std::vector<ControlRef>& controls, double dx, double d
   std::string why;
   for (Control* c : ControlsOf(controls)) {
     const int left = c->cls->Find("Left"), top = c->cls->Find("Top");
-    if (auto x = Measure(*c, left); x && why.empty()) why = edit.Set(*c, left, MeasureValue(*c, left, Snapped(*x + dx, snap)));
-    if (auto y = Measure(*c, top); y && why.empty()) why = edit.Set(*c, top, MeasureValue(*c, top, Snapped(*y + dy, snap)));
+    if (auto x = Measure(*c, left); x && why.empty())
+      why = edit.Set(*c, left, MeasureValue(*c, left, Snapped(*x + dx, snap)));
+    if (auto y = Measure(*c, top); y && why.empty())
+      why = edit.Set(*c, top, MeasureValue(*c, top, Snapped(*y + dy, snap)));
     // A line moves by its two ends.
     for (const char* end : {"X1", "X2", "Y1", "Y2"}) {
       const int p = left < 0 ? c->cls->Find(end) : -1;
       const double by = end[0] == 'X' ? dx : dy;
-      if (auto v = Measure(*c, p); v && why.empty()) why = edit.Set(*c, p, MeasureValue(*c, p, Snapped(*v + by, snap)));
+      if (auto v = Measure(*c, p); v && why.empty())
+        why = edit.Set(*c, p, MeasureValue(*c, p, Snapped(*v + by, snap)));
     }
   }
   return Commit(edit, why);
@@ -559,7 +584,8 @@ Status SizeControls(const std::vector<ControlRef>& controls, double dw, double d
   std::string why;
   for (Control* c : ControlsOf(controls)) {
     const int width = c->cls->Find("Width"), height = c->cls->Find("Height");
-    const double left = Measure(*c, c->cls->Find("Left")).value_or(0), top = Measure(*c, c->cls->Find("Top")).value_or(0);
+    const double left = Measure(*c, c->cls->Find("Left")).value_or(0),
+                 top = Measure(*c, c->cls->Find("Top")).value_or(0);
     if (auto w = Measure(*c, width); w && dw != 0 && why.empty())
       why = edit.Set(*c, width, MeasureValue(*c, width, std::max(0.0, Snapped(left + *w + dw, snap) - left)));
     if (auto h = Measure(*c, height); h && dh != 0 && why.empty())
@@ -576,7 +602,8 @@ Status PlaceControl(ControlRef control, double left, double top, double width, d
   Edit edit;
   std::string why;
   const double l = Snapped(left, snap), t = Snapped(top, snap);
-  const double values[] = {l, t, std::max(0.0, Snapped(left + width, snap) - l), std::max(0.0, Snapped(top + height, snap) - t)};
+  const double values[] = {l, t, std::max(0.0, Snapped(left + width, snap) - l),
+                           std::max(0.0, Snapped(top + height, snap) - t)};
   const char* names[] = {"Left", "Top", "Width", "Height"};
   for (int i = 0; i < 4 && why.empty(); ++i) {
     const int p = c.cls->Find(names[i]);
@@ -592,7 +619,8 @@ Status AddControl(ControlRef container, std::string_view className, double left,
   if (!box) return Status::Error("no such form or control");
   Form& f = *box->form;
   const auto& tools = ToolboxClasses();
-  auto tool = std::find_if(tools.begin(), tools.end(), [&](const std::string& t) { return common::EqualsAsciiNoCase(t, className); });
+  auto tool = std::find_if(tools.begin(), tools.end(),
+                           [&](const std::string& t) { return common::EqualsAsciiNoCase(t, className); });
   if (tool == tools.end()) return Status::Error("no such control class in the toolbox");
   if (!CanContain(*box)) return Status::Error(box->name + " cannot hold controls");
   const std::string fileClass = (IsLaterFamily(f.version) ? "VB." : "") + *tool;
@@ -609,8 +637,9 @@ Status AddControl(ControlRef container, std::string_view className, double left,
   auto measure = [&](const char* n, double x) {
     if (!has(n)) return;
     const PropDef& d = cls->props[static_cast<std::size_t>(cls->Find(n))];
-    PropValue v = d.type == PropInteger || d.type == PropLong ? PropValue{static_cast<std::int32_t>(std::round(x)), {}}
-                                                              : PropValue{FloatToRaw(static_cast<float>(x)), {}};
+    PropValue v = d.type == PropInteger || d.type == PropLong
+                      ? PropValue{static_cast<std::int32_t>(std::round(x)), {}}
+                      : PropValue{FloatToRaw(static_cast<float>(x)), {}};
     lines.emplace_back(n, FileValueText(d, v));
   };
   auto defaultOf = [&](const char* n) {
@@ -621,8 +650,10 @@ Status AddControl(ControlRef container, std::string_view className, double left,
   const bool isLine = *tool == "Line";
   // A click without a drag gives the class's own size (a line: one of 1215 twips across).
   const bool drawn = isLine ? (width > 0 || height > 0) : (width > 0 && height > 0);
-  const double w = drawn ? std::max(0.0, Snapped(left + width, snap) - l) : (isLine ? 1215.0 : defaultOf("Width"));
-  const double h = drawn ? std::max(0.0, Snapped(top + height, snap) - t) : (isLine ? 0.0 : defaultOf("Height"));
+  const double w =
+      drawn ? std::max(0.0, Snapped(left + width, snap) - l) : (isLine ? 1215.0 : defaultOf("Width"));
+  const double h =
+      drawn ? std::max(0.0, Snapped(top + height, snap) - t) : (isLine ? 0.0 : defaultOf("Height"));
   if (isLine) {
     measure("X1", l);
     measure("X2", l + w);
@@ -637,11 +668,14 @@ Status AddControl(ControlRef container, std::string_view className, double left,
   if (has("TabIndex")) {
     int next = 0;
     for (const auto& c : f.controls)
-      if (int p = c->cls->Find("TabIndex"); p >= 0 && c->cls->props[static_cast<std::size_t>(p)].type == PropInteger)
-        next = std::max(next, static_cast<std::int16_t>(static_cast<std::uint32_t>(c->Get(p).raw) & 0xFFFFu) + 1);
+      if (int p = c->cls->Find("TabIndex");
+          p >= 0 && c->cls->props[static_cast<std::size_t>(p)].type == PropInteger)
+        next = std::max(next,
+                        static_cast<std::int16_t>(static_cast<std::uint32_t>(c->Get(p).raw) & 0xFFFFu) + 1);
     lines.emplace_back("TabIndex", std::to_string(std::min(next, 32767)));
   }
-  std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return Lower(a.first) < Lower(b.first); });
+  std::sort(lines.begin(), lines.end(),
+            [](const auto& a, const auto& b) { return Lower(a.first) < Lower(b.first); });
   Clip clip;
   clip.path = f.path;
   clip.version = f.version;
@@ -656,7 +690,8 @@ Status AddControl(ControlRef container, std::string_view className, double left,
 
   Edit edit;
   std::vector<ControlRef> refs;
-  Status s = Splice(f, box == &f.self ? -1 : static_cast<int>(box->pos), -1, clip, Naming::Keep, nullptr, edit, refs);
+  Status s = Splice(f, box == &f.self ? -1 : static_cast<int>(box->pos), -1, clip, Naming::Keep, nullptr,
+                    edit, refs);
   if (!s.ok) return s;
   edit.Commit();
   SelectOnly(refs);
@@ -682,12 +717,14 @@ Status DeleteControls(const std::vector<ControlRef>& controls) {
       a.ref = f.self.ref;
       a.container = c->container < 0 ? f.self.ref : f.controls[static_cast<std::size_t>(c->container)]->ref;
       a.slot = SlotOf(*c);
-      for (std::size_t i = c->pos; i < SubtreeEnd(f, static_cast<int>(c->pos)); ++i) a.refs.push_back(f.controls[i]->ref);
+      for (std::size_t i = c->pos; i < SubtreeEnd(f, static_cast<int>(c->pos)); ++i)
+        a.refs.push_back(f.controls[i]->ref);
       actions.push_back(std::move(a));
       positions.push_back(c->pos);
     }
     // The last first, so that the places of those before it hold.
-    for (std::size_t k = positions.size(); k-- > 0;) actions[k].kept = KeepDetached(f, DetachControls(f, {positions[k]}));
+    for (std::size_t k = positions.size(); k-- > 0;)
+      actions[k].kept = KeepDetached(f, DetachControls(f, {positions[k]}));
     for (Action& a : actions) edit.Add(std::move(a));
   }
   // Undone in reverse order, the controls come back first to last, each before the sibling that followed it.
@@ -714,7 +751,8 @@ Status CopyControls(const std::vector<ControlRef>& controls) {
 bool HasCopiedControls() { return Edits().hasClip; }
 
 std::string ControlArrayQuestion(std::string_view name) {
-  return "You already have a control named '" + std::string(name) + "'. Do you want to create a control array?";
+  return "You already have a control named '" + std::string(name) +
+         "'. Do you want to create a control array?";
 }
 
 AskYesNo AskWithMessageBox() {
@@ -733,7 +771,8 @@ Status PasteControls(ControlRef container, const AskYesNo& ask, std::vector<Cont
   Edit edit;
   std::vector<ControlRef> refs;
   const Clip clip = Edits().clipboard;  // a copy: the question's answer may run other edits
-  Status s = Splice(f, box == &f.self ? -1 : static_cast<int>(box->pos), -1, clip, Naming::Paste, &ask, edit, refs);
+  Status s =
+      Splice(f, box == &f.self ? -1 : static_cast<int>(box->pos), -1, clip, Naming::Paste, &ask, edit, refs);
   if (!s.ok) {
     edit.Rollback();
     return s;
@@ -741,7 +780,8 @@ Status PasteControls(ControlRef container, const AskYesNo& ask, std::vector<Cont
   edit.Commit();
   std::vector<ControlRef> tops;
   for (ControlRef r : refs)
-    if (Control* c = Lookup(r); c && c->container == (box == &f.self ? -1 : static_cast<int>(box->pos))) tops.push_back(r);
+    if (Control* c = Lookup(r); c && c->container == (box == &f.self ? -1 : static_cast<int>(box->pos)))
+      tops.push_back(r);
   SelectOnly(tops);
   if (made) *made = refs;
   return Status::Ok();
@@ -779,8 +819,10 @@ constexpr double kIconTwips = 420;
 Box BoxOf(const Control& c) {
   Box b;
   if (c.cls->Find("Left") < 0 && c.cls->Find("X1") >= 0) {
-    const double x1 = Measure(c, c.cls->Find("X1")).value_or(0), x2 = Measure(c, c.cls->Find("X2")).value_or(0);
-    const double y1 = Measure(c, c.cls->Find("Y1")).value_or(0), y2 = Measure(c, c.cls->Find("Y2")).value_or(0);
+    const double x1 = Measure(c, c.cls->Find("X1")).value_or(0),
+                 x2 = Measure(c, c.cls->Find("X2")).value_or(0);
+    const double y1 = Measure(c, c.cls->Find("Y1")).value_or(0),
+                 y2 = Measure(c, c.cls->Find("Y2")).value_or(0);
     return {std::min(x1, x2), std::min(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1)};
   }
   b.left = Measure(c, c.cls->Find("Left")).value_or(0);
@@ -803,7 +845,8 @@ void SelectInRectangle(ControlRef container, double left, double top, double wid
   for (const auto& c : f.controls) {
     if (c->container != at || c->cls->name == "Menu") continue;
     const Box b = BoxOf(*c);
-    const bool touches = b.left <= left + width && left <= b.left + b.width && b.top <= top + height && top <= b.top + b.height;
+    const bool touches = b.left <= left + width && left <= b.left + b.width && b.top <= top + height &&
+                         top <= b.top + b.height;
     if (touches && std::find(chosen.begin(), chosen.end(), c->ref) == chosen.end()) chosen.push_back(c->ref);
   }
   SelectOnly(chosen);
@@ -821,20 +864,34 @@ Status AlignControls(const std::vector<ControlRef>& controls, AlignTo how) {
     const Box b = BoxOf(*c);
     double x = b.left, y = b.top;
     switch (how) {
-      case AlignTo::Lefts: x = lead.left; break;
-      case AlignTo::Centers: x = lead.left + (lead.width - b.width) / 2; break;
-      case AlignTo::Rights: x = lead.left + lead.width - b.width; break;
-      case AlignTo::Tops: y = lead.top; break;
-      case AlignTo::Middles: y = lead.top + (lead.height - b.height) / 2; break;
-      case AlignTo::Bottoms: y = lead.top + lead.height - b.height; break;
+      case AlignTo::Lefts:
+        x = lead.left;
+        break;
+      case AlignTo::Centers:
+        x = lead.left + (lead.width - b.width) / 2;
+        break;
+      case AlignTo::Rights:
+        x = lead.left + lead.width - b.width;
+        break;
+      case AlignTo::Tops:
+        y = lead.top;
+        break;
+      case AlignTo::Middles:
+        y = lead.top + (lead.height - b.height) / 2;
+        break;
+      case AlignTo::Bottoms:
+        y = lead.top + lead.height - b.height;
+        break;
       case AlignTo::Grid:
         x = Snapped(b.left, Snap::Grid);
         y = Snapped(b.top, Snap::Grid);
         break;
     }
     const int left = c->cls->Find("Left"), top = c->cls->Find("Top");
-    if (why.empty() && std::round(x) != b.left) why = edit.Set(*c, left, MeasureValue(*c, left, std::round(x)));
-    if (why.empty() && top >= 0 && std::round(y) != b.top) why = edit.Set(*c, top, MeasureValue(*c, top, std::round(y)));
+    if (why.empty() && std::round(x) != b.left)
+      why = edit.Set(*c, left, MeasureValue(*c, left, std::round(x)));
+    if (why.empty() && top >= 0 && std::round(y) != b.top)
+      why = edit.Set(*c, top, MeasureValue(*c, top, std::round(y)));
   }
   return Commit(edit, why);
 }
@@ -854,9 +911,12 @@ Status DesignerKeyCommand(ControlRef form, DesignerKey key, bool shift, const As
       const double dy = key == DesignerKey::Up ? -step : key == DesignerKey::Down ? step : 0;
       return shift ? SizeControls(sel, dx, dy, Snap::Grid) : MoveControls(sel, dx, dy, Snap::Grid);
     }
-    case DesignerKey::Delete: return DeleteControls(sel);
-    case DesignerKey::Undo: return CanUndoDesignerEdit() ? UndoDesignerEdit() : Status::Ok();
-    case DesignerKey::Copy: return sel.empty() ? Status::Ok() : CopyControls(sel);
+    case DesignerKey::Delete:
+      return DeleteControls(sel);
+    case DesignerKey::Undo:
+      return CanUndoDesignerEdit() ? UndoDesignerEdit() : Status::Ok();
+    case DesignerKey::Copy:
+      return sel.empty() ? Status::Ok() : CopyControls(sel);
     case DesignerKey::Cut: {
       if (sel.empty()) return Status::Ok();
       Status s = CopyControls(sel);

@@ -31,8 +31,10 @@ struct ChoiceRow {
 };
 constexpr ChoiceRow kChoices[] = {
     {"form", "BorderStyle", "0 - None|1 - Fixed Single|2 - Sizable|3 - Fixed Double"},
-    {"Shape", "BorderStyle", "0 - Transparent|1 - Solid|2 - Dash|3 - Dot|4 - Dash-Dot|5 - Dash-Dot-Dot|6 - Inside Solid"},
-    {"Line", "BorderStyle", "0 - Transparent|1 - Solid|2 - Dash|3 - Dot|4 - Dash-Dot|5 - Dash-Dot-Dot|6 - Inside Solid"},
+    {"Shape", "BorderStyle",
+     "0 - Transparent|1 - Solid|2 - Dash|3 - Dot|4 - Dash-Dot|5 - Dash-Dot-Dot|6 - Inside Solid"},
+    {"Line", "BorderStyle",
+     "0 - Transparent|1 - Solid|2 - Dash|3 - Dot|4 - Dash-Dot|5 - Dash-Dot-Dot|6 - Inside Solid"},
     {"", "BorderStyle", "0 - None|1 - Fixed Single"},
     {"form", "LinkMode", "0 - None|1 - Source"},
     {"", "LinkMode", "0 - None|1 - Automatic|2 - Manual|3 - Notify"},
@@ -42,23 +44,29 @@ constexpr ChoiceRow kChoices[] = {
     {"CheckBox", "Value", "0 - Unchecked|1 - Checked|2 - Grayed"},
     {"ComboBox", "Style", "0 - Dropdown Combo|1 - Simple Combo|2 - Dropdown List"},
     {"", "MousePointer",
-     "0 - Default|1 - Arrow|2 - Cross|3 - I-Beam|4 - Icon|5 - Size|6 - Size NE SW|7 - Size N S|8 - Size NW SE|"
+     "0 - Default|1 - Arrow|2 - Cross|3 - I-Beam|4 - Icon|5 - Size|6 - Size NE SW|7 - Size N S|8 - Size NW "
+     "SE|"
      "9 - Size W E|10 - Up Arrow|11 - Hourglass|12 - No Drop"},
     {"", "DragMode", "0 - Manual|1 - Automatic"},
     {"", "ScrollBars", "0 - None|1 - Horizontal|2 - Vertical|3 - Both"},
     {"", "WindowState", "0 - Normal|1 - Minimized|2 - Maximized"},
-    {"", "ScaleMode", "0 - User|1 - Twip|2 - Point|3 - Pixel|4 - Character|5 - Inch|6 - Millimeter|7 - Centimeter"},
+    {"", "ScaleMode",
+     "0 - User|1 - Twip|2 - Point|3 - Pixel|4 - Character|5 - Inch|6 - Millimeter|7 - Centimeter"},
     {"", "BackStyle", "0 - Transparent|1 - Opaque"},
     {"", "MultiSelect", "0 - None|1 - Simple|2 - Extended"},
     {"", "Align", "0 - None|1 - Align Top|2 - Align Bottom"},
     {"", "Shape", "0 - Rectangle|1 - Square|2 - Oval|3 - Circle|4 - Rounded Rectangle|5 - Rounded Square"},
     {"", "FillStyle",
-     "0 - Solid|1 - Transparent|2 - Horizontal Line|3 - Vertical Line|4 - Upward Diagonal|5 - Downward Diagonal|"
+     "0 - Solid|1 - Transparent|2 - Horizontal Line|3 - Vertical Line|4 - Upward Diagonal|5 - Downward "
+     "Diagonal|"
      "6 - Cross|7 - Diagonal Cross"},
-    {"", "DrawStyle", "0 - Solid|1 - Dash|2 - Dot|3 - Dash-Dot|4 - Dash-Dot-Dot|5 - Transparent|6 - Inside Solid"},
+    {"", "DrawStyle",
+     "0 - Solid|1 - Dash|2 - Dot|3 - Dash-Dot|4 - Dash-Dot-Dot|5 - Transparent|6 - Inside Solid"},
     {"", "DrawMode",
-     "1 - Blackness|2 - Not Merge Pen|3 - Mask Not Pen|4 - Not Copy Pen|5 - Mask Pen Not|6 - Invert|7 - Xor Pen|"
-     "8 - Not Mask Pen|9 - Mask Pen|10 - Not Xor Pen|11 - Nop|12 - Merge Not Pen|13 - Copy Pen|14 - Merge Pen Not|"
+     "1 - Blackness|2 - Not Merge Pen|3 - Mask Not Pen|4 - Not Copy Pen|5 - Mask Pen Not|6 - Invert|7 - Xor "
+     "Pen|"
+     "8 - Not Mask Pen|9 - Mask Pen|10 - Not Xor Pen|11 - Nop|12 - Merge Not Pen|13 - Copy Pen|14 - Merge "
+     "Pen Not|"
      "15 - Merge Pen|16 - Whiteness"},
     {"", "Appearance", "0 - Flat|1 - 3D"},
 };
@@ -100,12 +108,18 @@ EditKind KindOf(const PropDef& d) {
     case PropMeasure8:
     case PropMeasure9:
     case PropMeasure10:
-    case PropMeasure11: return EditKind::Number;
-    case PropBoolean: return EditKind::Boolean;
-    case PropEnum: return EditKind::Choice;
-    case PropColor: return EditKind::Color;
-    case PropPicture: return EditKind::Picture;
-    default: return EditKind::Text;
+    case PropMeasure11:
+      return EditKind::Number;
+    case PropBoolean:
+      return EditKind::Boolean;
+    case PropEnum:
+      return EditKind::Choice;
+    case PropColor:
+      return EditKind::Color;
+    case PropPicture:
+      return EditKind::Picture;
+    default:
+      return EditKind::Text;
   }
 }
 
@@ -145,7 +159,8 @@ std::string PictureText(std::int16_t handle) {
 }
 
 // A row's file text and shown text for one control.
-void Texts(const Control& c, int prop, const std::vector<std::string>& choices, std::string& value, std::string& shown) {
+void Texts(const Control& c, int prop, const std::vector<std::string>& choices, std::string& value,
+           std::string& shown) {
   const PropDef& d = c.cls->props[static_cast<std::size_t>(prop)];
   const PropValue v = ValueOf(c, prop);
   if (d.stdCode == StdIndex && static_cast<std::int16_t>(v.raw) < 0) {
@@ -173,7 +188,9 @@ void Texts(const Control& c, int prop, const std::vector<std::string>& choices, 
         if (ch.rfind(value + " - ", 0) == 0) shown = ch;
       return;
     }
-    default: value = shown = FileValueText(d, v); return;
+    default:
+      value = shown = FileValueText(d, v);
+      return;
   }
 }
 
@@ -221,12 +238,17 @@ std::string ParseTyped(const Control& c, int prop, std::string_view text, PropVa
   out = PropValue{};
   switch (d.type) {
     case PropText:
-    case PropCountedText: out.text = std::string(text); return {};
+    case PropCountedText:
+      out.text = std::string(text);
+      return {};
     case PropBoolean: {
       std::string_view t = Trim(text);
-      if (common::EqualsAsciiNoCase(t, "True") || t == "-1") out.raw = -1;
-      else if (common::EqualsAsciiNoCase(t, "False") || t == "0") out.raw = 0;
-      else return "must be True or False";
+      if (common::EqualsAsciiNoCase(t, "True") || t == "-1")
+        out.raw = -1;
+      else if (common::EqualsAsciiNoCase(t, "False") || t == "0")
+        out.raw = 0;
+      else
+        return "must be True or False";
       return {};
     }
     case PropColor: {
@@ -246,21 +268,23 @@ std::string ParseTyped(const Control& c, int prop, std::string_view text, PropVa
       const int n = std::atoi(std::string(t.substr(0, digits)).c_str());
       const std::vector<std::string> choices = ChoicesFor(c, d);
       const std::string key = std::to_string(n);
-      const bool named = std::any_of(choices.begin(), choices.end(), [&](const std::string& ch) {
-        return ch.rfind(key + " - ", 0) == 0;
-      });
+      const bool named = std::any_of(choices.begin(), choices.end(),
+                                     [&](const std::string& ch) { return ch.rfind(key + " - ", 0) == 0; });
       if ((!choices.empty() && !named) || n > 255) return "not one of the values of " + d.name;
       if (digits < t.size() && !named) return "not one of the values of " + d.name;
       out.raw = n;
       return {};
     }
-    case PropPicture: return "a picture is loaded from a file";
+    case PropPicture:
+      return "a picture is loaded from a file";
     default: {
       double x = 0, min = 0, max = 0;
       RangeOf(d, min, max);
       std::string_view t = Trim(text);
-      if (d.stdCode == StdIndex && t.empty()) x = -1;
-      else if (!ParseNumber(t, x)) return "not a number";
+      if (d.stdCode == StdIndex && t.empty())
+        x = -1;
+      else if (!ParseNumber(t, x))
+        return "not a number";
       if (x < min || x > max) return "out of range (" + RangeText(min) + " to " + RangeText(max) + ")";
       if (d.type == PropInteger || d.type == PropLong) {
         if (x != std::floor(x)) return "not a whole number";
@@ -306,7 +330,8 @@ PropertiesView ViewPropertiesOf(const std::vector<ControlRef>& targets) {
     std::vector<int> at;
     for (Control* c : cs) {
       const int q = c->cls->Find(d.name);
-      if (q < 0 || c->cls->props[static_cast<std::size_t>(q)].type != d.type || !Listed(c->cls->props[static_cast<std::size_t>(q)]))
+      if (q < 0 || c->cls->props[static_cast<std::size_t>(q)].type != d.type ||
+          !Listed(c->cls->props[static_cast<std::size_t>(q)]))
         break;
       at.push_back(q);
     }
@@ -339,7 +364,8 @@ PropertiesView ViewProperties() {
   return ViewPropertiesOf(sel);
 }
 
-Status EditProperty(const std::vector<ControlRef>& targets, std::string_view property, std::string_view text) {
+Status EditProperty(const std::vector<ControlRef>& targets, std::string_view property,
+                    std::string_view text) {
   Control* first = FirstTarget(targets);
   if (!first) return Status::Error("no such form or control");
   std::vector<std::pair<std::string, PropValue>> values;
@@ -347,7 +373,8 @@ Status EditProperty(const std::vector<ControlRef>& targets, std::string_view pro
     Control* c = Lookup(r);
     if (!c) continue;
     const int p = c->cls->Find(property);
-    if (p < 0 || !Listed(c->cls->props[static_cast<std::size_t>(p)])) return Status::Error("no such property");
+    if (p < 0 || !Listed(c->cls->props[static_cast<std::size_t>(p)]))
+      return Status::Error("no such property");
     PropValue v;
     if (std::string why = ParseTyped(*c, p, text, v); !why.empty()) return Status::Error(why);
     if (values.empty()) values.push_back({c->cls->props[static_cast<std::size_t>(p)].name, v});
@@ -370,12 +397,14 @@ Status EditFont(const std::vector<ControlRef>& targets, const FontChoice& font) 
     if (Control* c = Lookup(r))
       for (const auto& [name, v] : values) {
         const int p = c->cls->Find(name);
-        if (p < 0 || !IsFontProp(c->cls->props[static_cast<std::size_t>(p)])) return Status::Error(c->name + " has no font");
+        if (p < 0 || !IsFontProp(c->cls->props[static_cast<std::size_t>(p)]))
+          return Status::Error(c->name + " has no font");
       }
   return SetPropertiesAsEdit(targets, values);
 }
 
-Status LoadPictureFile(const std::vector<ControlRef>& targets, std::string_view property, const std::string& path) {
+Status LoadPictureFile(const std::vector<ControlRef>& targets, std::string_view property,
+                       const std::string& path) {
   Control* first = FirstTarget(targets);
   if (!first) return Status::Error("no such form or control");
   const int p = first->cls->Find(property);
@@ -386,7 +415,8 @@ Status LoadPictureFile(const std::vector<ControlRef>& targets, std::string_view 
   std::string bytes, why;
   if (!common::ReadWholeFile(path, bytes, why)) return Status::Error(path + ": " + why);
   const bool bitmap = bytes.size() >= 14 && bytes[0] == 'B' && bytes[1] == 'M';
-  const bool icon = bytes.size() >= 6 && bytes[0] == 0 && bytes[1] == 0 && (bytes[2] == 1 || bytes[2] == 2) && bytes[3] == 0;
+  const bool icon = bytes.size() >= 6 && bytes[0] == 0 && bytes[1] == 0 && (bytes[2] == 1 || bytes[2] == 2) &&
+                    bytes[3] == 0;
   if (!bitmap && !icon) return Status::Error(path + ": not a bitmap or an icon");
   if (bytes.size() > 0x7FFFFFF0u) return Status::Error(path + ": too large for a picture");
   Picture pic;
@@ -402,7 +432,9 @@ Status LoadPictureFile(const std::vector<ControlRef>& targets, std::string_view 
 Status ChoosePictureFile(const std::vector<ControlRef>& targets, std::string_view property) {
   char file[260] = {};
   OPENFILENAME ofn;
-  ofn.lpstrFilter = "Pictures (*.BMP;*.ICO)\0*.bmp;*.ico\0Bitmaps (*.BMP)\0*.bmp\0Icons (*.ICO)\0*.ico\0All Files (*.*)\0*.*\0";
+  ofn.lpstrFilter =
+      "Pictures (*.BMP;*.ICO)\0*.bmp;*.ico\0Bitmaps (*.BMP)\0*.bmp\0Icons (*.ICO)\0*.ico\0All Files "
+      "(*.*)\0*.*\0";
   ofn.lpstrFile = file;
   ofn.nMaxFile = sizeof file;
   ofn.lpstrTitle = "Load Picture";
@@ -413,11 +445,26 @@ Status ChoosePictureFile(const std::vector<ControlRef>& targets, std::string_vie
 
 const std::vector<NamedColor>& SystemColors() {
   static const std::vector<NamedColor> colors = [] {
-    const char* names[] = {"Scroll Bars",       "Desktop",          "Active Title Bar",   "Inactive Title Bar",
-                           "Menu Bar",          "Window Background", "Window Frame",      "Menu Text",
-                           "Window Text",       "Active Title Bar Text", "Active Border", "Inactive Border",
-                           "Application Workspace", "Highlight",    "Highlight Text",     "Button Face",
-                           "Button Shadow",     "Disabled Text",    "Button Text",        "Inactive Title Bar Text",
+    const char* names[] = {"Scroll Bars",
+                           "Desktop",
+                           "Active Title Bar",
+                           "Inactive Title Bar",
+                           "Menu Bar",
+                           "Window Background",
+                           "Window Frame",
+                           "Menu Text",
+                           "Window Text",
+                           "Active Title Bar Text",
+                           "Active Border",
+                           "Inactive Border",
+                           "Application Workspace",
+                           "Highlight",
+                           "Highlight Text",
+                           "Button Face",
+                           "Button Shadow",
+                           "Disabled Text",
+                           "Button Text",
+                           "Inactive Title Bar Text",
                            "Button Highlight"};
     std::vector<NamedColor> out;
     std::uint32_t i = 0;
@@ -430,10 +477,12 @@ const std::vector<NamedColor>& SystemColors() {
 const std::vector<NamedColor>& PaletteColors() {
   // The sixteen colours of the display, written as the form file writes a colour (blue, green, red).
   static const std::vector<NamedColor> colors = {
-      {"Black", 0x000000}, {"Blue", 0x800000}, {"Green", 0x008000}, {"Cyan", 0x808000},
-      {"Red", 0x000080}, {"Magenta", 0x800080}, {"Yellow", 0x008080}, {"White", 0xC0C0C0},
-      {"Gray", 0x808080}, {"Light Blue", 0xFF0000}, {"Light Green", 0x00FF00}, {"Light Cyan", 0xFFFF00},
-      {"Light Red", 0x0000FF}, {"Light Magenta", 0xFF00FF}, {"Light Yellow", 0x00FFFF}, {"Bright White", 0xFFFFFF}};
+      {"Black", 0x000000},       {"Blue", 0x800000},          {"Green", 0x008000},
+      {"Cyan", 0x808000},        {"Red", 0x000080},           {"Magenta", 0x800080},
+      {"Yellow", 0x008080},      {"White", 0xC0C0C0},         {"Gray", 0x808080},
+      {"Light Blue", 0xFF0000},  {"Light Green", 0x00FF00},   {"Light Cyan", 0xFFFF00},
+      {"Light Red", 0x0000FF},   {"Light Magenta", 0xFF00FF}, {"Light Yellow", 0x00FFFF},
+      {"Bright White", 0xFFFFFF}};
   return colors;
 }
 

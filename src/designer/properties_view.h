@@ -21,9 +21,9 @@ struct PropertyRow {
   std::string name;
   PropertyType type = PropText;
   EditKind edit = EditKind::Text;
-  std::string value;  // as the form file would write it ("" when the selected controls differ)
-  std::string shown;  // as the window shows it: True, "1 - Fixed Single", (None), the bare text
-  bool mixed = false; // the selected controls hold different values
+  std::string value;   // as the form file would write it ("" when the selected controls differ)
+  std::string shown;   // as the window shows it: True, "1 - Fixed Single", (None), the bare text
+  bool mixed = false;  // the selected controls hold different values
   std::vector<std::string> choices;  // Boolean and Choice: what the drop-down offers, by value
   double min = 0, max = 0;           // Number: the range a value must lie in
 };
@@ -60,7 +60,8 @@ struct FontChoice {
 Status EditFont(const std::vector<ControlRef>& targets, const FontChoice& font);
 
 // A picture property from a bitmap or icon file (an Open dialog's answer), or none ("").
-Status LoadPictureFile(const std::vector<ControlRef>& targets, std::string_view property, const std::string& path);
+Status LoadPictureFile(const std::vector<ControlRef>& targets, std::string_view property,
+                       const std::string& path);
 
 // The same, the file picked in the designer's Open dialog (bitmaps and icons);
 // a cancelled dialog changes nothing.
@@ -83,7 +84,7 @@ struct ProjectEntry {
   bool active = false;  // Forms(0)
 };
 struct ProjectView {
-  std::string projectFile;  // the .mak or .vbp file's name, "" when forms were opened alone
+  std::string projectFile;          // the .mak or .vbp file's name, "" when forms were opened alone
   std::vector<ProjectEntry> forms;  // in the order they were opened
 };
 ProjectView ViewProject();

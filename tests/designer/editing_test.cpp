@@ -2,8 +2,9 @@
 // controls from the toolbox, deletes with contents, copy and paste with control
 // arrays, the option group, refusals that change nothing, and the designer's
 // undo. Every saved result is checked in the bytes on disk and by reloading.
-#include <gtest/gtest.h>
+#include "designer/editing.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -11,7 +12,6 @@
 #include <fstream>
 
 #include "designer/designer.h"
-#include "designer/editing.h"
 #include "designer/properties_view.h"
 #include "host/host_services.h"
 #include "platform/platform.h"
@@ -184,13 +184,16 @@ class DesignerEditing : public QuilmarkTest {
   static std::size_t ControlCount(const char* form) {
     std::size_t n = 0;
     ControlRef f = designer::FindByPath(form);
-    for (ControlRef k = HostWalkControls(f, WalkNextControl); k != 0; k = HostWalkControls(k, WalkNextControl)) ++n;
+    for (ControlRef k = HostWalkControls(f, WalkNextControl); k != 0;
+         k = HostWalkControls(k, WalkNextControl))
+      ++n;
     return n;
   }
   static std::vector<std::string> Names(const char* form) {
     std::vector<std::string> out;
     ControlRef f = designer::FindByPath(form);
-    for (ControlRef k = HostWalkControls(f, WalkNextControl); k != 0; k = HostWalkControls(k, WalkNextControl))
+    for (ControlRef k = HostWalkControls(f, WalkNextControl); k != 0;
+         k = HostWalkControls(k, WalkNextControl))
       out.push_back(designer::PathOf(k));
     return out;
   }
@@ -220,20 +223,23 @@ TEST_P(DesignerMoves, LandOnTheGridUnlessFree) {
   EXPECT_EQ(Prop("Form1!Command1", "Top"), c.top);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DesignerMoves,
-                         ::testing::Values(MoveCase{"OneStepRight", 120, 0, Snap::Grid, "240", "240"},
-                                           MoveCase{"DragRoundsToTheNearestPoint", 130, -50, Snap::Grid, "240", "240"},
-                                           MoveCase{"DragPastHalfAStep", 190, 70, Snap::Grid, "360", "360"},
-                                           MoveCase{"FreeMoveKeepsTheTwips", 130, -50, Snap::Free, "250", "190"},
-                                           MoveCase{"LeftOfTheForm", -290, 0, Snap::Grid, "-120", "240"}),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DesignerMoves,
+    ::testing::Values(MoveCase{"OneStepRight", 120, 0, Snap::Grid, "240", "240"},
+                      MoveCase{"DragRoundsToTheNearestPoint", 130, -50, Snap::Grid, "240", "240"},
+                      MoveCase{"DragPastHalfAStep", 190, 70, Snap::Grid, "360", "360"},
+                      MoveCase{"FreeMoveKeepsTheTwips", 130, -50, Snap::Free, "250", "190"},
+                      MoveCase{"LeftOfTheForm", -290, 0, Snap::Grid, "-120", "240"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(DesignerEditing, AMoveRewritesOnlyItsLinesAndReloads) {
   Open({{"FORM1.FRM", kForm}});
   ASSERT_TRUE(designer::MoveControls({Ref("Form1!Command1"), Ref("Form1!Option2")}, 240, 120, Snap::Grid).ok);
   EXPECT_EQ(designer::ChangedForms().size(), 1u);
-  std::string expected = Replaced(kForm, "      Left            =   120\r\n      TabIndex        =   0\r\n      Top             =   240\r\n",
-                                  "      Left            =   360\r\n      TabIndex        =   0\r\n      Top             =   360\r\n");
+  std::string expected = Replaced(
+      kForm,
+      "      Left            =   120\r\n      TabIndex        =   0\r\n      Top             =   240\r\n",
+      "      Left            =   360\r\n      TabIndex        =   0\r\n      Top             =   360\r\n");
   expected = Replaced(expected, "      TabIndex        =   4\r\n      Top             =   1000\r\n",
                       "      TabIndex        =   4\r\n      Top             =   1080\r\n");
   expected = Replaced(expected, "      Left            =   120\r\n      TabIndex        =   4\r\n",
@@ -291,14 +297,15 @@ TEST_P(DesignerKeys, MoveOrSizeTheSelectionByAGridStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DesignerKeys,
-    ::testing::Values(KeyCase{"Right", designer::DesignerKey::Right, false, "240", "240", "1215", "495"},
-                      KeyCase{"Left", designer::DesignerKey::Left, false, "0", "240", "1215", "495"},
-                      KeyCase{"Up", designer::DesignerKey::Up, false, "120", "120", "1215", "495"},
-                      KeyCase{"Down", designer::DesignerKey::Down, false, "120", "360", "1215", "495"},
-                      KeyCase{"ShiftRightWidens", designer::DesignerKey::Right, true, "120", "240", "1320", "495"},
-                      KeyCase{"ShiftLeftNarrows", designer::DesignerKey::Left, true, "120", "240", "1080", "495"},
-                      KeyCase{"ShiftDownHeightens", designer::DesignerKey::Down, true, "120", "240", "1215", "600"},
-                      KeyCase{"ShiftUpLowers", designer::DesignerKey::Up, true, "120", "240", "1215", "360"}),
+    ::testing::Values(
+        KeyCase{"Right", designer::DesignerKey::Right, false, "240", "240", "1215", "495"},
+        KeyCase{"Left", designer::DesignerKey::Left, false, "0", "240", "1215", "495"},
+        KeyCase{"Up", designer::DesignerKey::Up, false, "120", "120", "1215", "495"},
+        KeyCase{"Down", designer::DesignerKey::Down, false, "120", "360", "1215", "495"},
+        KeyCase{"ShiftRightWidens", designer::DesignerKey::Right, true, "120", "240", "1320", "495"},
+        KeyCase{"ShiftLeftNarrows", designer::DesignerKey::Left, true, "120", "240", "1080", "495"},
+        KeyCase{"ShiftDownHeightens", designer::DesignerKey::Down, true, "120", "240", "1215", "600"},
+        KeyCase{"ShiftUpLowers", designer::DesignerKey::Up, true, "120", "240", "1215", "360"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(DesignerEditing, DeleteCutAndPasteKeysWorkOnTheSelection) {
@@ -315,14 +322,19 @@ TEST_F(DesignerEditing, DeleteCutAndPasteKeysWorkOnTheSelection) {
   EXPECT_EQ(designer::FindByPath("Form1!Command1"), 0u);
   designer::SelectOnly({Ref("Form1!Frame1")});
   int asked = 0;
-  ASSERT_TRUE(designer::DesignerKeyCommand(form, designer::DesignerKey::Paste, false, [&](const std::string&) { ++asked; return true; }).ok);
+  ASSERT_TRUE(
+      designer::DesignerKeyCommand(form, designer::DesignerKey::Paste, false, [&](const std::string&) {
+        ++asked;
+        return true;
+      }).ok);
   EXPECT_EQ(asked, 0);
   EXPECT_EQ(designer::PathOf(HostWalkControls(Ref("Form1!Command1"), WalkContainer)), "Form1!Frame1");
   EXPECT_EQ(designer::SelectedControls(form), std::vector<ControlRef>{Ref("Form1!Command1")});
   ASSERT_TRUE(designer::DesignerKeyCommand(form, designer::DesignerKey::Delete, false, nullptr).ok);
   EXPECT_EQ(ControlCount("Form1"), 5u);
   // Three edits back: the delete, the paste, the cut.
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(designer::DesignerKeyCommand(form, designer::DesignerKey::Undo, false, nullptr).ok);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(designer::DesignerKeyCommand(form, designer::DesignerKey::Undo, false, nullptr).ok);
   EXPECT_EQ(designer::SerializeForm(form), kForm);
 }
 
@@ -330,7 +342,8 @@ TEST_F(DesignerEditing, TheRubberBandSelectsWhatItTouchesInItsContainer) {
   Open({{"FORM1.FRM", kForm}});
   // From inside Command1 to inside the frame, drawn right to left.
   designer::SelectInRectangle(Ref("Form1"), 1600, 300, -1000, 100, false);
-  EXPECT_EQ(designer::SelectedControls(Ref("Form1")), (std::vector<ControlRef>{Ref("Form1!Command1"), Ref("Form1!Frame1")}));
+  EXPECT_EQ(designer::SelectedControls(Ref("Form1")),
+            (std::vector<ControlRef>{Ref("Form1!Command1"), Ref("Form1!Frame1")}));
   designer::SelectInRectangle(Ref("Form1"), 0, 1350, 200, 100, true);
   EXPECT_EQ(designer::SelectedControls(Ref("Form1")).size(), 3u);
   // Inside the frame only the frame's contents count.
@@ -347,7 +360,7 @@ TEST_F(DesignerEditing, AlignmentLinesControlsUpWithTheFirst) {
     designer::AlignTo how;
     const char* left;
     const char* top;
-  } cases[] = {  // whole twips, halves away from nothing
+  } cases[] = {// whole twips, halves away from nothing
                {designer::AlignTo::Lefts, "1560", "240"},   {designer::AlignTo::Rights, "2345", "240"},
                {designer::AlignTo::Centers, "1953", "240"}, {designer::AlignTo::Tops, "120", "240"},
                {designer::AlignTo::Bottoms, "120", "1245"}, {designer::AlignTo::Middles, "120", "743"}};
@@ -358,7 +371,8 @@ TEST_F(DesignerEditing, AlignmentLinesControlsUpWithTheFirst) {
     EXPECT_EQ(Prop("Form1!Frame1", "Left"), "1560");
     while (designer::CanUndoDesignerEdit()) ASSERT_TRUE(designer::UndoDesignerEdit().ok);
   }
-  ASSERT_TRUE(designer::AlignControls({Ref("Form1!Option2"), Ref("Form1!Option3")}, designer::AlignTo::Grid).ok);
+  ASSERT_TRUE(
+      designer::AlignControls({Ref("Form1!Option2"), Ref("Form1!Option3")}, designer::AlignTo::Grid).ok);
   EXPECT_EQ(Prop("Form1!Option2", "Top"), "960");
   EXPECT_EQ(Prop("Form1!Option3", "Top"), "1440");
 }
@@ -369,7 +383,8 @@ TEST_F(DesignerEditing, AlignmentLinesControlsUpWithTheFirst) {
 TEST_F(DesignerEditing, ANewControlHasAFreshNameTheDefaultsAndItsOwnLines) {
   Open({{"FORM1.FRM", kForm}});
   ControlRef made = 0;
-  ASSERT_TRUE(designer::AddControl(Ref("Form1"), "CommandButton", 600, 1000, 1300, 450, Snap::Grid, &made).ok);
+  ASSERT_TRUE(
+      designer::AddControl(Ref("Form1"), "CommandButton", 600, 1000, 1300, 450, Snap::Grid, &made).ok);
   EXPECT_EQ(designer::PathOf(made), "Form1!Command2");
   EXPECT_EQ(designer::SelectedControls(Ref("Form1")), std::vector<ControlRef>{made});
   EXPECT_EQ(Prop("Form1!Command2", "Caption"), "Command2");
@@ -444,9 +459,14 @@ TEST_F(DesignerEditing, FreshNamesTakeTheLowestNumberFree) {
   const struct {
     const char* cls;
     const char* name;
-  } cases[] = {{"CommandButton", "Command2"}, {"OptionButton", "Option4"}, {"Frame", "Frame2"},
-               {"TextBox", "Text1"},          {"HScrollBar", "HScroll1"}, {"Timer", "Timer1"},
-               {"Line", "Line1"},             {"FileListBox", "File1"}};
+  } cases[] = {{"CommandButton", "Command2"},
+               {"OptionButton", "Option4"},
+               {"Frame", "Frame2"},
+               {"TextBox", "Text1"},
+               {"HScrollBar", "HScroll1"},
+               {"Timer", "Timer1"},
+               {"Line", "Line1"},
+               {"FileListBox", "File1"}};
   for (const auto& c : cases) EXPECT_EQ(designer::FreshControlName(Ref("Form1"), c.cls), c.name) << c.cls;
   ASSERT_TRUE(designer::AddControl(Ref("Form1"), "Line", 120, 2400, 1200, 0, Snap::Grid).ok);
   EXPECT_EQ(Prop("Form1!Line1", "X2"), "1320");
@@ -541,15 +561,26 @@ TEST_F(DesignerEditing, PastingATakenNameAsksAndYesMakesAnArray) {
   ASSERT_TRUE(designer::CopyControls({Ref("Form1!Command1")}).ok);
   std::vector<std::string> asked;
   std::vector<ControlRef> made;
-  ASSERT_TRUE(designer::PasteControls(Ref("Form1"), [&](const std::string& q) { asked.push_back(q); return true; }, &made).ok);
-  EXPECT_EQ(asked, std::vector<std::string>{
-                       "You already have a control named 'Command1'. Do you want to create a control array?"});
+  ASSERT_TRUE(designer::PasteControls(
+                  Ref("Form1"),
+                  [&](const std::string& q) {
+                    asked.push_back(q);
+                    return true;
+                  },
+                  &made)
+                  .ok);
+  EXPECT_EQ(asked,
+            std::vector<std::string>{
+                "You already have a control named 'Command1'. Do you want to create a control array?"});
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(designer::PathOf(made[0]), "Form1!Command1(1)");
   EXPECT_NE(designer::FindByPath("Form1!Command1(0)"), 0u);
   EXPECT_EQ(designer::FindByPath("Form1!Command1"), 0u);
-  std::string expected = Replaced(kForm, "      Height          =   495\r\n      Left            =   120\r\n      TabIndex        =   0\r\n",
-                                  "      Height          =   495\r\n      Index           =   0\r\n      Left            =   120\r\n      TabIndex        =   0\r\n");
+  std::string expected = Replaced(
+      kForm,
+      "      Height          =   495\r\n      Left            =   120\r\n      TabIndex        =   0\r\n",
+      "      Height          =   495\r\n      Index           =   0\r\n      Left            =   120\r\n     "
+      " TabIndex        =   0\r\n");
   expected = Replaced(expected, "End\r\nSub Command1_Click",
                       "   Begin CommandButton Command1 \r\n"
                       "      Caption         =   \"Go\"\r\n"
@@ -564,7 +595,9 @@ TEST_F(DesignerEditing, PastingATakenNameAsksAndYesMakesAnArray) {
   SaveExpecting("Form1", "FORM1.FRM", expected);
   // A second paste asks again and takes the next index.
   ASSERT_TRUE(designer::CopyControls({Ref("Form1!Command1(1)")}).ok);
-  ASSERT_TRUE(designer::PasteControls(Ref("Form1"), [](const std::string&) { return true; }, &made).ok);
+  ASSERT_TRUE(designer::PasteControls(
+                  Ref("Form1"), [](const std::string&) { return true; }, &made)
+                  .ok);
   EXPECT_EQ(designer::PathOf(made[0]), "Form1!Command1(2)");
 }
 
@@ -572,7 +605,9 @@ TEST_F(DesignerEditing, PastingWithNoGivesAFreshNameAndUndoTakesItAway) {
   Open({{"FORM1.FRM", kForm}});
   ASSERT_TRUE(designer::CopyControls({Ref("Form1!Command1")}).ok);
   std::vector<ControlRef> made;
-  ASSERT_TRUE(designer::PasteControls(Ref("Form1!Frame1"), [](const std::string&) { return false; }, &made).ok);
+  ASSERT_TRUE(designer::PasteControls(
+                  Ref("Form1!Frame1"), [](const std::string&) { return false; }, &made)
+                  .ok);
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(designer::PathOf(made[0]), "Form1!Command2");
   EXPECT_EQ(designer::PathOf(HostWalkControls(made[0], WalkContainer)), "Form1!Frame1");
@@ -599,18 +634,24 @@ TEST_F(DesignerEditing, PastingAFrameBetweenFormsBringsItsContentsAndAsksNothing
   Open({{"FORM1.FRM", kForm}, {"FORM2.FRM", kOther}});
   ASSERT_TRUE(designer::CopyControls({Ref("Form1!Frame1")}).ok);
   int asked = 0;
-  ASSERT_TRUE(designer::PasteControls(Ref("Form2"), [&](const std::string&) { ++asked; return true; }).ok);
+  ASSERT_TRUE(designer::PasteControls(Ref("Form2"), [&](const std::string&) {
+                ++asked;
+                return true;
+              }).ok);
   EXPECT_EQ(asked, 0);
   EXPECT_EQ(Names("Form2"), (std::vector<std::string>{"Form2!Label1", "Form2!Frame1", "Form2!Option1(0)",
                                                       "Form2!Option1(1)"}));
   EXPECT_TRUE(designer::SerializeForm(Ref("Form1")) == kForm);
   // Pasted again into the same form: one question for each name taken.
   std::vector<std::string> questions;
-  ASSERT_TRUE(designer::PasteControls(Ref("Form2"), [&](const std::string& q) { questions.push_back(q); return true; }).ok);
+  ASSERT_TRUE(designer::PasteControls(Ref("Form2"), [&](const std::string& q) {
+                questions.push_back(q);
+                return true;
+              }).ok);
   EXPECT_EQ(questions.size(), 2u);
   EXPECT_EQ(Names("Form2"), (std::vector<std::string>{"Form2!Label1", "Form2!Frame1(0)", "Form2!Option1(0)",
-                                                      "Form2!Option1(1)", "Form2!Frame1(1)", "Form2!Option1(2)",
-                                                      "Form2!Option1(3)"}));
+                                                      "Form2!Option1(1)", "Form2!Frame1(1)",
+                                                      "Form2!Option1(2)", "Form2!Option1(3)"}));
   const std::string saved = [&] {
     EXPECT_TRUE(designer::SaveForm(Ref("Form2")).ok);
     return Read((dir_ / "FORM2.FRM").string());
@@ -620,7 +661,8 @@ TEST_F(DesignerEditing, PastingAFrameBetweenFormsBringsItsContentsAndAsksNothing
   EXPECT_EQ(Names("Form2").size(), 7u);
   EXPECT_EQ(Prop("Form2!Option1(3)", "Caption"), "B");
   EXPECT_EQ(designer::PathOf(HostWalkControls(Ref("Form2!Option1(3)"), WalkContainer)), "Form2!Frame1(1)");
-  EXPECT_NE(saved.find("   Begin Frame Frame1 \r\n      Caption         =   \"Pick\"\r\n      Height          =   1500\r\n      Index           =   1\r\n"),
+  EXPECT_NE(saved.find("   Begin Frame Frame1 \r\n      Caption         =   \"Pick\"\r\n      Height         "
+                       " =   1500\r\n      Index           =   1\r\n"),
             std::string::npos);
 }
 
@@ -655,7 +697,9 @@ TEST_F(DesignerEditing, ACustomControlsSideFileDataStaysInItsForm) {
   EXPECT_EQ(designer::SerializeForm(Ref("frmSix")), kLater);
   // Within its own form the reference holds.
   ASSERT_TRUE(designer::PasteControls(Ref("frmGrid"), [](const std::string&) { return false; }).ok);
-  EXPECT_NE(designer::SerializeForm(Ref("frmGrid")).find("   Begin MSDBGrid.DBGrid DBGrid1 \n      Height          =   1000\n      OleObjectBlob   =   \"grid.frx\":0000\n"),
+  EXPECT_NE(designer::SerializeForm(Ref("frmGrid"))
+                .find("   Begin MSDBGrid.DBGrid DBGrid1 \n      Height          =   1000\n      "
+                      "OleObjectBlob   =   \"grid.frx\":0000\n"),
             std::string::npos);
 }
 
@@ -721,8 +765,11 @@ TEST_F(DesignerEditing, AnOptionSetOnTurnsTheOthersOfItsContainerOff) {
   EXPECT_EQ(Prop("Form1!Option1(0)", "Value"), "-1");
   EXPECT_EQ(Prop("Form1!Option1(1)", "Value"), "0");
   // Saved: the option turned off writes its line, the one turned on gains one.
-  std::string expected = Replaced(kForm, "      Value           =   -1  'True\r\n      Width           =   1215\r\n   End\r\n   Begin OptionButton Option3",
-                                  "      Value           =   0   'False\r\n      Width           =   1215\r\n   End\r\n   Begin OptionButton Option3");
+  std::string expected = Replaced(kForm,
+                                  "      Value           =   -1  'True\r\n      Width           =   1215\r\n "
+                                  "  End\r\n   Begin OptionButton Option3",
+                                  "      Value           =   0   'False\r\n      Width           =   "
+                                  "1215\r\n   End\r\n   Begin OptionButton Option3");
   expected = Replaced(expected, "      Top             =   1400\r\n",
                       "      Top             =   1400\r\n      Value           =   -1  'True\r\n");
   SaveExpecting("Form1", "FORM1.FRM", expected);
@@ -788,25 +835,26 @@ TEST_P(RefusedEdits, ChangeNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedEdits,
-    ::testing::Values(RefusedEdit{"Form1!Command1", "Name", "1st", "invalid name"},
-                      RefusedEdit{"Form1!Command1", "Name", "has space", "invalid name"},
-                      RefusedEdit{"Form1!Command1", "Name", "option2", "another control has this name"},
-                      RefusedEdit{"Form1", "Name", "", "invalid name"},
-                      RefusedEdit{"Form1!Option1(0)", "Index", "1", "another control has this name and index"},
-                      RefusedEdit{"Form1!Option1(0)", "Index", "", "other controls share this name"},
-                      RefusedEdit{"Form1!Command1", "TabIndex", "40000", "out of range (-32768 to 32767)"},
-                      RefusedEdit{"Form1!Command1", "TabIndex", "1.5", "not a whole number"},
-                      RefusedEdit{"Form1!Command1", "Left", "12abc", "not a number"},
-                      RefusedEdit{"Form1!Command1", "Left", "inf", "not a number"},
-                      RefusedEdit{"Form1!Command1", "Width", "-10", "negative size"},
-                      RefusedEdit{"Form1!Command1", "FontSize", "0", "out of range (1 to 2160)"},
-                      RefusedEdit{"Form1!Command1", "Enabled", "maybe", "must be True or False"},
-                      RefusedEdit{"Form1!Command1", "MousePointer", "13", "not one of the values of MousePointer"},
-                      RefusedEdit{"Form1!Command1", "MousePointer", "Arrow", "not one of the values of MousePointer"},
-                      RefusedEdit{"Form1", "BorderStyle", "4 - Huge", "not one of the values of BorderStyle"},
-                      RefusedEdit{"Form1!Command1", "BackColor", "red", "not a colour"},
-                      RefusedEdit{"Form1!Command1", "hWnd", "1", "no such property"},
-                      RefusedEdit{"Form1!Command1", "Nothing", "1", "no such property"}),
+    ::testing::Values(
+        RefusedEdit{"Form1!Command1", "Name", "1st", "invalid name"},
+        RefusedEdit{"Form1!Command1", "Name", "has space", "invalid name"},
+        RefusedEdit{"Form1!Command1", "Name", "option2", "another control has this name"},
+        RefusedEdit{"Form1", "Name", "", "invalid name"},
+        RefusedEdit{"Form1!Option1(0)", "Index", "1", "another control has this name and index"},
+        RefusedEdit{"Form1!Option1(0)", "Index", "", "other controls share this name"},
+        RefusedEdit{"Form1!Command1", "TabIndex", "40000", "out of range (-32768 to 32767)"},
+        RefusedEdit{"Form1!Command1", "TabIndex", "1.5", "not a whole number"},
+        RefusedEdit{"Form1!Command1", "Left", "12abc", "not a number"},
+        RefusedEdit{"Form1!Command1", "Left", "inf", "not a number"},
+        RefusedEdit{"Form1!Command1", "Width", "-10", "negative size"},
+        RefusedEdit{"Form1!Command1", "FontSize", "0", "out of range (1 to 2160)"},
+        RefusedEdit{"Form1!Command1", "Enabled", "maybe", "must be True or False"},
+        RefusedEdit{"Form1!Command1", "MousePointer", "13", "not one of the values of MousePointer"},
+        RefusedEdit{"Form1!Command1", "MousePointer", "Arrow", "not one of the values of MousePointer"},
+        RefusedEdit{"Form1", "BorderStyle", "4 - Huge", "not one of the values of BorderStyle"},
+        RefusedEdit{"Form1!Command1", "BackColor", "red", "not a colour"},
+        RefusedEdit{"Form1!Command1", "hWnd", "1", "no such property"},
+        RefusedEdit{"Form1!Command1", "Nothing", "1", "no such property"}),
     [](const auto& testCase) { return std::to_string(testCase.index); });
 
 // Edits the window accepts: the text typed and the line the form file gets.
@@ -825,23 +873,26 @@ TEST_P(AcceptedEdits, SetWhatAScriptReads) {
   Open({{"FORM1.FRM", kForm}});
   ASSERT_TRUE(designer::EditProperty({Ref(c.target)}, c.property, c.text).ok);
   const std::string path = std::string(c.property) == "Name" ? std::string("Form1!") + c.script : c.target;
-  if (std::string(c.property) == "Name") EXPECT_NE(designer::FindByPath(path), 0u);
-  else EXPECT_EQ(Prop(c.target, c.property), c.script);
+  if (std::string(c.property) == "Name")
+    EXPECT_NE(designer::FindByPath(path), 0u);
+  else
+    EXPECT_EQ(Prop(c.target, c.property), c.script);
   EXPECT_EQ(designer::ChangedForms().size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AcceptedEdits,
-                         ::testing::Values(AcceptedEdit{"Form1!Command1", "Caption", "Say \"hi\"", "Say \"hi\""},
-                                           AcceptedEdit{"Form1!Command1", "Name", "cmdGo", "cmdGo"},
-                                           AcceptedEdit{"Form1!Command1", "Left", "1440.5", "1440.5"},
-                                           AcceptedEdit{"Form1!Command1", "TabIndex", "-3", "-3"},
-                                           AcceptedEdit{"Form1!Command1", "Enabled", "false", "0"},
-                                           AcceptedEdit{"Form1!Command1", "MousePointer", "11 - Hourglass", "11"},
-                                           AcceptedEdit{"Form1", "BorderStyle", "3", "3"},
-                                           AcceptedEdit{"Form1!Command1", "BackColor", "&H000000FF&", "255"},
-                                           AcceptedEdit{"Form1!Command1", "BackColor", "&H8000000F&", "-2147483633"},
-                                           AcceptedEdit{"Form1!Command1", "FontSize", "12", "12"}),
-                         [](const auto& testCase) { return std::to_string(testCase.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AcceptedEdits,
+    ::testing::Values(AcceptedEdit{"Form1!Command1", "Caption", "Say \"hi\"", "Say \"hi\""},
+                      AcceptedEdit{"Form1!Command1", "Name", "cmdGo", "cmdGo"},
+                      AcceptedEdit{"Form1!Command1", "Left", "1440.5", "1440.5"},
+                      AcceptedEdit{"Form1!Command1", "TabIndex", "-3", "-3"},
+                      AcceptedEdit{"Form1!Command1", "Enabled", "false", "0"},
+                      AcceptedEdit{"Form1!Command1", "MousePointer", "11 - Hourglass", "11"},
+                      AcceptedEdit{"Form1", "BorderStyle", "3", "3"},
+                      AcceptedEdit{"Form1!Command1", "BackColor", "&H000000FF&", "255"},
+                      AcceptedEdit{"Form1!Command1", "BackColor", "&H8000000F&", "-2147483633"},
+                      AcceptedEdit{"Form1!Command1", "FontSize", "12", "12"}),
+    [](const auto& testCase) { return std::to_string(testCase.index); });
 
 // Real forms: deleting every control and undoing, pasting copies of them all
 // and undoing, and adding a control and undoing, each give the file's bytes back.
@@ -858,7 +909,8 @@ TEST_F(DesignerEditing, RealFormsComeBackByteForByteFromEveryEditUndone) {
     if (!designer::OpenFormText(bytes, e.path().string()).ok) continue;  // binary forms
     const ControlRef form = designer::Forms()[0];
     std::vector<ControlRef> tops;
-    for (ControlRef k = HostWalkControls(form, WalkNextControl); k != 0; k = HostWalkControls(k, WalkNextControl))
+    for (ControlRef k = HostWalkControls(form, WalkNextControl); k != 0;
+         k = HostWalkControls(k, WalkNextControl))
       if (HostWalkControls(k, WalkContainer) == form) tops.push_back(k);
     if (tops.empty()) continue;
     const std::size_t count = ControlCount(designer::PathOf(form).c_str());

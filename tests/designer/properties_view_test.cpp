@@ -2,8 +2,9 @@
 // rows with values as the form file writes them, shared rows of a multiple
 // selection, the fonts dialog and pictures from files (saved into the side
 // file), pictures carried by a paste, and the project's forms with their marks.
-#include <gtest/gtest.h>
+#include "designer/properties_view.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 
 #include "designer/designer.h"
 #include "designer/editing.h"
-#include "designer/properties_view.h"
 #include "host/host_services.h"
 #include "platform/responder.h"
 #include "support/fixture.h"
@@ -228,7 +228,8 @@ TEST_F(PropertiesWindow, APictureFromAFileIsSavedIntoTheSideFile) {
   const std::string notPicture = Write("note.txt", "hello, world");
   ASSERT_TRUE(designer::OpenFiles({Write("to.frm", kEmpty)}).ok);
   ControlRef box = 0;
-  ASSERT_TRUE(designer::AddControl(Ref("frmTo"), "PictureBox", 0, 0, 480, 480, designer::Snap::Grid, &box).ok);
+  ASSERT_TRUE(
+      designer::AddControl(Ref("frmTo"), "PictureBox", 0, 0, 480, 480, designer::Snap::Grid, &box).ok);
   designer::Status s = designer::LoadPictureFile({box}, "Picture", notPicture);
   EXPECT_FALSE(s.ok);
   EXPECT_EQ(s.message, notPicture + ": not a bitmap or an icon");

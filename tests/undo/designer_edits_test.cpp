@@ -61,7 +61,9 @@ class DesignerEditsSeen : public QuilmarkTest {
 
 TEST_F(DesignerEditsSeen, UndoScriptSkipsTheRecordsOfAControlDeletedSince) {
   Run("Command1.Caption = \"Run\"\nOption3.Caption = \"Ran\"\nOption1(1).Caption = \"R\"\n");
-  ASSERT_TRUE(designer::DeleteControls({designer::FindByPath("Form1!Command1"), designer::FindByPath("Form1!Frame1")}).ok);
+  ASSERT_TRUE(
+      designer::DeleteControls({designer::FindByPath("Form1!Command1"), designer::FindByPath("Form1!Frame1")})
+          .ok);
   ReplayJournal();
   EXPECT_EQ(Prop("Form1!Option3", "Caption"), "Other");
   EXPECT_EQ(RecordedEventsNamed("refused").size(), 0u);
@@ -77,7 +79,8 @@ TEST_F(DesignerEditsSeen, UndoScriptSkipsTheRecordsOfAControlDeletedSince) {
 
 TEST_F(DesignerEditsSeen, AControlAddedBeforeARunIsFoundByNameAndByPlace) {
   ASSERT_TRUE(designer::AddControl(designer::FindByPath("Form1!Frame1"), "OptionButton", 120, 960, 0, 0,
-                                   designer::Snap::Grid).ok);
+                                   designer::Snap::Grid)
+                  .ok);
   EXPECT_EQ(ShownMessages("MsgBox Option4.Caption\n"
                           "MsgBox Form1.Controls(4).Name\n"
                           "MsgBox Form1.Controls(5).Name\n"
