@@ -318,8 +318,10 @@ void AttachControls(Form& f, int container, int slot, std::vector<std::unique_pt
   for (std::size_t i = 0; i < box.items.size(); ++i)
     if (box.items[i].kind == ItemKind::Child) childItems.push_back(i);
   const bool before = slot >= 0 && static_cast<std::size_t>(slot) < childItems.size();
-  const std::size_t at = before ? box.items[childItems[static_cast<std::size_t>(slot)]].child : SubtreeEnd(f, container);
-  std::size_t itemAt = before ? childItems[static_cast<std::size_t>(slot)] : (childItems.empty() ? box.items.size() : childItems.back() + 1);
+  const std::size_t at =
+      before ? box.items[childItems[static_cast<std::size_t>(slot)]].child : SubtreeEnd(f, container);
+  std::size_t itemAt = before ? childItems[static_cast<std::size_t>(slot)]
+                              : (childItems.empty() ? box.items.size() : childItems.back() + 1);
   const auto n = static_cast<std::uint32_t>(made.size());
   auto shift = [&](Control& c) {
     for (Item& it : c.items)
@@ -328,7 +330,8 @@ void AttachControls(Form& f, int container, int slot, std::vector<std::unique_pt
   shift(f.self);
   for (auto& c : f.controls) {
     if (c->pos >= at) c->pos += n;
-    if (c->container >= 0 && static_cast<std::size_t>(c->container) >= at) c->container += static_cast<int>(n);
+    if (c->container >= 0 && static_cast<std::size_t>(c->container) >= at)
+      c->container += static_cast<int>(n);
     shift(*c);
   }
   std::vector<std::uint32_t> tops;
@@ -349,8 +352,8 @@ void AttachControls(Form& f, int container, int slot, std::vector<std::unique_pt
   }
   std::vector<Control*> joined;
   for (auto& c : made) joined.push_back(c.get());
-  f.controls.insert(f.controls.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(made.begin()),
-                    std::make_move_iterator(made.end()));
+  f.controls.insert(f.controls.begin() + static_cast<std::ptrdiff_t>(at),
+                    std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
   for (Control* c : joined) NewRef(c);
   f.renamedOrChanged = true;
 }
