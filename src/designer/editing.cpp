@@ -382,6 +382,19 @@ void UndoStep(Step& step) {
         if (!f || !box || box->form != f || !a.kept || a.kept->controls.empty()) break;
         Kept& k = *a.kept;
         if (f->source.size() + k.lines.size() > 0xFFFFFFF0u) break;
+        // A script may have given a name of theirs to another control since:
+        // one that would now clash comes back under a fresh name.
+        std::vector<std::string> taken;
+        for (auto& c : k.controls) {
+          const bool clash = std::any_of(f->controls.begin(), f->controls.end(), [&](const auto& o) {
+            return SameName(o->name, c->name) && (o->index < 0 || c->index < 0 || o->index == c->index);
+          });
+          if (clash) {
+            c->name = FreshName(*f, *c->cls, taken);
+            c->index = -1;
+          }
+          taken.push_back(c->name);
+        }
         // Their lines go back into the source where no line of the form lies.
         const std::uint32_t at = f->trailerOff;
         f->source.insert(at, k.lines);

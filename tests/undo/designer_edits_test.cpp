@@ -77,6 +77,15 @@ TEST_F(DesignerEditsSeen, UndoScriptSkipsTheRecordsOfAControlDeletedSince) {
   EXPECT_EQ(ShownMessages("MsgBox Form1.Controls.Count\n"), "6");
 }
 
+TEST_F(DesignerEditsSeen, ADeletedControlWhoseNameAScriptTookComesBackUnderAFreshName) {
+  ASSERT_TRUE(designer::DeleteControls({designer::FindByPath("Form1!Command1")}).ok);
+  Run("Option3.Name = \"Command1\"\n");
+  ASSERT_TRUE(designer::UndoDesignerEdit().ok);
+  EXPECT_EQ(Prop("Form1!Command1", "Caption"), "Other");
+  EXPECT_EQ(Prop("Form1!Command2", "Caption"), "Go");
+  EXPECT_EQ(ShownMessages("MsgBox Form1.Controls(0).Name\n"), "Command2");
+}
+
 TEST_F(DesignerEditsSeen, AControlAddedBeforeARunIsFoundByNameAndByPlace) {
   ASSERT_TRUE(designer::AddControl(designer::FindByPath("Form1!Frame1"), "OptionButton", 120, 960, 0, 0,
                                    designer::Snap::Grid)
