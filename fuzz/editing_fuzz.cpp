@@ -9,11 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "common/text.h"
 #include "designer/editing.h"
 #include "designer/form_reader.h"
 #include "designer/properties_view.h"
 #include "fuzz/fuzz_support.h"
 #include "hostapi/services.h"
+#include "script/eval/property.h"
 
 namespace {
 
@@ -98,6 +100,18 @@ void CheckForms() {
          k = HostWalkControls(k, WalkNextControl))
       ++controls;
     Require(begins == controls, "the file holds a block for every control");
+    // No two controls share a name unless they are members of one array with indexes of their own.
+    std::vector<std::pair<std::string, int>> names;
+    for (ControlRef k = HostWalkControls(f, WalkNextControl); k != 0;
+         k = HostWalkControls(k, WalkNextControl)) {
+      const std::string name = designer::PropertyAsText(k, "Name").value_or("");
+      const int index = std::atoi(designer::PropertyAsText(k, "Index").value_or("-1").c_str());
+      for (const auto& [n, i] : names)
+        Require(!common::EqualsCodePageNoCase(n, name, designer::CodePage()) ||
+                    (i >= 0 && index >= 0 && i != index),
+                "names are unique but in arrays");
+      names.emplace_back(name, index);
+    }
   }
 }
 
@@ -110,12 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (ControlRef f : designer::Forms()) before.emplace_back(f, designer::SerializeForm(f));
 
   Input in{data, size};
+  bool outside = false;  // a change the designer's undo does not cover (a script's)
   for (int steps = 0; !in.Empty() && steps < 60; ++steps) {
     const std::uint8_t op = in.Byte();
     const auto snap = (op & 0x80) ? designer::Snap::Free : designer::Snap::Grid;
     const bool yes = (op & 0x40) != 0;
     const designer::AskYesNo ask = [yes](const std::string&) { return yes; };
-    switch (op % 13) {
+    switch (op % 14) {
       case 0:
         (void)designer::MoveControls(PickSome(in), in.Twips(), in.Twips(), snap);
         break;
@@ -175,12 +190,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)designer::ViewProperties();
         break;
       }
+      case 13: {  // a script renames a control, through the host's service
+        static const char* const kNames[] = {"Text1", "Command1", "Label1", "Option1", "Frame1", "Picture1"};
+        const ControlRef r = PickControl(in);
+        const std::int16_t p = r ? FindProperty(r, "Name") : -1;
+        if (p < 0) break;
+        HostSetProperty(r, static_cast<std::uint16_t>(p),
+                        reinterpret_cast<std::uintptr_t>(kNames[in.Byte() % 6]));
+        outside = true;
+        break;
+      }
     }
     CheckForms();
   }
 
   while (designer::CanUndoDesignerEdit())
     Require(designer::UndoDesignerEdit().ok, "every edit can be undone");
+  CheckForms();
+  if (outside) return 0;
   for (const auto& [f, text] : before)
     Require(designer::SerializeForm(f) == text, "undoing every edit gives the form back");
   return 0;
