@@ -10,6 +10,7 @@
 #include <fstream>
 #include <unordered_map>
 
+#include "designer/index.h"
 #include "designer/internal.h"
 #include "platform/display.h"
 #include "platform/events.h"
@@ -92,9 +93,11 @@ void DropRef(ControlRef ref) { g_refs.erase(ref); }
 const std::vector<Form*>& FormList() { return g_list; }
 
 void ActivateForm(Form* f) {
-  auto it = std::find(g_list.begin(), g_list.end(), f);
-  if (it == g_list.end()) return;
+  const std::size_t at = IndexPositionOf(f);
+  if (at == NotListed) return;
+  const auto it = g_list.begin() + static_cast<std::ptrdiff_t>(at);
   std::rotate(g_list.begin(), it, it + 1);
+  IndexFrontRotated(at);
 }
 
 void ActivateForm(ControlRef form) {
@@ -162,11 +165,7 @@ void PlaceWindow(Form& f) {
 LRESULT FormWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_DECORATIONCLICK) return OnDecorationClick(hwnd, wParam, lParam);
   if (msg == WM_ACTIVATE && LOWORD(wParam) != 0) {
-    for (Form* f : g_list)
-      if (f->hwnd == hwnd) {
-        ActivateForm(f);
-        break;
-      }
+    if (Form* f = IndexFormOfWindow(hwnd)) ActivateForm(f);
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -195,6 +194,7 @@ void RegisterForms(std::vector<std::unique_ptr<Form>>& forms) {
     for (auto& c : f->controls) NewRef(c.get());
     OpenWindow(*f);
     g_list.push_back(f.get());
+    IndexFormAppended(f.get());
     g_owned.push_back(std::move(f));
   }
   forms.clear();
@@ -286,10 +286,8 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
 std::uint16_t SvcGetMode() { return g_running ? HostModeRunning : 1; }
 
 ControlRef SvcControlFromWindow(std::uint32_t hwnd) {
-  if (hwnd == 0) return 0;
-  for (Form* f : g_list)
-    if (f->hwnd == hwnd) return f->self.ref;
-  return 0;
+  const Form* f = IndexFormOfWindow(hwnd);
+  return f != nullptr ? f->self.ref : 0;
 }
 
 ControlRef SvcWalk(ControlRef ref, std::uint16_t code) {
@@ -301,9 +299,9 @@ ControlRef SvcWalk(ControlRef ref, std::uint16_t code) {
     case WalkFirstForm: return g_list.empty() ? 0 : g_list.front()->self.ref;
     case WalkNextForm: {
       if (!isForm) return 0;
-      auto it = std::find(g_list.begin(), g_list.end(), &f);
-      if (it == g_list.end() || it + 1 == g_list.end()) return 0;
-      return (*(it + 1))->self.ref;
+      const std::size_t at = IndexPositionOf(&f);
+      if (at == NotListed || at + 1 >= g_list.size()) return 0;
+      return g_list[at + 1]->self.ref;
     }
     case WalkContainer:
       if (isForm) return 0;
@@ -437,6 +435,7 @@ void ResetDesigner() {
   for (Form* f : g_list)
     if (f->hwnd && IsWindow(f->hwnd)) DestroyWindow(f->hwnd);
   g_list.clear();
+  IndexClear();
   g_owned.clear();
   g_refs.clear();
   g_strings.clear();

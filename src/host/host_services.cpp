@@ -2,6 +2,7 @@
 // that stands behind them.
 #include "host/host_services.h"
 
+#include "designer/index.h"
 #include "designer/internal.h"
 
 // 72: the designer's mode; 2 while it runs a program.
@@ -48,3 +49,15 @@ std::int32_t HostFreeText(HostTextHandle handle) {
   designer::SvcFreeText(handle);
   return 0;
 }
+
+// 1001: the number of controls in the form's list.
+std::uint32_t HostControlCount(ControlRef form) { return designer::SvcControlCount(form); }
+
+// 1002: the control at a position of the form's list.
+ControlRef HostControlAt(ControlRef form, std::uint32_t position) { return designer::SvcControlAt(form, position); }
+
+// 1003: the number of forms.
+std::uint32_t HostFormCount() { return designer::SvcFormCount(); }
+
+// 1004: the form at a position of the forms list.
+ControlRef HostFormAt(std::uint32_t position) { return designer::SvcFormAt(position); }

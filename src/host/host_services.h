@@ -50,3 +50,21 @@ std::int32_t HostFreeString(HostStringHandle handle);                // 28
 HostTextHandle HostMakeText(const char* text, std::uint16_t length);  // 80
 const char* HostDerefText(HostTextHandle handle);                    // 312
 std::int32_t HostFreeText(HostTextHandle handle);                    // 88
+
+// The host's own services, numbered apart from the standard ones above. Each
+// answers in constant time what a walk of HostWalkControls answers: the same
+// forms and controls in the same order, menus included.
+inline constexpr int ServiceControlCount = 1001;
+inline constexpr int ServiceControlAt = 1002;
+inline constexpr int ServiceFormCount = 1003;
+inline constexpr int ServiceFormAt = 1004;
+
+// 1001: how many controls WalkNextControl steps through from the form's list
+// head; 0 for a control or a ref that names nothing.
+std::uint32_t HostControlCount(ControlRef form);
+// 1002: the control at that position of the form's list (0 the first); 0 past the end.
+ControlRef HostControlAt(ControlRef form, std::uint32_t position);
+// 1003: how many forms WalkFirstForm and WalkNextForm step through.
+std::uint32_t HostFormCount();
+// 1004: the form at that position of the forms list (0 the first); 0 past the end.
+ControlRef HostFormAt(std::uint32_t position);

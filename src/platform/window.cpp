@@ -5,9 +5,9 @@
 // return 0.
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/text.h"
@@ -24,7 +24,11 @@ struct ClassRecord {
 };
 
 struct WindowTable {
-  std::map<HWND, std::unique_ptr<WindowRecord>> windows;
+  // By handle: every message, every call, looks its window up here.
+  std::unordered_map<HWND, std::unique_ptr<WindowRecord>> windows;
+  // How many live top-level windows each window owns, so that destroying one
+  // that owns none need not look through every other.
+  std::unordered_map<HWND, std::size_t> ownedCount;
   std::vector<HWND> topLevel;  // z-order, topmost first
   std::vector<ClassRecord> classes;
   HWND next = 1;
@@ -173,6 +177,10 @@ void DestroyTree(HWND h) {
   WindowTable& t = Table();
   if (std::vector<HWND>* list = SiblingList(h)) list->erase(std::remove(list->begin(), list->end(), h), list->end());
   if (!IsChildRecord(*w) && w->menu != 0) DestroyMenu(w->menu);
+  if (!IsChildRecord(*w) && w->owner != 0) {
+    auto owned = t.ownedCount.find(w->owner);
+    if (owned != t.ownedCount.end() && --owned->second == 0) t.ownedCount.erase(owned);
+  }
   DropEditControl(h);
   if (t.focus == h) t.focus = 0;
   if (t.active == h) t.active = 0;
@@ -225,6 +233,7 @@ HWND CreateWindowWithProc(const char* className, WNDPROC proc, const char* windo
   } else {
     record->owner = parent != 0 ? TopLevelOf(parent) : 0;
     record->menu = menuOrId;
+    if (record->owner != 0) ++t.ownedCount[record->owner];
   }
   t.windows.emplace(h, std::move(record));
   if (child) {
@@ -270,6 +279,7 @@ void ResetWindows() {
   // belong to are being reset as well.
   WindowTable& t = Table();
   t.windows.clear();
+  t.ownedCount.clear();
   t.topLevel.clear();
   t.classes.clear();
   t.builtinsRegistered = false;
@@ -331,7 +341,7 @@ BOOL DestroyWindow(HWND hwnd) {
   w->destroying = true;
   WindowTable& t = Table();
   // Windows it owns go first.
-  if (!IsChildRecord(*w)) {
+  if (!IsChildRecord(*w) && t.ownedCount.count(hwnd) != 0) {
     std::vector<HWND> owned;
     for (HWND h : t.topLevel) {
       WindowRecord* o = FindWindowRecord(h);

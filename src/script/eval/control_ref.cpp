@@ -1,8 +1,12 @@
 // Resolving a name and whatever follows it (!, ., an index, Parent, Container, a
-// property) into one token, walking the host's forms and controls afresh each time.
+// property) into one token, asking the host about its forms and controls afresh
+// each time.
 //
 // Nothing is cached: every reference asks the host again, so a rename earlier in
-// the same run is seen at once. The resolver is re-entrant (an index may hold
+// the same run is seen at once. Counts and positions in the Forms and Controls
+// collections come from the host's counting and indexing services, which
+// answer what a walk would without walking, so a reference costs the same on
+// any size of project. The resolver is re-entrant (an index may hold
 // references of its own), so it keeps its state in locals and writes EngineState
 // only once it knows its result.
 #include "script/eval/control_ref.h"
@@ -105,8 +109,7 @@ Token ResolveControlRef(const char* nameIn, bool declaring) {
 
   if (NamesEqual(name, "Forms")) {
     // 2. The Forms collection.
-    long count = 0;
-    for (ControlRef f = firstForm; f != 0; f = HostWalkControls(f, WalkNextForm)) ++count;
+    const long count = firstForm != 0 ? static_cast<long>(HostFormCount()) : 0;
     const int c = NextChar();
     if (c == '.') {
       char member[42];
@@ -125,8 +128,7 @@ Token ResolveControlRef(const char* nameIn, bool declaring) {
     }
     long steps = 0;
     if (!IndexInRange(index, count, steps)) return Fail("Invalid index for Forms collection");
-    form = firstForm;
-    for (long i = 0; i < steps && form != 0; ++i) form = HostWalkControls(form, WalkNextForm);
+    form = HostFormAt(static_cast<std::uint32_t>(steps));
     if (form == 0) return Fail("Invalid index for Forms collection");
   } else {
     // 3.1 A Control variable of that name that holds a form; the first variable of the name decides.
@@ -188,8 +190,7 @@ Token ResolveControlRef(const char* nameIn, bool declaring) {
     if (NamesEqual(name, "Controls")) {
       // 6. The Controls collection.
       if (form != 0 && !dotFlag) return Fail("Illegal usage of Controls collection");
-      long count = 0;
-      for (ControlRef k = firstControl; k != 0; k = HostWalkControls(k, WalkNextControl)) ++count;
+      const long count = firstControl != 0 ? static_cast<long>(HostControlCount(baseForm)) : 0;
       const int c = NextChar();
       if (c == '.') {
         char member[42];
@@ -208,8 +209,7 @@ Token ResolveControlRef(const char* nameIn, bool declaring) {
       }
       long steps = 0;
       if (!IndexInRange(index, count, steps)) return Fail("Invalid index for Controls collection");
-      control = firstControl;
-      for (long i = 0; i < steps && control != 0; ++i) control = HostWalkControls(control, WalkNextControl);
+      control = HostControlAt(baseForm, static_cast<std::uint32_t>(steps));
       if (control == 0) return Fail("Invalid index for Controls collection");
     } else {
       // 7.1 A Control variable, when no form was named.

@@ -1,0 +1,33 @@
+// The designer's index of its forms list: each form's position in the list and
+// the form of each window, kept beside the list so that a step to the next
+// form, the i-th form, or the form of a window costs the same on any size of
+// project. The controls of a form need none: their list is in walk order and
+// each control knows its position in it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "designer/internal.h"
+
+namespace designer {
+
+inline constexpr std::size_t NotListed = static_cast<std::size_t>(-1);
+
+// Kept up to date by whoever changes the forms list.
+void IndexFormAppended(Form* form);       // the form was added at the end of the list
+void IndexFrontRotated(std::size_t upTo);  // the forms at positions 0..upTo moved (an activation)
+void IndexClear();                         // every form went
+
+// The form's position in the list, or NotListed.
+std::size_t IndexPositionOf(const Form* form);
+// The listed form whose window this is, or nullptr.
+Form* IndexFormOfWindow(std::uint32_t hwnd);
+
+// The services behind the host's own counting and indexing services.
+std::uint32_t SvcControlCount(ControlRef form);
+ControlRef SvcControlAt(ControlRef form, std::uint32_t position);
+std::uint32_t SvcFormCount();
+ControlRef SvcFormAt(std::uint32_t position);
+
+}  // namespace designer
