@@ -233,7 +233,9 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
     } else if (SameName(c, v.text, c.index, true)) {
       return "another control has this name";
     }
+    std::string oldName = std::move(c.name);
     c.name = v.text;
+    IndexRenamed(c, oldName);
     return {};
   }
   if (IsStd(d, 1)) {

@@ -2,15 +2,24 @@
 // walk would answer, without walking.
 #include "designer/index.h"
 
+#include <algorithm>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace designer {
 
 namespace {
 
+// The positions in a form's control list of the controls of each name, in
+// list order, by the name in lower case.
+using ControlNames = std::unordered_map<std::string, std::vector<std::uint32_t>>;
+
 struct FormsIndex {
   std::unordered_map<const Form*, std::size_t> position;
   std::unordered_map<std::uint32_t, Form*> byWindow;
+  std::unordered_map<std::string, std::vector<Form*>> formsByName;  // in no particular order
+  std::unordered_map<const Form*, ControlNames> controlNames;         // made when first asked
 };
 
 FormsIndex& Index() {
@@ -20,10 +29,24 @@ FormsIndex& Index() {
 
 }  // namespace
 
+void DropFromNames(std::vector<Form*>& forms, const Form* form) {
+  forms.erase(std::remove(forms.begin(), forms.end(), form), forms.end());
+}
+
+ControlNames& NamesOf(const Form& form) {
+  FormsIndex& x = Index();
+  auto it = x.controlNames.find(&form);
+  if (it != x.controlNames.end()) return it->second;
+  ControlNames& names = x.controlNames[&form];
+  for (const auto& c : form.controls) names[Lower(c->name)].push_back(c->pos);
+  return names;
+}
+
 void IndexFormAppended(Form* form) {
   FormsIndex& x = Index();
   x.position[form] = FormList().size() - 1;
   if (form->hwnd != 0) x.byWindow[form->hwnd] = form;
+  x.formsByName[Lower(form->self.name)].push_back(form);
 }
 
 void IndexFrontRotated(std::size_t upTo) {
@@ -36,7 +59,37 @@ void IndexClear() {
   FormsIndex& x = Index();
   x.position.clear();
   x.byWindow.clear();
+  x.formsByName.clear();
+  x.controlNames.clear();
 }
+
+void IndexRenamed(const Control& control, std::string_view oldName) {
+  FormsIndex& x = Index();
+  const Form* form = control.form;
+  if (&control == &form->self) {
+    if (x.position.count(form) == 0) return;  // not listed (yet)
+    auto old = x.formsByName.find(Lower(oldName));
+    if (old != x.formsByName.end()) {
+      DropFromNames(old->second, form);
+      if (old->second.empty()) x.formsByName.erase(old);
+    }
+    x.formsByName[Lower(control.name)].push_back(const_cast<Form*>(form));
+    return;
+  }
+  auto built = x.controlNames.find(form);
+  if (built == x.controlNames.end()) return;  // read afresh when first asked
+  ControlNames& names = built->second;
+  auto old = names.find(Lower(oldName));
+  if (old != names.end()) {
+    auto& list = old->second;
+    list.erase(std::remove(list.begin(), list.end(), control.pos), list.end());
+    if (list.empty()) names.erase(old);
+  }
+  auto& list = names[Lower(control.name)];
+  list.insert(std::lower_bound(list.begin(), list.end(), control.pos), control.pos);
+}
+
+void IndexControlsChanged(const Form& form) { Index().controlNames.erase(&form); }
 
 std::size_t IndexPositionOf(const Form* form) {
   const FormsIndex& x = Index();
@@ -72,6 +125,52 @@ std::uint32_t SvcFormCount() { return static_cast<std::uint32_t>(FormList().size
 ControlRef SvcFormAt(std::uint32_t position) {
   const std::vector<Form*>& list = FormList();
   return position < list.size() ? list[position]->self.ref : 0;
+}
+
+// The next control of the form's list, after `after` (0: from the first),
+// whose Name is `name` without regard to case; 0 when there is none.
+ControlRef SvcNextControlNamed(ControlRef form, const char* name, ControlRef after) {
+  const Control* c = Lookup(form);
+  if (c == nullptr || c != &c->form->self || name == nullptr) return 0;
+  const Form& f = *c->form;
+  std::uint32_t from = 0;
+  if (after != 0) {
+    const Control* a = Lookup(after);
+    if (a == nullptr || a->form != &f || a == &f.self) return 0;
+    from = a->pos + 1;
+  }
+  const ControlNames& names = NamesOf(f);
+  auto it = names.find(Lower(name));
+  if (it == names.end()) return 0;
+  auto at = std::lower_bound(it->second.begin(), it->second.end(), from);
+  return at == it->second.end() ? 0 : f.controls[*at]->ref;
+}
+
+// The next form of the list, after the form `after` (0: from the first), whose
+// Name is `name` without regard to case; 0 when there is none.
+ControlRef SvcNextFormNamed(const char* name, ControlRef after) {
+  if (name == nullptr) return 0;
+  std::size_t from = 0;
+  if (after != 0) {
+    const Control* a = Lookup(after);
+    if (a == nullptr || a != &a->form->self) return 0;
+    const std::size_t at = IndexPositionOf(a->form);
+    if (at == NotListed) return 0;
+    from = at + 1;
+  }
+  const FormsIndex& x = Index();
+  auto it = x.formsByName.find(Lower(name));
+  if (it == x.formsByName.end()) return 0;
+  const Form* best = nullptr;
+  std::size_t bestAt = NotListed;
+  for (const Form* f : it->second) {
+    const std::size_t at = IndexPositionOf(f);
+    if (at != NotListed && at >= from && (best == nullptr || at < bestAt)) {
+      best = f;
+      bestAt = at;
+    }
+  }
+  return best != nullptr ? best->self.ref : 0;
 }
 
 }  // namespace designer

@@ -1,12 +1,14 @@
-// The designer's index of its forms list: each form's position in the list and
-// the form of each window, kept beside the list so that a step to the next
-// form, the i-th form, or the form of a window costs the same on any size of
-// project. The controls of a form need none: their list is in walk order and
+// The designer's index of its forms list: each form's position in the list,
+// the form of each window, and the forms and controls of each name, kept beside
+// the list so that a step to the next form, the i-th form, the form of a window
+// or a control of a name costs the same on any size of project. The controls
+// of a form need no positions of their own: their list is in walk order and
 // each control knows its position in it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "designer/internal.h"
 
@@ -18,6 +20,10 @@ inline constexpr std::size_t NotListed = static_cast<std::size_t>(-1);
 void IndexFormAppended(Form* form);       // the form was added at the end of the list
 void IndexFrontRotated(std::size_t upTo);  // the forms at positions 0..upTo moved (an activation)
 void IndexClear();                         // every form went
+// A form or control took a new name (the record holds the new one already).
+void IndexRenamed(const Control& control, std::string_view oldName);
+// The form's controls were added, removed or reordered: its names are read again.
+void IndexControlsChanged(const Form& form);
 
 // The form's position in the list, or NotListed.
 std::size_t IndexPositionOf(const Form* form);
@@ -29,5 +35,7 @@ std::uint32_t SvcControlCount(ControlRef form);
 ControlRef SvcControlAt(ControlRef form, std::uint32_t position);
 std::uint32_t SvcFormCount();
 ControlRef SvcFormAt(std::uint32_t position);
+ControlRef SvcNextControlNamed(ControlRef form, const char* name, ControlRef after);
+ControlRef SvcNextFormNamed(const char* name, ControlRef after);
 
 }  // namespace designer

@@ -61,3 +61,11 @@ std::uint32_t HostFormCount() { return designer::SvcFormCount(); }
 
 // 1004: the form at a position of the forms list.
 ControlRef HostFormAt(std::uint32_t position) { return designer::SvcFormAt(position); }
+
+// 1005: the next control of a name in the form's list.
+ControlRef HostNextControlNamed(ControlRef form, const char* name, ControlRef after) {
+  return designer::SvcNextControlNamed(form, name, after);
+}
+
+// 1006: the next form of a name in the forms list.
+ControlRef HostNextFormNamed(const char* name, ControlRef after) { return designer::SvcNextFormNamed(name, after); }

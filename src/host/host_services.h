@@ -58,6 +58,8 @@ inline constexpr int ServiceControlCount = 1001;
 inline constexpr int ServiceControlAt = 1002;
 inline constexpr int ServiceFormCount = 1003;
 inline constexpr int ServiceFormAt = 1004;
+inline constexpr int ServiceNextControlNamed = 1005;
+inline constexpr int ServiceNextFormNamed = 1006;
 
 // 1001: how many controls WalkNextControl steps through from the form's list
 // head; 0 for a control or a ref that names nothing.
@@ -68,3 +70,9 @@ ControlRef HostControlAt(ControlRef form, std::uint32_t position);
 std::uint32_t HostFormCount();
 // 1004: the form at that position of the forms list (0 the first); 0 past the end.
 ControlRef HostFormAt(std::uint32_t position);
+// 1005: the next control of the form's list after `after` (0: from the first)
+// whose Name is `name` without regard to case; 0 when there is none.
+ControlRef HostNextControlNamed(ControlRef form, const char* name, ControlRef after);
+// 1006: the next form of the forms list after the form `after` (0: from the
+// first) whose Name is `name` without regard to case; 0 when there is none.
+ControlRef HostNextFormNamed(const char* name, ControlRef after);

@@ -4,9 +4,9 @@
 //
 // Nothing is cached: every reference asks the host again, so a rename earlier in
 // the same run is seen at once. Counts and positions in the Forms and Controls
-// collections come from the host's counting and indexing services, which
-// answer what a walk would without walking, so a reference costs the same on
-// any size of project. The resolver is re-entrant (an index may hold
+// collections, and the forms and controls of a name, come from the host's
+// counting and indexing services, which answer what a walk would without
+// walking, so a reference costs the same on any size of project. The resolver is re-entrant (an index may hold
 // references of its own), so it keeps its state in locals and writes EngineState
 // only once it knows its result.
 #include "script/eval/control_ref.h"
@@ -142,7 +142,9 @@ Token ResolveControlRef(const char* nameIn, bool declaring) {
     }
     // 3.2 A form of that name, the first in the host's list.
     if (form == 0) {
-      for (ControlRef f = firstForm; f != 0; f = HostWalkControls(f, WalkNextForm)) {
+      // The host offers the forms of that name in list order; each is still
+      // asked its Name, as the walk would.
+      for (ControlRef f = HostNextFormNamed(name, 0); f != 0; f = HostNextFormNamed(name, f)) {
         if (HostNameMatches(f, name)) {
           form = f;
           break;
@@ -238,7 +240,8 @@ Token ResolveControlRef(const char* nameIn, bool declaring) {
           }
           indexFlag = true;
         }
-        for (ControlRef k = firstControl; k != 0; k = HostWalkControls(k, WalkNextControl)) {
+        for (ControlRef k = firstControl != 0 ? HostNextControlNamed(baseForm, name, 0) : 0; k != 0;
+             k = HostNextControlNamed(baseForm, name, k)) {
           if (!HostNameMatches(k, name)) continue;
           const std::int16_t index = ReadControlIndex(k);
           if (indexFlag) {
