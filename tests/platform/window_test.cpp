@@ -1,6 +1,8 @@
 // Windows: classes, creation, z-order, lookups, show states, focus, destruction.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/platform.h"
 #include "platform_fixture.h"
 
@@ -233,6 +235,40 @@ TEST_F(WindowTest, ActivationGoesBackToTheOwnerWhenAWindowGoes) {
   DestroyWindow(popup);
   EXPECT_EQ(GetActiveWindow(), main);
   (void)other;
+}
+
+// Owned windows go before their owner, whichever of them went already and
+// whether they were made with the owner or with one of its children as parent.
+TEST_F(WindowTest, OwnedWindowsGoFirstAndOnlyTheLiveOnes) {
+  HWND owner = MakeTopLevel("owner");
+  HWND child = CreateWindow("logger", "", WS_CHILD, 0, 0, 10, 10, owner, 1, 0, nullptr);
+  HWND first = CreateWindow("logger", "first", WS_POPUP, 0, 0, 10, 10, owner, 0, 0, nullptr);
+  HWND second = CreateWindow("logger", "second", WS_POPUP, 0, 0, 10, 10, child, 0, 0, nullptr);
+  HWND third = CreateWindow("logger", "third", WS_POPUP, 0, 0, 10, 10, owner, 0, 0, nullptr);
+  HWND loner = MakeTopLevel("loner");
+  ASSERT_EQ(GetParent(second), owner);
+  DestroyWindow(first);
+  MessageLog().clear();
+  DestroyWindow(owner);
+  std::vector<HWND> destroyed;
+  for (const LoggedMessage& m : MessageLog())
+    if (m.message == WM_DESTROY) destroyed.push_back(m.hwnd);
+  // The owned ones in z-order (the last made is topmost), then the owner and its child.
+  const std::vector<HWND> want = {third, second, owner, child};
+  EXPECT_EQ(destroyed, want);
+  for (HWND h : {owner, child, first, second, third}) EXPECT_FALSE(IsWindow(h)) << h;
+  EXPECT_TRUE(IsWindow(loner));
+  // A window whose owned windows all went destroys alone.
+  HWND again = MakeTopLevel("again");
+  HWND popup = CreateWindow("logger", "popup", WS_POPUP, 0, 0, 10, 10, again, 0, 0, nullptr);
+  DestroyWindow(popup);
+  MessageLog().clear();
+  DestroyWindow(again);
+  destroyed.clear();
+  for (const LoggedMessage& m : MessageLog())
+    if (m.message == WM_DESTROY) destroyed.push_back(m.hwnd);
+  EXPECT_EQ(destroyed, std::vector<HWND>{again});
+  EXPECT_TRUE(IsWindow(loner));
 }
 
 TEST_F(WindowTest, TextAndClassName) {
