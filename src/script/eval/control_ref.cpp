@@ -184,15 +184,14 @@ Token ResolveControlRef(const char* nameIn, bool declaring) {
   }
 
   if (control == 0) {
-    // 5. The base form and its first control.
+    // 5. The base form, whose control list the host counts, indexes and
+    // searches by name from its first control.
     const ControlRef baseForm = form != 0 ? form : firstForm;
-    const ControlRef firstControl =
-        HostWalkControls(HostWalkControls(baseForm, WalkControlListHead), WalkNextControl);
 
     if (NamesEqual(name, "Controls")) {
       // 6. The Controls collection.
       if (form != 0 && !dotFlag) return Fail("Illegal usage of Controls collection");
-      const long count = firstControl != 0 ? static_cast<long>(HostControlCount(baseForm)) : 0;
+      const long count = static_cast<long>(HostControlCount(baseForm));
       const int c = NextChar();
       if (c == '.') {
         char member[42];
@@ -240,8 +239,7 @@ Token ResolveControlRef(const char* nameIn, bool declaring) {
           }
           indexFlag = true;
         }
-        for (ControlRef k = firstControl != 0 ? HostNextControlNamed(baseForm, name, 0) : 0; k != 0;
-             k = HostNextControlNamed(baseForm, name, k)) {
+        for (ControlRef k = HostNextControlNamed(baseForm, name, 0); k != 0; k = HostNextControlNamed(baseForm, name, k)) {
           if (!HostNameMatches(k, name)) continue;
           const std::int16_t index = ReadControlIndex(k);
           if (indexFlag) {
