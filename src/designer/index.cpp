@@ -1,11 +1,15 @@
-// The index of the forms list, and the services that answer from it what a
-// walk would answer, without walking.
+// The index of the forms list, and the host's counting and indexing services
+// (hostapi/services.h), which answer from it what a walk would answer, without
+// walking.
 #include "designer/index.h"
 
 #include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "designer/registry.h"
+#include "hostapi/services.h"
 
 namespace designer {
 
@@ -27,8 +31,6 @@ FormsIndex& Index() {
   return index;
 }
 
-}  // namespace
-
 void DropFromNames(std::vector<Form*>& forms, const Form* form) {
   forms.erase(std::remove(forms.begin(), forms.end(), form), forms.end());
 }
@@ -41,6 +43,8 @@ ControlNames& NamesOf(const Form& form) {
   for (const auto& c : form.controls) names[Lower(c->name)].push_back(c->pos);
   return names;
 }
+
+}  // namespace
 
 void IndexFormAppended(Form* form) {
   FormsIndex& x = Index();
@@ -104,15 +108,19 @@ Form* IndexFormOfWindow(std::uint32_t hwnd) {
   return it == x.byWindow.end() ? nullptr : it->second;
 }
 
+}  // namespace designer
+
+using namespace designer;
+
 // A form's controls in the order WalkNextControl gives them from the form's
 // list head; a control or a dead ref has no list, as the walk finds none.
-std::uint32_t SvcControlCount(ControlRef form) {
+std::uint32_t HostControlCount(ControlRef form) {
   const Control* c = Lookup(form);
   if (c == nullptr || c != &c->form->self) return 0;
   return static_cast<std::uint32_t>(c->form->controls.size());
 }
 
-ControlRef SvcControlAt(ControlRef form, std::uint32_t position) {
+ControlRef HostControlAt(ControlRef form, std::uint32_t position) {
   const Control* c = Lookup(form);
   if (c == nullptr || c != &c->form->self) return 0;
   const auto& controls = c->form->controls;
@@ -120,16 +128,16 @@ ControlRef SvcControlAt(ControlRef form, std::uint32_t position) {
 }
 
 // The forms in the order WalkFirstForm and WalkNextForm give them.
-std::uint32_t SvcFormCount() { return static_cast<std::uint32_t>(FormList().size()); }
+std::uint32_t HostFormCount() { return static_cast<std::uint32_t>(FormList().size()); }
 
-ControlRef SvcFormAt(std::uint32_t position) {
+ControlRef HostFormAt(std::uint32_t position) {
   const std::vector<Form*>& list = FormList();
   return position < list.size() ? list[position]->self.ref : 0;
 }
 
 // The next control of the form's list, after `after` (0: from the first),
 // whose Name is `name` without regard to case; 0 when there is none.
-ControlRef SvcNextControlNamed(ControlRef form, const char* name, ControlRef after) {
+ControlRef HostNextControlNamed(ControlRef form, const char* name, ControlRef after) {
   const Control* c = Lookup(form);
   if (c == nullptr || c != &c->form->self || name == nullptr) return 0;
   const Form& f = *c->form;
@@ -148,7 +156,7 @@ ControlRef SvcNextControlNamed(ControlRef form, const char* name, ControlRef aft
 
 // The next form of the list, after the form `after` (0: from the first), whose
 // Name is `name` without regard to case; 0 when there is none.
-ControlRef SvcNextFormNamed(const char* name, ControlRef after) {
+ControlRef HostNextFormNamed(const char* name, ControlRef after) {
   if (name == nullptr) return 0;
   std::size_t from = 0;
   if (after != 0) {
@@ -172,5 +180,3 @@ ControlRef SvcNextFormNamed(const char* name, ControlRef after) {
   }
   return best != nullptr ? best->self.ref : 0;
 }
-
-}  // namespace designer

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "designer/internal.h"
+#include "designer/model.h"
 
 namespace designer {
 
@@ -29,13 +29,5 @@ void IndexControlsChanged(const Form& form);
 std::size_t IndexPositionOf(const Form* form);
 // The listed form whose window this is, or nullptr.
 Form* IndexFormOfWindow(std::uint32_t hwnd);
-
-// The services behind the host's own counting and indexing services.
-std::uint32_t SvcControlCount(ControlRef form);
-ControlRef SvcControlAt(ControlRef form, std::uint32_t position);
-std::uint32_t SvcFormCount();
-ControlRef SvcFormAt(std::uint32_t position);
-ControlRef SvcNextControlNamed(ControlRef form, const char* name, ControlRef after);
-ControlRef SvcNextFormNamed(const char* name, ControlRef after);
 
 }  // namespace designer

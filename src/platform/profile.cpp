@@ -245,6 +245,8 @@ void SetProfileDirectory(const std::string& dir) { Settings().directoryOverride 
 
 void SetProfileReadOnly(bool readOnly) { Settings().readOnly = readOnly; }
 
+bool ProfileIsReadOnly() { return Settings().readOnly; }
+
 int GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, int size,
                             const char* fileName) {
   ProfileFile file = LoadProfile(ProfilePath(fileName));

@@ -6,9 +6,9 @@
 // the same run is seen at once. Counts and positions in the Forms and Controls
 // collections, and the forms and controls of a name, come from the host's
 // counting and indexing services, which answer what a walk would without
-// walking, so a reference costs the same on any size of project. The resolver is re-entrant (an index may hold
-// references of its own), so it keeps its state in locals and writes EngineState
-// only once it knows its result.
+// walking, so a reference costs the same on any size of project. The resolver
+// is re-entrant (an index may hold references of its own), so it keeps its
+// state in locals and writes EngineState only once it knows its result.
 #include "script/eval/control_ref.h"
 
 #include <cmath>
@@ -22,12 +22,9 @@
 #include "script/eval/property.h"
 #include "script/lexer/diagnostics.h"
 #include "script/lexer/tokenizer.h"
-#include "script/stmt/engine_state.h"
-#include "script/stmt/variables.h"
+#include "script/state.h"
 
 namespace {
-
-constexpr const char* FormWindowClass = "ThunderForm";
 
 // Copies a name into a 42-byte buffer, cut at 41 characters.
 void CopyName(char* dest42, const char* src) {
