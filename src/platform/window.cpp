@@ -4,6 +4,7 @@
 // past its window's end finds nothing: IsWindow says FALSE and messages to it
 // return 0.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -30,6 +31,14 @@ struct WindowTable {
   // that owns none need not look through every other.
   std::unordered_map<HWND, std::size_t> ownedCount;
   std::vector<HWND> topLevel;  // z-order, topmost first
+  // Counts every change of the z-order lists, so that FindWindow may answer a
+  // class it was just asked about again without looking through them.
+  std::uint64_t zOrderChanges = 0;
+  struct {
+    std::string className;
+    std::uint64_t at = ~std::uint64_t{0};
+    HWND found = 0;
+  } lastFind;
   std::vector<ClassRecord> classes;
   HWND next = 1;
   HWND focus = 0;
@@ -131,6 +140,7 @@ void MoveToTop(HWND h) {
   if (it == list->end()) return;
   list->erase(it);
   list->insert(list->begin(), h);
+  ++Table().zOrderChanges;
 }
 
 void SendSizeAndMove(HWND h, WPARAM sizeKind) {
@@ -176,6 +186,7 @@ void DestroyTree(HWND h) {
   if (w == nullptr) return;
   WindowTable& t = Table();
   if (std::vector<HWND>* list = SiblingList(h)) list->erase(std::remove(list->begin(), list->end(), h), list->end());
+  ++t.zOrderChanges;
   if (!IsChildRecord(*w) && w->menu != 0) DestroyMenu(w->menu);
   if (!IsChildRecord(*w) && w->owner != 0) {
     auto owned = t.ownedCount.find(w->owner);
@@ -240,6 +251,7 @@ HWND CreateWindowWithProc(const char* className, WNDPROC proc, const char* windo
     FindWindowRecord(parent)->children.push_back(h);
   } else {
     t.topLevel.insert(t.topLevel.begin(), h);
+    ++t.zOrderChanges;
     if (menuOrId == 0 && cls != nullptr && cls->hasMenuName) {
       const HMENU menu = LoadMenu(instance, cls->menuName.c_str());
       if (WindowRecord* w = FindWindowRecord(h)) w->menu = menu;
@@ -281,6 +293,7 @@ void ResetWindows() {
   t.windows.clear();
   t.ownedCount.clear();
   t.topLevel.clear();
+  ++t.zOrderChanges;
   t.classes.clear();
   t.builtinsRegistered = false;
   t.focus = 0;
@@ -400,14 +413,28 @@ HWND GetParent(HWND hwnd) {
 }
 
 HWND FindWindow(const char* className, const char* windowName) {
-  for (HWND h : Table().topLevel) {
+  WindowTable& t = Table();
+  // A class alone is asked for over and over (the add-in finds the first form
+  // window on every reference): the answer stands until the z-order changes,
+  // since a window's class never does.
+  const bool byClassAlone = className != nullptr && windowName == nullptr;
+  if (byClassAlone && t.lastFind.at == t.zOrderChanges && common::EqualsAsciiNoCase(t.lastFind.className, className))
+    return t.lastFind.found;
+  HWND found = 0;
+  for (HWND h : t.topLevel) {
     WindowRecord* w = FindWindowRecord(h);
     if (w == nullptr) continue;
     if (className != nullptr && !common::EqualsAsciiNoCase(w->className, className)) continue;
     if (windowName != nullptr && w->text != windowName) continue;
-    return h;
+    found = h;
+    break;
   }
-  return 0;
+  if (byClassAlone) {
+    t.lastFind.className = className;
+    t.lastFind.at = t.zOrderChanges;
+    t.lastFind.found = found;
+  }
+  return found;
 }
 
 HWND GetDlgItem(HWND parent, int id) {

@@ -237,6 +237,35 @@ TEST_F(WindowTest, ActivationGoesBackToTheOwnerWhenAWindowGoes) {
   (void)other;
 }
 
+// FindWindow by class alone, asked again and again as the z-order changes
+// between the askings: every change shows in the next answer.
+TEST_F(WindowTest, FindWindowByClassFollowsEveryChangeOfTheZOrder) {
+  WNDCLASS wc;
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "Other";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  EXPECT_EQ(FindWindow("logger", nullptr), 0u);
+  HWND a = MakeTopLevel("a");
+  EXPECT_EQ(FindWindow("logger", nullptr), a);
+  HWND other = CreateWindow("Other", "o", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  EXPECT_EQ(FindWindow("logger", nullptr), a);  // a window of another class on top
+  EXPECT_EQ(FindWindow("other", nullptr), other);
+  HWND b = MakeTopLevel("b");
+  EXPECT_EQ(FindWindow("LOGGER", nullptr), b);  // a new one is on top
+  BringWindowToTop(a);
+  EXPECT_EQ(FindWindow("logger", nullptr), a);
+  SetWindowText(a, "renamed");  // the text does not count when only the class is asked
+  EXPECT_EQ(FindWindow("logger", nullptr), a);
+  EXPECT_EQ(FindWindow("logger", "b"), b);
+  DestroyWindow(a);
+  EXPECT_EQ(FindWindow("logger", nullptr), b);
+  DestroyWindow(b);
+  EXPECT_EQ(FindWindow("logger", nullptr), 0u);
+  EXPECT_EQ(FindWindow("Other", nullptr), other);
+  PlatformReset();
+  EXPECT_EQ(FindWindow("Other", nullptr), 0u);
+}
+
 // Owned windows go before their owner, whichever of them went already and
 // whether they were made with the owner or with one of its children as parent.
 TEST_F(WindowTest, OwnedWindowsGoFirstAndOnlyTheLiveOnes) {
