@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "common/text.h"
 #include "designer/registry.h"
 #include "hostapi/services.h"
 
@@ -15,14 +17,35 @@ namespace designer {
 
 namespace {
 
+// Names as scripts compare them: without regard to the case of ASCII letters.
+// Both take a name as it comes, so that a lookup makes no lower-case copy.
+char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+struct FoldedHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const {
+    std::uint64_t h = 1469598103934665603u;  // FNV-1a
+    for (char c : s) h = (h ^ static_cast<unsigned char>(FoldCase(c))) * 1099511628211u;
+    return static_cast<std::size_t>(h);
+  }
+};
+
+struct FoldedEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return common::EqualsAsciiNoCase(a, b); }
+};
+
+template <typename T>
+using ByName = std::unordered_map<std::string, T, FoldedHash, FoldedEqual>;
+
 // The positions in a form's control list of the controls of each name, in
-// list order, by the name in lower case.
-using ControlNames = std::unordered_map<std::string, std::vector<std::uint32_t>>;
+// list order.
+using ControlNames = ByName<std::vector<std::uint32_t>>;
 
 struct FormsIndex {
   std::unordered_map<const Form*, std::size_t> position;
   std::unordered_map<std::uint32_t, Form*> byWindow;
-  std::unordered_map<std::string, std::vector<Form*>> formsByName;  // in no particular order
+  ByName<std::vector<Form*>> formsByName;  // in no particular order
   std::unordered_map<const Form*, ControlNames> controlNames;         // made when first asked
 };
 
@@ -40,7 +63,7 @@ ControlNames& NamesOf(const Form& form) {
   auto it = x.controlNames.find(&form);
   if (it != x.controlNames.end()) return it->second;
   ControlNames& names = x.controlNames[&form];
-  for (const auto& c : form.controls) names[Lower(c->name)].push_back(c->pos);
+  for (const auto& c : form.controls) names[c->name].push_back(c->pos);
   return names;
 }
 
@@ -50,7 +73,7 @@ void IndexFormAppended(Form* form) {
   FormsIndex& x = Index();
   x.position[form] = FormList().size() - 1;
   if (form->hwnd != 0) x.byWindow[form->hwnd] = form;
-  x.formsByName[Lower(form->self.name)].push_back(form);
+  x.formsByName[form->self.name].push_back(form);
 }
 
 void IndexFrontRotated(std::size_t upTo) {
@@ -72,24 +95,24 @@ void IndexRenamed(const Control& control, std::string_view oldName) {
   const Form* form = control.form;
   if (&control == &form->self) {
     if (x.position.count(form) == 0) return;  // not listed (yet)
-    auto old = x.formsByName.find(Lower(oldName));
+    auto old = x.formsByName.find(std::string_view(oldName));
     if (old != x.formsByName.end()) {
       DropFromNames(old->second, form);
       if (old->second.empty()) x.formsByName.erase(old);
     }
-    x.formsByName[Lower(control.name)].push_back(const_cast<Form*>(form));
+    x.formsByName[control.name].push_back(const_cast<Form*>(form));
     return;
   }
   auto built = x.controlNames.find(form);
   if (built == x.controlNames.end()) return;  // read afresh when first asked
   ControlNames& names = built->second;
-  auto old = names.find(Lower(oldName));
+  auto old = names.find(std::string_view(oldName));
   if (old != names.end()) {
     auto& list = old->second;
     list.erase(std::remove(list.begin(), list.end(), control.pos), list.end());
     if (list.empty()) names.erase(old);
   }
-  auto& list = names[Lower(control.name)];
+  auto& list = names[control.name];
   list.insert(std::lower_bound(list.begin(), list.end(), control.pos), control.pos);
 }
 
@@ -148,7 +171,7 @@ ControlRef HostNextControlNamed(ControlRef form, const char* name, ControlRef af
     from = a->pos + 1;
   }
   const ControlNames& names = NamesOf(f);
-  auto it = names.find(Lower(name));
+  auto it = names.find(std::string_view(name));
   if (it == names.end()) return 0;
   auto at = std::lower_bound(it->second.begin(), it->second.end(), from);
   return at == it->second.end() ? 0 : f.controls[*at]->ref;
@@ -167,7 +190,7 @@ ControlRef HostNextFormNamed(const char* name, ControlRef after) {
     from = at + 1;
   }
   const FormsIndex& x = Index();
-  auto it = x.formsByName.find(Lower(name));
+  auto it = x.formsByName.find(std::string_view(name));
   if (it == x.formsByName.end()) return 0;
   const Form* best = nullptr;
   std::size_t bestAt = NotListed;
