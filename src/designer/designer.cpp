@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <unordered_map>
 
 #include <sys/stat.h>
@@ -361,15 +362,13 @@ Status OpenFiles(const std::vector<std::string>& paths) {
   std::vector<std::unique_ptr<Form>> loaded;
   // A file named twice (by another letter case, or a relative and an absolute
   // path) is one form: it is opened once, by the file it really is.
-  std::vector<std::pair<dev_t, ino_t>> seen;
+  std::set<std::pair<dev_t, ino_t>> seen;
   auto firstTime = [&seen](const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return true;  // the read that follows says why
-    const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
-    if (std::find(seen.begin(), seen.end(), id) != seen.end()) return false;
-    seen.push_back(id);
-    return true;
+    return seen.insert({st.st_dev, st.st_ino}).second;
   };
+  std::unordered_map<std::string, const Form*> byName;  // the forms loaded so far, by lower-case name
   for (const std::string& p : paths) {
     std::string bytes, why;
     if (!common::ReadWholeFile(p, bytes, why)) return Status::Error(p + ": " + why);
@@ -393,9 +392,8 @@ Status OpenFiles(const std::vector<std::string>& paths) {
       Status s = ParseForm(fb, fp, *f);
       if (!s.ok) return s;
       // A project cannot hold two forms of one name: a script would reach only one.
-      for (const auto& other : loaded)
-        if (common::EqualsAsciiNoCase(other->self.name, f->self.name))
-          return Status::Error(other->path + " and " + fp + " both hold a form named " + f->self.name);
+      const auto [other, added] = byName.emplace(Lower(f->self.name), f.get());
+      if (!added) return Status::Error(other->second->path + " and " + fp + " both hold a form named " + f->self.name);
       loaded.push_back(std::move(f));
     }
   }

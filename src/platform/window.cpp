@@ -185,7 +185,21 @@ void DestroyTree(HWND h) {
   w = FindWindowRecord(h);
   if (w == nullptr) return;
   WindowTable& t = Table();
-  if (std::vector<HWND>* list = SiblingList(h)) list->erase(std::remove(list->begin(), list->end(), h), list->end());
+  if (std::vector<HWND>* list = SiblingList(h)) {
+    // A window sits once in its list, most often near one end: the top (the
+    // last made or activated) or the bottom (the first made, as when all go in
+    // the order they came). Looking from both ends at once finds either soon.
+    for (std::size_t lo = 0, hi = list->size(); lo < hi; ++lo) {
+      if ((*list)[lo] == h) {
+        list->erase(list->begin() + static_cast<std::ptrdiff_t>(lo));
+        break;
+      }
+      if ((*list)[--hi] == h) {
+        list->erase(list->begin() + static_cast<std::ptrdiff_t>(hi));
+        break;
+      }
+    }
+  }
   ++t.zOrderChanges;
   if (!IsChildRecord(*w) && w->menu != 0) DestroyMenu(w->menu);
   if (!IsChildRecord(*w) && w->owner != 0) {
