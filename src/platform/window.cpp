@@ -432,7 +432,9 @@ HWND FindWindow(const char* className, const char* windowName) {
   // window on every reference): the answer stands until the z-order changes,
   // since a window's class never does.
   const bool byClassAlone = className != nullptr && windowName == nullptr;
-  if (byClassAlone && t.lastFind.at == t.zOrderChanges && common::EqualsAsciiNoCase(t.lastFind.className, className))
+  if (byClassAlone && t.lastFind.at == t.zOrderChanges &&
+      (std::strcmp(t.lastFind.className.c_str(), className) == 0 ||
+       common::EqualsAsciiNoCase(t.lastFind.className, className)))
     return t.lastFind.found;
   HWND found = 0;
   for (HWND h : t.topLevel) {
