@@ -8,10 +8,11 @@
 #  - loading 100 ... 10,000 forms (a project file that lists them);
 #  - examples/renumber_tabindex.qmk on a 693-control VB6 form;
 #  - the peak memory of a run of 10,000 and of 1,000,000 assignments.
-# Every figure is the best of a few runs.
+# Every figure is the best of three runs; the base build's slow sizes (marked
+# "slow" below) run once.
 # Usage: bench/references_scale.sh NEW_QUILMARK [BASE_QUILMARK]
-#   BASE_QUILMARK: the build to compare against (slow on the big sizes).
-#   QM_BENCH_QUICK=1 leaves out the sizes that take the base build minutes.
+#   BASE_QUILMARK: the build to compare against (minutes on the big sizes).
+#   QM_BENCH_QUICK=1 leaves the base build's slow sizes out.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 new="${1:?usage: references_scale.sh NEW_QUILMARK [BASE_QUILMARK]}"
@@ -29,7 +30,7 @@ limit=600
 best_of() {
   local bin="$1"; shift
   local best="" i t0 t1 d
-  for i in $(seq 1 "$runs"); do
+  for i in $(seq 1 "${RUNS:-$runs}"); do
     t0=$(now)
     if ! timeout "$limit" "$bin" run "$@" >/dev/null 2>"$work/err"; then
       echo "-"; return
@@ -76,14 +77,28 @@ header() {
   if [ -n "$base" ]; then printf '%-44s %12s %12s\n' "$1" "before" "after"
   else printf '%-44s %12s\n' "$1" "seconds"; fi
 }
-# A row: label, then the run's arguments; the base build is left out of sizes
-# marked slow in the quick mode.
+# The microseconds of a run less those of loading its forms alone ("-" when
+# either failed): what the script itself took.
+less_load() {
+  local bin="$1" script="$2" project="$3" a b
+  a=$(best_of "$bin" "$script" "$project")
+  b=$(best_of "$bin" "$work/nothing.qmk" "$project")
+  if [ "$a" = "-" ] || [ "$b" = "-" ]; then echo "-"; else echo $(( a - b )); fi
+}
+# A row: label, "slow" or not, "whole" or "script" (less the load), then the
+# run's arguments (the script and the project when less the load). The base
+# build runs its slow sizes once, or not at all in the quick mode.
 row() {
-  local label="$1" slow="$2"; shift 2
+  local label="$1" slow="$2" what="$3"; shift 3
   local a b
-  a=$(secs "$(best_of "$new" "$@")")
+  measure() {
+    if [ "$what" = script ]; then less_load "$1" "$2" "$3"; else local bin="$1"; shift; best_of "$bin" "$@"; fi
+  }
+  a=$(secs "$(measure "$new" "$@")")
   if [ -n "$base" ]; then
-    if [ "$quick" = 1 ] && [ "$slow" = slow ]; then b="(skipped)"; else b=$(secs "$(best_of "$base" "$@")"); fi
+    if [ "$slow" = slow ] && [ "$quick" = 1 ]; then b="(skipped)"
+    elif [ "$slow" = slow ]; then b=$(secs "$(RUNS=1 measure "$base" "$@")")
+    else b=$(secs "$(measure "$base" "$@")"); fi
     printf '%-44s %12s %12s\n' "$label" "$b" "$a"
   else
     printf '%-44s %12s\n' "$label" "$a"
@@ -94,7 +109,7 @@ header "Controls(i) set loop (whole process)"
 for n in 100 1000 5000 20000; do
   big_form "$work/c$n.frm" "$n"
   slow=fast; [ "$n" -ge 5000 ] && slow=slow
-  row "  $n controls" "$slow" "$work/controls_loop.qmk" "$work/c$n.frm"
+  row "  $n controls" "$slow" whole "$work/controls_loop.qmk" "$work/c$n.frm"
 done
 
 # Cost per reference: 200,000 Controls(i) references at every size, less the load.
@@ -131,7 +146,12 @@ header "Forms(i) Caption loop (whole process)"
 for n in 100 1000 5000; do
   many_forms "$work/forms$n" "$n"
   slow=fast; [ "$n" -ge 5000 ] && slow=slow
-  row "  $n forms" "$slow" "$work/forms_loop.qmk" "$work/forms$n/all.mak"
+  row "  $n forms" "$slow" whole "$work/forms_loop.qmk" "$work/forms$n/all.mak"
+done
+header "Forms(i) Caption loop (the run less the load)"
+for n in 100 1000 5000; do
+  slow=fast; [ "$n" -ge 5000 ] && slow=slow
+  row "  $n forms" "$slow" script "$work/forms_loop.qmk" "$work/forms$n/all.mak"
 done
 echo "  (goal: 5000 forms under 0.1 s)"
 
@@ -139,14 +159,14 @@ echo
 header "load only, forms (whole process)"
 for n in 100 1000 5000 10000; do
   [ -d "$work/forms$n" ] || many_forms "$work/forms$n" "$n"
-  row "  $n forms" fast "$work/nothing.qmk" "$work/forms$n/all.mak"
+  row "  $n forms" fast whole "$work/nothing.qmk" "$work/forms$n/all.mak"
 done
 echo "  (goal: 10000 forms under 1 s)"
 
 echo
 header "renumber_tabindex, 693-control VB6 form"
 "$here/vb6_form.sh" "$work/Big6.frm"
-row "  examples/renumber_tabindex.qmk" slow "$here/../examples/renumber_tabindex.qmk" "$work/Big6.frm"
+row "  examples/renumber_tabindex.qmk" slow whole "$here/../examples/renumber_tabindex.qmk" "$work/Big6.frm"
 echo "  (goal: under 1 s)"
 
 echo

@@ -116,8 +116,6 @@ void IndexRenamed(const Control& control, std::string_view oldName) {
   list.insert(std::lower_bound(list.begin(), list.end(), control.pos), control.pos);
 }
 
-void IndexControlsChanged(const Form& form) { Index().controlNames.erase(&form); }
-
 std::size_t IndexPositionOf(const Form* form) {
   const FormsIndex& x = Index();
   auto it = x.position.find(form);
