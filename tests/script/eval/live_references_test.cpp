@@ -112,6 +112,6 @@ TEST_P(LiveReferences, ShowTheChangeInTheNextReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LiveReferences, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<LiveCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<LiveCase>& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
