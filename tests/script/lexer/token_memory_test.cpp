@@ -113,7 +113,7 @@ const ScriptCase MemoryCases[] = {
      "Text1|Command1|Command2"},
 };
 INSTANTIATE_TEST_SUITE_P(Runs, TokenMemoryRunTest, ::testing::ValuesIn(MemoryCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Everything one reading leaves behind.
 struct Step {
