@@ -171,12 +171,16 @@ echo "  (goal: under 1 s)"
 
 echo
 echo "peak memory of a run (kB, /usr/bin/time -v)"
+# Variable assignments, and property sets (each an event the run streams out).
 peak() {
-  local bin="$1" count="$2"
-  printf 'Dim i, x As Variant\r\nFor i = 1 To %d\r\n  x = i\r\nNext\r\n' "$count" > "$work/assign_$count.qmk"
-  /usr/bin/time -v "$bin" run "$work/assign_$count.qmk" "$work/c100.frm" 2>&1 >/dev/null |
+  local bin="$1" count="$2" what="$3"
+  printf 'Dim i, x As Variant\r\nFor i = 1 To %d\r\n  %s\r\nNext\r\n' "$count" "$what" > "$work/peak.qmk"
+  /usr/bin/time -v "$bin" run "$work/peak.qmk" "$work/c100.frm" 2>&1 >/dev/null |
     awk '/Maximum resident set size/ { print $NF }'
 }
 for count in 10000 1000000; do
-  printf '  %-42s %12s\n' "$count assignments" "$(peak "$new" "$count")"
+  printf '  %-42s %12s\n' "$count assignments" "$(peak "$new" "$count" 'x = i')"
+done
+for count in 10000 1000000; do
+  printf '  %-42s %12s\n' "$count property sets" "$(peak "$new" "$count" 'Form1.Caption = i')"
 done
