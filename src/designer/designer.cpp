@@ -57,9 +57,9 @@ void Control::Put(int prop, PropValue v, bool dirty) {
 }
 
 Control* Lookup(ControlRef ref) {
-  if (ref == 0) return nullptr;
-  auto it = State().refs.find(ref);
-  return it == State().refs.end() ? nullptr : it->second;
+  const DesignerState& st = State();
+  const ControlRef at = ref - st.refBase;  // a ref from before the last reset wraps past the end
+  return ref != 0 && at < st.refs.size() ? st.refs[at] : nullptr;
 }
 
 Form* FormOf(ControlRef ref) {
@@ -70,12 +70,17 @@ Form* FormOf(ControlRef ref) {
 ControlRef NewRef(Control* c) {
   ControlRef r = State().nextRef++;
   if (State().nextRef == 0) State().nextRef = 1;  // after four billion refs; not reached in practice
-  State().refs[r] = c;
+  const ControlRef at = r - State().refBase;
+  if (at >= State().refs.size()) State().refs.resize(static_cast<std::size_t>(at) + 1, nullptr);
+  State().refs[at] = c;
   c->ref = r;
   return r;
 }
 
-void DropRef(ControlRef ref) { State().refs.erase(ref); }
+void DropRef(ControlRef ref) {
+  const ControlRef at = ref - State().refBase;
+  if (ref != 0 && at < State().refs.size()) State().refs[at] = nullptr;
+}
 
 const std::vector<Form*>& FormList() { return State().list; }
 
@@ -285,6 +290,7 @@ void ResetDesigner() {
   IndexClear();
   State().owned.clear();
   State().refs.clear();
+  State().refBase = State().nextRef;
   State().strings.clear();
   State().texts.clear();
   State().misuse = 0;

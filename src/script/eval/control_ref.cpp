@@ -96,6 +96,8 @@ Token ResolveControlRef(const char* nameIn, bool declaring) {
   bool dotFlag = false;
   bool indexFlag = false;
   double wantedIndex = 0;
+  constexpr int NotLookedUp = -2;
+  int nameVariable = NotLookedUp;  // the Control variable of the name as first given, once looked up
 
   // 1. The first form, through the first top-level window of the form class.
   const HWND formWindow = FindWindow(FormWindowClass, nullptr);
@@ -130,6 +132,7 @@ Token ResolveControlRef(const char* nameIn, bool declaring) {
   } else {
     // 3.1 A Control variable of that name that holds a form; the first variable of the name decides.
     const int v = FindControlVariable(name);
+    nameVariable = v;
     if (v >= 0 && static_cast<std::size_t>(v) < VariableTable.controls.size()) {
       const ControlRef held = VariableTable.controls[static_cast<std::size_t>(v)].control;
       if (IsFormControl(held)) {
@@ -212,7 +215,8 @@ Token ResolveControlRef(const char* nameIn, bool declaring) {
     } else {
       // 7.1 A Control variable, when no form was named.
       if (form == 0) {
-        const int v = FindControlVariable(name);
+        // The name is still the one of step 3.1, and nothing since has declared a variable.
+        const int v = nameVariable != NotLookedUp ? nameVariable : FindControlVariable(name);
         if (v >= 0 && static_cast<std::size_t>(v) < VariableTable.controls.size()) {
           const ControlRef held = VariableTable.controls[static_cast<std::size_t>(v)].control;
           if (held == 0) {
