@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <unordered_map>
 
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include "designer/form_file.h"
 #include "designer/form_reader.h"
 #include "designer/form_window.h"
+#include "designer/index.h"
 #include "designer/registry.h"
 #include "platform/display.h"
 #include "platform/events.h"
@@ -57,9 +59,9 @@ void Control::Put(int prop, PropValue v, bool dirty) {
 }
 
 Control* Lookup(ControlRef ref) {
-  if (ref == 0) return nullptr;
-  auto it = State().refs.find(ref);
-  return it == State().refs.end() ? nullptr : it->second;
+  const DesignerState& st = State();
+  const ControlRef at = ref - st.refBase;  // a ref from before the last reset wraps past the end
+  return ref != 0 && at < st.refs.size() ? st.refs[at] : nullptr;
 }
 
 Form* FormOf(ControlRef ref) {
@@ -70,19 +72,26 @@ Form* FormOf(ControlRef ref) {
 ControlRef NewRef(Control* c) {
   ControlRef r = State().nextRef++;
   if (State().nextRef == 0) State().nextRef = 1;  // after four billion refs; not reached in practice
-  State().refs[r] = c;
+  const ControlRef at = r - State().refBase;
+  if (at >= State().refs.size()) State().refs.resize(static_cast<std::size_t>(at) + 1, nullptr);
+  State().refs[at] = c;
   c->ref = r;
   return r;
 }
 
-void DropRef(ControlRef ref) { State().refs.erase(ref); }
+void DropRef(ControlRef ref) {
+  const ControlRef at = ref - State().refBase;
+  if (ref != 0 && at < State().refs.size()) State().refs[at] = nullptr;
+}
 
 const std::vector<Form*>& FormList() { return State().list; }
 
 void ActivateForm(Form* f) {
-  auto it = std::find(State().list.begin(), State().list.end(), f);
-  if (it == State().list.end()) return;
+  const std::size_t at = IndexPositionOf(f);
+  if (at == NotListed) return;
+  const auto it = State().list.begin() + static_cast<std::ptrdiff_t>(at);
   std::rotate(State().list.begin(), it, it + 1);
+  IndexFrontRotated(at);
 }
 
 void ActivateForm(ControlRef form) {
@@ -153,11 +162,7 @@ void PlaceWindow(Form& f) {
 LRESULT FormWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_DECORATIONCLICK) return OnDecorationClick(hwnd, wParam, lParam);
   if (msg == WM_ACTIVATE && LOWORD(wParam) != 0) {
-    for (Form* f : State().list)
-      if (f->hwnd == hwnd) {
-        ActivateForm(f);
-        break;
-      }
+    if (Form* f = IndexFormOfWindow(hwnd)) ActivateForm(f);
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -186,6 +191,7 @@ void RegisterForms(std::vector<std::unique_ptr<Form>>& forms) {
     for (auto& c : f->controls) NewRef(c.get());
     OpenWindow(*f);
     State().list.push_back(f.get());
+    IndexFormAppended(f.get());
     State().owned.push_back(std::move(f));
   }
   forms.clear();
@@ -224,7 +230,9 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
     } else if (SameName(c, v.text, c.index, true)) {
       return "another control has this name";
     }
+    std::string oldName = std::move(c.name);
     c.name = v.text;
+    IndexRenamed(c, oldName);
     return {};
   }
   if (IsStd(d, StdIndex)) {
@@ -412,8 +420,10 @@ void ResetDesigner() {
   for (Form* f : State().list)
     if (f->hwnd && IsWindow(f->hwnd)) DestroyWindow(f->hwnd);
   State().list.clear();
+  IndexClear();
   State().owned.clear();
   State().refs.clear();
+  State().refBase = State().nextRef;
   State().strings.clear();
   State().texts.clear();
   State().misuse = 0;
@@ -503,15 +513,13 @@ Status OpenFiles(const std::vector<std::string>& paths) {
   std::string project;
   // A file named twice (by another letter case, or a relative and an absolute
   // path) is one form: it is opened once, by the file it really is.
-  std::vector<std::pair<dev_t, ino_t>> seen;
+  std::set<std::pair<dev_t, ino_t>> seen;
   auto firstTime = [&seen](const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return true;  // the read that follows says why
-    const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
-    if (std::find(seen.begin(), seen.end(), id) != seen.end()) return false;
-    seen.push_back(id);
-    return true;
+    return seen.insert({st.st_dev, st.st_ino}).second;
   };
+  std::unordered_map<std::string, const Form*> byName;  // the forms loaded so far, by lower-case name
   for (const std::string& p : paths) {
     std::string bytes, why;
     if (!common::ReadWholeFile(p, bytes, why)) return Status::Error(p + ": " + why);
@@ -536,9 +544,8 @@ Status OpenFiles(const std::vector<std::string>& paths) {
       Status s = ParseForm(fb, fp, *f);
       if (!s.ok) return s;
       // A project cannot hold two forms of one name: a script would reach only one.
-      for (const auto& other : loaded)
-        if (common::EqualsAsciiNoCase(other->self.name, f->self.name))
-          return Status::Error(other->path + " and " + fp + " both hold a form named " + f->self.name);
+      const auto [other, added] = byName.emplace(Lower(f->self.name), f.get());
+      if (!added) return Status::Error(other->second->path + " and " + fp + " both hold a form named " + f->self.name);
       loaded.push_back(std::move(f));
     }
   }

@@ -19,7 +19,10 @@ namespace designer {
 struct DesignerState {
   std::vector<std::unique_ptr<Form>> owned;  // every open form, first opened first
   std::vector<Form*> list;                   // the forms list, most recently activated first
-  std::unordered_map<ControlRef, Control*> refs;
+  // The record of each ref given out since the last reset, by ref - refBase
+  // (refs are given out in order); nullptr once dropped.
+  std::vector<Control*> refs;
+  ControlRef refBase = 1;
   ControlRef nextRef = 1;  // never reset: a ref is never reused while the process lives
   std::unordered_map<std::uint32_t, std::string> strings;  // string handles given out
   std::unordered_map<std::uint32_t, std::string> texts;    // counted-text handles given out
