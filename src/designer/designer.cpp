@@ -363,6 +363,7 @@ void AttachControls(Form& f, int container, int slot, std::vector<std::unique_pt
   f.controls.insert(f.controls.begin() + static_cast<std::ptrdiff_t>(at),
                     std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
   for (Control* c : joined) NewRef(c);
+  IndexControlsChanged(f);
   f.renamedOrChanged = true;
 }
 
@@ -406,6 +407,7 @@ std::vector<std::unique_ptr<Control>> DetachControls(Form& f, const std::vector<
     }
   }
   f.controls = std::move(kept);
+  IndexControlsChanged(f);
   f.renamedOrChanged = true;
   return removed;
 }

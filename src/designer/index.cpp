@@ -90,6 +90,8 @@ void IndexClear() {
   x.controlNames.clear();
 }
 
+void IndexControlsChanged(const Form& form) { Index().controlNames.erase(&form); }
+
 void IndexRenamed(const Control& control, std::string_view oldName) {
   FormsIndex& x = Index();
   const Form* form = control.form;

@@ -86,6 +86,22 @@ TEST_F(DesignerEditsSeen, ADeletedControlWhoseNameAScriptTookComesBackUnderAFres
   EXPECT_EQ(ShownMessages("MsgBox Form1.Controls(0).Name\n"), "Command2");
 }
 
+// Names are looked up the same after controls joined or left the form, though
+// a run before them had looked names up already.
+TEST_F(DesignerEditsSeen, NamesAreFoundAfterControlsJoinAndLeave) {
+  EXPECT_EQ(ShownMessages("MsgBox Option2.Caption\nMsgBox Option3.Caption\n"), "Alone|Other");
+  ASSERT_TRUE(designer::DeleteControls({designer::FindByPath("Form1!Frame1")}).ok);
+  EXPECT_EQ(ShownMessages("MsgBox Option2.Caption\nMsgBox Option3.Caption\nMsgBox Command1.Caption\n"),
+            "Alone|Other|Go");
+  ASSERT_TRUE(designer::AddControl(designer::FindByPath("Form1"), "CommandButton", 0, 0, 0, 0,
+                                   designer::Snap::Grid).ok);
+  EXPECT_EQ(ShownMessages("MsgBox Command2.Caption\nMsgBox Option3.Caption\n"), "Command2|Other");
+  ASSERT_TRUE(designer::UndoDesignerEdit().ok);
+  ASSERT_TRUE(designer::UndoDesignerEdit().ok);
+  EXPECT_EQ(ShownMessages("MsgBox Option1(1).Caption\nMsgBox Option3.Caption\nMsgBox Command1.Caption\n"),
+            "B|Other|Go");
+}
+
 TEST_F(DesignerEditsSeen, AControlAddedBeforeARunIsFoundByNameAndByPlace) {
   ASSERT_TRUE(designer::AddControl(designer::FindByPath("Form1!Frame1"), "OptionButton", 120, 960, 0, 0,
                                    designer::Snap::Grid)
