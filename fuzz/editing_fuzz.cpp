@@ -111,6 +111,12 @@ void CheckForms() {
                     (i >= 0 && index >= 0 && i != index),
                 "names are unique but in arrays");
       names.emplace_back(name, index);
+      // The host finds it by its name.
+      bool found = false;
+      for (ControlRef n = HostNextControlNamed(f, name.c_str(), 0); n != 0 && !found;
+           n = HostNextControlNamed(f, name.c_str(), n))
+        found = n == k;
+      Require(found, "every control is found by its name");
     }
   }
 }
