@@ -232,6 +232,11 @@ Status Splice(Form& f, int container, int slot, const Clip& clip, Naming naming,
   if (!s.ok) return s;
   if (part.controls.size() != clip.count || part.controls.empty())
     return Status::Error("the controls cannot be pasted");
+  // Menus belong to the form itself, never to a control on it.
+  if (container >= 0)
+    for (const auto& c : part.controls)
+      if (c->cls->known && c->cls->name == "Menu")
+        return Status::Error("a menu can only be pasted onto its form");
   // Data a custom control keeps in its form's side file is not ours to read:
   // it cannot travel into another form's side file, so such a control stays.
   if (clip.path != f.path)
@@ -636,6 +641,10 @@ Status AddControl(ControlRef container, std::string_view className, double left,
                            [&](const std::string& t) { return common::EqualsAsciiNoCase(t, className); });
   if (tool == tools.end()) return Status::Error("no such control class in the toolbox");
   if (!CanContain(*box)) return Status::Error(box->name + " cannot hold controls");
+  // An MDI form holds only what can line its edges or has no window of its own.
+  if (box == &box->form->self && box->fileClass.find("MDIForm") != std::string::npos &&
+      *tool != "PictureBox" && *tool != "Timer")
+    return Status::Error("an MDI form holds only picture boxes and timers");
   const std::string fileClass = (IsLaterFamily(f.version) ? "VB." : "") + *tool;
   ClassDef* cls = ClassForFileName(fileClass);
   const int depth = (box == &f.self ? 0 : box->depth) + 1;

@@ -496,6 +496,38 @@ TEST_F(DesignerEditing, AddsTheDesignerRefusesChangeNothing) {
   EXPECT_FALSE(designer::CanUndoDesignerEdit());
 }
 
+TEST_F(DesignerEditing, AnMdiFormHoldsOnlyPictureBoxesAndTimers) {
+  Open({{"MDI.FRM", "VERSION 2.00\r\nBegin MDIForm MDIForm1 \r\n   Caption         =   \"M\"\r\nEnd\r\n"}});
+  const struct {
+    const char* cls;
+    bool added;
+  } cases[] = {
+      {"CommandButton", false}, {"Label", false}, {"Frame", false}, {"PictureBox", true}, {"Timer", true}};
+  for (const auto& c : cases) {
+    designer::Status s = designer::AddControl(Ref("MDIForm1"), c.cls, 0, 0, 0, 0, Snap::Grid);
+    EXPECT_EQ(s.ok, c.added) << c.cls;
+    if (!c.added) {
+      EXPECT_EQ(s.message, "an MDI form holds only picture boxes and timers");
+    }
+  }
+  EXPECT_EQ(Names("MDIForm1"), (std::vector<std::string>{"MDIForm1!Picture1", "MDIForm1!Timer1"}));
+  // Inside its picture box anything goes.
+  EXPECT_TRUE(designer::AddControl(Ref("MDIForm1!Picture1"), "CommandButton", 0, 0, 0, 0, Snap::Grid).ok);
+}
+
+TEST_F(DesignerEditing, AMenuIsPastedOnlyOntoItsForm) {
+  Open({{"FORM1.FRM",
+         Replaced(kForm, "End\r\nSub Command1_Click",
+                  "   Begin Menu mnuFile \r\n      Caption         =   \"&File\"\r\n   End\r\nEnd\r\nSub "
+                  "Command1_Click")}});
+  ASSERT_TRUE(designer::CopyControls({Ref("Form1!mnuFile")}).ok);
+  designer::Status s = designer::PasteControls(Ref("Form1!Frame1"), [](const std::string&) { return false; });
+  EXPECT_FALSE(s.ok);
+  EXPECT_EQ(s.message, "a menu can only be pasted onto its form");
+  ASSERT_TRUE(designer::PasteControls(Ref("Form1"), [](const std::string&) { return false; }).ok);
+  EXPECT_EQ(Names("Form1").back(), "Form1!Menu1");
+}
+
 // ---------------------------------------------------------------------------
 // Deleting.
 
@@ -930,7 +962,7 @@ TEST_F(DesignerEditing, RealFormsComeBackByteForByteFromEveryEditUndone) {
     ASSERT_TRUE(designer::UndoDesignerEdit().ok);
     EXPECT_EQ(designer::SerializeForm(form), bytes);
 
-    ASSERT_TRUE(designer::AddControl(form, "CommandButton", 120, 120, 0, 0, Snap::Grid).ok);
+    ASSERT_TRUE(designer::AddControl(form, "PictureBox", 120, 120, 0, 0, Snap::Grid).ok);
     ASSERT_TRUE(designer::UndoDesignerEdit().ok);
     EXPECT_EQ(designer::SerializeForm(form), bytes);
 
