@@ -290,13 +290,15 @@ Status Splice(Form& f, int container, int slot, const Clip& clip, Naming naming,
   }
 
   if (naming == Naming::Paste) {
-    std::map<std::string, bool> answers;  // one question for each name
-    std::vector<std::string> taken;
+    std::map<std::string, bool> answers;    // one question for each name
+    std::vector<std::string> taken, given;  // names of the pasted controls; the fresh ones among them
     for (auto& m : part.controls) {
       std::vector<Control*> same;
       for (auto& o : f.controls)
         if (SameName(o->name, m->name)) same.push_back(o.get());
-      bool clash = !same.empty() || SameName(f.self.name, m->name);
+      bool clash =
+          !same.empty() || SameName(f.self.name, m->name) ||
+          std::any_of(given.begin(), given.end(), [&](const std::string& g) { return SameName(g, m->name); });
       if (!clash) {
         taken.push_back(m->name);
         continue;
@@ -315,6 +317,7 @@ Status Splice(Form& f, int container, int slot, const Clip& clip, Naming naming,
         m->name = FreshName(f, *m->cls, taken);
         m->index = -1;
         taken.push_back(m->name);
+        given.push_back(m->name);
         continue;
       }
       // The control that had the name alone becomes the array's first member.

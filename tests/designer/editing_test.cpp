@@ -698,6 +698,27 @@ TEST_F(DesignerEditing, PastingAFrameBetweenFormsBringsItsContentsAndAsksNothing
             std::string::npos);
 }
 
+TEST_F(DesignerEditing, AFreshNameGivenInAPasteIsNotGivenTwice) {
+  const char two[] =
+      "VERSION 2.00\r\n"
+      "Begin Form Form2 \r\n"
+      "   Begin CommandButton Command1 \r\n"
+      "   End\r\n"
+      "   Begin CommandButton Command2 \r\n"
+      "   End\r\n"
+      "End\r\n";
+  const char one[] =
+      "VERSION 2.00\r\n"
+      "Begin Form Form3 \r\n"
+      "   Begin CommandButton Command1 \r\n"
+      "   End\r\n"
+      "End\r\n";
+  Open({{"FORM2.FRM", two}, {"FORM3.FRM", one}});
+  ASSERT_TRUE(designer::CopyControls({Ref("Form2!Command1"), Ref("Form2!Command2")}).ok);
+  ASSERT_TRUE(designer::PasteControls(Ref("Form3"), [](const std::string&) { return false; }).ok);
+  EXPECT_EQ(Names("Form3"), (std::vector<std::string>{"Form3!Command1", "Form3!Command2", "Form3!Command3"}));
+}
+
 TEST_F(DesignerEditing, PastesBetweenFileVersionsAreRefused) {
   Open({{"FORM1.FRM", kForm}, {"six.frm", kLater}});
   ASSERT_TRUE(designer::CopyControls({Ref("Form1!Command1")}).ok);
