@@ -159,12 +159,19 @@ class VariableText {
 // and its number test are remembered beside it once worked out, since a loop
 // reads the same variable again and again: they are what reading the text
 // gives, never anything else, and every store replaces them with the text.
+//
+// A number stored is kept as the number until somebody reads the text: its
+// text form is written out then, exactly as the store would have written it.
+// A loop's counter and sums are mostly read back only as numbers.
 class VariantVariable {
  public:
   VariantVariable(std::string name, std::string_view text = {});
 
   const std::string& Name() const { return name_; }
-  std::string_view Text() const { return text_.View(); }
+  std::string_view Text() const {
+    if (textPending_) WriteNumberText();
+    return text_.View();
+  }
   // The name as the tokenizer compares it: its length, and its first eight
   // characters folded to small letters, packed into one word.
   std::size_t NameLength() const { return name_.size(); }
@@ -182,15 +189,35 @@ class VariantVariable {
   // The text is exactly the language's text form of Reading().
   bool TextIsNumberForm() const { return numberForm_; }
 
-  // Takes the current value's text (written out here straight from the number
-  // when it is not written out yet).
-  void Store(CurrentValueRecord& value);
+  // Takes the current value: its text, or a number whose text is not written
+  // out yet as that number, to be written out when first read.
+  void Store(CurrentValueRecord& value) {
+    if (!value.TextPending()) {
+      StoreText(value);
+      return;
+    }
+    const double x = value.number;
+    pendingNumber_ = x;
+    textPending_ = true;
+    numberForm_ = true;
+    // The text form of a whole number below 1e15 is exact, so it reads back
+    // as the number itself; a negative zero is written 0, which reads as a
+    // positive one. Other numbers are read from their text when first needed.
+    reading_ = x + 0.0;
+    readingKind_ = KindNumber;
+    readingKnown_ = x > -1e15 && x < 1e15 && static_cast<double>(static_cast<std::int64_t>(x)) == x;
+  }
 
  private:
   void LearnReading();
+  void StoreText(CurrentValueRecord& value);
+  void WriteNumberText() const;
 
   std::string name_;
-  VariableText text_;
+  // The text, unless textPending_: then the text form of pendingNumber_.
+  mutable VariableText text_;
+  mutable bool textPending_ = false;
+  double pendingNumber_ = 0;
   std::uint64_t key_ = 0;
   double reading_ = 0;
   ValueKind readingKind_ = KindNumber;

@@ -65,27 +65,21 @@ VariantVariable::VariantVariable(std::string name, std::string_view text)
 }
 
 void VariantVariable::LearnReading() {
-  reading_ = ReadNumericText(text_.View());
-  readingKind_ = PassesNumberTest(text_.View()) ? KindNumber : KindText;
+  const std::string_view text = Text();
+  reading_ = ReadNumericText(text);
+  readingKind_ = PassesNumberTest(text) ? KindNumber : KindText;
   readingKnown_ = true;
 }
 
-void VariantVariable::Store(CurrentValueRecord& value) {
-  if (value.TextPending()) {
-    // The number's text form, written once, here.
-    char form[MaxNumberTextLength];
-    text_.AssignNumberText(form, FormatNumberTo(value.number, form));
-    numberForm_ = true;
-    // The text form of a whole number below 1e15 is exact, so it reads back
-    // as the number itself; a negative zero is written 0, which reads as a
-    // positive one. Other numbers are read from their text when first needed.
-    const double x = value.number;
-    reading_ = x + 0.0;
-    readingKind_ = KindNumber;
-    readingKnown_ = std::fabs(x) < 1e15 && static_cast<double>(static_cast<std::int64_t>(x)) == x;
-    return;
-  }
+void VariantVariable::WriteNumberText() const {
+  char form[MaxNumberTextLength];
+  text_.AssignNumberText(form, FormatNumberTo(pendingNumber_, form));
+  textPending_ = false;
+}
+
+void VariantVariable::StoreText(CurrentValueRecord& value) {
   text_.Assign(value.Text());
+  textPending_ = false;
   numberForm_ = false;
   reading_ = value.number;
   readingKind_ = value.ReadingKind();
