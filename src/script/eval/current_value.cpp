@@ -194,6 +194,9 @@ ValueKind SetCurrentText(std::string_view t) {
 
 // Rounds to a whole number, halves away from zero.
 double RoundHalfAway(double x) {
+  // A whole number, as most operands are, is its own rounding (a negative
+  // zero included, as below).
+  if (x > -1e15 && x < 1e15 && static_cast<double>(static_cast<std::int64_t>(x)) == x) return x;
   if (x > 0) {
     const double f = std::floor(x);
     return (x - f < 0.5) ? f : std::ceil(x);

@@ -175,6 +175,7 @@ ValueKind ApplyMulDiv(double left, double right, Token t) {
 }
 
 ValueKind EvalLevel(int minLevel);
+inline ValueKind EvalOperand(int level);
 
 // & and its right operand: the joined texts, kind by the number test.
 [[gnu::noinline]] ValueKind ApplyConcat(Token t) {
@@ -183,7 +184,7 @@ ValueKind EvalLevel(int minLevel);
   std::string joined;
   static_cast<void>(CurrentValue.Text());
   joined.swap(CurrentValue.MutableText());
-  if (EvalLevel(LevelAddSub) == KindFailed) return FailLevel(MsgIllegalConcat, t);
+  if (EvalOperand(LevelConcat) == KindFailed) return FailLevel(MsgIllegalConcat, t);
   // The joined text is kept whole, however long: nothing is cut silently.
   joined += CurrentValue.Text();
   CurrentValue.MutableText().swap(joined);
@@ -198,7 +199,7 @@ ValueKind EvalLevel(int minLevel);
   const bool leftPending = CurrentValue.TextPending();
   std::string leftText;
   if (!leftPending) leftText = CurrentValue.Text();
-  const ValueKind r2 = EvalLevel(LevelConcat);
+  const ValueKind r2 = EvalOperand(LevelComparison);
   if (r2 == KindFailed) return FailLevel(MsgIllegalComparison, t);
   int holds = 0;
   if (r == KindNumber && r2 == KindNumber) {
@@ -222,8 +223,10 @@ ValueKind EvalLevel(int minLevel);
 // looser can follow (the tighter levels have returned). Every token is read in
 // the same order as by that nesting, so reports and side effects come in the
 // same order too.
-ValueKind EvalLevel(int minLevel) {
-  ValueKind r = EvalPrimary();
+//
+// Climb goes on from an operand already read, at minLevel and up; EvalLevel
+// reads that operand first.
+ValueKind Climb(int minLevel, ValueKind r) {
   int maxLevel = LevelPower;
   for (;;) {
     if (r == KindFailed) return r;
@@ -246,9 +249,7 @@ ValueKind EvalLevel(int minLevel) {
       continue;
     }
     const double left = CurrentValue.number;
-    // The tightest level's operand is a primary alone: nothing behind it is read
-    // before the power is computed.
-    const ValueKind right = level == LevelPower ? EvalPrimary() : EvalLevel(level + 1);
+    const ValueKind right = EvalOperand(level);
     if (right != KindNumber) return FailLevel(OperatorMessage(t), t);
     const double x = CurrentValue.number;
     switch (level) {
@@ -270,6 +271,24 @@ ValueKind EvalLevel(int minLevel) {
     }
     r = KindNumber;
   }
+}
+
+ValueKind EvalLevel(int minLevel) { return Climb(minLevel, EvalPrimary()); }
+
+// The right operand of an operator at level: EvalLevel(level + 1), and for the
+// tightest level a primary alone, so that nothing behind it is read before the
+// power is computed. Most operands are a primary followed by an operator that
+// binds no tighter (or by the end of the expression): that token is read and
+// pushed back here, exactly as the level above would read it, and the climb
+// is not entered at all.
+inline ValueKind EvalOperand(int level) {
+  const ValueKind r = EvalPrimary();
+  if (level == LevelPower || r == KindFailed) return r;
+  if (r != KindNumber && level + 1 > LevelConcat) return r;
+  const Token t = NextOperatorToken();
+  PushBack(t);
+  if (OperatorLevel(t) <= level) return r;
+  return Climb(level + 1, r);
 }
 
 // Primary := literal | True | False | "(" expr ")" | "-" expr | "Not" expr | variable | control | property | function.
