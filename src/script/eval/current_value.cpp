@@ -73,6 +73,12 @@ double ReadNumericText(std::string_view t) {
       }
     }
   }
+  // A text that starts with anything but white space, a sign, a digit or the
+  // point has no reading, as the general reading below finds too.
+  if (n != 0) {
+    const auto first = static_cast<unsigned char>(t[0]);
+    if (!IsSpaceChar(first) && !IsDigitChar(first) && first != '+' && first != '-' && first != '.') return 0;
+  }
   auto at = [&](std::size_t k) -> int { return k < n ? static_cast<unsigned char>(t[k]) : -1; };
 
   while (IsSpaceChar(at(i))) ++i;
@@ -192,11 +198,20 @@ ValueKind SetCurrentText(std::string_view t) {
   return v.readingKind;
 }
 
+ValueKind ClassifyCurrentText() {
+  CurrentValueRecord& v = CurrentValue;
+  const std::string_view t = v.storedText;
+  const double reading = ReadNumericText(t);
+  const bool number = t.empty() || t[0] == '0' || (t.size() >= 2 && t[0] == '-' && t[1] == '0') || reading != 0;
+  v.number = reading;
+  v.textPending = false;
+  v.readingKnown = true;
+  v.readingKind = number ? KindNumber : KindText;
+  return v.readingKind;
+}
+
 // Rounds to a whole number, halves away from zero.
 double RoundHalfAway(double x) {
-  // A whole number, as most operands are, is its own rounding (a negative
-  // zero included, as below).
-  if (x > -1e15 && x < 1e15 && static_cast<double>(static_cast<std::int64_t>(x)) == x) return x;
   if (x > 0) {
     const double f = std::floor(x);
     return (x - f < 0.5) ? f : std::ceil(x);

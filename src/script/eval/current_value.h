@@ -12,6 +12,8 @@ inline void SetCurrentNumber(double x) {
   CurrentValue.textPending = true;
 }
 [[nodiscard]] ValueKind SetCurrentText(std::string_view t);
+// SetCurrentText of the current text itself: its reading and kind, the text left as it is.
+[[nodiscard]] ValueKind ClassifyCurrentText();
 double RoundHalfAway(double x);
 
 // Reads Variant variable index into the current value, as SetCurrentText of its text does.

@@ -181,14 +181,13 @@ inline ValueKind EvalOperand(int level);
 [[gnu::noinline]] ValueKind ApplyConcat(Token t) {
   // The left text is taken over, not copied: the right operand sets its own
   // value before anything reads the current text again.
-  std::string joined;
   static_cast<void>(CurrentValue.Text());
-  joined.swap(CurrentValue.MutableText());
+  std::string joined = std::move(CurrentValue.MutableText());
   if (EvalOperand(LevelConcat) == KindFailed) return FailLevel(MsgIllegalConcat, t);
   // The joined text is kept whole, however long: nothing is cut silently.
   joined += CurrentValue.Text();
-  CurrentValue.MutableText().swap(joined);
-  return SetCurrentText(CurrentValue.Text());
+  CurrentValue.MutableText() = std::move(joined);
+  return ClassifyCurrentText();
 }
 
 // A comparison and its right operand: numbers when both are numbers, else texts; -1 or 0.
