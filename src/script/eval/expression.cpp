@@ -125,7 +125,7 @@ static_assert(TokRParen < 256 && KwCount_ < 256, "every operator token indexes t
 
 // The level of an infix operator, LevelNone for any other token.
 inline int OperatorLevel(Token t) {
-  if (t < 0 || t >= 256) return LevelNone;
+  if (static_cast<std::uint16_t>(t) >= 256) return LevelNone;
   return OperatorLevels[static_cast<std::size_t>(t)];
 }
 
@@ -142,6 +142,37 @@ const char* OperatorMessage(Token op) {
     case KwMod: return MsgIllegalMod;
     case TokPower: return MsgIllegalPower;
     default: return MsgIllegalComparison;
+  }
+}
+
+// left Mod right for whole numbers below 2^31 in size whose remainder is not
+// 0: the integer remainder, which is exactly what the general rule below
+// gives them. Its quotient is never rounded across a whole number (the
+// rounding error stays below 1 / |right|), the fraction q - i is exact, and
+// the remainder it is multiplied back to lies within 2^-21 of the integer one.
+// A remainder of 0 keeps the general rule, which decides the sign of the zero.
+inline bool WholeRemainder(double left, double right, double& result) {
+  constexpr double Bound = 2147483648.0;
+  if (!(left > -Bound && left < Bound && right > -Bound && right < Bound)) return false;
+  const auto a = static_cast<std::int64_t>(left);
+  const auto b = static_cast<std::int64_t>(right);
+  if (static_cast<double>(a) != left || static_cast<double>(b) != right || b == 0) return false;
+  const std::int64_t r = a % b;
+  if (r == 0) return false;
+  result = static_cast<double>(r);
+  return true;
+}
+
+// Whether left op right holds for two numbers.
+inline bool NumbersHold(double left, double right, Token op) {
+  switch (op) {
+    case TokEqual: return left == right;
+    case TokNotEqual: return left != right;
+    case TokLess: return left < right;
+    case TokLessEqual: return left <= right;
+    case TokGreater: return left > right;
+    case TokGreaterEqual: return left >= right;
+    default: return false;
   }
 }
 
@@ -163,6 +194,7 @@ ValueKind ApplyMulDiv(double left, double right, Token t) {
     result = q;
   } else {
     if (right == 0) return FailLevel(MsgModuloByZero, t);
+    if (WholeRemainder(left, right, result)) return StoreArithmetic(result, t) ? KindNumber : KindFailed;
     const double q = left / right;
     std::int32_t i = 0;
     if (!TruncateToInt32(q, i)) return FailLevel(MsgOverflow, t);
@@ -202,7 +234,7 @@ inline ValueKind EvalOperand(int level);
   if (r2 == KindFailed) return FailLevel(MsgIllegalComparison, t);
   int holds = 0;
   if (r == KindNumber && r2 == KindNumber) {
-    holds = CompareNumbers(leftNumber, CurrentValue.number, t);
+    holds = NumbersHold(leftNumber, CurrentValue.number, t) ? 1 : 0;
   } else {
     if (leftPending) FormatNumber(leftNumber, leftText);
     holds = CompareTexts(leftText, CurrentValue.Text(), t);
@@ -417,17 +449,7 @@ ValueKind EvaluateExpression() {
 bool IsComparisonToken(Token t) { return t >= TokEqual && t <= TokNotEqual; }
 
 // 1 when left op right holds for two numbers, else 0.
-int CompareNumbers(double left, double right, Token op) {
-  switch (op) {
-    case TokEqual: return left == right;
-    case TokNotEqual: return left != right;
-    case TokLess: return left < right;
-    case TokLessEqual: return left <= right;
-    case TokGreater: return left > right;
-    case TokGreaterEqual: return left >= right;
-    default: return 0;
-  }
-}
+int CompareNumbers(double left, double right, Token op) { return NumbersHold(left, right, op) ? 1 : 0; }
 
 // 1 when left op right holds for two texts: bytes as unsigned under Binary,
 // letter case aside under Text (the letters of the texts' code page).
