@@ -162,8 +162,8 @@ ValueKind CallTextFunction(Token fn) {
     // Only the length counts: the argument stays where it is, as the other
     // functions leave it once they have handed it back.
     if (!EvaluateAnyArgument()) return KindFailed;
-    const auto length = static_cast<double>(CurrentValue.Text().size());
-    static_cast<void>(CurrentValue.MutableText());
+    const auto length = static_cast<double>(CurrentValue.TextLength());
+    CurrentValue.readingKnown = false;
     if (!ExpectArgumentToken(TokRParen, MsgCloseParenMissing)) return KindFailed;
     SetCurrentNumber(length);
     return KindNumber;

@@ -27,8 +27,9 @@ inline ValueKind ReadVariantVariable(int index) {
     return KindNumber;
   }
   const ValueKind kind = v.ReadingKind();
-  const std::string_view text = v.Text();
-  value.MutableText().assign(text.data(), text.size());
+  // The text stays where it is until somebody reads it.
+  value.textPending = false;
+  value.sourceVariable = index;
   value.number = reading;
   value.readingKnown = true;
   value.readingKind = kind;

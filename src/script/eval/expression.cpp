@@ -312,7 +312,7 @@ ValueKind EvalLevel(int minLevel) { return Climb(minLevel, EvalPrimary()); }
 // binds no tighter (or by the end of the expression): that token is read and
 // pushed back here, exactly as the level above would read it, and the climb
 // is not entered at all.
-inline ValueKind EvalOperand(int level) {
+[[gnu::always_inline]] inline ValueKind EvalOperand(int level) {
   const ValueKind r = EvalPrimary();
   if (level == LevelPower || r == KindFailed) return r;
   if (r != KindNumber && level + 1 > LevelConcat) return r;

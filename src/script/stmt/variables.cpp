@@ -77,8 +77,18 @@ void VariantVariable::WriteNumberText() const {
   textPending_ = false;
 }
 
-void VariantVariable::StoreText(CurrentValueRecord& value) {
-  text_.Assign(value.Text());
+void VariantVariable::StoreText(CurrentValueRecord& value, int self) {
+  const int source = value.sourceVariable;
+  if (source >= 0 && static_cast<std::size_t>(source) < VariableTable.variants.size()) {
+    // Another variable's text, copied straight from there; a variable stored
+    // into itself keeps its text.
+    if (source != self) text_.Assign(VariableTable.variants[static_cast<std::size_t>(source)].Text());
+  } else if (value.Text().size() > VariableText::ShortCapacity) {
+    text_.TakeLong(value.storedText);
+    value.sourceVariable = self;
+  } else {
+    text_.Assign(value.Text());
+  }
   textPending_ = false;
   numberForm_ = false;
   reading_ = value.number;
@@ -98,7 +108,8 @@ int FindVariantVariable(const char* name) {
 // Declarations: a block of "Dim name [, name ...] As Variant | Control" at the top of the script.
 void DeclareVariables() {
   EngineStateRecord& s = EngineState;
-  // 1. Both lists start empty.
+  // 1. Both lists start empty (the current value keeps its text).
+  if (!CurrentValue.TextPending() && CurrentValue.sourceVariable >= 0) CurrentValue.TakeSourceText();
   VariableTable.variants.clear();
   VariableTable.controls.clear();
 
@@ -215,11 +226,13 @@ void AssignVariable() {
 // A Variant variable takes the text of CurrentValue, kept whole.
 void StoreVariantText(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= VariableTable.variants.size()) return;
-  VariableTable.variants[static_cast<std::size_t>(index)].Store(CurrentValue);
+  VariableTable.variants[static_cast<std::size_t>(index)].Store(CurrentValue, index);
 }
 
 // The end of a run frees every variable.
 void ReleaseVariables() {
+  // The current value outlives the variables: a text it reads from one is copied out first.
+  if (!CurrentValue.TextPending() && CurrentValue.sourceVariable >= 0) CurrentValue.TakeSourceText();
   std::vector<VariantVariable>().swap(VariableTable.variants);
   std::vector<ControlVariable>().swap(VariableTable.controls);
 }

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,69 @@ TEST_F(NumberTextOnDemandTest, FunctionsOfTheTextSeeTheTextForm) {
     ASSERT_EQ(shown.size(), 1u) << c.script;
     EXPECT_EQ(shown[0], c.shown) << c.script;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The current value may read its text from the variable it was read from,
+// and a long text stored is handed over to the variable: in any order of
+// reads, stores and new values, every text read is the one copied eagerly.
+TEST_F(NumberTextOnDemandTest, TextsReadFromVariablesAreTheTextsTheyHeld) {
+  VariableTable.variants.emplace_back("b");
+  VariableTable.variants.emplace_back("c");
+  std::mt19937_64 random(5);
+  std::vector<std::string> model(3);
+  std::string current;
+  const auto someText = [&] {
+    const std::size_t length = random() % 3 == 0 ? 33 + random() % 80 : random() % 12;
+    std::string t;
+    for (std::size_t i = 0; i < length; ++i) t.push_back(static_cast<char>('a' + random() % 26));
+    if (random() % 4 == 0 && !t.empty()) t[0] = '7';
+    return t;
+  };
+  for (int step = 0; step < 30000; ++step) {
+    const auto k = static_cast<int>(random() % 3);
+    const std::string what = "step " + std::to_string(step);
+    switch (random() % 7) {
+      case 0:
+      case 1:
+        (void)ReadVariantVariable(k);
+        current = model[static_cast<std::size_t>(k)];
+        break;
+      case 2:
+      case 3:
+        StoreVariantText(k);
+        model[static_cast<std::size_t>(k)] = current;
+        break;
+      case 4:
+        current = someText();
+        (void)SetCurrentText(current);
+        break;
+      case 5:
+        SetCurrentNumber(static_cast<double>(random() % 1000) / 8);
+        current = NumberToText(CurrentValue.number);
+        break;
+      default:
+        // Looking at the text, or only at its length, as Len does.
+        if (random() & 1) {
+          EXPECT_EQ(CurrentValue.Text(), current) << what;
+        } else {
+          EXPECT_EQ(CurrentValue.TextLength(), current.size()) << what;
+        }
+        break;
+    }
+    if (random() % 5 == 0) {
+      const auto j = static_cast<std::size_t>(random() % 3);
+      EXPECT_EQ(VariableTable.variants[j].Text(), model[j]) << what;
+    }
+  }
+  // The end of a run frees the variables; the current value keeps its text.
+  (void)ReadVariantVariable(1);
+  current = model[1];
+  ReleaseVariables();
+  EXPECT_EQ(CurrentValue.Text(), current);
 }
 
 }  // namespace
