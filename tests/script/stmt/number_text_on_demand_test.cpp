@@ -81,8 +81,8 @@ TEST_F(NumberTextOnDemandTest, TheTextIsTheNumbersTextFormWhateverIsReadFirst) {
 }
 
 TEST_F(NumberTextOnDemandTest, ATextStoredAfterANumberReplacesIt) {
-  for (const char* stored : {"", "abc", "12 apples", "007", std::string(100, 'z').c_str()}) {
-    const std::string expected = stored;
+  const std::string texts[] = {"", "abc", "12 apples", "007", std::string(100, 'z')};
+  for (const std::string& expected : texts) {
     SetCurrentNumber(42.5);
     StoreVariantText(0);
     (void)SetCurrentText(expected);
