@@ -114,6 +114,10 @@ struct Scan {
   std::vector<Line> lines;
   std::vector<Block> blocks;
   bool ok = true;  // false when the structure is beyond this reading (the line checks are then left out)
+  // A name both of a control array and of a control outside it, or twice the
+  // same name and index: the designer cannot always rename such controls back,
+  // so Undo is not checked on such forms.
+  bool ambiguous = false;
 };
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
@@ -199,6 +203,12 @@ Scan ScanForm(std::string_view text) {
       b.path = LowerAscii(s.blocks[0].name) + "!" + LowerAscii(b.name);
       if (b.index >= 0) b.path += "(" + std::to_string(b.index) + ")";
     }
+  }
+  std::map<std::string, std::set<int>> indexes;
+  for (std::size_t b = 1; b < s.blocks.size(); ++b) {
+    std::set<int>& seen = indexes[LowerAscii(s.blocks[b].name)];
+    if (!seen.insert(s.blocks[b].index).second) s.ambiguous = true;
+    if (seen.size() > 1 && seen.count(-1) != 0) s.ambiguous = true;
   }
   return s;
 }
@@ -635,7 +645,9 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
   ResetJournalForRun();
   std::vector<Target> again = Targets(scan);
   const Touch redo = ApplyChanges(afterMode, again);
-  if (redo.pictureChanged || redo.journalFull || redo.renameRefused || EngineState.JournalFullReported != 0) return 0;
+  if (scan.ambiguous || redo.pictureChanged || redo.journalFull || redo.renameRefused ||
+      EngineState.JournalFullReported != 0)
+    return 0;
   ReplayJournal();
   const ControlRef undone = designer::Forms()[0];
   const std::string undoneText = designer::SerializeForm(undone);

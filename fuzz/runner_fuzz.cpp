@@ -4,15 +4,16 @@
 // folder, one file under two names, two files of one form name, a project, and
 // another writer's temporary files) runs in-process against a sandbox made
 // afresh for each input. The runner's contract:
-//   - no input changes unless --write was given and the run succeeded (exit 0);
+//   - no input changes unless --write was given and the run succeeded (exit 0; with
+//     --keep-going or --keep-partial, also a run that failed or was stopped);
 //   - exit 2 means nothing was written;
 //   - no temporary file is left behind, and another writer's are not touched;
 //   - a run stopped or failed midway saves nothing, unless --keep-partial;
 //   - a form saved into a folder has its own side file beside it;
 //   - two files of one form name, or of one file name into one folder, never both succeed;
 //   - memory stays bounded (-rss_limit_mb).
-// First byte: the script; then one token a byte (an option takes its value
-// from the next byte).
+// First byte: the script; second: whether s.qmk comes first; then one token a
+// byte (a path or an option's value takes the next byte).
 #include <fcntl.h>
 #include <sanitizer/common_interface_defs.h>
 #include <sys/stat.h>
@@ -53,9 +54,9 @@ const char* const kScripts[] = {
     // A change, a long loop a timeout stops, then the end.
     "Dim i As Variant\nForms(0).Caption = \"QMHALF\"\nFor i = 1 To 4000\n  Forms(0).Tag = i\nNext\n"
     "Forms(0).Caption = \"QMDONE\"\n",
-    // Every form changed, the last one so that it cannot be saved.
+    // Every form changed, the last one to what is typed (a line break cannot be saved).
     "Dim i As Variant\nFor i = 0 To Forms.Count - 1\n  Forms(i).Caption = \"QMDONE\"\nNext\n"
-    "Forms(Forms.Count - 1).Caption = \"a\" & Chr(13) & Chr(10) & \"b\"\n",
+    "i = Forms.Count - 1\nForms(i).Caption = InputBox(\"Caption?\")\n",
     // No change at all.
     "Dim x As Variant\nx = 1\n",
     // A change, then Exit Script: a normal end.
@@ -63,7 +64,7 @@ const char* const kScripts[] = {
     // A change when the user says yes.
     "If MsgBox(\"Change?\", 4) = 6 Then Forms(0).Caption = \"QMDONE\"\n",
     // A picture of one form copied to the last, whose side file holds list items.
-    "Forms(Forms.Count - 1).Icon = Forms(0).Icon\nForms(0).Caption = \"QMDONE\"\n",
+    "Dim i As Variant\ni = Forms.Count - 1\nForms(i).Icon = Forms(0).Icon\nForms(0).Caption = \"QMDONE\"\n",
 };
 
 std::string FrxBlob(std::string_view bytes) {
@@ -241,7 +242,7 @@ Command MakeCommand(const std::uint8_t* data, std::size_t size) {
     return Spelled(canonical, static_cast<std::uint8_t>(b / kPathCount));
   };
   // The script comes first most of the time.
-  if ((size == 0 || data[0] % 8 != 0)) {
+  if (next() % 8 != 0) {
     c.args.push_back("s.qmk");
     c.positional.push_back("s.qmk");
   }
@@ -270,7 +271,12 @@ Command MakeCommand(const std::uint8_t* data, std::size_t size) {
       case 9: c.args.push_back("--diff"); break;
       case 10: c.args.push_back("--timeout"); c.args.push_back(kNumbers[next() % 12]); break;
       case 11: c.args.push_back("--answer"); c.args.push_back(kAnswers[next() % 8]); break;
-      case 12: c.args.push_back("--input"); c.args.push_back(next() % 2 ? "typed" : ""); break;
+      case 12: {
+        const std::uint8_t b = next();
+        c.args.push_back("--input");
+        c.args.push_back(b % 3 == 0 ? "typed" : b % 3 == 1 ? "line\r\nbreak" : "");
+        break;
+      }
       case 13: c.args.push_back("--select"); c.args.push_back(kSelects[next() % 6]); break;
       case 14: c.args.push_back("--replay"); c.args.push_back(kNumbers[next() % 12]); break;
       case 15: c.args.push_back("--each"); c.each = true; break;
@@ -356,7 +362,10 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
     for (const Entry& e : kPaths)
       if (cmd.positional[k] == e.name)
         for (const char* n : e.closure) (k == 0 ? scriptInputs : formInputs).insert(n);
-  const bool written = cmd.write && status == 0;
+  // --write saves after a run that succeeded; --keep-going also after some runs
+  // failed, and --keep-partial also what a failed or stopped run had done.
+  const bool written = cmd.write && !cmd.check &&
+                       (status == 0 || (cmd.keepGoing && status == 1) || (cmd.keepPartial && (status == 1 || status == 3)));
   const std::string traceFile = cmd.trace.empty() ? std::string() : cmd.trace == "L.FRM" ? "G.FRM" : cmd.trace;
   auto isTrace = [&](const std::string& rel) {
     return !traceFile.empty() && (rel == traceFile || (traceFile == "F2.FRM" && rel == "F.FRM") ||
@@ -434,6 +443,11 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
       for (const auto& [name, files] : byFileName)
         Require(files.size() < 2, "two forms of one file name are not saved into one folder", name + " | " + what);
   }
+  // The built-in sample has no files: --write without forms writes none.
+  if (cmd.write && cmd.positional.size() <= 1)
+    for (const auto& [rel, now] : after)
+      if (!isTrace(rel) && (before.count(rel) == 0 || !Same(before.at(rel), now)))
+        Require(false, "--write without forms writes no file", rel + " | " + what);
   // A check run writes nothing.
   if (cmd.check && (status == 0 || status == 4))
     for (const auto& [rel, was] : before)
