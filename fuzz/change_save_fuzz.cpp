@@ -220,33 +220,40 @@ struct FrxRef {
 };
 
 std::vector<FrxRef> RefsIn(std::string_view line) {
+  // The value of a "Name = value" line that is one reference, a comment allowed after it.
   std::vector<FrxRef> out;
-  const std::string low = LowerAscii(line);
-  std::size_t at = 0;
-  while ((at = low.find(".frx", at)) != std::string::npos) {
-    std::size_t end = at + 4;
-    std::size_t start = at;
-    while (start > 0 && line[start - 1] != '"' && line[start - 1] != ' ' && line[start - 1] != '=' &&
-           line[start - 1] != '\t' && line[start - 1] != '$')
-      --start;
-    std::size_t colon = end;
-    if (colon < line.size() && line[colon] == '"') ++colon;
-    at = end;
-    if (colon >= line.size() || line[colon] != ':') continue;
-    std::size_t i = colon + 1;
-    std::uint64_t off = 0;
-    int digits = 0;
-    while (i < line.size() && digits <= 8) {
-      char c = line[i];
-      int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-      if (d < 0) break;
-      off = off * 16 + static_cast<std::uint64_t>(d);
-      ++digits;
-      ++i;
-    }
-    if (digits == 0 || digits > 8) continue;
-    out.push_back({std::string(line.substr(start, end - start)), static_cast<std::uint32_t>(off)});
+  const std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return out;
+  std::string_view v = Trim(line.substr(eq + 1));
+  if (!v.empty() && v.front() == '$') v.remove_prefix(1);
+  std::string file;
+  std::size_t colon;
+  if (!v.empty() && v.front() == '"') {
+    const std::size_t close = v.find('"', 1);
+    if (close == std::string_view::npos || close + 1 >= v.size() || v[close + 1] != ':') return out;
+    file = std::string(v.substr(1, close - 1));
+    colon = close + 1;
+  } else {
+    colon = v.find(':');
+    if (colon == std::string_view::npos || colon == 0) return out;
+    file = std::string(v.substr(0, colon));
+    if (file.find_first_of(" \t'\"") != std::string::npos) return out;
   }
+  if (LowerAscii(file).size() < 4 || LowerAscii(file).compare(file.size() - 4, 4, ".frx") != 0) return out;
+  std::size_t i = colon + 1;
+  std::uint64_t off = 0;
+  int digits = 0;
+  while (i < v.size()) {
+    const char c = v[i];
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) break;
+    if (++digits > 8) return out;
+    off = off * 16 + static_cast<std::uint64_t>(d);
+    ++i;
+  }
+  const std::string_view rest = Trim(v.substr(i));
+  if (digits == 0 || (!rest.empty() && rest.front() != '\'')) return out;
+  out.push_back({file, static_cast<std::uint32_t>(off)});
   return out;
 }
 

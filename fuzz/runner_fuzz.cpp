@@ -11,10 +11,12 @@
 //   - a run stopped or failed midway saves nothing, unless --keep-partial;
 //   - a form saved into a folder has its own side file beside it;
 //   - two files of one form name, or of one file name into one folder, never both succeed;
+//   - a form whose lock another run holds is not run on (under --lock-timeout);
 //   - memory stays bounded (-rss_limit_mb).
 // First byte: the script; second: whether s.qmk comes first; then one token a
 // byte (a path or an option's value takes the next byte).
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sanitizer/common_interface_defs.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -214,6 +216,9 @@ struct Command {
   std::vector<std::string> positional;  // canonical names, in order
   std::string trace, out;               // canonical names ("" none)
   bool write = false, keepPartial = false, check = false, keepGoing = false, each = false;
+  bool lockG = false;      // another run holds G.FRM's lock for the length of this one
+  int lockTimeouts = 0;    // how many --lock-timeout options
+  std::string lockTimeout;
 };
 
 const char* const kAnswers[] = {"yes", "no", "ok", "cancel", "retry", "maybe", "YES", ""};
@@ -284,7 +289,13 @@ Command MakeCommand(const std::uint8_t* data, std::size_t size) {
       case 17: c.args.push_back("--keep-partial"); c.keepPartial = true; break;
       case 18: c.args.push_back("--check"); c.check = true; break;
       case 19: c.args.push_back("--keep-going"); c.keepGoing = true; break;
-      case 20: c.args.push_back("--lock-timeout"); c.args.push_back(kNumbers[next() % 12]); break;
+      case 20:
+        c.args.push_back("--lock-timeout");
+        c.lockTimeout = kNumbers[next() % 12];
+        c.args.push_back(c.lockTimeout);
+        ++c.lockTimeouts;
+        break;
+      case 22: c.lockG = true; break;
       case 21: c.args.push_back("--codepage"); c.args.push_back(kCodepages[next() % 5]); break;
       default:
         c.args.push_back(path(canonical));
@@ -349,12 +360,23 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
   MakeSandbox(script);
   const Command cmd = MakeCommand(data + 1, size - 1);
   const std::map<std::string, FileState> before = Snapshot();
+  // Another run's lock on G.FRM, only where this run gives up on it soon (else it would wait for good).
+  int lockFd = -1;
+  if (cmd.lockG && cmd.lockTimeouts == 1 &&
+      (cmd.lockTimeout == "0" || cmd.lockTimeout == "0.001" || cmd.lockTimeout == "0.02" || cmd.lockTimeout == "1e-300")) {
+    lockFd = open((Root() + "/G.FRM").c_str(), O_RDONLY | O_CLOEXEC);
+    if (lockFd >= 0 && flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+      close(lockFd);
+      lockFd = -1;
+    }
+  }
   const std::string cwd = fs::current_path().string();
   fs::current_path(Root());
   const int status = RunCommand(cmd);
   fs::current_path(cwd);
+  if (lockFd >= 0) close(lockFd);
   const std::map<std::string, FileState> after = Snapshot();
-  const std::string what = Describe(cmd, status);
+  const std::string what = Describe(cmd, status) + (lockFd >= 0 ? " (G.FRM locked by another run)" : "");
 
   // The inputs: the script and the forms given, with what they bring in.
   std::set<std::string> scriptInputs, formInputs;
@@ -443,6 +465,9 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
       for (const auto& [name, files] : byFileName)
         Require(files.size() < 2, "two forms of one file name are not saved into one folder", name + " | " + what);
   }
+  // A form another run holds is not run on.
+  if (lockFd >= 0 && formInputs.count("G.FRM") != 0 && !cmd.each)
+    Require(status != 0, "a form another run holds stops the run", what);
   // The built-in sample has no files: --write without forms writes none.
   if (cmd.write && cmd.positional.size() <= 1)
     for (const auto& [rel, now] : after)
