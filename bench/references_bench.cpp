@@ -9,8 +9,8 @@
 #include "editor/editor.h"
 #include "platform/platform.h"
 #include "platform/responder.h"
+#include "script/state.h"
 #include "script/stmt/driver.h"
-#include "script/stmt/engine_state.h"
 #include "undo/journal.h"
 
 namespace {
@@ -44,7 +44,7 @@ bool SetUpRun(const std::string& script) {
   PlatformReset();
   ResponderClear();
   designer::ResetDesigner();
-  EngineState = EngineStateRecord{};
+  ResetScriptState();
   WNDCLASS wc;
   wc.lpfnWndProc = StandInProc;
   wc.lpszClassName = "QmBenchEditor";
@@ -53,6 +53,7 @@ bool SetUpRun(const std::string& script) {
   const HMENU popup = CreatePopupMenu();
   AppendMenu(popup, MF_STRING | MF_GRAYED, CmdUndoScript, "&Undo Script");
   AppendMenu(bar, MF_POPUP, popup, "&Script");
+  SetJournalMenuHook(&ShowUndoScriptMenuText);
   EditorWindow = CreateWindow("QmBenchEditor", "Quilmark", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, 0, bar, 0, nullptr);
   EditControl = CreateWindow("edit", "", WS_CHILD | ES_MULTILINE, 0, 0, 480, 360, EditorWindow,
                              static_cast<HMENU>(EditControlId), 0, nullptr);
@@ -82,7 +83,7 @@ void RunScriptBench(benchmark::State& state, const std::string& script) {
     return;
   }
   for (auto _ : state) {
-    ExecuteScript();
+    ExecuteScript(EditControl, EditorWindow);
     if (EngineState.ErrorFlag != 0) {
       state.SkipWithError("the script failed");
       break;
@@ -100,7 +101,7 @@ void BM_UndoMoveEveryControl(benchmark::State& state) {
     state.SkipWithError("the form could not be opened");
     return;
   }
-  ExecuteScript();
+  ExecuteScript(EditControl, EditorWindow);
   if (EngineState.ErrorFlag != 0 || EngineState.JournalUsed == 0) {
     state.SkipWithError("the script failed");
     return;

@@ -33,3 +33,14 @@ t0=$(now); "$bin" run --each "$work/move.qmk" "$work"/forms/*.frm >/dev/null; t1
 ms=$(( (t1 - t0) / 1000000 ))
 [ "$ms" -gt 0 ] || ms=1
 printf 'runner.each_1000_forms_ms\t%d\t(%d forms/s; goal over 500)\n' "$ms" $(( 1000 * 1000 / ms ))
+
+# Peak memory: a run keeps no event it does not need, so it stays flat however long it runs.
+if [ -x /usr/bin/time ]; then
+  cp "$work/forms/F1.frm" "$work/mem.frm"
+  printf 'Dim i As Variant\r\nFor i = 1 To 1000000\r\nCommand1.Left = i\r\nNext\r\n' > "$work/million.qmk"
+  printf 'Do While 1\r\nCommand1.Left = Command1.Left + 1\r\nLoop\r\n' > "$work/endless.qmk"
+  rss() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1; }
+  printf 'runner.peak_rss_1M_assignments_kb\t%s\t(goal under 20000)\n' "$(rss "$bin" run "$work/million.qmk" "$work/mem.frm")"
+  printf 'runner.peak_rss_endless_loop_3s_kb\t%s\t(--timeout 3; goal under 20000)\n' \
+    "$(rss "$bin" run --timeout 3 "$work/endless.qmk" "$work/mem.frm")"
+fi

@@ -8,7 +8,7 @@
 #include "script/eval/current_value.h"
 #include "script/eval/expression.h"
 #include "script/lexer/tokenizer.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 #include "script/stmt/variables.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "fuzz/fuzz_support.h"
 #include "host/host_services.h"
 #include "script/eval/property.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 #include "undo/journal.h"
 
 namespace {

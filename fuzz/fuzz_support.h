@@ -5,7 +5,7 @@
 #include "designer/designer.h"
 #include "platform/events.h"
 #include "platform/platform.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 
 #include <cstdint>
 #include <cstdio>

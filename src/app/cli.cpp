@@ -2,14 +2,55 @@
 #include "app/cli.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/interactive.h"
 #include "app/runner.h"
 
 namespace {
 constexpr const char* kVersion = "0.1.0";
+
+// Plain range messages: CLI11's own print the bounds of a double in full.
+double ParsedNumber(const std::string& text, bool& ok) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text.c_str(), &end);
+  ok = !text.empty() && end != nullptr && *end == '\0' && errno != ERANGE;
+  return v;
 }
+
+const CLI::Validator WholeNumberFrom0(
+    [](std::string& text) -> std::string {
+      bool ok = false;
+      const double v = ParsedNumber(text, ok);
+      if (!ok || !(v >= 0) || v > 2147483647.0 || v != std::floor(v))
+        return "expected a whole number from 0 to 2147483647, not " + text;
+      return {};
+    },
+    "COUNT");
+
+const CLI::Validator SecondsAbove0(
+    [](std::string& text) -> std::string {
+      bool ok = false;
+      const double v = ParsedNumber(text, ok);
+      if (!ok || !std::isfinite(v) || !(v > 0)) return "expected a number of seconds above 0, not " + text;
+      return {};
+    },
+    "SECONDS");
+
+const CLI::Validator SecondsFrom0(
+    [](std::string& text) -> std::string {
+      bool ok = false;
+      const double v = ParsedNumber(text, ok);
+      if (!ok || !std::isfinite(v) || !(v >= 0)) return "expected a number of seconds from 0 up, not " + text;
+      return {};
+    },
+    "SECONDS");
+
+}  // namespace
 
 int QuilmarkMain(int argc, char** argv) {
   CLI::App app{"Quilmark: scripts that read and change the forms and controls of a forms designer."};
@@ -24,6 +65,14 @@ int QuilmarkMain(int argc, char** argv) {
 
   RunOptions o;
   CLI::App* run = app.add_subcommand("run", "Run a script against forms, headless, as Execute Script would.");
+  run->footer(
+      "Every input is read before any output is opened; an output never replaces an input, except --write,\n"
+      "which replaces the forms themselves. The files of a batch are written all together or not at all.\n"
+      "Exit status: 0 every run ended without an error and everything asked for was written;\n"
+      "1 a script reported an error (nothing is written unless --keep-partial);\n"
+      "2 the command could not run, and nothing was written;\n"
+      "3 stopped by --timeout or an interrupt (nothing is written unless --keep-partial);\n"
+      "4 --check: the script would change a form. With --keep-going, the highest status of the runs.");
   run->add_option("SCRIPT", o.script, "The script file (fewer than 32000 bytes).")->required();
   run->add_option("FORMS", o.forms,
                   "Form files, or one project file (.mak, .vbp). None: the built-in sample project.");
@@ -37,13 +86,24 @@ int QuilmarkMain(int argc, char** argv) {
       ->allow_extra_args(false);
   run->add_flag("--running", o.running, "The designer is running a program (scripts are refused).");
   run->add_option("--replay", o.replay, "After the run, choose Undo Script / Redo Script N times.")
-      ->check(CLI::NonNegativeNumber);
+      ->check(WholeNumberFrom0);
   run->add_flag("--each", o.each, "Run the script once for each form file, with only that form open.");
-  run->add_option("--timeout", o.timeoutSeconds, "Stop the run after this many seconds.")
-      ->check(CLI::PositiveNumber);
+  run->add_option("--timeout", o.timeoutSeconds,
+                  "Stop each run (its replays included) after this many seconds; exit status 3.")
+      ->check(SecondsAbove0);
   run->add_flag("--write", o.write, "Save the changed forms back to their files.");
-  run->add_option("--out", o.outDir, "Save every form into this folder instead, with its .frx.");
-  run->add_flag("--diff", o.diff, "Print a unified diff of each changed form file.");
+  run->add_option("--out", o.outDir, "Save every form into this folder instead of --write, with its .frx.");
+  run->add_flag("--diff", o.diff, "Print a unified diff of each changed form file against the bytes loaded.");
+  run->add_flag("--check", o.check,
+                "Write nothing; print the forms the script would change, and exit 4 if there are any.");
+  run->add_flag("--keep-going", o.keepGoing,
+                "With --each: go on after a run that failed and past forms that cannot be opened.");
+  run->add_flag("--keep-partial", o.keepPartial,
+                "Save what a run had done when a script error, --timeout or an interrupt ended it.");
+  run->add_option("--lock-timeout", o.lockTimeoutSeconds,
+                  "Wait at most this many seconds for another quilmark run to finish with a form "
+                  "(default: as long as it takes).")
+      ->check(SecondsFrom0);
   run->add_option("--trace", o.trace, "Write every event of the run as JSON lines to FILE ('-': standard output).");
 
   try {

@@ -1,31 +1,44 @@
 #include "app/runner.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "app/diff.h"
 #include "app/trace.h"
 #include "app/world.h"
+#include "common/file.h"
 #include "designer/designer.h"
-#include "host/lifecycle.h"
 #include "editor/editor.h"
 #include "host/host_services.h"
+#include "host/lifecycle.h"
 #include "platform/events.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
 #include "platform/responder.h"
 #include "resources/resources.h"
+#include "script/state.h"
 #include "script/stmt/driver.h"
-#include "script/stmt/engine_state.h"
+#include "undo/journal.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 struct Button {
   const char* word;
@@ -51,13 +64,26 @@ std::string WithCrLfLineEnds(const std::string& text) {
   return out;
 }
 
+// A form file begins with VERSION and its number (text forms) or has 0xCC as
+// its second byte (the binary forms of the oldest designer); a script never does.
+bool LooksLikeFormFile(const std::string& bytes) {
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[1]) == 0xCC) return true;
+  std::size_t i = 0;
+  while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
+  static constexpr char kVersion[] = "VERSION ";
+  for (std::size_t k = 0; kVersion[k] != '\0'; ++k, ++i)
+    if (i >= bytes.size() || (bytes[i] & ~0x20) != (kVersion[k] & ~0x20)) return false;
+  while (i < bytes.size() && bytes[i] == ' ') ++i;
+  return i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9';
+}
+
 // Stopping a run from outside: the deadline of --timeout and Ctrl+C.
 std::atomic<bool> gInterrupted{false};
 std::atomic<int> gInterruptCount{0};
-std::chrono::steady_clock::time_point gDeadline;
+Clock::time_point gDeadline;
 bool gHasDeadline = false;
 
-// What stopped the run from outside, for the trace: "" nothing, else "interrupt" or "timeout".
+// What stopped the run from outside: "" nothing, else "interrupt" or "timeout".
 const char* gStoppedBy = "";
 
 bool StopRequested() {
@@ -65,7 +91,7 @@ bool StopRequested() {
     gStoppedBy = "interrupt";
     return true;
   }
-  if (gHasDeadline && std::chrono::steady_clock::now() >= gDeadline) {
+  if (gHasDeadline && Clock::now() >= gDeadline) {
     gStoppedBy = "timeout";
     return true;
   }
@@ -77,10 +103,27 @@ void OnInterrupt(int) {
   gInterrupted.store(true);
 }
 
-// Where the events of a run go while it runs.
+// The deadline of one run. A limit too far away for the clock is no limit at all.
+void StartDeadline(double seconds) {
+  gStoppedBy = "";
+  gHasDeadline = seconds > 0;
+  if (!gHasDeadline) return;
+  const Clock::time_point now = Clock::now();
+  const double room = std::chrono::duration<double>(Clock::time_point::max() - now).count();
+  gDeadline = seconds >= room / 2 ? Clock::time_point::max()
+                                  : now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Where the events of a run go while it runs. Nothing is kept beyond what the
+// end of the run reads: the platform's record is emptied after each event, so
+// an endless loop under --timeout runs in bounded memory.
 struct Sink {
   std::FILE* out = nullptr;    // the human-readable lines, or nullptr
   std::FILE* trace = nullptr;  // JSON lines, or nullptr
+  std::string lastMessage;     // the text of the last message box
+  bool haveError = false;      // a script error was reported: a message box, then the caret
+  std::string errorMessage;
+  std::int64_t errorPos = 0;
 };
 
 void WriteEvent(const Event& e, void* ctx) {
@@ -90,53 +133,185 @@ void WriteEvent(const Event& e, void* ctx) {
     line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), sink->trace);
   }
-  if (!sink->out) return;
   if (e.name == "msgbox") {
-    std::string line = e.Text("caption") + ": " + e.Text("text");
-    if ((e.Number("style") & MB_TYPEMASK) != MB_OK) line += std::string(" [") + WordFromAnswer(e.Number("answer")) + "]";
-    line.push_back('\n');
-    std::fwrite(line.data(), 1, line.size(), sink->out);
-  } else if (e.name == "inputbox") {
-    std::string line = e.Text("title") + ": " + e.Text("prompt") + " > " + e.Text("answer") + "\n";
-    std::fwrite(line.data(), 1, line.size(), sink->out);
+    sink->lastMessage = e.Text("text");
+  } else if (e.name == "caret" && !sink->haveError) {
+    sink->haveError = true;
+    sink->errorMessage = sink->lastMessage;
+    sink->errorPos = e.Number("pos");
   }
+  if (sink->out) {
+    if (e.name == "msgbox") {
+      std::string line = e.Text("caption") + ": " + e.Text("text");
+      if ((e.Number("style") & MB_TYPEMASK) != MB_OK)
+        line += std::string(" [") + WordFromAnswer(e.Number("answer")) + "]";
+      line.push_back('\n');
+      std::fwrite(line.data(), 1, line.size(), sink->out);
+    } else if (e.name == "inputbox") {
+      std::string line = e.Text("title") + ": " + e.Text("prompt") + " > " + e.Text("answer") + "\n";
+      std::fwrite(line.data(), 1, line.size(), sink->out);
+    }
+  }
+  ClearRecordedEvents();
 }
 
-bool ReadFile(const std::string& path, std::string& bytes, std::string& why) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = std::strerror(errno);
-    return false;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) {
-    why = "read error";
-    return false;
-  }
-  bytes = ss.str();
+// A file's identity: two names of one file compare equal.
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+bool IdentityOf(const std::string& path, FileId& id) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  id = {st.st_dev, st.st_ino};
   return true;
 }
 
-// One whole run: open the forms, start the add-in, run, replay, save.
-int RunOnce(const RunOptions& o, const std::string& script, const std::vector<std::string>& forms, Sink& sink,
-            std::FILE* out, std::FILE* err) {
-  ResetWorld();
-  SetProfileReadOnly(true);  // the window placement belongs to the interactive editor
+struct Input {
+  FileId id;
+  std::string path;
+};
 
-  designer::Status st = forms.empty() ? designer::OpenSampleProject() : designer::OpenFiles(forms);
-  if (!st.ok) {
-    std::fprintf(err, "quilmark: %s\n", st.message.c_str());
-    return RunCannotRun;
+// An output that is one of the inputs, or "" when it is none of them.
+std::string InputAt(const std::vector<Input>& inputs, const std::string& output) {
+  FileId id;
+  if (!IdentityOf(output, id)) return {};
+  for (const Input& in : inputs)
+    if (in.id == id) return in.path;
+  return {};
+}
+
+std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// An advisory lock on a form for the length of the run: shared for a run that
+// only reads, exclusive for --write, so that a second writer waits for the first.
+class FormLock {
+ public:
+  FormLock() = default;
+  FormLock(const FormLock&) = delete;
+  FormLock& operator=(const FormLock&) = delete;
+  FormLock(FormLock&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  ~FormLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing the file gives the lock back
   }
+
+  // "" when locked, else why not.
+  std::string Take(const std::string& path, bool exclusive, double timeoutSeconds, std::FILE* err) {
+    const Clock::time_point start = Clock::now();
+    bool told = false;
+    for (;;) {
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+      if (fd < 0) return path + ": cannot be opened: " + std::strerror(errno);
+      if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
+        // A writer that held the lock may have put a new file under the name;
+        // the lock must be on the file the name has now.
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+          fd_ = fd;
+          return {};
+        }
+        ::close(fd);
+        continue;
+      }
+      const int e = errno;
+      if (e == ENOLCK || e == EOPNOTSUPP || e == EINVAL) {
+        // A file system without locks: the run goes on as it did before locks.
+        fd_ = fd;
+        return {};
+      }
+      ::close(fd);
+      if (e != EWOULDBLOCK) return path + ": cannot be locked: " + std::strerror(e);
+      if (timeoutSeconds >= 0 && SecondsSince(start) >= timeoutSeconds) {
+        char waited[64];
+        std::snprintf(waited, sizeof waited, "%.1f", timeoutSeconds);
+        return path + ": another quilmark run is using it; gave up after " + waited + " s (--lock-timeout)";
+      }
+      if (gInterrupted) return path + ": interrupted while waiting for another quilmark run to finish with it";
+      if (!told) {
+        std::fprintf(err, "quilmark: %s: another quilmark run is using it; waiting\n", path.c_str());
+        told = true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// One run's forms: the files given, or the sample project.
+struct Unit {
+  std::vector<std::string> forms;  // as given; empty: the sample project
+  bool skip = false;               // could not be opened (with --keep-going)
+};
+
+// A file the batch will write once every run is done.
+struct Output {
+  std::string path;
+  std::string bytes;
+};
+
+struct RunResult {
+  int status = RunOk;
+  bool started = false;  // the add-in was loaded, and is unloaded at the end of the run
+  std::vector<Output> outputs;  // what the run asks to be written
+  std::vector<std::pair<ControlRef, designer::RenderedForm>> saved;  // --write: to mark once written
+};
+
+// The form files a set of forms describes, joined for a message.
+std::string FormFiles(bool sample) {
+  std::string s;
+  for (ControlRef f : designer::Forms()) {
+    if (!s.empty()) s += ", ";
+    s += sample ? designer::PathOf(f) : designer::FormFilePath(f);
+  }
+  return s;
+}
+
+// Opens a unit's forms and applies --select: "" when done, else the reason.
+std::string OpenUnit(const RunOptions& o, const Unit& unit) {
+  ResetWorld();
+  // The reset takes the stop hook away with the rest of the run's state:
+  // --timeout and Ctrl+C watch every run.
+  SetStopRequestHook(&StopRequested);
+  SetProfileReadOnly(true);  // the window placement belongs to the interactive editor
+  designer::Status st = unit.forms.empty() ? designer::OpenSampleProject() : designer::OpenFiles(unit.forms);
+  if (!st.ok) return st.message;
   for (const std::string& ref : o.selects) {
     ControlRef c = designer::FindByPath(ref);
-    if (c == 0) {
-      std::fprintf(err, "quilmark: --select %s: no such form or control\n", ref.c_str());
-      return RunCannotRun;
-    }
-    designer::SetSelected(c, true);
+    if (c == 0) return "--select " + ref + ": no such form or control";
+    if (designer::PathOf(c).find('!') == std::string::npos)
+      return "--select " + ref + ": is a form; only controls can be selected";
   }
+  return {};
+}
+
+// One whole run: open the forms, start the add-in, run, replay; then what it
+// would write. The add-in stays loaded until EndRun, so that --write can mark
+// the forms saved once their files are in place.
+RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& unit, Sink& sink, std::FILE* out,
+                  std::FILE* err) {
+  RunResult result;
+  const bool sample = unit.forms.empty();
+  if (std::string why = OpenUnit(o, unit); !why.empty()) {
+    std::fprintf(err, "quilmark: %s\n", why.c_str());
+    result.status = RunCannotRun;
+    return result;
+  }
+  for (const std::string& ref : o.selects) designer::SetSelected(designer::FindByPath(ref), true);
   designer::SetRunMode(o.running);
   for (const std::string& a : o.answers) ResponderPushAnswer(AnswerFromWord(a));
   for (const std::string& t : o.inputs) ResponderPushText(t);
@@ -144,57 +319,190 @@ int RunOnce(const RunOptions& o, const std::string& script, const std::vector<st
   RegisterResources();
   if (LibMain(1, 0, 0, "") == 0 || EditorWindow == 0 || EditControl == 0) {
     std::fprintf(err, "quilmark: the editor could not be started\n");
-    return RunCannotRun;
+    result.status = RunCannotRun;
+    return result;
   }
+  result.started = true;
   (void)VBINITCC(0, FALSE);
   SetWindowText(EditControl, script.c_str());
 
-  const bool refused = HostGetMode() == HostModeRunning || FindWindow("ThunderForm", nullptr) == 0;
+  const bool refused = HostGetMode() == HostModeRunning || FindWindow(FormWindowClass, nullptr) == 0;
+  sink.haveError = false;
+  sink.lastMessage.clear();
   SetEventListener(&WriteEvent, &sink);
-  gStoppedBy = "";
+  const Clock::time_point start = Clock::now();
+  StartDeadline(o.timeoutSeconds);
   SendMessage(EditorWindow, WM_COMMAND, CmdExecuteScript, 0);
   const std::int16_t flag = refused ? std::int16_t{1} : EngineState.ErrorFlag;
+  const ControlRef errorControl = EngineState.CurrentControl;
   // A quiet end (flag 2) is Exit Script, the stop keys, or the runner's own
   // stop; the last says which, so that a trace tells a timeout from the script's end.
+  const std::string stoppedBy = flag == 2 ? gStoppedBy : "";
   Event end{"end", {}};
   end.Add("flag", static_cast<int>(flag));
-  if (flag == 2 && gStoppedBy[0] != '\0') end.Add("stopped", gStoppedBy);
+  if (!stoppedBy.empty()) end.Add("stopped", stoppedBy);
   RecordEvent(std::move(end));
-  for (int i = 0; i < o.replay; ++i) SendMessage(EditorWindow, WM_COMMAND, CmdUndoScript, 0);
+  // The replays count against the same deadline.
+  std::string replayStoppedBy;
+  int replays = 0;
+  for (; replays < o.replay; ++replays) {
+    if (StopRequested()) {
+      replayStoppedBy = gStoppedBy;
+      Event e{"replay", {}};
+      e.Add("done", replays);
+      e.Add("stopped", replayStoppedBy);
+      RecordEvent(std::move(e));
+      break;
+    }
+    SendMessage(EditorWindow, WM_COMMAND, CmdUndoScript, 0);
+  }
+  const JournalMisses misses = JournalMissesOfRun();
+  if (misses.notRecorded != 0 || misses.renamesNotMade != 0) {
+    Event e{"journal-full", {}};
+    e.Add("not-recorded", misses.notRecorded);
+    e.Add("renames-not-made", misses.renamesNotMade);
+    RecordEvent(std::move(e));
+  }
   SetEventListener(nullptr, nullptr);
-  int status = flag == 1 ? RunScriptError : RunOk;
+  const double elapsed = SecondsSince(start);
+  gHasDeadline = false;
 
-  if (o.diff) {
-    for (ControlRef form : designer::ChangedForms()) {
-      const std::string path = designer::FormFilePath(form);
-      std::string onDisk, why;
-      if (!ReadFile(path, onDisk, why)) onDisk.clear();
-      std::string d = UnifiedDiff(onDisk, designer::SerializeForm(form), path, path);
+  const std::string where = FormFiles(sample);
+  if (flag == 1) {
+    result.status = RunScriptError;
+    if (sink.haveError) {
+      // SCRIPT:LINE:COLUMN: MESSAGE (FORM), as editors and CI annotate.
+      const std::size_t pos = std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int64_t>(sink.errorPos, 0)),
+                                                    script.size());
+      const auto before = script.begin() + static_cast<std::ptrdiff_t>(pos);
+      const std::size_t line = 1 + static_cast<std::size_t>(std::count(script.begin(), before, '\n'));
+      const std::size_t lineStart = pos == 0 ? 0 : script.rfind('\n', pos - 1) + 1;  // npos + 1 is 0
+      std::string message = sink.errorMessage;
+      if (std::size_t at = message.rfind(" in line "); at != std::string::npos) message.erase(at);
+      // The form of the control last named, or every form of the run.
+      std::string form = where;
+      if (errorControl != 0 && designer::FindByPath(designer::PathOf(errorControl)) == errorControl) {
+        const std::string path = designer::PathOf(errorControl);
+        form = sample ? path.substr(0, path.find('!')) : designer::FormFilePath(errorControl);
+      }
+      std::fprintf(err, "%s:%zu:%zu: %s (%s)\n", o.script.c_str(), line, pos - lineStart + 1, message.c_str(),
+                   form.c_str());
+    } else {
+      std::fprintf(err, "%s: %s (%s)\n", o.script.c_str(), sink.lastMessage.c_str(), where.c_str());
+    }
+  }
+  const std::string& stop = !stoppedBy.empty() ? stoppedBy : replayStoppedBy;
+  if (!stop.empty()) {
+    result.status = RunStopped;
+    const std::string during = replayStoppedBy.empty() ? "" : " in replay " + std::to_string(replays + 1);
+    std::fprintf(err, "quilmark: %s: stopped by %s after %.1f s%s (%s)\n", o.script.c_str(),
+                 stop == "timeout" ? "--timeout" : "an interrupt", elapsed, during.c_str(), where.c_str());
+  }
+  if (misses.notRecorded != 0 || misses.renamesNotMade != 0) {
+    // A rename the journal cannot take is not made at all; other changes are made but cannot be undone.
+    std::string what;
+    if (misses.notRecorded != 0)
+      what = std::to_string(misses.notRecorded) + " changes were made without being recorded for Undo Script";
+    if (misses.renamesNotMade != 0)
+      what += (what.empty() ? "" : ", and ") + std::to_string(misses.renamesNotMade) + " renames were not made";
+    std::fprintf(err, "quilmark: %s: the undo journal was full: %s (%s)\n", o.script.c_str(), what.c_str(),
+                 where.c_str());
+  }
+
+  // What a failed or stopped run had done is kept only when asked for.
+  const bool keep = result.status == RunOk || o.keepPartial;
+  if (!keep) return result;
+  const std::vector<ControlRef> changed = designer::ChangedForms();
+  auto render = [&](ControlRef form, designer::RenderedForm& r) {
+    r = designer::RenderForm(form);
+    if (r.status.ok) return true;
+    std::fprintf(err, "quilmark: %s: cannot be saved: %s\n", designer::FormFilePath(form).c_str(),
+                 r.status.message.c_str());
+    return false;
+  };
+  std::vector<Output> outputs;
+  for (ControlRef form : changed) {
+    designer::RenderedForm r;
+    if (!render(form, r)) {
+      result.status = RunCannotRun;
+      return result;
+    }
+    if (o.diff) {
+      // Against the bytes loaded, which the disk may no longer hold (a pipe,
+      // another writer); the sample has no file and shows as a new one.
+      std::string d = sample ? UnifiedDiff("", r.frm, "/dev/null", r.path) : UnifiedDiff(r.loaded, r.frm, r.path, r.path);
       std::fwrite(d.data(), 1, d.size(), out);
     }
-  }
-  if (o.write) {
-    for (ControlRef form : designer::ChangedForms()) {
-      designer::Status s = designer::SaveForm(form);
-      if (!s.ok) {
-        std::fprintf(err, "quilmark: %s\n", s.message.c_str());
-        status = RunCannotRun;
-      }
+    if (o.check) {
+      std::FILE* to = o.trace == "-" ? err : out;
+      std::fprintf(to, "%s: would be changed\n", r.path.c_str());
+    }
+    if (o.write) {
+      outputs.push_back({r.path, r.frm});
+      if (r.frxChanged && !r.frx.empty()) outputs.push_back({r.frxPath, r.frx});
+      result.saved.emplace_back(form, std::move(r));
     }
   }
+  if (o.check && !changed.empty() && result.status == RunOk) result.status = RunCheckChanged;
+  if (!o.outDir.empty()) {
+    for (ControlRef form : designer::Forms()) {
+      designer::RenderedForm r;
+      if (!render(form, r)) {
+        result.status = RunCannotRun;
+        result.saved.clear();
+        return result;
+      }
+      // The form's own side file goes beside it, replacing whatever the folder held under that name.
+      outputs.push_back({(fs::path(o.outDir) / FileNameOf(r.path)).string(), r.frm});
+      if (!r.frx.empty() && !r.frxName.empty())
+        outputs.push_back({(fs::path(o.outDir) / FileNameOf(r.frxName)).string(), r.frx});
+    }
+  }
+  result.outputs = std::move(outputs);
+  return result;
+}
+
+// The next run, and the end of the batch, start from a fresh world.
+void EndRun(const RunResult& run) {
+  if (run.started) VBTERMCC();
+}
+
+// Puts every output in place, or none: every file's bytes are written beside
+// it first, and only then are they renamed over their targets.
+int CommitAll(const RunOptions& o, std::vector<Output>& outputs, std::FILE* err) {
+  if (outputs.empty()) return RunOk;
   if (!o.outDir.empty()) {
     std::error_code ec;
-    std::filesystem::create_directories(o.outDir, ec);
-    for (ControlRef form : designer::Forms()) {
-      designer::Status s = designer::SaveFormTo(form, o.outDir);
-      if (!s.ok) {
-        std::fprintf(err, "quilmark: %s\n", s.message.c_str());
-        status = RunCannotRun;
-      }
+    fs::create_directories(o.outDir, ec);
+    if (ec) {
+      std::fprintf(err, "quilmark: %s: the folder cannot be made: %s; nothing was written\n", o.outDir.c_str(),
+                   ec.message().c_str());
+      return RunCannotRun;
     }
   }
-  VBTERMCC();
-  return status;
+  std::vector<common::PendingFile> pending(outputs.size());
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    std::string why;
+    if (!pending[i].Prepare(outputs[i].path, outputs[i].bytes, why)) {
+      std::fprintf(err, "quilmark: %s: cannot be written: %s; nothing was written\n", outputs[i].path.c_str(),
+                   why.c_str());
+      return RunCannotRun;  // the prepared files are removed with `pending`
+    }
+  }
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    std::string why;
+    if (pending[i].Commit(why)) continue;
+    std::fprintf(err, "quilmark: %s: %s\n", outputs[i].path.c_str(), why.c_str());
+    std::string done, notDone;
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+      std::string& list = k < i ? done : notDone;
+      list += "\n  " + outputs[k].path;
+    }
+    if (!done.empty()) std::fprintf(err, "quilmark: these files were replaced:%s\n", done.c_str());
+    std::fprintf(err, "quilmark: these files were not replaced (they hold their old bytes):%s\n", notDone.c_str());
+    return RunCannotRun;
+  }
+  return RunOk;
 }
 
 }  // namespace
@@ -212,38 +520,143 @@ void InstallInterruptHandler() {
   sigaction(SIGINT, &sa, nullptr);
 }
 
+void RequestInterrupt() { OnInterrupt(SIGINT); }
+
 int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
-  for (const std::string& a : o.answers) {
-    if (AnswerFromWord(a) == 0) {
-      std::fprintf(err, "quilmark: --answer %s: expected ok, cancel, abort, retry, ignore, yes or no\n", a.c_str());
-      return RunCannotRun;
-    }
-  }
-  if (o.replay < 0) {
-    std::fprintf(err, "quilmark: --replay must not be negative\n");
+  auto refuse = [&](const std::string& message) {
+    std::fprintf(err, "quilmark: %s\n", message.c_str());
     return RunCannotRun;
-  }
+  };
+  for (const std::string& a : o.answers)
+    if (AnswerFromWord(a) == 0) return refuse("--answer " + a + ": expected ok, cancel, abort, retry, ignore, yes or no");
+  if (o.replay < 0) return refuse("--replay must not be negative");
+  if (!std::isfinite(o.timeoutSeconds) || o.timeoutSeconds < 0)
+    return refuse("--timeout must be a finite number of seconds above 0");
+  if (std::isnan(o.lockTimeoutSeconds) || std::isinf(o.lockTimeoutSeconds))
+    return refuse("--lock-timeout must be a finite number of seconds");
+  if (o.write && !o.outDir.empty())
+    return refuse("--out and --write cannot be used together: --out saves copies instead of the form files");
+  if (o.check && (o.write || !o.outDir.empty())) return refuse("--check writes nothing: it cannot be used with --write or --out");
+  if (o.write && o.forms.empty())
+    return refuse("--write needs form files: the built-in sample project has none (--out saves its forms)");
+  if (o.each && o.forms.empty()) return refuse("--each needs form files");
+
+  // Every input is read before any output is opened.
   std::string script, why;
-  if (!ReadFile(o.script, script, why)) {
-    std::fprintf(err, "quilmark: %s: cannot read the script: %s\n", o.script.c_str(), why.c_str());
-    return RunCannotRun;
+  if (!common::ReadWholeFile(o.script, script, why)) return refuse(o.script + ": cannot read the script: " + why);
+  // The editor opens files shorter than this as they are on disk.
+  if (script.size() >= static_cast<std::size_t>(ScriptFileLimit)) {
+    char limit[160];
+    std::snprintf(limit, sizeof limit, ": a script must be shorter than %ld bytes (it has %zu)", ScriptFileLimit,
+                  script.size());
+    return refuse(o.script + limit);
   }
+  if (script.find('\0') != std::string::npos) return refuse(o.script + ": a script cannot hold a zero byte");
+  if (LooksLikeFormFile(script))
+    return refuse(o.script + ": is a form file, not a script (is an option such as --trace missing its file?)");
   // The editor, as the edit control it stands for, ends a line at CR LF only;
   // a script written with line feeds alone (as on Linux) gets CR LF here, so
   // that an error names the line it is on.
   script = WithCrLfLineEnds(script);
-  if (script.size() >= static_cast<std::size_t>(ScriptTextLimit)) {
-    std::fprintf(err, "quilmark: %s: a script must be shorter than %d bytes (it has %zu)\n", o.script.c_str(),
-                 ScriptTextLimit, script.size());
-    return RunCannotRun;
+
+  std::vector<Input> inputs;
+  auto addInput = [&inputs](const std::string& path) {
+    Input in;
+    in.path = path;
+    if (IdentityOf(path, in.id) &&
+        std::none_of(inputs.begin(), inputs.end(), [&](const Input& i) { return i.id == in.id; }))
+      inputs.push_back(in);
+  };
+  addInput(o.script);
+
+  // The runs: all forms together, or one run per form (a file named twice runs once).
+  std::vector<Unit> units;
+  if (o.each) {
+    std::vector<FileId> seen;
+    for (const std::string& f : o.forms) {
+      FileId id;
+      if (IdentityOf(f, id)) {
+        if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+        seen.push_back(id);
+      }
+      units.push_back({{f}, false});
+    }
+  } else {
+    units.push_back({o.forms, false});
   }
-  if (script.find('\0') != std::string::npos) {
-    std::fprintf(err, "quilmark: %s: a script cannot hold a zero byte\n", o.script.c_str());
-    return RunCannotRun;
+
+  // Check every input first: each run's forms open, and what the outputs would be.
+  gInterrupted = false;
+  gInterruptCount = 0;
+  int status = RunOk;
+  std::vector<std::string> lockPaths;
+  std::vector<std::pair<std::string, std::string>> outTargets;  // target, the file it comes from
+  // With --each the forms of all runs are opened side by side here (each run
+  // later opens its own alone), so that the designer is set up only once.
+  std::unordered_set<ControlRef> seenForms;
+  ResetWorld();
+  for (Unit& unit : units) {
+    std::string problem;
+    if (o.each) {
+      SetProfileReadOnly(true);
+      const designer::Status st = designer::OpenFiles(unit.forms);
+      if (!st.ok) problem = st.message;
+    } else {
+      problem = OpenUnit(o, unit);
+    }
+    if (!problem.empty()) {
+      if (!o.each || !o.keepGoing) {
+        ResetWorld();
+        return refuse(problem + (o.write || !o.outDir.empty() ? "; nothing was written" : ""));
+      }
+      std::fprintf(err, "quilmark: %s; skipped\n", problem.c_str());
+      unit.skip = true;
+      status = std::max(status, RunScriptError);
+      continue;
+    }
+    for (const std::string& f : unit.forms) addInput(f);
+    for (ControlRef form : designer::Forms()) {
+      if (!seenForms.insert(form).second) continue;
+      const designer::RenderedForm r = designer::RenderForm(form);
+      const std::string path = designer::FormFilePath(form);
+      if (!unit.forms.empty()) {
+        addInput(path);
+        if (r.status.ok && !r.frx.empty()) addInput(r.frxPath);
+        lockPaths.push_back(path);
+      }
+      if (!o.outDir.empty()) {
+        outTargets.emplace_back((fs::path(o.outDir) / FileNameOf(path)).string(), path);
+        if (r.status.ok && !r.frxName.empty())
+          outTargets.emplace_back((fs::path(o.outDir) / FileNameOf(r.frxName)).string(), r.frxPath);
+      }
+    }
   }
-  if (o.each && o.forms.empty()) {
-    std::fprintf(err, "quilmark: --each needs form files\n");
-    return RunCannotRun;
+  ResetWorld();
+
+  // No output replaces an input, and no two forms go to one file.
+  std::unordered_map<std::string, std::size_t> targetNames;
+  for (std::size_t i = 0; i < outTargets.size(); ++i) {
+    const auto& [target, from] = outTargets[i];
+    if (std::string in = InputAt(inputs, target); !in.empty())
+      return refuse("--out " + o.outDir + ": " + target + " would replace the input " + in + "; nothing was written");
+    const auto [at, fresh] = targetNames.emplace(Lower(target), i);
+    if (!fresh && outTargets[at->second].second != from)
+      return refuse("--out " + o.outDir + ": " + outTargets[at->second].second + " and " + from +
+                    " would both be saved as " + target + "; nothing was written");
+  }
+  if (!o.trace.empty() && o.trace != "-")
+    if (std::string in = InputAt(inputs, o.trace); !in.empty())
+      return refuse("--trace " + o.trace + ": is the input " + in + "; it is not replaced");
+
+  // Each form is locked for the length of the batch, in one order for every run.
+  std::sort(lockPaths.begin(), lockPaths.end());
+  lockPaths.erase(std::unique(lockPaths.begin(), lockPaths.end()), lockPaths.end());
+  std::vector<FormLock> locks;
+  for (const std::string& path : lockPaths) {
+    FormLock lock;
+    if (std::string problem = lock.Take(path, o.write, o.lockTimeoutSeconds, err); !problem.empty())
+      return refuse(problem + (o.write ? "; nothing was written" : ""));
+    locks.push_back(std::move(lock));
   }
 
   Sink sink;
@@ -253,36 +666,51 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     sink.trace = out;
   } else if (!o.trace.empty()) {
     traceFile = std::fopen(o.trace.c_str(), "wb");
-    if (!traceFile) {
-      std::fprintf(err, "quilmark: %s: cannot write the trace: %s\n", o.trace.c_str(), std::strerror(errno));
-      return RunCannotRun;
-    }
+    if (!traceFile) return refuse(o.trace + ": cannot write the trace: " + std::strerror(errno));
     sink.trace = traceFile;
   }
 
-  gInterrupted = false;
-  gInterruptCount = 0;
-  gHasDeadline = o.timeoutSeconds > 0;
-  if (gHasDeadline)
-    gDeadline = std::chrono::steady_clock::now() +
-                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                    std::chrono::duration<double>(o.timeoutSeconds));
   SetStopRequestHook(&StopRequested);
-
-  int status = RunOk;
-  if (o.each) {
-    const bool progress = isatty(fileno(err)) != 0;
-    for (std::size_t i = 0; i < o.forms.size(); ++i) {
-      if (progress) std::fprintf(err, "\r[%zu/%zu] %s\033[K", i + 1, o.forms.size(), o.forms[i].c_str());
-      int s = RunOnce(o, script, {o.forms[i]}, sink, out, err);
-      status = std::max(status, s);
-      if (gInterrupted) break;
+  std::vector<Output> outputs;
+  bool halted = false;  // a run failed and there is no --keep-going
+  bool discarded = false;
+  int haltStatus = RunOk;
+  const bool progress = o.each && isatty(fileno(err)) != 0;
+  std::size_t done = 0;
+  for (const Unit& unit : units) {
+    ++done;
+    if (unit.skip) continue;
+    if (progress) std::fprintf(err, "\r[%zu/%zu] %s\033[K", done, units.size(), unit.forms[0].c_str());
+    RunResult r = RunOnce(o, script, unit, sink, out, err);
+    status = std::max(status, r.status);
+    for (Output& out1 : r.outputs) outputs.push_back(std::move(out1));
+    const bool failed = r.status != RunOk && r.status != RunCheckChanged;
+    if (failed && (!o.each || !o.keepGoing || gInterrupted)) {
+      halted = true;
+      haltStatus = r.status;
     }
-    if (progress) std::fprintf(err, "\n");
-  } else {
-    status = RunOnce(o, script, o.forms, sink, out, err);
+    // Without --keep-partial, a batch that failed writes nothing at all.
+    discarded = halted && (haltStatus == RunCannotRun || !o.keepPartial);
+    if (discarded) outputs.clear();
+    if (!o.each && !discarded) {
+      // The forms are still open: once their files are in place they count as saved.
+      const int s = CommitAll(o, outputs, err);
+      status = std::max(status, s);
+      if (s == RunOk)
+        for (const auto& [form, rendered] : r.saved) designer::MarkFormSaved(form, rendered);
+      outputs.clear();
+    }
+    EndRun(r);
+    if (halted) break;
   }
+  if (progress) std::fprintf(err, "\n");
   SetStopRequestHook(nullptr);
+
+  if (discarded) {
+    if (o.write || !o.outDir.empty()) std::fprintf(err, "quilmark: nothing was written\n");
+  } else {
+    status = std::max(status, CommitAll(o, outputs, err));
+  }
   ResetWorld();
   if (traceFile) std::fclose(traceFile);
   std::fflush(out);

@@ -1,5 +1,10 @@
 // `quilmark run`: runs a script against forms exactly as Execute Script does in
 // the editor, with nobody at the screen, and saves what changed if asked.
+//
+// The runner never destroys a file and never reports a failure as success:
+// every input is read before any output is opened, an output never replaces an
+// input (except --write, which replaces the forms themselves), and the files of
+// a batch are written all together or not at all.
 #pragma once
 
 #include <cstdio>
@@ -15,17 +20,23 @@ struct RunOptions {
   bool running = false;
   int replay = 0;
   bool each = false;
-  double timeoutSeconds = 0;  // 0: none
+  double timeoutSeconds = 0;  // 0: none; per run, replays included
   bool write = false;
   std::string outDir;
   bool diff = false;
+  bool check = false;        // write nothing; tell whether the script would change anything
+  bool keepGoing = false;    // --each: go on after a run that failed, and past unreadable forms
+  bool keepPartial = false;  // save what a failed or stopped run had done
+  double lockTimeoutSeconds = -1;  // < 0: wait for another run's lock as long as it takes
   std::string trace;  // "" none, "-" standard output, else a file
 };
 
-// Exit statuses.
-inline constexpr int RunOk = 0;
-inline constexpr int RunScriptError = 1;
-inline constexpr int RunCannotRun = 2;
+// Exit statuses. With --keep-going, the highest status of the runs.
+inline constexpr int RunOk = 0;            // every run ended without an error; all asked for was written
+inline constexpr int RunScriptError = 1;   // a script reported an error (or an input was skipped)
+inline constexpr int RunCannotRun = 2;     // the command could not run; nothing was written
+inline constexpr int RunStopped = 3;       // stopped by --timeout or an interrupt
+inline constexpr int RunCheckChanged = 4;  // --check: the script would change a form
 
 // Runs the whole command; writes to the given streams (tests pass files).
 int RunBatch(const RunOptions& options, std::FILE* out, std::FILE* err);
@@ -35,3 +46,6 @@ int AnswerFromWord(const std::string& word);
 
 // Installs the SIGINT handling of a run (first Ctrl+C stops the run, a second ends the program).
 void InstallInterruptHandler();
+
+// A Ctrl+C as the handler takes it (tests stand in for the terminal).
+void RequestInterrupt();

@@ -5,7 +5,7 @@
 #include "platform/events.h"
 #include "platform/platform.h"
 #include "platform/responder.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 
 void ResetWorld() {
   SetEventListener(nullptr, nullptr);
@@ -13,5 +13,5 @@ void ResetWorld() {
   PlatformReset();
   ResetLibraryState();
   ResponderClear();
-  EngineState = EngineStateRecord{};
+  ResetScriptState();
 }

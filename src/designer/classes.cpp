@@ -6,26 +6,16 @@
 #include <cstring>
 #include <deque>
 
-#include "designer/internal.h"
-#include "script/eval/number_form.h"
+#include "common/text.h"
+#include "designer/form_reader.h"
+#include "designer/registry.h"
+#include "hostapi/number_form.h"
 
 namespace designer {
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::string Lower(std::string_view s) {
   std::string out(s);
-  for (char& ch : out)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+  for (char& ch : out) ch = common::AsciiLower(ch);
   return out;
 }
 
@@ -319,16 +309,13 @@ const std::uint8_t* ClassDef::Model() {
 
 namespace {
 
-std::deque<ClassDef> g_known;   // the toolbox, built once
-std::deque<ClassDef> g_custom;  // built from files; dropped by ResetClasses
-bool g_built = false;
 
-PropertyType StdType(int code) {
+PropertyType StdRowType(int code) {
   for (const auto& row : StandardPropertyTable)
     if (row.code == code) return row.type;
   return 0;
 }
-const char* StdName(int code) {
+const char* StdRowName(int code) {
   for (const auto& row : StandardPropertyTable)
     if (row.code == code) return row.name;
   return "";
@@ -344,8 +331,8 @@ struct Builder {
   ClassDef c;
   Builder& S(int code, const char* def = "") {
     PropDef p;
-    p.name = StdName(code);
-    p.type = StdType(code);
+    p.name = StdRowName(code);
+    p.type = StdRowType(code);
     p.stdCode = code;
     p.def = DefaultFrom(p.type, def);
     (void)c.Add(std::move(p));
@@ -362,18 +349,18 @@ struct Builder {
   }
   // The font group, with the designer's default font.
   Builder& Font() {
-    return S(13, "\"MS Sans Serif\"").S(14, "-1").S(15, "0").S(18, "8.25").S(16, "0").S(17, "0");
+    return S(StdFontName, "\"MS Sans Serif\"").S(StdFontBold, "-1").S(StdFontItalic, "0").S(StdFontSize, "8.25").S(StdFontStrikethru, "0").S(StdFontUnderline, "0");
   }
   // What every visible control has.
   Builder& Place(bool focus) {
-    S(0).S(1, "-1").S(5, "0").S(6, "0").S(7, "1215").S(8, "495").S(9, "-1").S(10, "-1").S(11, "0");
-    S(21, "0").S(22, "0").S(25);
-    if (focus) S(19, "0").S(24, "-1").S(31, "0");
+    S(StdName).S(StdIndex, "-1").S(StdLeft, "0").S(StdTop, "0").S(StdWidth, "1215").S(StdHeight, "495").S(StdEnabled, "-1").S(StdVisible, "-1").S(StdMousePointer, "0");
+    S(StdDragMode, "0").S(StdDragIcon, "0").S(StdTag);
+    if (focus) S(StdTabIndex, "0").S(StdTabStop, "-1").S(StdHelpContextID, "0");
     return *this;
   }
-  Builder& Colors() { return S(3, "&H80000005&").S(4, "&H80000008&"); }
-  Builder& Link() { return S(32, "0").S(33).S(34).S(35, "50"); }
-  Builder& Data() { return S(40).S(41).S(42, "0"); }
+  Builder& Colors() { return S(StdBackColor, "&H80000005&").S(StdForeColor, "&H80000008&"); }
+  Builder& Link() { return S(StdLinkMode, "0").S(StdLinkItem).S(StdLinkTopic).S(StdLinkTimeout, "50"); }
+  Builder& Data() { return S(StdDataSource).S(StdDataField).S(StdDataChanged, "0"); }
   Builder& Hidden() { return C("hWnd", PropLong, "0", PropFlagNoScript1); }
 };
 
@@ -381,9 +368,9 @@ ClassDef FormDef(bool mdi) {
   Builder b;
   b.c.name = "form";  // an MDI form is a form to scripts and to the undo journal
   b.c.isForm = true;
-  b.S(26).S(36, "0").S(37, "0").S(7, "7200").S(8, "5400").S(3, mdi ? "&H8000000C&" : "&H80000005&");
-  if (!mdi) b.S(4, "&H80000008&").S(28, "2").S(29, "-1").Font().S(32, "0").S(34);
-  b.S(12).S(9, "-1").S(31, "0").S(11, "0").S(25).S(10, "-1");
+  b.S(StdFormName).S(StdFormLeft, "0").S(StdFormTop, "0").S(StdWidth, "7200").S(StdHeight, "5400").S(StdBackColor, mdi ? "&H8000000C&" : "&H80000005&");
+  if (!mdi) b.S(StdForeColor, "&H80000008&").S(StdFormBorderStyle, "2").S(StdClipControls, "-1").Font().S(StdLinkMode, "0").S(StdLinkTopic);
+  b.S(StdCaption).S(StdEnabled, "-1").S(StdHelpContextID, "0").S(StdMousePointer, "0").S(StdTag).S(StdVisible, "-1");
   b.C("AutoRedraw", PropBoolean, "0").C("ClientHeight", PropMeasure10, "5010").C("ClientLeft", PropMeasure8, "0");
   b.C("ClientTop", PropMeasure10, "0").C("ClientWidth", PropMeasure8, "7080");
   b.C("Icon", PropPicture, "0").C("Picture", PropPicture, "0").C("WindowState", PropEnum, "0");
@@ -400,16 +387,16 @@ ClassDef FormDef(bool mdi) {
 }
 
 void BuildKnown() {
-  auto add = [](Builder& b) { g_known.push_back(std::move(b.c)); };
+  auto add = [](Builder& b) { State().known.push_back(std::move(b.c)); };
   {
     Builder b; b.c.name = "CommandButton";
-    b.Place(true).S(3, "&H80000005&").S(12).Font();
+    b.Place(true).S(StdBackColor, "&H80000005&").S(StdCaption).Font();
     b.C("Cancel", PropBoolean, "0").C("Default", PropBoolean, "0").C("Value", PropBoolean, "0").Hidden();
     add(b);
   }
   {
     Builder b; b.c.name = "TextBox";
-    b.Place(true).Colors().S(23, "1").S(27).Font().Link().Data();
+    b.Place(true).Colors().S(StdBorderStyle, "1").S(StdText).Font().Link().Data();
     b.C("Alignment", PropEnum, "0").C("MultiLine", PropBoolean, "0").C("ScrollBars", PropEnum, "0");
     b.C("MaxLength", PropLong, "0").C("PasswordChar", PropCountedText, "").C("HideSelection", PropBoolean, "-1");
     b.C("SelStart", PropLong, "0", PropFlagNoScript2).C("SelLength", PropLong, "0", PropFlagNoScript2).Hidden();
@@ -417,25 +404,25 @@ void BuildKnown() {
   }
   {
     Builder b; b.c.name = "Label";
-    b.Place(false).S(19, "0").Colors().S(23, "0").S(12).Font().Link().Data();
+    b.Place(false).S(StdTabIndex, "0").Colors().S(StdBorderStyle, "0").S(StdCaption).Font().Link().Data();
     b.C("Alignment", PropEnum, "0").C("AutoSize", PropBoolean, "0").C("BackStyle", PropEnum, "1");
     b.C("WordWrap", PropBoolean, "0");
     add(b);
   }
   {
     Builder b; b.c.name = "Frame";
-    b.Place(false).S(19, "0").Colors().S(12).S(29, "-1").Font().Hidden();
+    b.Place(false).S(StdTabIndex, "0").Colors().S(StdCaption).S(StdClipControls, "-1").Font().Hidden();
     add(b);
   }
   {
     Builder b; b.c.name = "CheckBox";
-    b.Place(true).Colors().S(12).Font().Data();
+    b.Place(true).Colors().S(StdCaption).Font().Data();
     b.C("Alignment", PropEnum, "0").C("Value", PropEnum, "0").Hidden();
     add(b);
   }
   {
     Builder b; b.c.name = "OptionButton";
-    b.Place(true).Colors().S(12).Font();
+    b.Place(true).Colors().S(StdCaption).Font();
     b.C("Alignment", PropEnum, "0").C("Value", PropBoolean, "0").Hidden();
     add(b);
   }
@@ -448,13 +435,13 @@ void BuildKnown() {
   }
   {
     Builder b; b.c.name = "ComboBox";
-    b.Place(true).Colors().S(27).Font().Data();
+    b.Place(true).Colors().S(StdText).Font().Data();
     b.C("Sorted", PropBoolean, "0").C("Style", PropEnum, "0").Hidden();
     add(b);
   }
   {
     Builder b; b.c.name = "PictureBox";
-    b.Place(true).S(38, "0").Colors().S(23, "1").S(29, "-1").Font().Link().Data();
+    b.Place(true).S(StdAlign, "0").Colors().S(StdBorderStyle, "1").S(StdClipControls, "-1").Font().Link().Data();
     b.C("AutoRedraw", PropBoolean, "0").C("AutoSize", PropBoolean, "0").C("Picture", PropPicture, "0");
     b.C("ScaleHeight", PropSingle, "0").C("ScaleLeft", PropSingle, "0").C("ScaleMode", PropEnum, "1");
     b.C("ScaleTop", PropSingle, "0").C("ScaleWidth", PropSingle, "0").C("FillColor", PropColor, "&H00000000&");
@@ -463,13 +450,13 @@ void BuildKnown() {
   }
   {
     Builder b; b.c.name = "Image";
-    b.Place(false).S(23, "0").Data();
+    b.Place(false).S(StdBorderStyle, "0").Data();
     b.C("Picture", PropPicture, "0").C("Stretch", PropBoolean, "0");
     add(b);
   }
   {
     Builder b; b.c.name = "Shape";
-    b.S(0).S(1, "-1").S(5, "0").S(6, "0").S(7, "1215").S(8, "495").S(10, "-1").S(25).S(3, "&H80000005&");
+    b.S(StdName).S(StdIndex, "-1").S(StdLeft, "0").S(StdTop, "0").S(StdWidth, "1215").S(StdHeight, "495").S(StdVisible, "-1").S(StdTag).S(StdBackColor, "&H80000005&");
     b.C("BackStyle", PropEnum, "0").C("BorderColor", PropColor, "&H80000008&").C("BorderStyle", PropEnum, "1");
     b.C("BorderWidth", PropInteger, "1").C("FillColor", PropColor, "&H00000000&").C("FillStyle", PropEnum, "1");
     b.C("Shape", PropEnum, "0").C("DrawMode", PropEnum, "13");
@@ -477,7 +464,7 @@ void BuildKnown() {
   }
   {
     Builder b; b.c.name = "Line";
-    b.S(0).S(1, "-1").S(10, "-1").S(25);
+    b.S(StdName).S(StdIndex, "-1").S(StdVisible, "-1").S(StdTag);
     b.C("BorderColor", PropColor, "&H80000008&").C("BorderStyle", PropEnum, "1").C("BorderWidth", PropInteger, "1");
     b.C("DrawMode", PropEnum, "13").C("X1", PropMeasure8, "0").C("X2", PropMeasure8, "0");
     b.C("Y1", PropMeasure10, "0").C("Y2", PropMeasure10, "0");
@@ -485,7 +472,7 @@ void BuildKnown() {
   }
   {
     Builder b; b.c.name = "Timer";
-    b.S(0).S(1, "-1").S(5, "0").S(6, "0").S(9, "-1").S(25);
+    b.S(StdName).S(StdIndex, "-1").S(StdLeft, "0").S(StdTop, "0").S(StdEnabled, "-1").S(StdTag);
     b.C("Interval", PropLong, "0");
     add(b);
   }
@@ -508,33 +495,33 @@ void BuildKnown() {
   }
   {
     Builder b; b.c.name = "Menu";
-    b.S(0).S(1, "-1").S(12).S(9, "-1").S(31, "0").S(25).S(10, "-1");
+    b.S(StdName).S(StdIndex, "-1").S(StdCaption).S(StdEnabled, "-1").S(StdHelpContextID, "0").S(StdTag).S(StdVisible, "-1");
     b.C("Checked", PropBoolean, "0").C("WindowList", PropBoolean, "0");
     b.C("Shortcut", PropText, "", PropFlagNoScript1);  // the designer's key names, not a script value
     add(b);
   }
-  for (auto& c : g_known) c.known = true;
-  g_known.push_back(FormDef(false));
-  g_known.back().known = true;
-  g_known.push_back(FormDef(true));
-  g_known.back().known = true;
-  g_built = true;
+  for (auto& c : State().known) c.known = true;
+  State().known.push_back(FormDef(false));
+  State().known.back().known = true;
+  State().known.push_back(FormDef(true));
+  State().known.back().known = true;
+  State().classesBuilt = true;
 }
 
 void EnsureBuilt() {
-  if (!g_built) BuildKnown();
+  if (!State().classesBuilt) BuildKnown();
 }
 
 }  // namespace
 
 ClassDef* FormClass(bool mdi) {
   EnsureBuilt();
-  return &g_known[g_known.size() - (mdi ? 1 : 2)];
+  return &State().known[State().known.size() - (mdi ? 1 : 2)];
 }
 
 void ResetClasses() {
-  g_custom.clear();
-  g_known.clear();
+  State().custom.clear();
+  State().known.clear();
   BuildKnown();
 }
 
@@ -550,23 +537,23 @@ ClassDef* ClassForFileName(std::string_view fileClass) {
     lib = fileClass.substr(0, dot);
     bare = fileClass.substr(dot + 1);
   }
-  bool vbLib = lib.empty() || EqualNoCase(lib, "VB");
+  bool vbLib = lib.empty() || common::EqualsAsciiNoCase(lib, "VB");
   if (vbLib) {
-    if (EqualNoCase(bare, "Form")) return FormClass(false);
-    if (EqualNoCase(bare, "MDIForm")) return FormClass(true);
-    for (auto& c : g_known)
-      if (!c.isForm && EqualNoCase(c.name, bare)) return &c;
+    if (common::EqualsAsciiNoCase(bare, "Form")) return FormClass(false);
+    if (common::EqualsAsciiNoCase(bare, "MDIForm")) return FormClass(true);
+    for (auto& c : State().known)
+      if (!c.isForm && common::EqualsAsciiNoCase(c.name, bare)) return &c;
   }
-  for (auto& c : g_custom)
-    if (EqualNoCase(c.name, bare)) return &c;
+  for (auto& c : State().custom)
+    if (common::EqualsAsciiNoCase(c.name, bare)) return &c;
   ClassDef c;
   c.name = std::string(bare.empty() ? fileClass : bare);
   // The properties every control has, so that Name, Index and placement work on any control.
   Builder b;
   b.c = std::move(c);
-  b.S(0).S(1, "-1").S(5, "0").S(6, "0").S(7, "0").S(8, "0").S(9, "-1").S(10, "-1").S(25);
-  g_custom.push_back(std::move(b.c));
-  return &g_custom.back();
+  b.S(StdName).S(StdIndex, "-1").S(StdLeft, "0").S(StdTop, "0").S(StdWidth, "0").S(StdHeight, "0").S(StdEnabled, "-1").S(StdVisible, "-1").S(StdTag);
+  State().custom.push_back(std::move(b.c));
+  return &State().custom.back();
 }
 
 }  // namespace designer

@@ -1,45 +1,31 @@
 // The forms designer: the open forms and their controls, property values and
-// the designer's rules for them, handles, pictures, form windows, loading and
-// saving.
+// the designer's rules for them, pictures, form windows, loading and saving.
+// The services the add-in calls are in services.cpp.
 #include "designer/designer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <unordered_map>
 
-#include "designer/internal.h"
+#include <sys/stat.h>
+
+#include "common/file.h"
+#include "common/text.h"
+#include "designer/form_file.h"
+#include "designer/form_window.h"
+#include "designer/registry.h"
 #include "platform/display.h"
 #include "platform/events.h"
 #include "platform/platform.h"
 
 namespace designer {
 
-namespace {
-
-std::vector<std::unique_ptr<Form>> g_owned;
-std::vector<Form*> g_list;  // most recently activated first
-std::unordered_map<ControlRef, Control*> g_refs;
-ControlRef g_nextRef = 1;  // never reset: a ref is never reused while the process lives
-std::unordered_map<std::uint32_t, std::string> g_strings;
-std::unordered_map<std::uint32_t, std::string> g_texts;
-std::uint32_t g_nextHandle = 1;
-std::size_t g_misuse = 0;
-std::vector<Picture> g_pictures;  // handle = position + 1
-bool g_running = false;
-const char kEmpty[] = "";
-
-constexpr const char* kFormClass = "ThunderForm";
-
-std::uint32_t NewHandle() {
-  std::uint32_t h = g_nextHandle++;
-  if (g_nextHandle == 0) g_nextHandle = 1;
-  return h;
+DesignerState& State() {
+  static DesignerState state;
+  return state;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Controls and the registry.
@@ -70,8 +56,8 @@ void Control::Put(int prop, PropValue v, bool dirty) {
 
 Control* Lookup(ControlRef ref) {
   if (ref == 0) return nullptr;
-  auto it = g_refs.find(ref);
-  return it == g_refs.end() ? nullptr : it->second;
+  auto it = State().refs.find(ref);
+  return it == State().refs.end() ? nullptr : it->second;
 }
 
 Form* FormOf(ControlRef ref) {
@@ -80,21 +66,21 @@ Form* FormOf(ControlRef ref) {
 }
 
 ControlRef NewRef(Control* c) {
-  ControlRef r = g_nextRef++;
-  if (g_nextRef == 0) g_nextRef = 1;  // after four billion refs; not reached in practice
-  g_refs[r] = c;
+  ControlRef r = State().nextRef++;
+  if (State().nextRef == 0) State().nextRef = 1;  // after four billion refs; not reached in practice
+  State().refs[r] = c;
   c->ref = r;
   return r;
 }
 
-void DropRef(ControlRef ref) { g_refs.erase(ref); }
+void DropRef(ControlRef ref) { State().refs.erase(ref); }
 
-const std::vector<Form*>& FormList() { return g_list; }
+const std::vector<Form*>& FormList() { return State().list; }
 
 void ActivateForm(Form* f) {
-  auto it = std::find(g_list.begin(), g_list.end(), f);
-  if (it == g_list.end()) return;
-  std::rotate(g_list.begin(), it, it + 1);
+  auto it = std::find(State().list.begin(), State().list.end(), f);
+  if (it == State().list.end()) return;
+  std::rotate(State().list.begin(), it, it + 1);
 }
 
 void ActivateForm(ControlRef form) {
@@ -102,33 +88,36 @@ void ActivateForm(ControlRef form) {
 }
 
 std::int16_t AddPicture(Picture p) {
-  if (g_pictures.size() >= 32767) return 0;
-  g_pictures.push_back(std::move(p));
-  return static_cast<std::int16_t>(g_pictures.size());
+  if (State().pictures.size() >= 32767) return 0;
+  State().pictures.push_back(std::move(p));
+  return static_cast<std::int16_t>(State().pictures.size());
 }
 
 const Picture* FindPicture(std::int16_t handle) {
-  if (handle <= 0 || static_cast<std::size_t>(handle) > g_pictures.size()) return nullptr;
-  return &g_pictures[static_cast<std::size_t>(handle) - 1];
+  if (handle <= 0 || static_cast<std::size_t>(handle) > State().pictures.size()) return nullptr;
+  return &State().pictures[static_cast<std::size_t>(handle) - 1];
 }
 
 namespace {
 
 bool IsStd(const PropDef& d, int a, int b = -2) { return d.stdCode == a || d.stdCode == b; }
 
-// The value of a property as the designer holds it (Name and Index live apart).
+}  // namespace
+
 PropValue ValueOf(const Control& c, int prop) {
   const PropDef& d = c.cls->props[static_cast<std::size_t>(prop)];
-  if (IsStd(d, 0, 26)) return PropValue{0, c.name};
-  if (IsStd(d, 1)) return PropValue{c.index, {}};
+  if (IsStd(d, StdName, StdFormName)) return PropValue{0, c.name};
+  if (IsStd(d, StdIndex)) return PropValue{c.index, {}};
   return c.Get(prop);
 }
+
+namespace {
 
 // A property a script can name: the first of that name, unless hidden.
 int ScriptProperty(const Control& c, std::string_view name) {
   for (std::size_t i = 0; i < c.cls->props.size(); ++i) {
     const PropDef& d = c.cls->props[i];
-    if (!EqualNoCase(d.name, name)) continue;
+    if (!common::EqualsAsciiNoCase(d.name, name)) continue;
     if (d.stdCode < 0 && (d.flags & (PropFlagNoScript1 | PropFlagNoScript2))) return -1;
     return static_cast<int>(i);
   }
@@ -162,7 +151,7 @@ void PlaceWindow(Form& f) {
 LRESULT FormWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_DECORATIONCLICK) return OnDecorationClick(hwnd, wParam, lParam);
   if (msg == WM_ACTIVATE && LOWORD(wParam) != 0) {
-    for (Form* f : g_list)
+    for (Form* f : State().list)
       if (f->hwnd == hwnd) {
         ActivateForm(f);
         break;
@@ -172,16 +161,16 @@ LRESULT FormWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void OpenWindow(Form& f) {
-  if (!FindWindow(kFormClass, nullptr)) {
+  if (!FindWindow(FormWindowClass, nullptr)) {
     WNDCLASS wc;
     wc.lpfnWndProc = FormWndProc;
-    wc.lpszClassName = kFormClass;
+    wc.lpszClassName = FormWindowClass;
     (void)RegisterClass(&wc);  // fails harmlessly when the class is there already
   }
   SetSnapshotDecorator(&DecorateFormWindow);  // a front end sees the form's controls
   int cap = f.self.cls->Find("Caption");
   std::string caption = cap >= 0 ? f.self.Get(cap).text : f.self.name;
-  f.hwnd = CreateWindow(kFormClass, caption.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 0, 0, 0, 0,
+  f.hwnd = CreateWindow(FormWindowClass, caption.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 0, 0, 0, 0,
                         nullptr);
   PlaceWindow(f);
 }
@@ -194,8 +183,8 @@ void RegisterForms(std::vector<std::unique_ptr<Form>>& forms) {
     NewRef(&f->self);
     for (auto& c : f->controls) NewRef(c.get());
     OpenWindow(*f);
-    g_list.push_back(f.get());
-    g_owned.push_back(std::move(f));
+    State().list.push_back(f.get());
+    State().owned.push_back(std::move(f));
   }
   forms.clear();
 }
@@ -211,7 +200,7 @@ bool IsNameText(std::string_view n) {
 
 const Control* SameName(const Control& c, std::string_view name, std::int16_t index, bool checkIndex) {
   for (const auto& o : c.form->controls) {
-    if (o.get() == &c || !EqualNoCase(o->name, name)) continue;
+    if (o.get() == &c || !common::EqualsAsciiNoCase(o->name, name)) continue;
     if (!checkIndex || index < 0 || o->index < 0 || o->index == index) return o.get();
   }
   return nullptr;
@@ -225,18 +214,18 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
   Form& f = *c.form;
   if (d.opaque || (d.stdCode < 0 && (d.flags & (PropFlagNoScript1 | PropFlagNoScript2))))
     return "property cannot be set at design time";
-  if (IsStd(d, 0, 26)) {
+  if (IsStd(d, StdName, StdFormName)) {
     if (!IsNameText(v.text)) return "invalid name";
     if (&c == &f.self) {
-      for (const Form* o : g_list)
-        if (o != &f && EqualNoCase(o->self.name, v.text)) return "another form has this name";
+      for (const Form* o : State().list)
+        if (o != &f && common::EqualsAsciiNoCase(o->self.name, v.text)) return "another form has this name";
     } else if (SameName(c, v.text, c.index, true)) {
       return "another control has this name";
     }
     c.name = v.text;
     return {};
   }
-  if (IsStd(d, 1)) {
+  if (IsStd(d, StdIndex)) {
     auto n = static_cast<std::int16_t>(static_cast<std::uint32_t>(v.raw) & 0xFFFFu);
     if (n < -1) return "index out of range (-1 to 32767)";
     if (&c == &f.self) return "a form has no index";
@@ -266,7 +255,7 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
       if (std::isnan(x)) return "not a number";
       if (std::isinf(x)) return "too large";
       if (x < 0 && (d.name == "Width" || d.name == "Height")) return "negative size";
-      if (EqualNoCase(d.name, "FontSize") && (x <= 0 || x > 2160)) return "invalid font size";
+      if (common::EqualsAsciiNoCase(d.name, "FontSize") && (x <= 0 || x > 2160)) return "invalid font size";
       break;
     }
     default: break;
@@ -280,178 +269,31 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
   return {};
 }
 
-// ---------------------------------------------------------------------------
-// Services.
-
-std::uint16_t SvcGetMode() { return g_running ? HostModeRunning : 1; }
-
-ControlRef SvcControlFromWindow(std::uint32_t hwnd) {
-  if (hwnd == 0) return 0;
-  for (Form* f : g_list)
-    if (f->hwnd == hwnd) return f->self.ref;
-  return 0;
-}
-
-ControlRef SvcWalk(ControlRef ref, std::uint16_t code) {
-  Control* c = Lookup(ref);
-  if (!c) return 0;
-  Form& f = *c->form;
-  bool isForm = c == &f.self;
-  switch (code) {
-    case WalkFirstForm: return g_list.empty() ? 0 : g_list.front()->self.ref;
-    case WalkNextForm: {
-      if (!isForm) return 0;
-      auto it = std::find(g_list.begin(), g_list.end(), &f);
-      if (it == g_list.end() || it + 1 == g_list.end()) return 0;
-      return (*(it + 1))->self.ref;
-    }
-    case WalkContainer:
-      if (isForm) return 0;
-      return c->container < 0 ? f.self.ref : f.controls[static_cast<std::size_t>(c->container)]->ref;
-    case WalkForm: return f.self.ref;
-    case WalkControlListHead: return isForm ? f.self.ref : 0;
-    case WalkNextControl: {
-      std::size_t next = isForm ? 0 : c->pos + 1;
-      return next < f.controls.size() ? f.controls[next]->ref : 0;
-    }
-    case WalkFirstSelected:
-    case WalkNextSelected: {
-      std::size_t from = code == WalkFirstSelected || isForm ? 0 : c->pos + 1;
-      for (std::size_t i = from; i < f.controls.size(); ++i)
-        if (f.controls[i]->selected) return f.controls[i]->ref;
-      return 0;
-    }
-    default: return 0;
-  }
-}
-
-const std::uint8_t* SvcGetModel(ControlRef ref) {
-  Control* c = Lookup(ref);
-  return c ? c->cls->Model() : nullptr;
-}
-
-void SvcGetProperty(ControlRef ref, std::uint16_t index, void* buffer4) {
-  if (!buffer4) return;
-  std::uint8_t out[4] = {0, 0, 0, 0};
-  Control* c = Lookup(ref);
-  if (c && index < c->cls->props.size()) {
-    const PropDef& d = c->cls->props[index];
-    PropValue v = ValueOf(*c, index);
-    std::uint32_t word = 0;
-    switch (d.type) {
-      case PropText: {
-        std::uint32_t h = NewHandle();
-        g_strings.emplace(h, std::move(v.text));
-        word = h;
-        break;
-      }
-      case PropCountedText:
-        if (!v.text.empty()) {
-          std::uint32_t h = NewHandle();
-          g_texts.emplace(h, std::move(v.text));
-          word = h;
-        }
-        break;
-      case PropInteger:
-      case PropBoolean:
-      case PropPicture: word = static_cast<std::uint32_t>(v.raw) & 0xFFFFu; break;
-      case PropEnum: word = static_cast<std::uint32_t>(v.raw) & 0xFFu; break;
-      default: word = static_cast<std::uint32_t>(v.raw); break;
-    }
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>((word >> (8 * i)) & 0xFFu);
-  }
-  std::memcpy(buffer4, out, 4);
-}
-
-void SvcSetProperty(ControlRef ref, std::uint16_t index, std::uintptr_t value) {
-  Control* c = Lookup(ref);
-  auto refuse = [&](const std::string& control, const std::string& property, const std::string& shown,
-                    const std::string& reason) {
-    Event e;
-    e.name = "refused";
-    e.Add("control", control).Add("property", property).Add("value", shown).Add("reason", reason);
-    RecordEvent(std::move(e));
-  };
-  if (!c) return refuse("", "", "", "no such form or control");
-  std::string path = PathOf(ref);
-  if (index >= c->cls->props.size()) return refuse(path, "#" + std::to_string(index), "", "no such property");
-  const PropDef& d = c->cls->props[index];
-  PropValue v;
-  switch (d.type) {
-    case PropText: {
-      const char* p = reinterpret_cast<const char*>(value);
-      v.text = p ? p : "";
-      break;
-    }
-    case PropCountedText: {
-      auto h = static_cast<std::uint32_t>(value & 0xFFFFFFFFu);
-      if (h != 0) {
-        auto it = g_texts.find(h);
-        if (it == g_texts.end()) return refuse(path, d.name, "", "no such text handle");
-        v.text = it->second;
-      }
-      break;
-    }
-    default: v.raw = static_cast<std::int32_t>(static_cast<std::uint32_t>(value & 0xFFFFFFFFu)); break;
-  }
-  std::string shownBefore = ValueAsScriptText(d, v);
-  std::string why = SetPropertyValue(*c, index, v);
-  if (!why.empty()) return refuse(path, d.name, shownBefore, why);
-  Event e;
-  e.name = "set";
-  e.Add("control", path).Add("property", d.name).Add("value", ValueAsScriptText(d, ValueOf(*c, index)));
-  RecordEvent(std::move(e));
-}
-
-const char* SvcDerefString(std::uint32_t handle) {
-  auto it = g_strings.find(handle);
-  return it == g_strings.end() ? kEmpty : it->second.c_str();
-}
-
-void SvcFreeString(std::uint32_t handle) {
-  if (g_strings.erase(handle) == 0) ++g_misuse;
-}
-
-std::uint32_t SvcMakeText(const char* text, std::uint16_t length) {
-  std::uint32_t h = NewHandle();
-  g_texts.emplace(h, text ? std::string(text, length) : std::string());
-  return h;
-}
-
-const char* SvcDerefText(std::uint32_t handle) {
-  auto it = g_texts.find(handle);
-  return it == g_texts.end() ? kEmpty : it->second.c_str();
-}
-
-void SvcFreeText(std::uint32_t handle) {
-  if (g_texts.erase(handle) == 0) ++g_misuse;
-}
-
-std::size_t LiveHandleCount() { return g_strings.size() + g_texts.size(); }
-std::size_t HandleMisuseCount() { return g_misuse; }
+std::size_t LiveHandleCount() { return State().strings.size() + State().texts.size(); }
+std::size_t HandleMisuseCount() { return State().misuse; }
 
 // ---------------------------------------------------------------------------
 // The public API.
 
 void ResetDesigner() {
-  for (Form* f : g_list)
+  for (Form* f : State().list)
     if (f->hwnd && IsWindow(f->hwnd)) DestroyWindow(f->hwnd);
-  g_list.clear();
-  g_owned.clear();
-  g_refs.clear();
-  g_strings.clear();
-  g_texts.clear();
-  g_misuse = 0;
-  g_pictures.clear();
-  g_running = false;
+  State().list.clear();
+  State().owned.clear();
+  State().refs.clear();
+  State().strings.clear();
+  State().texts.clear();
+  State().misuse = 0;
+  State().pictures.clear();
+  State().running = false;
   ResetClasses();
 }
 
-std::size_t FormCount() { return g_list.size(); }
+std::size_t FormCount() { return State().list.size(); }
 
 std::vector<ControlRef> Forms() {
   std::vector<ControlRef> out;
-  for (Form* f : g_list) out.push_back(f->self.ref);
+  for (Form* f : State().list) out.push_back(f->self.ref);
   return out;
 }
 
@@ -484,7 +326,7 @@ std::string_view FirstMeaningfulLine(std::string_view bytes) {
 bool LooksLikeForm(std::string_view bytes) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[1]) == 0xCC) return true;
   std::string_view first = FirstMeaningfulLine(bytes);
-  return first.size() >= 7 && EqualNoCase(first.substr(0, 7), "VERSION");
+  return first.size() >= 7 && common::EqualsAsciiNoCase(first.substr(0, 7), "VERSION");
 }
 
 // The form files a project lists: "Form=file" lines (VB4-6), or bare file names
@@ -498,12 +340,12 @@ std::vector<std::string> ProjectForms(std::string_view bytes) {
     pos = nl == std::string_view::npos ? bytes.size() : nl + 1;
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    if (line.size() > 5 && EqualNoCase(line.substr(0, 5), "Form=")) {
+    if (line.size() > 5 && common::EqualsAsciiNoCase(line.substr(0, 5), "Form=")) {
       std::string_view v = line.substr(5);
       if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
       out.emplace_back(v);
     } else if (line.find('=') == std::string_view::npos && line.size() > 4 &&
-               EqualNoCase(line.substr(line.size() - 4), ".frm")) {
+               common::EqualsAsciiNoCase(line.substr(line.size() - 4), ".frm")) {
       out.emplace_back(line);
     }
   }
@@ -514,9 +356,20 @@ std::vector<std::string> ProjectForms(std::string_view bytes) {
 
 Status OpenFiles(const std::vector<std::string>& paths) {
   std::vector<std::unique_ptr<Form>> loaded;
+  // A file named twice (by another letter case, or a relative and an absolute
+  // path) is one form: it is opened once, by the file it really is.
+  std::vector<std::pair<dev_t, ino_t>> seen;
+  auto firstTime = [&seen](const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return true;  // the read that follows says why
+    const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+    if (std::find(seen.begin(), seen.end(), id) != seen.end()) return false;
+    seen.push_back(id);
+    return true;
+  };
   for (const std::string& p : paths) {
     std::string bytes, why;
-    if (!ReadWholeFile(p, bytes, why)) return Status::Error(p + ": " + why);
+    if (!common::ReadWholeFile(p, bytes, why)) return Status::Error(p + ": " + why);
     std::vector<std::string> formPaths;
     if (LooksLikeForm(bytes)) {
       formPaths.push_back(p);
@@ -530,11 +383,16 @@ Status OpenFiles(const std::vector<std::string>& paths) {
       if (formPaths.empty()) return Status::Error(p + ": neither a form file nor a project that lists forms");
     }
     for (const std::string& fp : formPaths) {
+      if (!firstTime(fp)) continue;
       std::string fb = fp == p ? bytes : std::string();
-      if (fp != p && !ReadWholeFile(fp, fb, why)) return Status::Error(fp + ": " + why);
+      if (fp != p && !common::ReadWholeFile(fp, fb, why)) return Status::Error(fp + ": " + why);
       auto f = std::make_unique<Form>();
       Status s = ParseForm(fb, fp, *f);
       if (!s.ok) return s;
+      // A project cannot hold two forms of one name: a script would reach only one.
+      for (const auto& other : loaded)
+        if (common::EqualsAsciiNoCase(other->self.name, f->self.name))
+          return Status::Error(other->path + " and " + fp + " both hold a form named " + f->self.name);
       loaded.push_back(std::move(f));
     }
   }
@@ -549,8 +407,8 @@ ControlRef FindByPath(std::string_view path) {
     ctl = path.substr(bang + 1);
   }
   Form* form = nullptr;
-  for (Form* f : g_list)
-    if (EqualNoCase(f->self.name, formName)) {
+  for (Form* f : State().list)
+    if (common::EqualsAsciiNoCase(f->self.name, formName)) {
       form = f;
       break;
     }
@@ -565,7 +423,7 @@ ControlRef FindByPath(std::string_view path) {
     ctl = ctl.substr(0, open);
   }
   for (const auto& c : form->controls)
-    if (EqualNoCase(c->name, ctl) && c->index == index) return c->ref;
+    if (common::EqualsAsciiNoCase(c->name, ctl) && c->index == index) return c->ref;
   return 0;
 }
 
@@ -591,14 +449,14 @@ void SetSelected(ControlRef control, bool selected) {
   if (!c || c == &c->form->self) return;
   if (selected) {
     // The selection lies within one form.
-    for (Form* f : g_list)
+    for (Form* f : State().list)
       if (f != c->form)
         for (auto& o : f->controls) o->selected = false;
   }
   c->selected = selected;
 }
 
-void SetRunMode(bool running) { g_running = running; }
+void SetRunMode(bool running) { State().running = running; }
 
 namespace {
 
@@ -616,31 +474,6 @@ bool FormChanged(const Form& f) {
   return std::any_of(f.controls.begin(), f.controls.end(), [&](const auto& c) { return changed(*c); });
 }
 
-Status WriteAtomic(const std::string& path, const std::string& bytes) {
-  namespace fs = std::filesystem;
-  std::string tmp = path + ".qmtmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return Status::Error(path + ": cannot be written (the folder does not take a new file)");
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      return Status::Error(path + ": cannot be written (the disk refused the bytes)");
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    std::error_code ec2;
-    fs::remove(tmp, ec2);
-    return Status::Error(path + ": cannot be replaced (" + ec.message() + ")");
-  }
-  return Status::Ok();
-}
-
 Status SaveAs(Form& f, const std::string& formPath, const std::string& frxPath, bool commit) {
   std::string out, frx;
   bool frxChanged = false;
@@ -648,21 +481,44 @@ Status SaveAs(Form& f, const std::string& formPath, const std::string& frxPath, 
   if (!s.ok) return s;
   std::error_code ec;
   bool frxNeeded = frxChanged || (!frx.empty() && frxPath != f.frxPath && !std::filesystem::exists(frxPath, ec));
-  if (frxNeeded) {
-    s = WriteAtomic(frxPath, frx);
-    if (!s.ok) return s;
-  }
-  s = WriteAtomic(formPath, out);
-  if (!s.ok) return s;
+  // Both files are written beside their targets before either is replaced, so
+  // a form whose bytes cannot be written leaves its side file as it was.
+  common::PendingFile frxFile, formFile;
+  std::string why;
+  if (frxNeeded && !frxFile.Prepare(frxPath, frx, why)) return Status::Error(frxPath + ": cannot be written (" + why + ")");
+  if (!formFile.Prepare(formPath, out, why)) return Status::Error(formPath + ": cannot be written (" + why + ")");
+  if (frxNeeded && !frxFile.Commit(why)) return Status::Error(frxPath + ": " + why);
+  if (!formFile.Commit(why)) return Status::Error(formPath + ": " + why);
   if (commit) CommitWrite(f, out, frx);
   return Status::Ok();
 }
 
 }  // namespace
 
+RenderedForm RenderForm(ControlRef form) {
+  RenderedForm r;
+  Form* f = FormOf(form);
+  if (!f) {
+    r.status = Status::Error("no such form");
+    return r;
+  }
+  r.status = WriteForm(*f, r.frm, r.frx, r.frxChanged);
+  if (!r.status.ok) return r;
+  r.path = f->path;
+  r.frxPath = f->frxPath;
+  r.frxName = f->frxName;
+  r.loaded = f->source;
+  return r;
+}
+
+void MarkFormSaved(ControlRef form, const RenderedForm& rendered) {
+  Form* f = FormOf(form);
+  if (f && rendered.status.ok) CommitWrite(*f, rendered.frm, rendered.frx);
+}
+
 std::vector<ControlRef> ChangedForms() {
   std::vector<ControlRef> out;
-  for (Form* f : g_list)
+  for (Form* f : State().list)
     if (FormChanged(*f)) out.push_back(f->self.ref);
   return out;
 }

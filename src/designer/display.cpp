@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "designer/internal.h"
+#include "common/text.h"
+#include "designer/form_file.h"
+#include "designer/form_window.h"
+#include "designer/registry.h"
 #include "platform/display.h"
 #include "platform/platform.h"
 
@@ -64,7 +67,7 @@ std::string CaptionOf(const Control& c) {
   return {};
 }
 
-bool IsMenu(const Control& c) { return EqualNoCase(c.cls->name, "Menu"); }
+bool IsMenu(const Control& c) { return common::EqualsAsciiNoCase(c.cls->name, "Menu"); }
 
 // The chain of containers above a control, nearest first; stops at a broken or
 // circular link rather than follow it.

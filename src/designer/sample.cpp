@@ -2,7 +2,10 @@
 // opened when no files are given.
 #include <string>
 
-#include "designer/internal.h"
+#include "common/text.h"
+#include "designer/form_file.h"
+#include "designer/form_window.h"
+#include "designer/registry.h"
 
 namespace designer {
 

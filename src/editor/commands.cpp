@@ -6,11 +6,12 @@
 
 #include "editor/editor.h"
 #include "host/host_services.h"
-#include "host/lifecycle.h"
+#include "host/library.h"
+#include "host/task_windows.h"
 #include "platform/help.h"
 #include "resources/resources.h"
+#include "script/state.h"
 #include "script/stmt/driver.h"
-#include "script/stmt/engine_state.h"
 #include "undo/journal.h"
 
 OPENFILENAME ScriptFileDialog;
@@ -49,9 +50,9 @@ void SendToEdit(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
 // Runs a dialog of the editor with the host's windows disabled around it.
 template <typename Resource>
 void RunEditorDialog(Resource resource, DLGPROC procedure) {
-  DisableTaskWindows();
+  DisableTaskWindows(EditorWindow);
   DialogBoxParam(LibraryInstance, resource, EditorWindow, procedure, 0);
-  EnableTaskWindows();
+  EnableTaskWindows(EditControl);
 }
 
 }  // namespace
@@ -144,7 +145,7 @@ void ExecuteScriptCommand() {
     MessageBox(0, ProgramRunningMessage, ApplicationTitle, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     return;
   }
-  ExecuteScript();
+  ExecuteScript(EditControl, EditorWindow);
 }
 
 // A menu command by its number; only Save and Save As report a result.

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "platform/clipboard.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
+#include "undo/journal.h"
 
 HWND EditorWindow = 0;
 HWND EditControl = 0;
@@ -20,11 +21,13 @@ constexpr DWORD EditControlStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROL
 // One tab stop every 16 dialog units.
 constexpr int EditTabStop = 16;
 
-// WM_CREATE: the edit control as child 1, its limit, font and tab stops, the file dialog, the caption.
+// WM_CREATE: the journal's menu hook, the edit control as child 1, its limit, font and tab stops, the file
+// dialog, the caption.
 LRESULT OnCreate(HWND hwnd, LPARAM lParam) {
   const auto* create = reinterpret_cast<const CREATESTRUCT*>(lParam);
   const HINSTANCE instance = create != nullptr ? create->hInstance : GetWindowInstance(hwnd);
   EditorWindow = hwnd;
+  SetJournalMenuHook(&ShowUndoScriptMenuText);
   EditControl = CreateWindow("edit", "", EditControlStyle, 0, 0, 0, 0, hwnd, static_cast<HMENU>(EditControlId),
                              instance, nullptr);
   if (EditControl != 0) {
@@ -95,6 +98,14 @@ void SetEditorCaption() {
   caption += " - ";
   caption += ScriptFileTitle[0] != '\0' ? ScriptFileTitle : UntitledText;
   SetWindowText(EditorWindow, caption.c_str());
+}
+
+// Undo Script and Redo Script take turns in item 103; the journal says which.
+void ShowUndoScriptMenuText(const char* text) {
+  const HMENU menu = GetMenu(EditorWindow);
+  if (menu == 0) return;
+  ModifyMenu(menu, CmdUndoScript, MF_BYCOMMAND | MF_STRING | MF_ENABLED, CmdUndoScript, text);
+  DrawMenuBar(EditorWindow);
 }
 
 // QMKWNDPROC: the editor window's messages.

@@ -4,6 +4,7 @@
 #include "platform/dialog.h"
 #include "platform/filedlg.h"
 #include "platform/platform.h"
+#include "resources/resources.h"
 
 extern HWND EditorWindow;
 extern HWND EditControl;
@@ -12,28 +13,11 @@ inline constexpr int EditControlId = 1;
 inline constexpr int ScriptTextLimit = 32000;
 inline constexpr const char* EditorClassName = "QuilmarkClass";
 
-// Menu commands.
-inline constexpr UINT CmdNew = 1;
-inline constexpr UINT CmdOpen = 2;
-inline constexpr UINT CmdSave = 3;
-inline constexpr UINT CmdSaveAs = 4;
-inline constexpr UINT CmdExit = 6;
-inline constexpr UINT CmdUndo = 10;
-inline constexpr UINT CmdCut = 11;
-inline constexpr UINT CmdCopy = 12;
-inline constexpr UINT CmdPaste = 13;
-inline constexpr UINT CmdDelete = 14;
-inline constexpr UINT CmdSelectAll = 15;
-inline constexpr UINT CmdHelp = 20;
-inline constexpr UINT CmdAbout = 22;
-inline constexpr UINT CmdExecuteScript = 101;
-inline constexpr UINT CmdGoToLine = 102;
-inline constexpr UINT CmdUndoScript = 103;
 
 LRESULT QMKWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The journal's menu hook: item 103 of the editor's menu shows text, enabled.
+void ShowUndoScriptMenuText(const char* text);
 int PromptSaveChanges(UINT buttons);
-void DisableTaskWindows();
-void EnableTaskWindows();
 
 // ---------------------------------------------------------------------------
 // The script's file and state.
@@ -86,7 +70,6 @@ void CutCurrentLine();
 
 // ---------------------------------------------------------------------------
 // The Go To Line and About dialogs.
-inline constexpr int GoToLineFieldId = 1000;
 inline constexpr int GoToLineFieldLimit = 5;
 inline constexpr int LineNumberMaximum = 32000;
 BOOL GOTOLINEWNDPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

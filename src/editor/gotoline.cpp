@@ -1,6 +1,6 @@
 // The Go To Line dialog: puts the caret at the start of a numbered line.
 #include "editor/editor.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 
 // The field's number: blanks and tabs skipped, an optional sign, the digits up to any other character.
 int ParseLineNumber(const char* text) {

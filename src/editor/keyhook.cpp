@@ -1,6 +1,6 @@
 // The editor's shortcut keys, made by a keyboard hook on the edit control.
 #include "editor/editor.h"
-#include "host/lifecycle.h"
+#include "host/library.h"
 #include "platform/hook.h"
 
 namespace {

@@ -5,15 +5,13 @@
 #include <cstdio>
 
 #include "editor/editor.h"
+#include "editor/recovery.h"
 #include "platform/profile.h"
 #include "resources/resources.h"
 #include "script/eval/builtins.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 #include "undo/journal.h"
 
-HINSTANCE LibraryInstance = 0;
-FARPROC HookProcedure = nullptr;
-HHOOK KeyboardHook = 0;
 
 namespace {
 
@@ -76,6 +74,8 @@ int LibMain(HINSTANCE instance, WORD, WORD, const char*) {
   // 6. The editor window; its procedure makes the edit control and the caption.
   EditorWindow = CreateWindow(EditorClassName, ApplicationTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, width,
                               height, 0, 0, instance, nullptr);
+  // A script kept at an unload that could not save it is offered back.
+  if (EditorWindow != 0) OfferRecoveredScript();
   // 7. Loaded, also when the window could not be made: the host goes on without an editor.
   return 1;
 }
@@ -93,8 +93,9 @@ int VBINITCC(WORD, BOOL) {
 // VBTERMCC: offer to save, remove the hook, release the journal, write the placement.
 void VBTERMCC() {
   // 1. A modified script: Yes saves, No discards; the unload goes on either way.
+  // When Yes did not save it, its text is kept in a recovery file.
   if (EditControl != 0 && SendMessage(EditControl, EM_GETMODIFY, 0, 0) != 0) {
-    (void)PromptSaveChanges(MB_YESNO);
+    if (PromptSaveChanges(MB_YESNO) == IDCANCEL) KeepUnsavedScript();
   }
   // 2. The hook.
   if (KeyboardHook != 0) UnhookWindowsHookEx(KeyboardHook);

@@ -1,17 +1,11 @@
 // Start-up and shutdown of the add-in, and its exports.
 #pragma once
 
+#include "host/library.h"
 #include "platform/hook.h"
 #include "platform/platform.h"
 
-extern HINSTANCE LibraryInstance;
-// The address of the export EDITKEYHOOK, as looked up by name.
-extern FARPROC HookProcedure;
-// The installed keyboard hook; the hook passes keys on through it.
-extern HHOOK KeyboardHook;
 
-inline constexpr const char* ProfileFileName = "quilmark.ini";
-inline constexpr const char* ProfileSection = "Quilmark";
 
 // The library's initialisation entry: registers the editor's class and creates
 // the editor window. Returns 1 on success, 0 when the class cannot be registered.

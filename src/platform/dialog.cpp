@@ -9,7 +9,7 @@
 // by IsDialogMessage before they reach a control, as the classic manager does.
 //
 // With no front end attached nobody could press a key, so the responder acts
-// as the user as soon as the dialog is initialised (see RespondToDialog).
+// as the user once the dialog's loop finds the queue empty (responder.cpp).
 #include "platform/dialog.h"
 
 #include <cstdint>
@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "platform/events.h"
-#include "platform/responder.h"
-#include "platform/responder_internal.h"
+#include "platform/modal.h"
 
 namespace {
 
@@ -60,20 +60,6 @@ struct DialogState {
 DialogState& State() {
   static DialogState state;
   return state;
-}
-
-char Upper(char c) {
-  auto u = static_cast<unsigned char>(c);
-  if (u >= 'a' && u <= 'z') return static_cast<char>(u - 'a' + 'A');
-  return c;
-}
-
-bool SameNameIgnoringCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size(); ++i) {
-    if (b[i] == '\0' || Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return b[i] == '\0';
 }
 
 // v * numerator / denominator, rounded half away from zero, clamped to int (MulDiv's rounding).
@@ -125,7 +111,7 @@ std::shared_ptr<DialogRecord> RecordOf(HWND hwnd) {
   return it->second;
 }
 
-bool IsClass(HWND hwnd, const char* name) { return SameNameIgnoringCase(GetClassNameString(hwnd), name); }
+bool IsClass(HWND hwnd, const char* name) { return common::EqualsAsciiNoCase(GetClassNameString(hwnd), name); }
 
 bool IsPushButton(HWND hwnd) {
   if (!IsClass(hwnd, ButtonClassName)) return false;
@@ -383,57 +369,6 @@ void EnableWindowsAgain(const std::vector<HWND>& disabled) {
   }
 }
 
-// ---------------------------------------------------------------------------
-// The responder, standing in for the user when no front end is attached.
-
-HWND FirstEditField(const DialogRecord& record) {
-  for (HWND control : record.controls) {
-    if (IsWindow(control) && IsClass(control, "edit")) return control;
-  }
-  return 0;
-}
-
-bool HasControl(const DialogRecord& record, int id) {
-  for (HWND control : record.controls) {
-    if (IsWindow(control) && GetDlgCtrlID(control) == id) return true;
-  }
-  return false;
-}
-
-// Types the next scripted text into the dialog's first edit field as keystrokes
-// (so the field's limit holds) and presses OK; a dialog that stays open after OK
-// (its procedure refused the answer) is cancelled, and one that will not close
-// even then is closed by force, so a run can never wait forever.
-void RespondToDialog(DialogRecord& record) {
-  HWND dialog = record.hwnd;
-  HWND edit = FirstEditField(record);
-  if (edit != 0) {
-    std::optional<std::string> text = ResponderTakeText();
-    if (text) {
-      record.typed = *text;
-      record.hasTyped = true;
-      // Into the field as a person would go there: by Tab, which selects its text, unless it has the focus already.
-      if (GetFocus() != edit) FocusControl(edit);
-      for (char c : *text) {
-        if (record.ended || !IsWindow(edit)) break;
-        SendMessage(edit, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
-      }
-    }
-  }
-  if (record.ended || !IsWindow(dialog)) return;
-  if (edit != 0 || HasControl(record, IDOK)) {
-    SendCommand(dialog, edit != 0 ? DefaultButtonId(record) : IDOK, BN_CLICKED);
-  } else {
-    SendCommand(dialog, IDCANCEL, BN_CLICKED);
-  }
-  if (record.ended || !IsWindow(dialog)) return;
-  SendCommand(dialog, IDCANCEL, BN_CLICKED);
-  if (record.ended || !IsWindow(dialog)) return;
-  record.ended = true;
-  record.forced = true;
-  record.result = IDCANCEL;
-}
-
 std::string ButtonText(const DialogRecord& record, int id) {
   for (HWND control : record.controls) {
     if (IsWindow(control) && GetDlgCtrlID(control) == id) return GetWindowTextString(control);
@@ -474,27 +409,31 @@ int RunModalDialog(const DialogTemplate& tmpl, HINSTANCE instance, HWND owner, D
   std::vector<HWND> disabled = DisableOtherTopLevelWindows(dialog);
   if (!record->ended && IsWindow(dialog)) ShowWindow(dialog, SW_SHOWNORMAL);
 
-  // The nested loop. With no front end the responder answers; with one, the
-  // dialog waits for input. The loop also ends when the dialog is destroyed
-  // under it, or when the queue ends (WM_QUIT, or the front end went away).
-  while (!record->ended && IsWindow(dialog)) {
-    if (!ResponderHasFrontEnd()) {
-      RespondToDialog(*record);
-      continue;
-    }
-    MSG msg;
-    if (!GetMessage(&msg, 0, 0, 0)) {
-      if (!ResponderHasFrontEnd()) continue;  // detached: the responder finishes it
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      record->ended = true;
-      record->forced = true;
-      record->result = IDCANCEL;
-      break;
-    }
-    if (!IsDialogMessage(dialog, &msg)) {
-      TranslateMessage(&msg);
-      DispatchMessage(&msg);
-    }
+  // The nested loop. The dialog waits for input; with nobody at the screen the
+  // responder, an idle hook of the loop, answers. The loop also ends when the
+  // dialog is destroyed under it, or when the queue ends (WM_QUIT, or the front
+  // end woke it to stop).
+  ModalRun run;
+  run.kind = ModalKind::Dialog;
+  run.window = dialog;
+  run.finished = [&record, dialog]() -> std::optional<int> {
+    if (record->ended || !IsWindow(dialog)) return record->result;
+    return std::nullopt;
+  };
+  run.filter = [dialog](MSG* msg) { return IsDialogMessage(dialog, msg) != FALSE; };
+  RunModal(run);
+  if (run.woken) {
+    PostQuitMessage(0);
+    ForceEndModal(run);
+  }
+  if (run.hasTyped) {
+    record->typed = run.typed;
+    record->hasTyped = true;
+  }
+  if (run.forced && !record->ended) {
+    record->ended = true;
+    record->forced = true;
+    record->result = IDCANCEL;
   }
 
   RecordDialogEvent(*record);
@@ -517,7 +456,7 @@ void RegisterDialogResource(const DialogTemplate& tmpl) {
   auto& resources = State().resources;
   for (auto& existing : resources) {
     bool sameNumber = tmpl.resourceId != 0 && existing.resourceId == tmpl.resourceId;
-    bool sameName = !tmpl.name.empty() && SameNameIgnoringCase(existing.name, tmpl.name.c_str());
+    bool sameName = !tmpl.name.empty() && common::EqualsAsciiNoCase(existing.name, tmpl.name.c_str());
     if (sameNumber || sameName) {
       existing = tmpl;
       return;
@@ -546,7 +485,7 @@ const DialogTemplate* FindDialogResource(const char* name) {
     return FindDialogResource(id);
   }
   for (const auto& tmpl : State().resources) {
-    if (!tmpl.name.empty() && SameNameIgnoringCase(tmpl.name, name)) return &tmpl;
+    if (!tmpl.name.empty() && common::EqualsAsciiNoCase(tmpl.name, name)) return &tmpl;
   }
   return nullptr;
 }

@@ -18,8 +18,8 @@
 
 #include "platform/dialog.h"
 #include "platform/events.h"
+#include "platform/modal.h"
 #include "platform/responder.h"
-#include "platform/responder_internal.h"
 
 namespace {
 
@@ -252,10 +252,13 @@ BOOL RunFileDialog(OPENFILENAME* ofn, FileDialogKind kind) {
                                         reinterpret_cast<LPARAM>(&run));
     accepted = result == IDOK && !run.chosenPath.empty();
   } else {
-    std::optional<ResponderPath> answer = ResponderTakePath();
-    if (answer && !answer->cancel) {
-      event.Add("typed", answer->path);
-      std::optional<std::string> path = ResolveName(*ofn, answer->path);
+    // Nobody can see a dialog: the run has no window, and the stand-in user gives the name.
+    ModalRun modal;
+    modal.kind = ModalKind::FileDialog;
+    RunModal(modal);
+    if (modal.result == IDOK && modal.hasTyped) {
+      event.Add("typed", modal.typed);
+      std::optional<std::string> path = ResolveName(*ofn, modal.typed);
       if (path && AcceptName(run, *path)) {
         run.chosenPath = *path;
         accepted = true;

@@ -8,9 +8,10 @@
 #include "platform/hook.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
+
+#include "common/text.h"
 
 namespace {
 
@@ -38,17 +39,6 @@ struct ExportEntry {
 std::vector<ExportEntry>& Exports() {
   static std::vector<ExportEntry> table;
   return table;
-}
-
-bool SameNameIgnoringCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size(); ++i) {
-    if (b[i] == '\0') return false;
-    auto ca = static_cast<unsigned char>(a[i]);
-    auto cb = static_cast<unsigned char>(b[i]);
-    if (std::toupper(ca) != std::toupper(cb)) return false;
-  }
-  return b[i] == '\0';
 }
 
 // The position of a hook in the chain, or npos when it is no longer installed.
@@ -114,7 +104,7 @@ void RegisterExport(const char* name, FARPROC proc) {
   if (name == nullptr || *name == '\0') return;
   auto& table = Exports();
   for (auto& entry : table) {
-    if (SameNameIgnoringCase(entry.name, name)) {
+    if (common::EqualsAsciiNoCase(entry.name, name)) {
       entry.proc = proc;
       return;
     }
@@ -125,7 +115,7 @@ void RegisterExport(const char* name, FARPROC proc) {
 FARPROC GetProcAddress(HINSTANCE /*module*/, const char* name) {
   if (name == nullptr) return nullptr;
   for (const auto& entry : Exports()) {
-    if (SameNameIgnoringCase(entry.name, name)) return entry.proc;
+    if (common::EqualsAsciiNoCase(entry.name, name)) return entry.proc;
   }
   return nullptr;
 }

@@ -5,13 +5,13 @@
 // PlatformReset drops every menu but keeps the registered menu resources: they
 // are the program's data, registered once at start-up like its dialogs.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/events.h"
+#include "common/text.h"
 #include "platform/internal/core.h"
 
 namespace qm_platform {
@@ -113,14 +113,6 @@ void RecordChange(HMENU menu, const MenuItem& item) {
   RecordEvent(std::move(e));
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
 // Builds one level of a flat pre-order template, up to the item marked MF_END.
 void BuildLevel(HMENU menu, const std::vector<MenuTemplateItem>& items, std::size_t& index, int depth) {
   while (index < items.size()) {
@@ -194,7 +186,7 @@ void RegisterMenuResource(const char* name, int number, const MenuTemplateItem* 
   // A second registration under the same name or number replaces the first.
   resources.erase(std::remove_if(resources.begin(), resources.end(),
                                  [&](const MenuResource& old) {
-                                   return (!r.name.empty() && SameName(old.name, r.name)) ||
+                                   return (!r.name.empty() && common::EqualsAsciiNoCase(old.name, r.name)) ||
                                           (r.number != 0 && old.number == r.number);
                                  }),
                   resources.end());
@@ -205,7 +197,7 @@ HMENU LoadMenu(HINSTANCE instance, const char* name) {
   (void)instance;
   if (name == nullptr) return 0;
   for (const MenuResource& r : Resources()) {
-    if (!r.name.empty() && SameName(r.name, name)) return Build(r);
+    if (!r.name.empty() && common::EqualsAsciiNoCase(r.name, name)) return Build(r);
   }
   // "#12" names the resource numbered 12.
   if (name[0] == '#') {

@@ -100,25 +100,6 @@ WORD Word16(int v) { return static_cast<WORD>(static_cast<std::uint32_t>(v) & 0x
 
 bool IsKeyMessage(UINT m) { return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP; }
 
-HWND TopLevel(HWND h) {
-  WindowRecord* w = FindWindowRecord(h);
-  while (w != nullptr && (w->style & WS_CHILD) != 0 && w->parent != 0) {
-    h = w->parent;
-    w = FindWindowRecord(h);
-  }
-  return w != nullptr ? h : 0;
-}
-
-bool IsChildOf(HWND child, HWND parent) {
-  WindowRecord* w = FindWindowRecord(child);
-  while (w != nullptr) {
-    if (child == parent) return true;
-    if ((w->style & WS_CHILD) == 0) return false;
-    child = w->parent;
-    w = FindWindowRecord(child);
-  }
-  return false;
-}
 
 // Input to a window whose top-level window is disabled (a modal box is up) goes nowhere.
 bool TakesInput(HWND h) {
@@ -192,7 +173,7 @@ void Convert(const PendingInput& in) {
     case InputKind::MouseDoubleClick: {
       if (!TakesInput(e.hwnd)) break;
       if (e.kind == InputKind::MouseDown || e.kind == InputKind::MouseDoubleClick) {
-        const HWND top = TopLevel(e.hwnd);
+        const HWND top = TopLevelOf(e.hwnd);
         if (top != 0 && GetActiveWindow() != top) SetActiveWindow(top);
       }
       const UINT message = e.kind == InputKind::MouseDown          ? WM_LBUTTONDOWN
@@ -244,7 +225,7 @@ void Convert(const PendingInput& in) {
       // Like a click: a window behind a modal dialog takes none, and the click
       // activates the window it falls in.
       if (!TakesInput(e.hwnd)) break;
-      const HWND top = TopLevel(e.hwnd);
+      const HWND top = TopLevelOf(e.hwnd);
       if (top != 0 && GetActiveWindow() != top) SetActiveWindow(top);
       Post(e.hwnd, WM_DECORATIONCLICK, static_cast<WPARAM>(e.decoration), e.add ? 1 : 0, &keys);
       break;
@@ -266,7 +247,7 @@ bool TakeInput() {
 }
 
 bool Matches(const MSG& m, HWND hwnd, UINT filterMin, UINT filterMax) {
-  if (hwnd != 0 && !IsChildOf(m.hwnd, hwnd)) return false;
+  if (hwnd != 0 && !IsWithin(m.hwnd, hwnd)) return false;
   if (filterMin == 0 && filterMax == 0) return true;
   return m.message >= filterMin && m.message <= filterMax;
 }
@@ -460,19 +441,6 @@ BOOL TranslateMessage(const MSG* msg) {
 LRESULT DispatchMessage(const MSG* msg) {
   if (msg == nullptr || msg->hwnd == 0) return 0;
   return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
-}
-
-void RunModalLoop(bool (*done)(void* ctx), void* ctx) {
-  while (done == nullptr || !done(ctx)) {
-    MSG msg;
-    if (!GetMessage(&msg, 0, 0, 0)) {
-      // The quit belongs to the outer loop too.
-      if (msg.message == WM_QUIT) PostQuitMessage(static_cast<int>(msg.wParam));
-      return;
-    }
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
 }
 
 void PumpPendingMessages() {

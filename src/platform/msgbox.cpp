@@ -1,36 +1,22 @@
-// Message boxes and the responder, the stand-in user of runs with no front end.
+// Message boxes.
 //
-// Headless, a box with more than one button takes the next scripted answer; an
-// answer that is not one of the box's buttons counts as no answer, and the
-// default button is pressed instead (the box could not have given anything
-// else). An OK-only box is answered OK and takes no answer. With a front end
-// the box is a window with its text and buttons, run in a nested modal loop.
+// A box is a window with its text and buttons, run in the modal loop. When
+// nobody is at the screen the run has no window, and the responder (an idle
+// hook of that loop) gives the answer a user's click would; should the front
+// end go away while a box is shown, the responder presses one of its buttons.
 #include <algorithm>
-#include <cctype>
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "platform/display.h"
 #include "platform/events.h"
 #include "platform/internal/core.h"
-#include "platform/responder.h"
-#include "platform/responder_internal.h"
+#include "platform/modal.h"
 
 namespace qm_platform {
 namespace {
-
-struct ResponderState {
-  std::deque<int> answers;
-  std::deque<std::string> texts;
-  std::deque<ResponderPath> paths;
-};
-
-ResponderState& Responder() {
-  static ResponderState state;
-  return state;
-}
 
 struct ButtonSpec {
   int id;
@@ -60,15 +46,7 @@ bool HasButton(const std::vector<ButtonSpec>& buttons, int id) {
   return false;
 }
 
-int ResponderAnswer(const std::vector<ButtonSpec>& buttons, UINT style) {
-  const int fallback = DefaultButton(buttons, style);
-  if (buttons.size() < 2) return fallback;
-  const std::optional<int> answer = ResponderTakeAnswer();
-  if (!answer || !HasButton(buttons, *answer)) return fallback;
-  return *answer;
-}
-
-// The box window of a front-end run.
+// The box window being run.
 struct BoxRun {
   HWND box = 0;
   int result = 0;
@@ -81,13 +59,13 @@ BoxRun* CurrentBox = nullptr;  // the innermost box; outer ones are saved on the
 
 // The button whose text marks this letter with & ("&No" for n or N).
 HWND ButtonWithMnemonic(HWND box, int c) {
-  const int lower = std::tolower(c);
+  const char lower = common::AsciiLower(static_cast<char>(c));
   for (HWND h = GetWindow(box, GW_CHILD); h != 0; h = GetWindow(h, GW_HWNDNEXT)) {
     if (GetClassNameString(h) != "button") continue;
     const std::string text = GetWindowTextString(h);
     const std::size_t amp = text.find('&');
     if (amp != std::string::npos && amp + 1 < text.size() &&
-        std::tolower(static_cast<unsigned char>(text[amp + 1])) == lower)
+        common::AsciiLower(text[amp + 1]) == lower)
       return h;
   }
   return 0;
@@ -141,11 +119,6 @@ LRESULT BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       return DefWindowProc(hwnd, message, wParam, lParam);
   }
-}
-
-bool BoxFinished(void* ctx) {
-  const BoxRun* run = static_cast<const BoxRun*>(ctx);
-  return run->result != 0 || !IsWindow(run->box) || !FrontEndAttached();
 }
 
 int ShowBox(HWND owner, const std::string& text, const std::string& caption, UINT style,
@@ -211,10 +184,28 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
     }
     ShowWindow(run.box, SW_SHOWNORMAL);
     if (focus != 0) SetFocus(focus);
-    RunModalLoop(BoxFinished, &run);
   }
-  int result = run.result;
-  if (result == 0) result = ResponderAnswer(buttons, style);  // the front end went away
+  ModalRun modal;
+  modal.kind = ModalKind::MessageBox;
+  modal.window = run.box;
+  modal.style = style;
+  modal.finished = [&run]() -> std::optional<int> {
+    if (run.result != 0 || !IsWindow(run.box)) return run.result;
+    return std::nullopt;
+  };
+  if (run.box != 0) RunModal(modal);
+  if (run.result == 0) {
+    // The loop ended unanswered (the queue ended, or the box is gone): a stand-in answers it.
+    modal.ended = false;
+    modal.forced = false;
+    modal.unattended = true;
+    modal.finished = [&run]() -> std::optional<int> {
+      if (run.result != 0) return run.result;
+      return std::nullopt;
+    };
+    SendModalIdle(modal);
+  }
+  const int result = run.result != 0 ? run.result : modal.ended ? modal.result : defaultId;
   CurrentBox = outer;
   for (HWND h : disabled) {
     if (IsWindow(h)) EnableWindow(h, TRUE);
@@ -226,54 +217,34 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
 
 }  // namespace
 
-void ResetResponder() { Responder() = ResponderState{}; }
-
 }  // namespace qm_platform
 
 using namespace qm_platform;
 
-std::optional<int> ResponderTakeAnswer() {
-  auto& answers = Responder().answers;
-  if (answers.empty()) return std::nullopt;
-  const int a = answers.front();
-  answers.pop_front();
-  return a;
+std::vector<int> MessageBoxButtonIds(UINT style) {
+  std::vector<int> ids;
+  for (const ButtonSpec& b : ButtonsOf(style)) ids.push_back(b.id);
+  return ids;
 }
 
-std::optional<std::string> ResponderTakeText() {
-  auto& texts = Responder().texts;
-  if (texts.empty()) return std::nullopt;
-  std::string t = std::move(texts.front());
-  texts.pop_front();
-  return t;
-}
-
-std::optional<ResponderPath> ResponderTakePath() {
-  auto& paths = Responder().paths;
-  if (paths.empty()) return std::nullopt;
-  ResponderPath p = std::move(paths.front());
-  paths.pop_front();
-  return p;
-}
-
-void ResponderPushAnswer(int answer) { Responder().answers.push_back(answer); }
-
-void ResponderPushText(std::string text) { Responder().texts.push_back(std::move(text)); }
-
-void ResponderPushPath(std::string path) { Responder().paths.push_back(ResponderPath{false, std::move(path)}); }
-
-void ResponderPushCancel() { Responder().paths.push_back(ResponderPath{true, {}}); }
-
-void ResponderClear() { ResetResponder(); }
-
-bool ResponderHasFrontEnd() { return FrontEndAttached(); }
+int MessageBoxDefaultId(UINT style) { return DefaultButton(ButtonsOf(style), style); }
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
   const std::string shownText = text != nullptr ? text : "";
   const std::string shownCaption = caption != nullptr ? caption : "Error";
   const std::vector<ButtonSpec> buttons = ButtonsOf(style);
-  const int answer =
-      FrontEndAttached() ? ShowBox(owner, shownText, shownCaption, style, buttons) : ResponderAnswer(buttons, style);
+  int answer = 0;
+  if (FrontEndAttached()) {
+    answer = ShowBox(owner, shownText, shownCaption, style, buttons);
+  } else {
+    // Nobody can see a box: its run has no window (one would take the activation
+    // and the focus from the task's windows), and the stand-in user answers it.
+    ModalRun modal;
+    modal.kind = ModalKind::MessageBox;
+    modal.style = style;
+    answer = RunModal(modal);
+    if (!modal.ended || modal.forced) answer = DefaultButton(buttons, style);
+  }
   Event e;
   e.name = "msgbox";
   e.Add("caption", shownCaption);

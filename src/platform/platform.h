@@ -320,7 +320,8 @@ LRESULT DispatchMessage(const MSG* msg);
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Runs get/translate/dispatch until `done` returns true or the queue ends; the
-// loop nests (message boxes and dialogs run one inside a script run).
+// loop nests (message boxes and dialogs run one inside a script run). It is the
+// modal loop of modal.h, with the caller's own test of being done.
 void RunModalLoop(bool (*done)(void* ctx), void* ctx);
 // Processes every message already queued, then returns (for tests and the runner).
 void PumpPendingMessages();

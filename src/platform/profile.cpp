@@ -5,22 +5,22 @@
 // edit the same file. Every line we do not change is written back exactly as
 // it was read: comments, blank lines, other sections, key order and the file's
 // own line ending. A change is written to a temporary file beside the real one
-// and renamed over it, so an interrupted write never leaves half a file.
+// and renamed over it (common/file.h), so an interrupted write never leaves half
+// a file.
 #include "platform/profile.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
-#include <unistd.h>
+#include "common/file.h"
+#include "common/text.h"
 
 namespace {
 
@@ -34,20 +34,6 @@ struct ProfileSettings {
 ProfileSettings& Settings() {
   static ProfileSettings settings;
   return settings;
-}
-
-char Upper(char c) {
-  auto u = static_cast<unsigned char>(c);
-  if (u >= 'a' && u <= 'z') return static_cast<char>(u - 'a' + 'A');
-  return c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
@@ -96,12 +82,12 @@ LineInfo Classify(const std::string& text) {
   return info;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
+// The file's bytes; nothing when there is no regular file to read (a folder or
+// a FIFO reads as no file, and is never waited on).
+std::optional<std::string> ReadProfileBytes(const std::string& path) {
+  std::string bytes, why;
+  if (!common::ReadWholeFile(path, bytes, why)) return std::nullopt;
+  return bytes;
 }
 
 ProfileFile ParseProfile(const std::string& content) {
@@ -134,7 +120,7 @@ std::string Serialize(const ProfileFile& file) {
 }
 
 ProfileFile LoadProfile(const std::string& path) {
-  auto content = ReadWholeFile(path);
+  auto content = ReadProfileBytes(path);
   if (!content) return ProfileFile{};
   return ParseProfile(*content);
 }
@@ -155,7 +141,7 @@ SectionRange FindSection(const ProfileFile& file, std::string_view section) {
       range.end = i;
       return range;
     }
-    if (EqualNoCase(info.name, section)) range.header = i;
+    if (common::EqualsAsciiNoCase(info.name, section)) range.header = i;
   }
   if (range.header != std::string::npos) range.end = file.lines.size();
   return range;
@@ -165,7 +151,7 @@ std::optional<std::size_t> FindKey(const ProfileFile& file, const SectionRange& 
   if (range.header == std::string::npos) return std::nullopt;
   for (std::size_t i = range.header + 1; i < range.end; ++i) {
     LineInfo info = Classify(file.lines[i].text);
-    if (info.kind == LineInfo::Kind::Key && EqualNoCase(info.name, key)) return i;
+    if (info.kind == LineInfo::Kind::Key && common::EqualsAsciiNoCase(info.name, key)) return i;
   }
   return std::nullopt;
 }
@@ -178,6 +164,8 @@ std::string ValueText(std::string_view raw) {
   return std::string(raw);
 }
 
+// The folder is made when missing; a link is replaced through to its target,
+// and the file keeps its mode.
 bool WriteAtomically(const std::string& path, const std::string& content) {
   std::error_code ec;
   fs::path target(path);
@@ -185,25 +173,8 @@ bool WriteAtomically(const std::string& path, const std::string& content) {
     fs::create_directories(target.parent_path(), ec);
     if (ec) return false;
   }
-  std::string temp = path + ".tmp" + std::to_string(static_cast<long long>(::getpid()));
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  fs::rename(temp, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    return false;
-  }
-  return true;
+  std::string why;
+  return common::WriteFileAtomically(path, content, why);
 }
 
 // Copies text into a caller's buffer the classic way: at most size-1 characters and a zero.
@@ -274,6 +245,8 @@ void SetProfileDirectory(const std::string& dir) { Settings().directoryOverride 
 
 void SetProfileReadOnly(bool readOnly) { Settings().readOnly = readOnly; }
 
+bool ProfileIsReadOnly() { return Settings().readOnly; }
+
 int GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, int size,
                             const char* fileName) {
   ProfileFile file = LoadProfile(ProfilePath(fileName));
@@ -342,7 +315,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   if (Settings().readOnly) return TRUE;  // dropped on purpose: the caller's settings stay as they are
 
   std::string path = ProfilePath(fileName);
-  std::optional<std::string> content = ReadWholeFile(path);
+  std::optional<std::string> content = ReadProfileBytes(path);
   ProfileFile file = content ? ParseProfile(*content) : ProfileFile{};
   SectionRange range = FindSection(file, sectionName);
 

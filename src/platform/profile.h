@@ -16,3 +16,4 @@ std::string ProfilePath(const char* fileName);
 void SetProfileDirectory(const std::string& dir);
 // While set, writes are dropped (the batch runner leaves the user's settings alone).
 void SetProfileReadOnly(bool readOnly);
+bool ProfileIsReadOnly();

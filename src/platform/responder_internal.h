@@ -15,3 +15,7 @@ struct ResponderPath {
 };
 // Empty when nothing was scripted.
 std::optional<ResponderPath> ResponderTakePath();
+
+struct ModalRun;
+// The responder's idle hook of the modal loop (modal.h), installed from the start.
+void ResponderIdleHook(ModalRun& run);

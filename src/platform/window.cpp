@@ -4,13 +4,13 @@
 // past its window's end finds nothing: IsWindow says FALSE and messages to it
 // return 0.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "platform/internal/core.h"
 
 namespace qm_platform {
@@ -38,14 +38,6 @@ WindowTable& Table() {
   return table;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
 void RegisterBuiltins() {
   WindowTable& t = Table();
   if (t.builtinsRegistered) return;
@@ -61,7 +53,7 @@ void RegisterBuiltins() {
 ClassRecord* FindClass(std::string_view name) {
   RegisterBuiltins();
   for (ClassRecord& c : Table().classes) {
-    if (SameName(c.name, name)) return &c;
+    if (common::EqualsAsciiNoCase(c.name, name)) return &c;
   }
   return nullptr;
 }
@@ -93,6 +85,8 @@ RECT Insets(const WindowRecord& w) {
   return in;
 }
 
+}  // namespace
+
 HWND TopLevelOf(HWND h) {
   WindowRecord* w = FindWindowRecord(h);
   while (w != nullptr && IsChildRecord(*w)) {
@@ -112,6 +106,8 @@ bool IsWithin(HWND h, HWND ancestor) {
   }
   return false;
 }
+
+namespace {
 
 // The list a window sits in: its parent's children, or the top-level z-order.
 std::vector<HWND>* SiblingList(HWND h) {
@@ -309,10 +305,10 @@ BOOL UnregisterClass(const char* className, HINSTANCE instance) {
   if (className == nullptr) return FALSE;
   auto& classes = Table().classes;
   for (auto it = classes.begin(); it != classes.end(); ++it) {
-    if (!SameName(it->name, className)) continue;
-    if (SameName(it->name, "edit")) return FALSE;  // built in
+    if (!common::EqualsAsciiNoCase(it->name, className)) continue;
+    if (common::EqualsAsciiNoCase(it->name, "edit")) return FALSE;  // built in
     for (const auto& [h, w] : Table().windows) {
-      if (SameName(w->className, className)) return FALSE;  // still in use
+      if (common::EqualsAsciiNoCase(w->className, className)) return FALSE;  // still in use
     }
     classes.erase(it);
     return TRUE;
@@ -397,7 +393,7 @@ HWND FindWindow(const char* className, const char* windowName) {
   for (HWND h : Table().topLevel) {
     WindowRecord* w = FindWindowRecord(h);
     if (w == nullptr) continue;
-    if (className != nullptr && !SameName(w->className, className)) continue;
+    if (className != nullptr && !common::EqualsAsciiNoCase(w->className, className)) continue;
     if (windowName != nullptr && w->text != windowName) continue;
     return h;
   }

@@ -2,7 +2,6 @@
 #include <array>
 #include <cstring>
 
-#include "editor/editor.h"
 #include "platform/dialog.h"
 #include "resources/icon.h"
 #include "resources/resources.h"

@@ -1,7 +1,6 @@
 // The editor's menu QUILMARK: three popups with every command and its shortcut text.
 #include <array>
 
-#include "editor/editor.h"
 #include "resources/resources.h"
 
 namespace {

@@ -20,16 +20,17 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor.h"
 #include "host/host_services.h"
 #include "platform/platform.h"
 #include "script/eval/property.h"
 #include "script/lexer/tokenizer.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 
 namespace {
 
-constexpr const char* FormWindowClass = "ThunderForm";
+// What the run's full journal turned away, for a caller that reports it beyond
+// the one message box.
+JournalMisses gMisses;
 constexpr const char* UndoScriptText = "&Undo Script";
 constexpr const char* RedoScriptText = "&Redo Script";
 
@@ -141,11 +142,10 @@ void ShowJournalFull() {
   MessageBox(0, JournalFullMessage, ApplicationTitle, MB_OK | MB_TASKMODAL);
 }
 
+JournalMenuHook MenuHook = nullptr;
+
 void SetUndoMenuText(const char* text) {
-  const HMENU menu = GetMenu(EditorWindow);
-  if (menu == 0) return;
-  ModifyMenu(menu, CmdUndoScript, MF_BYCOMMAND | MF_STRING | MF_ENABLED, CmdUndoScript, text);
-  DrawMenuBar(EditorWindow);
+  if (MenuHook != nullptr) MenuHook(text);
 }
 
 // Reading records back: bounds-checked, so a damaged journal ends the replay instead of overrunning.
@@ -184,6 +184,8 @@ bool IsTextType(std::int16_t type) { return type == PropText || type == PropCoun
 
 }  // namespace
 
+void SetJournalMenuHook(JournalMenuHook hook) { MenuHook = hook; }
+
 // The run's journal lives in EngineState.
 UndoJournalRef RunJournal() {
   return {&EngineState.JournalHandle, &EngineState.JournalCapacity, &EngineState.JournalUsed};
@@ -221,7 +223,9 @@ int JournalRecordProperty(UndoJournalRef journal, ControlRef control, std::int16
     record = BuildRecord(id, type, propertyIndex, nullptr, buffer);
   }
   // 4. Make room and write.
-  return InsertRecord(journal, record);
+  const int full = InsertRecord(journal, record);
+  gMisses.notRecorded += static_cast<std::uint32_t>(full);
+  return full;
 }
 
 // Records a control's present Index under the index it will have once the caller has set it.
@@ -235,7 +239,9 @@ int JournalRecordIndex(UndoJournalRef journal, ControlRef control, std::int16_t 
   const auto u = static_cast<std::uint16_t>(present);
   const std::uint8_t value[4] = {static_cast<std::uint8_t>(u & 0xFFu), static_cast<std::uint8_t>(u >> 8), 0, 0};
   // 3. Make room and write.
-  return InsertRecord(journal, BuildRecord(id, PropInteger, indexProp, nullptr, value));
+  const int full = InsertRecord(journal, BuildRecord(id, PropInteger, indexProp, nullptr, value));
+  gMisses.notRecorded += static_cast<std::uint32_t>(full);
+  return full;
 }
 
 // Records the old name and sets the new one; when the journal is full, the name stays.
@@ -258,7 +264,10 @@ int JournalRename(UndoJournalRef journal, ControlRef control, const char* newNam
   if (nameProp < 0) return 0;  // nothing to rename, nothing to record
   std::vector<std::uint8_t> record = BuildRecord(id, PropText, nameProp, &oldName, nullptr);
   // 4. and 5. Make room and write, then set the name; a full journal leaves the name alone.
-  if (InsertRecord(journal, record) != 0) return 1;
+  if (InsertRecord(journal, record) != 0) {
+    ++gMisses.renamesNotMade;
+    return 1;
+  }
   HostSetProperty(control, static_cast<std::uint16_t>(nameProp), reinterpret_cast<std::uintptr_t>(wanted.c_str()));
   // 6. The index the control has after the rename goes into the record just written.
   if (!form) {
@@ -434,6 +443,7 @@ void ResetJournalForRun() {
   s.JournalUsed = 0;
   s.UndoMenuState = 0;
   s.JournalFullReported = 0;
+  gMisses = {};
   // Step 5: the menu item, enabled.
   SetUndoMenuText(UndoScriptText);
 }
@@ -446,3 +456,5 @@ void ReleaseJournal() {
   s.JournalCapacity = 0;
   s.JournalUsed = 0;
 }
+
+JournalMisses JournalMissesOfRun() { return gMisses; }

@@ -29,5 +29,19 @@ void ResetJournalForRun();
 // Releases the journal's block (at unload).
 void ReleaseJournal();
 
+// Shows the text of the Undo Script menu item ("&Undo Script" or "&Redo Script"),
+// enabled. The editor registers it at start-up; without one the journal works
+// all the same and nothing is shown.
+using JournalMenuHook = void (*)(const char* text);
+void SetJournalMenuHook(JournalMenuHook hook);
+
+// Changes since the run began that a full journal turned away: property values
+// set without their old value recorded, and renames not made at all.
+struct JournalMisses {
+  std::uint32_t notRecorded = 0;
+  std::uint32_t renamesNotMade = 0;
+};
+JournalMisses JournalMissesOfRun();
+
 inline constexpr const char* JournalFullMessage =
     "Undo buffer is full - cannot continue recording actions for Undo";

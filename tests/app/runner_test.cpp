@@ -4,9 +4,20 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
 
 #include "app/runner.h"
 #include "designer/designer.h"
@@ -59,6 +70,15 @@ class RunnerTest : public QuilmarkTest {
     return p.string();
   }
   std::string Form() const { return (dir_ / "Layout.frm").string(); }
+  // Layout.frm again under another file and form name, in a folder of dir_.
+  std::string OtherForm(const std::string& relPath, const std::string& formName) {
+    std::string text = Slurp(Form());
+    text.replace(text.find("Begin Form Layout"), 17, "Begin Form " + formName);
+    fs::create_directories((dir_ / relPath).parent_path());
+    std::ofstream(dir_ / relPath, std::ios::binary) << text;
+    return (dir_ / relPath).string();
+  }
+  static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
   static std::string Example(const std::string& name) { return std::string(QM_EXAMPLES_DIR) + "/" + name; }
 
   Result Run(RunOptions o) {
@@ -294,14 +314,14 @@ TEST_F(RunnerTest, RunningProgramRefusesTheRun) {
   EXPECT_EQ(r.out, "Quilmark: Scripts can not be executed while a VB program is running\n");
 }
 
-TEST_F(RunnerTest, TimeoutStopsALoopWithoutEndQuietly) {
+TEST_F(RunnerTest, TimeoutStopsALoopWithoutAMessageBox) {
   RunOptions o;
   o.script = Script("Command1.Left = 1\r\nDo While 1\r\nLoop\r\n");
   o.forms = {Form()};
   o.timeoutSeconds = 0.2;
   o.trace = "-";
   Result r = Run(o);
-  EXPECT_EQ(r.status, RunOk);
+  EXPECT_EQ(r.status, RunStopped);
   EXPECT_NE(r.out.find(R"({"event":"end","flag":2,"stopped":"timeout"})"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("msgbox"), std::string::npos) << r.out;
   // Exit Script ends as quietly, and the trace says nothing stopped it.
@@ -322,6 +342,519 @@ TEST_F(RunnerTest, EachRunsOncePerFormWithOnlyThatFormOpen) {
   ASSERT_EQ(r.status, RunOk) << r.err;
   EXPECT_EQ(r.out, "Quilmark: 1 Layout\nQuilmark: 1 Layout\n");
   EXPECT_NE(Slurp(dir_ / "Second.frm").find("      Left            =   1\r\n"), std::string::npos);
+}
+
+// --- What a run may write, and when ---------------------------------------
+
+TEST_F(RunnerTest, NoOutputReplacesAnInput) {
+  const std::string script = Script("Command1.Left = 480\r\n");
+  const std::string before = Slurp(Form());
+  struct Case {
+    const char* what;
+    std::string script, trace, outDir;
+    std::string errPart;
+  } cases[] = {
+      {"trace onto the form", script, Form(), "", "is the input"},
+      {"trace onto the form by another path", script, (dir_ / "." / "Layout.frm").string(), "", "is the input"},
+      {"trace onto the script", script, script, "", "is the input"},
+      // `--trace my.qmk Layout.frm`: the trace took the script's name, the form became the script.
+      {"a form given as the script", Form(), script, "", "is a form file, not a script"},
+      {"out into the forms' own folder", script, "", dir_.string(), "would replace the input"},
+  };
+  for (const Case& c : cases) {
+    const std::string scriptBefore = Slurp(script);
+    RunOptions o;
+    o.script = c.script;
+    o.forms = {Form()};
+    o.trace = c.trace;
+    o.outDir = c.outDir;
+    Result r = Run(o);
+    EXPECT_EQ(r.status, RunCannotRun) << c.what;
+    EXPECT_TRUE(Has(r.err, c.errPart)) << c.what << ": " << r.err;
+    EXPECT_EQ(Slurp(Form()), before) << c.what;
+    EXPECT_EQ(Slurp(script), scriptBefore) << c.what;
+  }
+}
+
+TEST_F(RunnerTest, AStoppedRunWritesNothingUnlessAskedTo) {
+  const std::string before = Slurp(Form());
+  RunOptions o;
+  o.script = Script("Command1.Left = 1\r\nDo While 1\r\nCommand1.Top = Command1.Top + 1\r\nLoop\r\n");
+  o.forms = {Form()};
+  o.timeoutSeconds = 0.2;
+  o.write = true;
+  Result r = Run(o);
+  EXPECT_EQ(r.status, RunStopped);
+  EXPECT_TRUE(Has(r.err, "stopped by --timeout after 0.")) << r.err;
+  EXPECT_TRUE(Has(r.err, "nothing was written")) << r.err;
+  EXPECT_EQ(Slurp(Form()), before);
+
+  o.keepPartial = true;
+  r = Run(o);
+  EXPECT_EQ(r.status, RunStopped);
+  EXPECT_TRUE(Has(Slurp(Form()), "      Left            =   1\r\n"));
+}
+
+TEST_F(RunnerTest, AnInterruptStopsTheRunAndWritesNothing) {
+  const std::string before = Slurp(Form());
+  RunOptions o;
+  o.script = Script("Command1.Left = 1\r\nDo While 1\r\nLoop\r\n");
+  o.forms = {Form()};
+  o.write = true;
+  std::thread ctrlC([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    RequestInterrupt();
+  });
+  Result r = Run(o);
+  ctrlC.join();
+  EXPECT_EQ(r.status, RunStopped);
+  EXPECT_TRUE(Has(r.err, "stopped by an interrupt after")) << r.err;
+  EXPECT_EQ(Slurp(Form()), before);
+}
+
+TEST_F(RunnerTest, ExitScriptEndsARunNormally) {
+  RunOptions o;
+  o.script = Script("Command1.Left = 1\r\nExit Script\r\nCommand1.Left = 2\r\n");
+  o.forms = {Form()};
+  o.timeoutSeconds = 5;
+  o.write = true;
+  Result r = Run(o);
+  EXPECT_EQ(r.status, RunOk) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(Has(Slurp(Form()), "      Left            =   1\r\n"));
+}
+
+TEST_F(RunnerTest, AScriptErrorWritesNothingUnlessAskedTo) {
+  const std::string before = Slurp(Form());
+  RunOptions o;
+  o.script = Script("Command1.Left = 480\r\nCommand1.Left = \r\n");
+  o.forms = {Form()};
+  o.write = true;
+  Result r = Run(o);
+  EXPECT_EQ(r.status, RunScriptError);
+  EXPECT_EQ(Slurp(Form()), before);
+  o.keepPartial = true;
+  r = Run(o);
+  EXPECT_EQ(r.status, RunScriptError);
+  EXPECT_TRUE(Has(Slurp(Form()), "      Left            =   480\r\n"));
+}
+
+TEST_F(RunnerTest, WritesAreAllOrNothing) {
+  // Pics shows a picture from a side file that is missing; Second has an empty picture box.
+  auto withPictureBox = [this](const std::string& file, const std::string& name, const std::string& picture) {
+    std::string text = Slurp(OtherForm(file, name));
+    text.insert(text.find("   Begin Label Label1"), "   Begin PictureBox Picture1 \r\n      Height          =   495\r\n" +
+                                                      picture + "      Top             =   960\r\n   End\r\n");
+    std::ofstream(dir_ / file, std::ios::binary | std::ios::trunc) << text;
+    return (dir_ / file).string();
+  };
+  const std::string pics = withPictureBox("Pics.frm", "Pics", "      Picture         =   Pics.frx:0000\r\n");
+  const std::string second = withPictureBox("Second.frm", "Second", "");
+  const std::string picsBefore = Slurp(pics), secondBefore = Slurp(second);
+  // Both forms change; the second cannot be saved, for its new picture's bytes are not there.
+  RunOptions o;
+  o.script = Script(
+      "Dim f As Variant\r\nDim from, onto As Control\r\n"
+      "For f = 0 To Forms.Count - 1\r\n"
+      "  If Forms(f).Name = \"Pics\" Then from = Forms(f).Controls(5): Forms(f).Caption = \"changed\"\r\n"
+      "  If Forms(f).Name = \"Second\" Then onto = Forms(f).Controls(5)\r\n"
+      "Next\r\n"
+      "onto.Picture = from.Picture\r\n");
+  for (const auto& forms : {std::vector<std::string>{pics, second}, std::vector<std::string>{second, pics}}) {
+    o.forms = forms;
+    o.write = true;
+    Result r = Run(o);
+    EXPECT_EQ(r.status, RunCannotRun) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, "side file is missing")) << r.err;
+    EXPECT_TRUE(Has(r.err, "nothing was written")) << r.err;
+    EXPECT_EQ(Slurp(pics), picsBefore);
+    EXPECT_EQ(Slurp(second), secondBefore);
+  }
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename().string().find(".qmtmp"), std::string::npos) << e.path();
+}
+
+TEST_F(RunnerTest, ARenameThatFailsMidwaySaysWhichFilesWereReplaced) {
+  const std::string second = OtherForm("Second.frm", "Second");
+  // A folder in place of one of the copies: its bytes can be written beside it,
+  // but the rename over it fails.
+  fs::create_directories(dir_ / "out" / "Second.frm" / "inside");
+  RunOptions o;
+  o.script = Script("MsgBox Forms.Count\r\n");
+  o.forms = {Form(), second};
+  o.outDir = (dir_ / "out").string();
+  Result r = Run(o);
+  EXPECT_EQ(r.status, RunCannotRun);
+  EXPECT_TRUE(Has(r.err, "Second.frm: cannot be replaced")) << r.err;
+  const std::string copy = (dir_ / "out" / "Layout.frm").string();
+  const std::size_t replaced = r.err.find("were replaced:"), notReplaced = r.err.find("were not replaced");
+  ASSERT_NE(notReplaced, std::string::npos) << r.err;
+  // Whichever went first, the message matches the folder.
+  if (fs::exists(copy)) {
+    ASSERT_NE(replaced, std::string::npos) << r.err;
+    EXPECT_LT(r.err.find(copy, replaced), notReplaced) << r.err;
+  } else {
+    EXPECT_GT(r.err.find(copy, notReplaced), notReplaced) << r.err;
+  }
+  EXPECT_GT(r.err.find((dir_ / "out" / "Second.frm").string(), notReplaced), notReplaced) << r.err;
+}
+
+TEST_F(RunnerTest, OneFileNamedTwiceIsOneForm) {
+  std::ofstream(dir_ / "Twice.vbp", std::ios::binary) << "Form=Layout.frm\r\nForm=LAYOUT.FRM\r\n";
+  fs::create_directories(dir_ / "sub");
+  struct Case {
+    const char* what;
+    std::vector<std::string> forms;
+  } cases[] = {
+      {"a project listing it in two letter cases", {(dir_ / "Twice.vbp").string()}},
+      {"a relative and an absolute path", {Form(), (dir_ / "sub" / ".." / "Layout.frm").string()}},
+  };
+  for (const Case& c : cases) {
+    fs::copy_file(fs::path(QM_TEST_DATA) / "app" / "Layout.frm", Form(), fs::copy_options::overwrite_existing);
+    RunOptions o;
+    o.script = Script("MsgBox Forms.Count\r\nCommand1.Left = 480\r\n");
+    o.forms = c.forms;
+    o.write = true;
+    Result r = Run(o);
+    EXPECT_EQ(r.status, RunOk) << c.what << ": " << r.err;
+    EXPECT_EQ(r.out, "Quilmark: 1\n") << c.what;
+    EXPECT_TRUE(Has(Slurp(Form()), "      Left            =   480\r\n")) << c.what;
+  }
+}
+
+TEST_F(RunnerTest, TwoFilesHoldingOneFormNameAreRefused) {
+  const std::string copy = OtherForm("Copy.frm", "Layout");
+  RunOptions o;
+  o.script = Script("Command1.Left = 480\r\n");
+  o.forms = {Form(), copy};
+  o.write = true;
+  const std::string before = Slurp(Form());
+  Result r = Run(o);
+  EXPECT_EQ(r.status, RunCannotRun);
+  EXPECT_TRUE(Has(r.err, Form()) && Has(r.err, copy) && Has(r.err, "both hold a form named Layout")) << r.err;
+  EXPECT_EQ(Slurp(Form()), before);
+}
+
+TEST_F(RunnerTest, OutRefusesTwoFormsOfOneFileName) {
+  const std::string a = OtherForm("a/Form1.frm", "First"), b = OtherForm("b/Form1.frm", "Second");
+  RunOptions o;
+  o.script = Script("MsgBox 1\r\n");
+  o.forms = {a, b};
+  o.outDir = (dir_ / "out").string();
+  Result r = Run(o);
+  EXPECT_EQ(r.status, RunCannotRun);
+  EXPECT_TRUE(Has(r.err, a) && Has(r.err, b) && Has(r.err, "would both be saved as")) << r.err;
+  EXPECT_EQ(r.out, "");  // refused before the run
+  EXPECT_FALSE(fs::exists(dir_ / "out" / "Form1.frm"));
+}
+
+TEST_F(RunnerTest, TheSampleHasNoFilesToWriteBack) {
+  fs::current_path(dir_);
+  std::ofstream(dir_ / "FORM1.FRM", std::ios::binary) << "mine";
+  RunOptions o;
+  o.script = Script("Forms(0).Caption = \"changed\"\r\n");
+  o.write = true;
+  Result r = Run(o);
+  EXPECT_EQ(r.status, RunCannotRun);
+  EXPECT_TRUE(Has(r.err, "the built-in sample project has none")) << r.err;
+  EXPECT_EQ(Slurp(dir_ / "FORM1.FRM"), "mine");
+
+  // --diff shows its changed forms as new files, whatever the folder holds.
+  o.write = false;
+  o.diff = true;
+  r = Run(o);
+  EXPECT_EQ(r.status, RunOk) << r.err;
+  EXPECT_TRUE(Has(r.out, "--- /dev/null\n")) << r.out;
+  EXPECT_FALSE(Has(r.out, "-mine")) << r.out;
+
+  // --out writes every form of it, and its side file over the one the folder held.
+  o.diff = false;
+  o.outDir = (dir_ / "out").string();
+  fs::create_directories(dir_ / "out");
+  std::ofstream(dir_ / "out" / "FORM1.FRX", std::ios::binary) << "another form's pictures";
+  r = Run(o);
+  EXPECT_EQ(r.status, RunOk) << r.err;
+  std::size_t forms = 0;
+  for (const auto& e : fs::directory_iterator(dir_ / "out")) forms += e.path().extension() == ".FRM";
+  EXPECT_GE(forms, 2u);
+  EXPECT_NE(Slurp(dir_ / "out" / "FORM1.FRX"), "another form's pictures");
+  EXPECT_EQ(Slurp(dir_ / "FORM1.FRM"), "mine");
+  fs::current_path(fs::temp_directory_path());
+}
+
+TEST_F(RunnerTest, AFormInUseByAnotherRunIsWaitedForOrGivenUp) {
+  const int fd = ::open(Form().c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  const std::string before = Slurp(Form());
+  RunOptions o;
+  o.script = Script("Command1.Left = 480\r\n");
+  o.forms = {Form()};
+  o.write = true;
+  o.lockTimeoutSeconds = 0.2;
+  Result r = Run(o);
+  EXPECT_EQ(r.status, RunCannotRun);
+  EXPECT_TRUE(Has(r.err, "another quilmark run is using it; gave up after 0.2 s (--lock-timeout)")) << r.err;
+  EXPECT_EQ(Slurp(Form()), before);
+
+  // Without a limit the run waits until the other lets go.
+  o.lockTimeoutSeconds = -1;
+  std::thread other([fd] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::close(fd);
+  });
+  r = Run(o);
+  other.join();
+  EXPECT_EQ(r.status, RunOk) << r.err;
+  EXPECT_TRUE(Has(r.err, "waiting")) << r.err;
+  EXPECT_TRUE(Has(Slurp(Form()), "      Left            =   480\r\n"));
+}
+
+TEST_F(RunnerTest, TimeoutBoundsTheReplaysToo) {
+  RunOptions o;
+  o.script = Script("Command1.Left = 480\r\n");
+  o.forms = {Form()};
+  o.replay = 100000000;
+  o.timeoutSeconds = 0.3;
+  o.trace = (dir_ / "trace.jsonl").string();
+  Result r = Run(o);
+  EXPECT_EQ(r.status, RunStopped);
+  EXPECT_TRUE(Has(r.err, "stopped by --timeout after")) << r.err;
+  EXPECT_TRUE(Has(r.err, "in replay")) << r.err;
+  EXPECT_TRUE(Has(Slurp(o.trace), R"("stopped":"timeout")"));
+}
+
+TEST_F(RunnerTest, WhatIsNotARegularFileIsRefused) {
+  const fs::path fifo = dir_ / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(dir_ / "folder");
+  const std::string script = Script("Command1.Left = 1\r\n");
+  struct Case {
+    const char* what;
+    std::string script;
+    std::vector<std::string> forms;
+    std::string errPart;
+  } cases[] = {
+      {"a pipe as the script", fifo.string(), {Form()}, "not a regular file"},
+      {"a pipe as a form", script, {fifo.string()}, "not a regular file"},
+      {"a folder as the script", (dir_ / "folder").string(), {Form()}, "Is a directory"},
+      {"a folder as a form", script, {(dir_ / "folder").string()}, "Is a directory"},
+      {"a missing form", script, {(dir_ / "missing.frm").string()}, "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    RunOptions o;
+    o.script = c.script;
+    o.forms = c.forms;
+    Result r = Run(o);
+    EXPECT_EQ(r.status, RunCannotRun) << c.what;
+    EXPECT_TRUE(Has(r.err, c.errPart)) << c.what << ": " << r.err;
+  }
+}
+
+TEST_F(RunnerTest, DiffIsAgainstTheBytesLoaded) {
+  // Another program rewrites the form while the run goes on; the diff still
+  // shows what this run changed in what it read.
+  RunOptions o;
+  o.script = Script("Command1.Left = 480\r\nDo While 1\r\nLoop\r\n");
+  o.forms = {Form()};
+  o.diff = true;
+  o.keepPartial = true;
+  o.timeoutSeconds = 0.6;
+  const std::string path = Form();
+  std::thread other([path] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "rewritten\r\n";
+  });
+  Result r = Run(o);
+  other.join();
+  EXPECT_EQ(r.status, RunStopped);
+  EXPECT_TRUE(Has(r.out, "-      Left            =   360\r\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "+      Left            =   480\r\n")) << r.out;
+  EXPECT_FALSE(Has(r.out, "rewritten")) << r.out;
+}
+
+TEST_F(RunnerTest, TimeoutValues) {
+  struct Case {
+    double seconds;
+    int status;
+  } cases[] = {
+      {std::numeric_limits<double>::quiet_NaN(), RunCannotRun},
+      {std::numeric_limits<double>::infinity(), RunCannotRun},
+      {-1, RunCannotRun},
+      {1e10, RunOk},  // far off, not at once
+      {1e300, RunOk},
+  };
+  for (const Case& c : cases) {
+    RunOptions o;
+    o.script = Script("Command1.Left = 480\r\n");
+    o.forms = {Form()};
+    o.timeoutSeconds = c.seconds;
+    Result r = Run(o);
+    EXPECT_EQ(r.status, c.status) << c.seconds << ": " << r.err;
+  }
+}
+
+TEST_F(RunnerTest, MessagesNameTheFileAndTheReason) {
+  std::ofstream(dir_ / "lf.qmk", std::ios::binary) << std::string(29390, '\'') + "\n" + std::string(9, '\n');
+  std::ofstream(dir_ / "big.qmk", std::ios::binary) << std::string(32000, '\n');
+  const std::string script = Script("Command1.Left = 1\r\n");
+  struct Case {
+    const char* what;
+    std::string script;
+    std::vector<std::string> selects;
+    bool write;
+    std::string outDir;
+    int status;
+    std::string errPart;
+  } cases[] = {
+      {"script error", Script("Command1.Left = 1\n' two\nCommand1.Left = \n"), {}, false, "", RunScriptError,
+       ":3:16: Illegal expression (" + Form() + ")\n"},
+      {"size as given, both figures", (dir_ / "big.qmk").string(), {}, false, "", RunCannotRun,
+       "shorter than 32000 bytes (it has 32000)"},
+      {"a form cannot be selected", script, {"Layout"}, false, "", RunCannotRun,
+       "--select Layout: is a form; only controls can be selected"},
+      {"--out with --write", script, {}, true, (dir_ / "out").string(), RunCannotRun,
+       "--out and --write cannot be used together"},
+  };
+  for (const Case& c : cases) {
+    RunOptions o;
+    o.script = c.script;
+    o.forms = {Form()};
+    o.selects = c.selects;
+    o.write = c.write;
+    o.outDir = c.outDir;
+    Result r = Run(o);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_TRUE(Has(r.err, c.errPart)) << c.what << ": " << r.err;
+  }
+  // A file under the limit as given runs, though its CR LF form is longer.
+  RunOptions o;
+  o.script = (dir_ / "lf.qmk").string();
+  o.forms = {Form()};
+  EXPECT_EQ(Run(o).status, RunOk);
+  // The message box line stays on standard output as the script showed it.
+  o.script = Script("Command1.Left = \r\n");
+  Result r = Run(o);
+  EXPECT_EQ(r.out, "Quilmark: Illegal expression in line 1\n");
+  EXPECT_EQ(r.err, o.script + ":1:16: Illegal expression (" + Form() + ")\n");
+}
+
+TEST_F(RunnerTest, AFullJournalIsReported) {
+  RunOptions o;
+  // Enough changes to fill the journal, then a rename it can no longer take.
+  o.script = Script("Dim i As Variant\r\nFor i = 1 To 5000\r\nCommand1.Left = i\r\nNext\r\nCommand1.Name = \"cmdGo\"\r\n");
+  o.forms = {Form()};
+  o.trace = (dir_ / "trace.jsonl").string();
+  o.outDir = (dir_ / "out").string();
+  Result r = Run(o);
+  EXPECT_EQ(r.status, RunOk) << r.err;
+  EXPECT_EQ(r.out, "Quilmark: Undo buffer is full - cannot continue recording actions for Undo\n");
+  EXPECT_TRUE(Has(r.err, "the undo journal was full:")) << r.err;
+  EXPECT_TRUE(Has(r.err, "and 1 renames were not made")) << r.err;
+  const std::string trace = Slurp(o.trace);
+  EXPECT_TRUE(Has(trace, R"({"event":"journal-full","not-recorded":)")) << trace.substr(trace.size() - 300);
+  EXPECT_TRUE(Has(trace, R"("renames-not-made":1})"));
+}
+
+TEST_F(RunnerTest, EachGivesEveryRunItsOwnTimeout) {
+  const std::string second = OtherForm("Second.frm", "Second");
+  RunOptions o;
+  o.script = Script("Command1.Left = 7\r\nDo While 1\r\nLoop\r\n");
+  o.forms = {Form(), second};
+  o.each = true;
+  o.keepGoing = true;
+  o.timeoutSeconds = 0.2;
+  o.trace = "-";
+  Result r = Run(o);
+  EXPECT_EQ(r.status, RunStopped);
+  // Both runs set Left before their loop: the second was not stopped before it began.
+  std::size_t sets = 0;
+  for (std::size_t at = r.out.find(R"("property":"Left","value":"7")"); at != std::string::npos;
+       at = r.out.find(R"("property":"Left","value":"7")", at + 1))
+    ++sets;
+  EXPECT_EQ(sets, 2u) << r.out;
+}
+
+TEST_F(RunnerTest, EachChecksEveryInputFirst) {
+  const std::string second = OtherForm("Second.frm", "Second");
+  const std::string missing = (dir_ / "missing.frm").string();
+  const std::string firstBefore = Slurp(Form()), secondBefore = Slurp(second);
+  RunOptions o;
+  o.script = Script("MsgBox Forms(0).Name\r\nCommand1.Left = 7\r\n");
+  o.forms = {Form(), missing, second};
+  o.each = true;
+  o.write = true;
+  Result r = Run(o);
+  EXPECT_EQ(r.status, RunCannotRun);
+  EXPECT_TRUE(Has(r.err, missing)) << r.err;
+  EXPECT_EQ(r.out, "");  // no run began
+  EXPECT_EQ(Slurp(Form()), firstBefore);
+  EXPECT_EQ(Slurp(second), secondBefore);
+
+  o.keepGoing = true;
+  r = Run(o);
+  EXPECT_EQ(r.status, RunScriptError);
+  EXPECT_TRUE(Has(r.err, missing)) << r.err;
+  EXPECT_EQ(r.out, "Quilmark: Layout\nQuilmark: Second\n");
+  EXPECT_TRUE(Has(Slurp(Form()), "      Left            =   7\r\n"));
+  EXPECT_TRUE(Has(Slurp(second), "      Left            =   7\r\n"));
+}
+
+TEST_F(RunnerTest, EachWithoutKeepGoingWritesNothingAfterAFailure) {
+  const std::string second = OtherForm("Second.frm", "Second");
+  const std::string firstBefore = Slurp(Form()), secondBefore = Slurp(second);
+  RunOptions o;
+  // The first form's run succeeds, the second's fails.
+  o.script = Script("Command1.Left = 7\r\nIf Forms(0).Name = \"Second\" Then x =\r\n");
+  o.forms = {Form(), second};
+  o.each = true;
+  o.write = true;
+  Result r = Run(o);
+  EXPECT_EQ(r.status, RunScriptError);
+  EXPECT_TRUE(Has(r.err, "(" + second + ")")) << r.err;
+  EXPECT_EQ(Slurp(Form()), firstBefore);
+  EXPECT_EQ(Slurp(second), secondBefore);
+  // With --keep-going the run that succeeded is saved.
+  o.keepGoing = true;
+  r = Run(o);
+  EXPECT_EQ(r.status, RunScriptError);
+  EXPECT_TRUE(Has(Slurp(Form()), "      Left            =   7\r\n"));
+  EXPECT_EQ(Slurp(second), secondBefore);
+}
+
+TEST_F(RunnerTest, CheckTellsWhetherTheScriptWouldChangeAForm) {
+  fs::copy_file(fs::path(QM_TEST_DATA) / "app" / "Buttons.frm", dir_ / "Buttons.frm");
+  const std::string form = (dir_ / "Buttons.frm").string();
+  const std::string before = Slurp(form);
+  RunOptions o;
+  o.script = Example("accelerators.qmk");
+  o.forms = {form};
+  o.check = true;
+  Result r = Run(o);
+  EXPECT_EQ(r.status, RunCheckChanged) << r.err;
+  EXPECT_EQ(r.out,
+            "Quilmark: Buttons!cmdCancel (Cancel) has no access key\n"
+            "Quilmark: Buttons!cmdPrint (Print) has no access key\n" +
+                form + ": would be changed\n");
+  EXPECT_EQ(Slurp(form), before);
+
+  // Fixed, the form passes the check.
+  o.check = false;
+  o.write = true;
+  ASSERT_EQ(Run(o).status, RunOk);
+  EXPECT_TRUE(Has(Slurp(form), "Caption         =   \"&Cancel\"\r\n"));
+  EXPECT_TRUE(Has(Slurp(form), "Caption         =   \"He&lp\"\r\n"));
+  o.write = false;
+  o.check = true;
+  r = Run(o);
+  EXPECT_EQ(r.status, RunOk) << r.err;
+  EXPECT_EQ(r.out, "");
+
+  // --check writes nothing, so it takes no --write or --out.
+  o.write = true;
+  r = Run(o);
+  EXPECT_EQ(r.status, RunCannotRun);
+  EXPECT_TRUE(Has(r.err, "--check writes nothing")) << r.err;
 }
 
 // The executable itself: options, help and exit statuses.
@@ -349,6 +882,86 @@ TEST(QuilmarkCommand, HelpVersionAndBadOptions) {
   EXPECT_NE(out.find("--bogus"), std::string::npos);
   EXPECT_EQ(Exec("run --answer maybe x.qmk", &out), 2);
   EXPECT_EQ(Exec("run", &out), 2);
+}
+
+TEST(QuilmarkCommand, BadNumbersGetPlainRangeMessages) {
+  struct Case {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"run --replay -1 x.qmk", "expected a whole number from 0 to 2147483647, not -1"},
+      {"run --timeout nan x.qmk", "expected a number of seconds above 0, not nan"},
+      {"run --timeout inf x.qmk", "expected a number of seconds above 0, not inf"},
+      {"run --timeout 0 x.qmk", "expected a number of seconds above 0, not 0"},
+      {"run --lock-timeout -2 x.qmk", "expected a number of seconds from 0 up, not -2"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(Exec(c.args, &out), 2) << c.args;
+    EXPECT_NE(out.find(c.message), std::string::npos) << c.args << ": " << out;
+    EXPECT_EQ(out.find("000000"), std::string::npos) << c.args << ": " << out;
+  }
+}
+
+TEST(QuilmarkCommand, HelpStatesTheExitStatuses) {
+  std::string out;
+  EXPECT_EQ(Exec("run --help", &out), 0);
+  for (const char* part : {"--check", "--keep-going", "--keep-partial", "--lock-timeout", "Exit status: 0",
+                           "3 stopped by --timeout or an interrupt", "4 --check"})
+    EXPECT_NE(out.find(part), std::string::npos) << part;
+}
+
+TEST(QuilmarkCommand, ExitStatusesOfTheCommand) {
+  const fs::path dir = fs::temp_directory_path() / ("quilmark-statuses-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  struct Case {
+    const char* script;
+    const char* options;
+    int status;
+    const char* part;
+  } cases[] = {
+      {"MsgBox 1\r\n", "", 0, "Quilmark: 1"},
+      {"Form1.Caption = \r\n", "", 1, "script.qmk:1:16: Illegal expression (Form1)"},
+      {"MsgBox 1\r\n", "--write", 2, "--write needs form files"},
+      {"Do While 1\r\nLoop\r\n", "--timeout 0.2", 3, "stopped by --timeout after 0."},
+      {"Form1.Caption = \"x\"\r\n", "--check", 4, "FORM1.FRM: would be changed"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir / "script.qmk", std::ios::binary | std::ios::trunc) << c.script;
+    std::string out;
+    EXPECT_EQ(Exec(std::string("run ") + c.options + " " + (dir / "script.qmk").string(), &out), c.status) << c.options << out;
+    EXPECT_NE(out.find(c.part), std::string::npos) << c.options << ": " << out;
+  }
+  fs::remove_all(dir);
+}
+
+TEST(QuilmarkCommand, TwoWritersAtOnceKeepBothChanges) {
+  // Each run changes its own property; the lock makes the second read what the first wrote.
+  const fs::path dir = fs::temp_directory_path() / ("quilmark-writers-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path form = dir / "Layout.frm";
+  std::ofstream(dir / "a.qmk", std::ios::binary)
+      << "Dim i As Variant\r\nFor i = 1 To 20000\r\nNext\r\nCommand1.Left = 480\r\n";
+  std::ofstream(dir / "b.qmk", std::ios::binary) << "Command2.Left = 999\r\n";
+  for (int round = 0; round < 5; ++round) {
+    fs::copy_file(fs::path(QM_TEST_DATA) / "app" / "Layout.frm", form, fs::copy_options::overwrite_existing);
+    int a = -1, b = -1;
+    std::string outA, outB;
+    std::thread first([&] { a = Exec("run --write " + (dir / "a.qmk").string() + " " + form.string(), &outA); });
+    std::thread second([&] { b = Exec("run --write " + (dir / "b.qmk").string() + " " + form.string(), &outB); });
+    first.join();
+    second.join();
+    EXPECT_EQ(a, 0) << outA;
+    EXPECT_EQ(b, 0) << outB;
+    std::ifstream in(form, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("      Left            =   480\r\n"), std::string::npos) << "round " << round;
+    EXPECT_NE(text.find("      Left            =   999\r\n"), std::string::npos) << "round " << round;
+  }
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".qmtmp"), std::string::npos) << e.path();
+  fs::remove_all(dir);
 }
 
 TEST(QuilmarkCommand, RepeatableOptionsTakeOneValueEach) {

@@ -219,6 +219,18 @@ TEST_F(FormFiles, BadInputIsRefusedWithFileAndLine) {
       {"VERSION 2.00\r\nBegin Form F \r\n   Begin TextBox T \r\n      Index = 40000\r\n   End\r\nEnd\r\n",
        "line 4: invalid Index"},
       {longLine, "line 3: line too long"},
+      {std::string("\xFF\xCC\x01\x02", 4), "bad.frm: a binary form file"},  // no line: the whole file
+      // The first fault in the file is the one reported, whether it breaks the
+      // file's grammar or only a value's rule.
+      {"VERSION 2.00\r\nBegin Form F \r\n   Begin TextBox T \r\n      Index = 40000\r\n      Caption \"x\"\r\n"
+       "   End\r\nEnd\r\n",
+       "line 4: invalid Index"},
+      {"VERSION 2.00\r\nBegin Form F \r\n   Begin TextBox T \r\n      Caption \"x\"\r\n      Index = 40000\r\n"
+       "   End\r\nEnd\r\n",
+       "line 4: malformed property line"},
+      {"VERSION 5.00\r\nBegin VB.Form F \r\n   Begin VB.TextBox T \r\n      Index = 1\r\n      Index = 2\r\n"
+       "   End\r\n   BeginProperty Font \r\nEnd\r\n",
+       "line 5: unexpected Index line"},
   };
   for (const auto& c : cases) {
     designer::Status s = designer::OpenFormText(c.bytes, "/x/bad.frm");

@@ -11,7 +11,7 @@
 #include "platform/events.h"
 #include "platform/platform.h"
 #include "script/eval/property.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 #include "support/fixture.h"
 
 namespace {

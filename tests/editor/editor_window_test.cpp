@@ -7,7 +7,7 @@
 #include "platform/help.h"
 #include "resources/icon.h"
 #include "resources/resources.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 
 namespace editortest {
 namespace {

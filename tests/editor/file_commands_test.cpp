@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, NewPromptTest,
                                            NewPromptCase{"No", IDNO, false, true},
                                            NewPromptCase{"YesSaved", IDYES, true, true},
                                            NewPromptCase{"YesDialogCancelled", IDYES, false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(FileCommandsTest, NewWithoutChangesAsksNothing) {
   Press('N', Mod::Ctrl);

@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CutLineCase{"LastLineKeepsTheBreakBeforeIt", "one\r\ntwo\r\nthree", 12, "one\r\ntwo\r\n",
                                   "three"},
                       CutLineCase{"OnlyLine", "alone", 5, "", "alone"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct DeleteCase {
   const char* name;
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, DeleteKeyTest,
                                            DeleteCase{"Selection", "abcdef", 1, 4, "aef"},
                                            DeleteCase{"EndOfText", "abc", 3, 3, "abc"},
                                            DeleteCase{"EmptyText", "", 0, 0, ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Keys swallowed while the edit control has the focus: neither it nor anyone else sees them.
 TEST_F(KeyHookTest, SwallowedKeysDoNothing) {

@@ -6,12 +6,13 @@
 
 #include "designer/designer.h"
 #include "editor/editor.h"
+#include "host/task_windows.h"
 #include "platform/platform.h"
 #include "platform/responder.h"
 #include "resources/resources.h"
 #include "script/eval/builtins.h"
 #include "script/eval/current_value.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 #include "support/fixture.h"
 
 namespace {
@@ -45,6 +46,9 @@ class TaskWindowsTest : public QuilmarkTest {
     EnableWindow(disabledBefore, FALSE);
     EditorWindow = editor;
     EditControl = edit;
+    // InputBox belongs to the window that started the run.
+    EngineState.RunOwner = editor;
+    EngineState.RunEditControl = edit;
     SetFocus(other);
   }
   void TearDown() override {
@@ -57,12 +61,12 @@ class TaskWindowsTest : public QuilmarkTest {
 };
 
 TEST_F(TaskWindowsTest, DisablesEveryEnabledTopLevelWindowAndGivesThemBack) {
-  DisableTaskWindows();
+  DisableTaskWindows(EditorWindow);
   EXPECT_FALSE(IsWindowEnabled(editor));
   EXPECT_FALSE(IsWindowEnabled(other));
   EXPECT_FALSE(IsWindowEnabled(disabledBefore));
 
-  EnableTaskWindows();
+  EnableTaskWindows(EditControl);
   EXPECT_TRUE(IsWindowEnabled(editor));
   EXPECT_TRUE(IsWindowEnabled(other));
   // A window that was disabled before stays disabled: it was never on the list.
@@ -71,20 +75,20 @@ TEST_F(TaskWindowsTest, DisablesEveryEnabledTopLevelWindowAndGivesThemBack) {
 }
 
 TEST_F(TaskWindowsTest, ListIsReleasedBetweenPairs) {
-  DisableTaskWindows();
-  EnableTaskWindows();
+  DisableTaskWindows(EditorWindow);
+  EnableTaskWindows(EditControl);
   // A window disabled by someone else between two dialogs is not re-enabled by the next pair.
   EnableWindow(other, FALSE);
-  DisableTaskWindows();
-  EnableTaskWindows();
+  DisableTaskWindows(EditorWindow);
+  EnableTaskWindows(EditControl);
   EXPECT_TRUE(IsWindowEnabled(editor));
   EXPECT_FALSE(IsWindowEnabled(other));
 }
 
 TEST_F(TaskWindowsTest, WindowDestroyedWhileDisabledIsSkipped) {
-  DisableTaskWindows();
+  DisableTaskWindows(EditorWindow);
   ASSERT_TRUE(DestroyWindow(other));
-  EnableTaskWindows();
+  EnableTaskWindows(EditControl);
   EXPECT_FALSE(IsWindow(other));
   EXPECT_TRUE(IsWindowEnabled(editor));
   EXPECT_FALSE(IsWindowEnabled(disabledBefore));
@@ -104,9 +108,9 @@ TEST_F(TaskWindowsTest, DesignerFormsAreAmongTheTasksWindows) {
   const HWND formWindow = FindWindow("ThunderForm", nullptr);
   ASSERT_NE(formWindow, 0u);
   ASSERT_TRUE(IsWindowEnabled(formWindow));
-  DisableTaskWindows();
+  DisableTaskWindows(EditorWindow);
   EXPECT_FALSE(IsWindowEnabled(formWindow));
-  EnableTaskWindows();
+  EnableTaskWindows(EditControl);
   EXPECT_TRUE(IsWindowEnabled(formWindow));
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/editor_fixture.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 
 namespace editortest {
 namespace {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/dialog.h"
 #include "platform/display.h"
 #include "platform/events.h"
 #include "platform/platform.h"
@@ -272,6 +273,73 @@ TEST_F(DisplayTest, ChoosingAnItemOpensItsPopupFirst) {
   }
   EXPECT_EQ(commands, std::vector<WPARAM>{4});
   EXPECT_EQ(LoggedFor(h, {WM_INITMENUPOPUP}).size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// A box or dialog the front end leaves unanswered, by going away or by waking
+// the loop to stop it, is left to the stand-in user; a woken dialog is
+// cancelled and the quit passed on.
+TEST_F(DisplayTest, AModalRunTheFrontEndLeavesIsSettledWithoutIt) {
+  enum class Leave { Detach, Wake };
+  struct Case {
+    const char* name;
+    Leave leave;
+    bool dialog;        // a dialog with an edit field rather than a message box
+    UINT style;         // the box's
+    int scripted;       // a message box answer queued before; 0: none
+    int want;
+    bool quitPosted;
+  };
+  const Case cases[] = {
+      {"box, front end gone: the scripted answer", Leave::Detach, false, MB_YESNO, IDNO, IDNO, false},
+      {"box, front end gone, nothing scripted: the default", Leave::Detach, false, MB_YESNO | MB_DEFBUTTON2, 0,
+       IDNO, false},
+      {"box, woken: the scripted answer", Leave::Wake, false, MB_YESNOCANCEL, IDCANCEL, IDCANCEL, false},
+      {"dialog, front end gone: the responder presses OK", Leave::Detach, true, 0, 0, IDOK, false},
+      {"dialog, woken: cancelled, and the quit goes on", Leave::Wake, true, 0, 0, IDCANCEL, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlatformReset();
+    if (c.scripted != 0) ResponderPushAnswer(c.scripted);
+    AttachFrontEnd();
+    const Leave leave = c.leave;
+    frontEnd = std::thread([leave] {
+      AwaitSnapshot([](const DisplaySnapshot& snap) {
+        return !snap.topLevel.empty() && snap.topLevel[0].className == "#32770";
+      });
+      if (leave == Leave::Detach) {
+        DetachFrontEnd();
+      } else {
+        WakeHostThread();
+      }
+    });
+    int answer = 0;
+    if (c.dialog) {
+      DialogTemplate t;
+      t.cx = 100;
+      t.cy = 40;
+      t.style = WS_POPUP | WS_CAPTION;
+      t.items = {{7, "edit", "", 5, 5, 80, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP},
+                 {IDOK, "button", "OK", 5, 20, 40, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON}};
+      answer = DialogBoxIndirectParam(0, t, 0, [](HWND d, UINT m, WPARAM w, LPARAM) -> BOOL {
+        if (m == WM_COMMAND && LOWORD(w) == IDOK) return EndDialog(d, IDOK);
+        return m == WM_INITDIALOG;
+      }, 0);
+    } else {
+      answer = MessageBox(0, "Go on?", "Quilmark", c.style);
+    }
+    frontEnd.join();
+    DetachFrontEnd();
+    EXPECT_EQ(answer, c.want);
+    MSG msg;
+    const bool quit = PeekMessage(&msg, 0, 0, 0, PM_REMOVE) && msg.message == WM_QUIT;
+    EXPECT_EQ(quit, c.quitPosted);
+    EXPECT_EQ(FindWindow("#32770", nullptr), 0u);
+  }
 }
 
 }  // namespace

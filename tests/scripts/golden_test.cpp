@@ -445,8 +445,8 @@ TEST_P(ScriptFileFormatTest, ReadsScriptExpectationsAndProblems) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ScriptFileFormatTest, ::testing::ValuesIn(kFiles),
-                         [](const ::testing::TestParamInfo<FileCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<FileCase>& testCase) {
+                           return std::string(testCase.param.name);
                          });
 
 TEST(ScriptFileFormat, DirectivesFillTheRunsInput) {

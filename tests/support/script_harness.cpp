@@ -6,8 +6,9 @@
 #include "editor/editor.h"
 #include "platform/platform.h"
 #include "platform/responder.h"
+#include "script/state.h"
 #include "script/stmt/driver.h"
-#include "script/stmt/engine_state.h"
+#include "undo/journal.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ ScriptRun Run(std::string_view text) {
   SetWindowText(edit, copy.c_str());
 
   const std::size_t before = RecordedEvents().size();
-  ExecuteScript();
+  ExecuteScript(edit, EditorWindow);
 
   ScriptRun run;
   run.errorFlag = EngineState.ErrorFlag;
@@ -60,6 +61,7 @@ HWND EnsureScriptEditor() {
   AppendMenu(popup, MF_STRING, CmdExecuteScript, "&Execute Script\tF5");
   AppendMenu(popup, MF_STRING | MF_GRAYED, CmdUndoScript, "&Undo Script");
   AppendMenu(bar, MF_POPUP, popup, "&Script");
+  SetJournalMenuHook(&ShowUndoScriptMenuText);
   EditorWindow = CreateWindow(HarnessEditorClass, "Quilmark", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, 0, bar, 0, nullptr);
   EditControl = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL, 0, 0, 480, 360,
                              EditorWindow, static_cast<HMENU>(EditControlId), 0, nullptr);
@@ -120,4 +122,6 @@ void PointReaderAt(const std::string& text, bool skipping) {
   EngineState.PushedToken = 0;
   EngineState.ErrorFlag = 0;
   EngineState.SkipMode = skipping ? 1 : 0;
+  EngineState.RunEditControl = EditControl;
+  EngineState.RunOwner = EditorWindow;
 }

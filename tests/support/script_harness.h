@@ -44,9 +44,9 @@ void QueueMessageBoxAnswer(int answer);
 void QueueInputBoxText(std::string text);
 
 // Points the tokenizer at `text` (which must outlive the reading) as a run's
-// start would: reader at 0, nothing pushed back, no error; with `skipping`,
-// names that are no keyword or variable come back as TokNewName and never
-// reach the designer.
+// start would: reader at 0, nothing pushed back, no error, the editor's edit
+// control and window as the run's; with `skipping`, names that are no keyword
+// or variable come back as TokNewName and never reach the designer.
 void PointReaderAt(const std::string& text, bool skipping);
 
 // A script and what its run shows (ShownMessages), for tables of cases; the

@@ -13,8 +13,8 @@
 #include "platform/events.h"
 #include "platform/platform.h"
 #include "script/eval/property.h"
+#include "script/state.h"
 #include "script/stmt/driver.h"
-#include "script/stmt/engine_state.h"
 #include "support/fixture.h"
 #include "support/script_harness.h"
 #include "undo/journal.h"
@@ -430,7 +430,7 @@ TEST_F(JournalTest, BlockThatCannotGrowCountsAsFull) {
   SetWindowText(edit, script.c_str());
   ClearRecordedEvents();
   SetGlobalMemoryLimit(GlobalMemoryInUse() + JournalStep);  // the first block, no growth
-  ExecuteScript();
+  ExecuteScript(EditControl, EditorWindow);
   SetGlobalMemoryLimit(0);
   EXPECT_EQ(EngineState.ErrorFlag, 0);
   EXPECT_EQ(FullMessages(), 1);
@@ -445,7 +445,7 @@ TEST_F(JournalTest, NoBlockAtAllCountsAsFull) {
   SetWindowText(edit, "Text1.Left = 1\r\nText1.Left = 2");
   ClearRecordedEvents();
   SetGlobalMemoryLimit(GlobalMemoryInUse() + 1);  // nothing more can be had
-  ExecuteScript();
+  ExecuteScript(EditControl, EditorWindow);
   SetGlobalMemoryLimit(0);
   EXPECT_EQ(FullMessages(), 1);
   EXPECT_EQ(Prop("Form1!Text1", "Left"), "2");

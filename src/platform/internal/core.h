@@ -53,6 +53,10 @@ HWND CreateWindowWithProc(const char* className, WNDPROC proc, const char* windo
 
 // The top-level windows in z-order, topmost first.
 std::vector<HWND> TopLevelWindows();
+// The top-level window a window belongs to (itself when top-level); 0 for no window.
+HWND TopLevelOf(HWND hwnd);
+// True when `hwnd` is `ancestor` or one of its descendants by parent.
+bool IsWithin(HWND hwnd, HWND ancestor);
 
 // The edit control's parts the snapshot shows.
 bool EditSnapshotInfo(HWND edit, WindowSnapshot* snapshot);

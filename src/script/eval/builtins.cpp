@@ -16,8 +16,7 @@
 #include "script/eval/expression.h"
 #include "script/lexer/diagnostics.h"
 #include "script/lexer/tokenizer.h"
-#include "script/stmt/engine_state.h"
-#include "script/stmt/variables.h"
+#include "script/state.h"
 
 // ---------------------------------------------------------------------------
 // Argument-list helpers shared with InputBox.

@@ -14,10 +14,6 @@
 [[nodiscard]] ValueKind CallIsSelected();
 [[nodiscard]] ValueKind CallIsNumeric();
 
-struct InputBoxRequestRecord {
-  std::string prompt, title, defaultText;
-};
-extern InputBoxRequestRecord InputBoxRequest;
 
 inline constexpr int InputBoxDialogId = 106;
 BOOL INPUTBOXWNDPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

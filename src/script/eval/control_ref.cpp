@@ -18,12 +18,9 @@
 #include "script/eval/property.h"
 #include "script/lexer/diagnostics.h"
 #include "script/lexer/tokenizer.h"
-#include "script/stmt/engine_state.h"
-#include "script/stmt/variables.h"
+#include "script/state.h"
 
 namespace {
-
-constexpr const char* FormWindowClass = "ThunderForm";
 
 // Copies a name into a 42-byte buffer, cut at 41 characters.
 void CopyName(char* dest42, const char* src) {

@@ -15,8 +15,6 @@
 
 #include "script/lexer/tokens.h"
 
-CurrentValueRecord CurrentValue;
-
 void FormatNumber(double x, std::string& out) {
   char buf[MaxNumberTextLength];
   out.assign(buf, FormatNumberTo(x, buf));

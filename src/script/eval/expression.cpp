@@ -13,12 +13,12 @@
 #include <string>
 
 #include "script/eval/builtins.h"
+#include "script/eval/compare.h"
 #include "script/eval/property.h"
 #include "script/lexer/diagnostics.h"
 #include "script/lexer/tokenizer.h"
-#include "script/stmt/driver.h"
-#include "script/stmt/engine_state.h"
-#include "script/stmt/variables.h"
+#include "script/limits.h"
+#include "script/state.h"
 
 namespace {
 
@@ -167,7 +167,9 @@ ValueKind ApplyMulDiv(double left, double right, Token t) {
     std::int32_t i = 0;
     if (!TruncateToInt32(q, i)) return FailLevel(MsgOverflow, t);
     const double m = RoundHalfAway((q - i) * right);
-    result = (m == right) ? 0 : m;
+    // A remainder that rounds to the divisor's size, on either side of zero,
+    // is a whole divisor more: nothing remains.
+    result = (std::fabs(m) == std::fabs(right)) ? 0 : m;
   }
   return StoreArithmetic(result, t) ? KindNumber : KindFailed;
 }
@@ -373,16 +375,13 @@ inline ValueKind EvalPrimary() {
   }
 }
 
-// ASCII lower case for the text comparison mode.
-inline int LowerByte(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
-
 }  // namespace
 
 // Expression := Or. A reported error anywhere inside fails the whole expression.
 ValueKind EvaluateExpression() {
   // Parentheses, unary operators and argument lists nest through here.
-  static int depth = 0;
-  if (depth >= MaxNestingDepth) {
+  int& depth = EngineState.ExpressionDepth;
+  if (depth >= MaxExpressionNesting) {
     ReportError(OutOfStackMessage);
     return KindFailed;
   }
@@ -412,20 +411,15 @@ int CompareNumbers(double left, double right, Token op) {
   }
 }
 
-// 1 when left op right holds for two texts: bytes as unsigned under Binary, letter case aside under Text.
+// 1 when left op right holds for two texts: bytes as unsigned under Binary,
+// letter case aside under Text (the letters of the texts' code page).
 int CompareTexts(std::string_view left, std::string_view right, Token op) {
   int sign = 0;
   if (EngineState.CompareMode == 1) {
     const int c = left.compare(right);
     sign = (c > 0) - (c < 0);
   } else {
-    const std::size_t n = left.size() < right.size() ? left.size() : right.size();
-    for (std::size_t i = 0; i < n && sign == 0; ++i) {
-      const int a = LowerByte(static_cast<unsigned char>(left[i]));
-      const int b = LowerByte(static_cast<unsigned char>(right[i]));
-      sign = (a > b) - (a < b);
-    }
-    if (sign == 0) sign = (left.size() > right.size()) - (left.size() < right.size());
+    sign = CompareTextNoCase(left, right);
   }
   switch (op) {
     case TokEqual: return sign == 0;

@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <string>
 
-#include "editor/editor.h"
-#include "host/lifecycle.h"
+#include "host/library.h"
+#include "host/task_windows.h"
 #include "platform/dialog.h"
 #include "platform/events.h"
 #include "platform/platform.h"
@@ -11,9 +11,7 @@
 #include "script/eval/builtins.h"
 #include "script/lexer/diagnostics.h"
 #include "script/lexer/tokenizer.h"
-#include "script/stmt/engine_state.h"
-
-InputBoxRequestRecord InputBoxRequest;
+#include "script/state.h"
 
 namespace {
 
@@ -67,9 +65,10 @@ ValueKind CallInputBox() {
   InputBoxRequest = std::move(request);
   // The dialog writes the answer here; clear it so that a stale value can never pass for one.
   CurrentValue.MutableText().clear();
-  DisableTaskWindows();
-  const int ended = DialogBoxParam(LibraryInstance, InputBoxDialogId, EditorWindow, INPUTBOXWNDPROC, 0);
-  EnableTaskWindows();
+  // It belongs to the window that started the run, and gives the focus back to the run's edit control.
+  DisableTaskWindows(EngineState.RunOwner);
+  const int ended = DialogBoxParam(LibraryInstance, InputBoxDialogId, EngineState.RunOwner, INPUTBOXWNDPROC, 0);
+  EnableTaskWindows(EngineState.RunEditControl);
   if (ended == -1) {
     // No dialog appeared, so nobody answered: an empty text would be a made-up answer.
     ReportError("InputBox dialog could not be shown");

@@ -5,13 +5,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "script/eval/number_form.h"
+#include "hostapi/number_form.h"
 #include "script/lexer/diagnostics.h"
 #include "script/lexer/tokenizer.h"
-#include "script/stmt/engine_state.h"
-
-// StandardPropertyTable is defined once beside the designer's models
-// (src/designer/standard_table.cpp), which list the same codes.
+#include "script/state.h"
 
 namespace {
 

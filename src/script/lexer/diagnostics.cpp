@@ -3,11 +3,10 @@
 
 #include <string>
 
-#include "editor/editor.h"
 #include "platform/events.h"
 #include "platform/platform.h"
 #include "script/lexer/tokens.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 
 // Shows "<message> in line <n>" for the first error, puts the caret there and sets ErrorFlag.
 void ReportError(const char* message) {
@@ -27,7 +26,7 @@ void ReportError(const char* message) {
   s.ReadPos = pos;
 
   // 3. The line that holds the error position, counted from 1.
-  const LRESULT lineIndex = SendMessage(EditControl, EM_LINEFROMCHAR, pos, 0);
+  const LRESULT lineIndex = SendMessage(s.RunEditControl, EM_LINEFROMCHAR, pos, 0);
   const long long line = static_cast<long long>(lineIndex) + 1;
 
   // 4. and 5. The message in its frame, in a task-modal box with the exclamation icon.
@@ -40,7 +39,7 @@ void ReportError(const char* message) {
   s.ErrorFlag = 1;
 
   // 7. An empty selection at the error position puts the caret there.
-  SendMessage(EditControl, EM_SETSEL, 0, MAKELPARAM(pos, pos));
+  SendMessage(s.RunEditControl, EM_SETSEL, 0, MAKELPARAM(pos, pos));
   Event caret;
   caret.name = "caret";
   caret.Add("pos", static_cast<int>(pos));

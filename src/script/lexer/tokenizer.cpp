@@ -1,21 +1,21 @@
 // The tokenizer: one token per call, read straight from the locked script text.
 //
-// Nothing is tokenized ahead. A name is classified the moment it is read, and a
-// name that is neither keyword nor Variant variable goes to the control-reference
+// Nothing is tokenized ahead. Every reader works on a cursor into the text (the
+// next character and the end) and ends by setting ReadPos where reading the
+// text character by character with NextChar and UngetChar would leave it:
+// behind a token, or one past the character that showed the end of the text.
+// A name is handed to ClassifyReadName the moment it is read; a name that is
+// neither keyword nor Variant variable goes on to the control-reference
 // resolver, which may read a whole reference (Form1!Text1.Caption) in one call.
 #include "script/lexer/tokenizer.h"
 
 #include <array>
 #include <bit>
 #include <charconv>
-#include <cstddef>
 #include <cstring>
 
-#include "script/eval/control_ref.h"
-#include "script/eval/current_value.h"
 #include "script/lexer/diagnostics.h"
-#include "script/stmt/engine_state.h"
-#include "script/stmt/variables.h"
+#include "script/state.h"
 
 namespace {
 
@@ -29,68 +29,22 @@ inline constexpr const char* MsgIllegalString = "Illegal string";
 // The ASCII lower case of a character; other codes stay as they are.
 inline unsigned char LowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
 
-inline constexpr std::size_t LongestKeyword = 10;
-
-// The packed key of a keyword is FoldedNameKey of its text: a keyword is
-// written in small letters, which folding leaves as they are.
-constexpr std::uint64_t KeywordKey(std::string_view kw) { return FoldedNameKey(kw.data(), kw.size()); }
-
-// The keywords in an open-addressed table by their key: a name is compared
-// with the one or two keywords its key leads to, instead of a walk.
-inline constexpr std::size_t KeywordSlots = 128;
-struct KeywordSlot {
-  std::uint64_t key = 0;
-  std::uint8_t length = 0;
-  std::uint8_t code = 0;  // 0: an empty slot, which ends a search
+// What a character means where a token may start, by its code: the one switch
+// of the tokenizer runs over these, derived from the language's character
+// classes. The kinds up to CharComment pass over white space and comments.
+enum CharKind : std::uint8_t {
+  CharBlank,     // white space other than the line feed
+  CharLineFeed,  // ends a line
+  CharComment,   // the apostrophe: a comment up to the line feed
+  CharLetter,    // a name starts
+  CharNumber,    // a digit or the point: a number starts
+  CharQuote,     // a string literal starts
+  CharOperator,  // an operator of one character that no following character changes
+  CharLess,      // < <= <>
+  CharGreater,   // > >=
+  CharColon,     // ends a statement
+  CharOther,     // starts no token
 };
-
-constexpr std::size_t KeywordHash(std::uint64_t key) {
-  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 57);  // 7 bits: 0..127
-}
-
-constexpr std::array<KeywordSlot, KeywordSlots> MakeKeywordSlots() {
-  std::array<KeywordSlot, KeywordSlots> t{};
-  for (int code = 1; code < KwCount_; ++code) {
-    const std::string_view kw = KeywordTable[static_cast<std::size_t>(code)];
-    std::size_t h = KeywordHash(KeywordKey(kw));
-    while (t[h].code != 0) h = (h + 1) % KeywordSlots;
-    t[h] = {KeywordKey(kw), static_cast<std::uint8_t>(kw.size()), static_cast<std::uint8_t>(code)};
-  }
-  return t;
-}
-inline constexpr std::array<KeywordSlot, KeywordSlots> KeywordSlotTable = MakeKeywordSlots();
-
-// Every keyword is a non-empty run of lower-case letters no longer than
-// LongestKeyword, each keyword has its slot, and the table keeps empty slots.
-constexpr bool KeywordSlotsHoldEveryKeyword() {
-  int placed = 0;
-  for (const KeywordSlot& slot : KeywordSlotTable) placed += slot.code != 0;
-  for (int code = 1; code < KwCount_; ++code) {
-    const std::string_view kw = KeywordTable[static_cast<std::size_t>(code)];
-    if (kw.empty() || kw.size() > LongestKeyword) return false;
-    for (char c : kw) {
-      if (c < 'a' || c > 'z') return false;
-    }
-  }
-  return placed == KwCount_ - 1 && placed < static_cast<int>(KeywordSlots);
-}
-static_assert(KeywordSlotsHoldEveryKeyword(), "every keyword must have a slot of the keyword table");
-
-// The keyword code of a name of that many identifier characters whose folded
-// key is key, or 0 when it is none.
-inline Token FindKeywordKey(const char* name, std::size_t length, std::uint64_t key) {
-  for (std::size_t h = KeywordHash(key);; h = (h + 1) % KeywordSlots) {
-    const KeywordSlot& slot = KeywordSlotTable[h];
-    if (slot.code == 0) return 0;
-    if (slot.key != key || slot.length != length) continue;
-    // Beyond the key: kw[i] is a lower-case letter, and setting bit 5 maps
-    // exactly its two cases onto it.
-    const std::string_view kw = KeywordTable[slot.code];
-    std::size_t i = 8;
-    while (i < length && (static_cast<unsigned char>(name[i]) | 0x20u) == static_cast<unsigned char>(kw[i])) ++i;
-    if (i >= length) return static_cast<Token>(slot.code);
-  }
-}
 
 // The operators of one character that no following character changes, by
 // character code; 0 for every other character.
@@ -111,31 +65,310 @@ constexpr std::array<Token, 256> MakeSingleCharTokens() {
 }
 inline constexpr std::array<Token, 256> SingleCharTokens = MakeSingleCharTokens();
 
-// What the tokenizer's in-place paths need to know of a character, in one
-// load, derived from the language's own character classes.
-inline constexpr std::uint8_t LexIdent = 0x01;   // letters, digits, underscore
-inline constexpr std::uint8_t LexLetter = 0x02;  // A..Z, a..z
-inline constexpr std::uint8_t LexBlank = 0x04;   // white space other than the line feed
-inline constexpr std::uint8_t LexSpace = 0x08;   // white space, the line feed included
-inline constexpr std::uint8_t LexNumber = 0x10;  // digits and the point: a number starts
-
-constexpr std::array<std::uint8_t, 256> MakeLexTable() {
-  std::array<std::uint8_t, 256> t{};
+constexpr std::array<CharKind, 256> MakeCharKinds() {
+  std::array<CharKind, 256> t{};
   for (std::size_t c = 0; c < 256; ++c) {
     const std::uint8_t cls = CharClassTable[c];
-    std::uint8_t v = 0;
-    if (cls & (ClassUpper | ClassLower)) v |= LexLetter | LexIdent;
-    if (cls & ClassDigit) v |= LexIdent | LexNumber;
-    if (c == '_') v |= LexIdent;
-    if (c == '.') v |= LexNumber;
-    if (cls & ClassSpace) v |= (c == '\n') ? LexSpace : (LexSpace | LexBlank);
-    t[c] = v;
+    CharKind k = CharOther;
+    if (cls & ClassSpace) {
+      k = c == '\n' ? CharLineFeed : CharBlank;
+    } else if (cls & (ClassUpper | ClassLower)) {
+      k = CharLetter;
+    } else if ((cls & ClassDigit) || c == '.') {
+      k = CharNumber;
+    } else if (SingleCharTokens[c] != 0) {
+      k = CharOperator;
+    } else if (c == '\'') {
+      k = CharComment;
+    } else if (c == '"') {
+      k = CharQuote;
+    } else if (c == '<') {
+      k = CharLess;
+    } else if (c == '>') {
+      k = CharGreater;
+    } else if (c == ':') {
+      k = CharColon;
+    }
+    t[c] = k;
   }
   return t;
 }
-inline constexpr std::array<std::uint8_t, 256> LexTable = MakeLexTable();
+inline constexpr std::array<CharKind, 256> CharKinds = MakeCharKinds();
 
-inline std::uint8_t Lex(char c) { return LexTable[static_cast<unsigned char>(c)]; }
+// Identifier characters (letters, digits, underscore), by character code.
+constexpr std::array<bool, 256> MakeNameChars() {
+  std::array<bool, 256> t{};
+  for (std::size_t c = 0; c < 256; ++c) t[c] = (CharClassTable[c] & (ClassUpper | ClassLower | ClassDigit)) || c == '_';
+  return t;
+}
+inline constexpr std::array<bool, 256> NameChars = MakeNameChars();
+
+inline bool IsNameChar(char c) { return NameChars[static_cast<unsigned char>(c)]; }
+inline unsigned DigitValue(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - unsigned{'0'}; }
+
+// Where NextChar leaves the reader once it has shown the end of the text at
+// pos: one further, short of the 16-bit range's end.
+inline std::uint16_t StepPast(unsigned pos) {
+  return static_cast<std::uint16_t>(pos != 0xFFFF ? pos + 1 : pos);
+}
+
+// The reader's view of the text: its first byte and its end. A run without
+// text reads as an empty one.
+struct Cursor {
+  const char* text;
+  const char* end;
+  std::uint16_t Pos(const char* at) const { return static_cast<std::uint16_t>(at - text); }
+};
+
+// The cursor of the current text, and whether ReadPos lies inside it.
+inline bool CursorInside(const EngineStateRecord& s, Cursor& c) {
+  const unsigned length = s.ScriptText != nullptr ? s.ScriptLength : 0;
+  c.text = s.ScriptText;
+  c.end = s.ScriptText + length;
+  return s.ReadPos < length;
+}
+
+// The identifier characters from name on, at most 41 kept: a 42nd one is
+// reported and ends the name as if the run had ended there. ReadPos ends just
+// behind the kept characters.
+[[gnu::always_inline]] inline std::size_t ScanName(Cursor c, const char* name) {
+  const char* limit = c.end - name > MaxNameLength ? name + MaxNameLength : c.end;
+  const char* p = name;
+  while (p < limit && IsNameChar(*p)) ++p;
+  return static_cast<std::size_t>(p - name);
+}
+
+// Whether a name of that many kept characters goes on with a 42nd one.
+inline bool NameGoesOn(Cursor c, const char* name, std::size_t length) {
+  return length == MaxNameLength && name + length < c.end && IsNameChar(name[length]);
+}
+
+// The 42nd identifier character is read, reported, and put back.
+[[gnu::noinline]] void ReportLongName(EngineStateRecord& s, Cursor c, const char* name) {
+  s.ReadPos = c.Pos(name + MaxNameLength + 1);
+  ReportError(MsgIdentifierTooLong);
+  UngetChar();
+}
+
+// The folded key of a name of that many characters at name.
+[[gnu::always_inline]] inline std::uint64_t NameKey(Cursor c, const char* name, std::size_t length) {
+  if (std::endian::native == std::endian::little && c.end - name >= 8) {
+    // Eight characters at once; those behind the name are masked off.
+    std::uint64_t word = 0;
+    std::memcpy(&word, name, 8);
+    const std::uint64_t kept = length >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
+    return (word | 0x2020202020202020ull) & kept;
+  }
+  return FoldedNameKey(name, length);
+}
+
+// A name of more than 41 characters: cut to 41 after the report, then classified.
+[[gnu::noinline]] Token ReadLongName(EngineStateRecord& s, Cursor c, const char* name, bool declaring) {
+  ReportLongName(s, c, name);
+  return ClassifyReadName(name, MaxNameLength, NameKey(c, name, MaxNameLength), declaring);
+}
+
+// A name that starts with the letter at name: read, then classified.
+[[gnu::always_inline]] inline Token ReadName(EngineStateRecord& s, Cursor c, const char* name, bool declaring) {
+  const std::size_t length = ScanName(c, name);
+  if (NameGoesOn(c, name, length)) return ReadLongName(s, c, name, declaring);
+  s.ReadPos = c.Pos(name + length);
+  return ClassifyReadName(name, length, NameKey(c, name, length), declaring);
+}
+
+// The value of a literal's kept characters: digits with at most one point.
+// Digits below 2^53 scaled by a power of ten up to 1e22 are read with one
+// division of two exact doubles, which rounds once, to the nearest double;
+// anything else goes through from_chars, which rounds correctly too and,
+// unlike strtod, depends on no locale.
+double LiteralValue(const char* chars, std::size_t n) {
+  static constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr std::uint64_t Exact = std::uint64_t{1} << 53;
+  std::uint64_t whole = 0;
+  std::size_t fraction = 0;
+  bool point = false;
+  bool exact = true;
+  for (std::size_t i = 0; i < n && exact; ++i) {
+    if (chars[i] == '.') {
+      point = true;
+      continue;
+    }
+    if (whole > (Exact - 9) / 10) exact = false;
+    whole = whole * 10 + DigitValue(chars[i]);
+    fraction += point ? 1 : 0;
+  }
+  if (exact && fraction <= 22) return static_cast<double>(whole) / PowersOfTen[fraction];
+
+  // Digits before the point are the integer part, digits after it the
+  // fraction: "1." and "." read as "01.0" and "0.0".
+  char normal[MaxNameLength + 3];
+  std::size_t k = 0;
+  normal[k++] = '0';
+  for (std::size_t i = 0; i < n; ++i) normal[k++] = chars[i];
+  if (normal[k - 1] == '.') normal[k++] = '0';
+  double value = 0;
+  const auto result = std::from_chars(normal, normal + k, value, std::chars_format::fixed);
+  if (result.ec != std::errc{}) value = 0;
+  return value;
+}
+
+// A literal with a point or of many characters. Only the first 41 characters
+// are kept; the first one beyond is reported (every further report would be
+// dropped), and reading goes on to the end of the literal.
+[[gnu::noinline]] Token ReadLongNumber(EngineStateRecord& s, Cursor c, const char* start, const char* p) {
+  if (p < c.end && *p == '.') {
+    ++p;
+    while (p < c.end && DigitValue(*p) <= 9) ++p;
+  }
+  const auto count = static_cast<std::size_t>(p - start);
+  if (count > MaxNameLength) {
+    s.ReadPos = c.Pos(start + MaxNameLength + 1);
+    ReportError(MsgNumberTooLarge);
+  }
+  s.ReadPos = c.Pos(p);
+  s.TokenNumber = LiteralValue(start, count < MaxNameLength ? count : MaxNameLength);
+  return TokNumber;
+}
+
+// A number literal from start: digits, then a point and digits again; no sign,
+// no exponent. The usual literal of at most 15 digits and no point is its
+// whole number.
+[[gnu::always_inline]] inline Token ReadNumber(EngineStateRecord& s, Cursor c, const char* start) {
+  const char* p = start;
+  std::uint64_t whole = 0;
+  while (p < c.end && DigitValue(*p) <= 9) {
+    whole = whole * 10 + DigitValue(*p);
+    ++p;
+  }
+  if (p - start <= 15 && (p == c.end || *p != '.')) {
+    s.ReadPos = c.Pos(p);
+    s.TokenNumber = static_cast<double>(whole);
+    return TokNumber;
+  }
+  return ReadLongNumber(s, c, start, p);
+}
+
+// A string literal from the character behind its opening quote: everything up
+// to the next quote, at most 201 characters, line breaks included.
+[[gnu::noinline]] Token ReadString(EngineStateRecord& s, Cursor c, const char* from) {
+  const auto available = static_cast<std::size_t>(c.end - from);
+  // The closing quote may stand behind the 201st character at the latest.
+  const std::size_t scanned = available > MaxTextLength ? MaxTextLength + 1 : available;
+  const void* quote = std::memchr(from, '"', scanned);
+  std::size_t stored = quote != nullptr ? static_cast<std::size_t>(static_cast<const char*>(quote) - from)
+                                        : (scanned > MaxTextLength ? MaxTextLength : scanned);
+  std::memcpy(s.TokenText, from, stored);
+  s.TokenText[stored] = 0;
+  if (quote != nullptr) {
+    s.ReadPos = c.Pos(from + stored + 1);
+    return TokString;
+  }
+  if (available > MaxTextLength) {
+    // The 202nd character was read before the report.
+    s.ReadPos = c.Pos(from + MaxTextLength + 1);
+    ReportError(MsgStringTooLong);
+  } else {
+    s.ReadPos = StepPast(c.Pos(c.end));
+    ReportError(MsgIllegalString);
+  }
+  return TokFailed;
+}
+
+// White space, line feeds and comments from a line feed or an apostrophe on:
+// they make one end of statement, unless the text ends first. A token can only
+// be met behind a line feed (a comment that is not ended by one ends the
+// text), so meeting one ends the statement.
+[[gnu::noinline]] Token ReadLineEnd(EngineStateRecord& s, Cursor c, const char* p) {
+  for (;;) {
+    // The end of the text wins over a pending line end.
+    if (p == c.end) {
+      s.ReadPos = StepPast(c.Pos(p));
+      return TokEndOfText;
+    }
+    const CharKind kind = CharKinds[static_cast<unsigned char>(*p)];
+    if (kind == CharBlank) {
+      ++p;
+    } else if (kind == CharLineFeed) {
+      s.EndKind = 1;
+      ++p;
+    } else if (kind == CharComment) {
+      // A comment runs up to and including the next line feed.
+      const void* lineFeed = std::memchr(p, '\n', static_cast<std::size_t>(c.end - p));
+      if (lineFeed == nullptr) {
+        p = c.end;
+        continue;
+      }
+      p = static_cast<const char*>(lineFeed) + 1;
+      s.EndKind = 1;
+    } else {
+      // Blank lines, white space and comment lines make one end of statement.
+      s.ReadPos = c.Pos(p);
+      return TokEndOfStatement;
+    }
+  }
+}
+
+// A character that starts no token: it is consumed and reported.
+[[gnu::noinline]] Token ReportStray(EngineStateRecord& s, Cursor c, const char* p) {
+  s.ReadPos = c.Pos(p + 1);
+  ReportError(MsgSyntaxError);
+  return TokInvalid;
+}
+
+// The one reading of a token from ReadPos: white space first, then the token
+// by the kind of its first character.
+[[gnu::always_inline]] inline Token ReadToken(EngineStateRecord& s) {
+  Cursor c;
+  if (!CursorInside(s, c)) {
+    s.ReadPos = StepPast(s.ReadPos);
+    return TokEndOfText;
+  }
+  const char* p = c.text + s.ReadPos;
+  for (;;) {
+    if (p == c.end) {
+      s.ReadPos = StepPast(c.Pos(p));
+      return TokEndOfText;
+    }
+    const auto ch = static_cast<unsigned char>(*p);
+    switch (CharKinds[ch]) {
+      case CharBlank:
+        ++p;
+        continue;
+      case CharLineFeed:
+      case CharComment:
+        return ReadLineEnd(s, c, p);
+      case CharLetter:
+        return ReadName(s, c, p, false);
+      case CharNumber:
+        return ReadNumber(s, c, p);
+      case CharQuote:
+        return ReadString(s, c, p + 1);
+      case CharOperator:
+        s.ReadPos = c.Pos(p + 1);
+        return SingleCharTokens[ch];
+      case CharLess: {
+        // Two-character operators have nothing between their characters.
+        const char next = p + 1 < c.end ? p[1] : '\0';
+        const Token t = next == '=' ? TokLessEqual : next == '>' ? TokNotEqual : TokLess;
+        s.ReadPos = c.Pos(p + (t == TokLess ? 1 : 2));
+        return t;
+      }
+      case CharGreater: {
+        const bool orEqual = p + 1 < c.end && p[1] == '=';
+        s.ReadPos = c.Pos(p + (orEqual ? 2 : 1));
+        return orEqual ? TokGreaterEqual : TokGreater;
+      }
+      case CharColon:
+        s.EndKind = 2;
+        s.ReadPos = c.Pos(p + 1);
+        return TokEndOfStatement;
+      case CharOther:
+        break;
+    }
+    return ReportStray(s, c, p);
+  }
+}
 
 }  // namespace
 
@@ -182,378 +415,81 @@ void ReadIdentifier(char* buffer42) { (void)ReadIdentifierLength(buffer42); }
 
 // ReadIdentifier, telling how many characters it kept.
 int ReadIdentifierLength(char* buffer42) {
-  int stored = 0;
-  // The characters of the name that lie inside the text are taken straight
-  // from it, as NextChar would hand them over one by one; the character that
-  // ends the name (or a 42nd one) goes the general way below.
   EngineStateRecord& s = EngineState;
-  if (s.ScriptText != nullptr) {
-    std::uint16_t pos = s.ReadPos;
-    while (stored < MaxNameLength && pos < s.ScriptLength &&
-           IsIdentChar(static_cast<unsigned char>(s.ScriptText[pos]))) {
-      buffer42[stored++] = s.ScriptText[pos];
-      ++pos;
-    }
-    s.ReadPos = pos;
-    // Ended inside the text by a character that continues no name: NextChar
-    // would hand it over and UngetChar step back onto it.
-    if (stored < MaxNameLength && pos < s.ScriptLength) {
-      buffer42[stored] = 0;
-      return stored;
-    }
-  }
-  for (;;) {
-    const int c = NextChar();
-    if (!IsIdentChar(c)) break;
-    if (stored == MaxNameLength) {
-      ReportError(MsgIdentifierTooLong);
-      break;
-    }
-    buffer42[stored++] = static_cast<char>(c);
-  }
-  buffer42[stored] = 0;
-  UngetChar();
-  return stored;
-}
-
-// A name: keyword, Variant variable, or whatever the control-reference resolver makes of it.
-Token ClassifyName(bool declaring) {
-  // White space and a letter inside the text are looked at in place; the
-  // reader then stands on the letter, as reading it and stepping back leaves it.
-  EngineStateRecord& s = EngineState;
-  std::uint16_t pos = s.ReadPos;
-  if (s.ScriptText != nullptr) {
-    while (pos < s.ScriptLength && IsSpaceChar(static_cast<unsigned char>(s.ScriptText[pos]))) ++pos;
-  }
-  if (s.ScriptText != nullptr && pos < s.ScriptLength && IsLetterChar(static_cast<unsigned char>(s.ScriptText[pos]))) {
-    s.ReadPos = pos;
-  } else {
-    int c = NextChar();
-    while (IsSpaceChar(c)) c = NextChar();
-    if (!IsLetterChar(c)) {
-      ReportError(MsgIllegalIdentifier);
-      return TokFailed;
-    }
+  Cursor c;
+  if (!CursorInside(s, c)) {
+    // The end marker is read and put back.
+    s.ReadPos = StepPast(s.ReadPos);
     UngetChar();
+    buffer42[0] = 0;
+    return 0;
   }
-  return ClassifyNameAtLetter(declaring);
-}
-
-// ClassifyNameAtLetter the general way: the name copied out character by character.
-// A name that is neither keyword nor Variant variable: the control-reference
-// resolver takes it from where the reader stands behind it.
-[[gnu::noinline]] static Token ClassifyOtherName(const char* name, std::size_t length, bool declaring) {
-  EngineStateRecord& s = EngineState;
-  if (s.SkipMode != 0) return TokNewName;
-  // The resolver reads the name from here as well as from its argument.
-  char copy[MaxNameLength + 1];
-  std::memcpy(copy, name, length);
-  copy[length] = 0;
-  std::memcpy(s.TokenName, copy, length + 1);
-  return ResolveControlRef(copy, declaring);
-}
-
-// A name just read (the reader stands behind it), by its length and folded
-// key: a keyword, a Variant variable, or whatever the resolver makes of it.
-[[gnu::always_inline]] inline Token ClassifyReadName(const char* name, std::size_t length, std::uint64_t key,
-                                                     bool declaring) {
-  if (const Token kw = FindKeywordKey(name, length, key); kw != 0) return kw;
-  const int index = FindVariantVariableKey(name, length, key);
-  if (index < 0) return ClassifyOtherName(name, length, declaring);
-  EngineStateRecord& s = EngineState;
-  for (std::size_t i = 0; i < length; ++i) s.TokenName[i] = name[i];
-  s.TokenName[length] = 0;
-  s.VariableIndex = static_cast<std::int16_t>(index);
-  s.VariableKind = 1;
-  return TokVariable;
-}
-
-static Token ClassifyNameSlowly(bool declaring) {
-  char name[MaxNameLength + 1];
-  const std::size_t length = static_cast<std::size_t>(ReadIdentifierLength(name));
-  return ClassifyReadName(name, length, FoldedNameKey(name, length), declaring);
-}
-
-
-// The name that starts at start inside the text, looked at where it stands. A
-// name that reaches the longest length goes the general way, which reports
-// one that is too long.
-[[gnu::always_inline]] inline Token ClassifyNameAt(EngineStateRecord& s, const char* text, unsigned start,
-                                                   unsigned end, bool declaring) {
-  const char* name = text + start;
-  const char* limit = end - start > MaxNameLength ? name + MaxNameLength : text + end;
-  const char* p = name;
-  while (p < limit && (Lex(*p) & LexIdent)) ++p;
-  const auto length = static_cast<unsigned>(p - name);
-  if (length == MaxNameLength || length == 0) return ClassifyNameSlowly(declaring);
-  s.ReadPos = static_cast<std::uint16_t>(start + length);
-
-  std::uint64_t key = 0;
-  if (std::endian::native == std::endian::little && end - start >= 8) {
-    // Eight characters at once; those behind the name are masked off.
-    std::uint64_t word = 0;
-    std::memcpy(&word, name, 8);
-    const std::uint64_t kept = length >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
-    key = (word | 0x2020202020202020ull) & kept;
+  const char* name = c.text + s.ReadPos;
+  const std::size_t length = ScanName(c, name);
+  if (NameGoesOn(c, name, length)) {
+    ReportLongName(s, c, name);
   } else {
-    key = FoldedNameKey(name, length);
+    s.ReadPos = c.Pos(name + length);
   }
-  return ClassifyReadName(name, length, key, declaring);
+  std::memcpy(buffer42, name, length);
+  buffer42[length] = 0;
+  return static_cast<int>(length);
 }
 
-// ClassifyName once the reader stands on the name's first letter.
-Token ClassifyNameAtLetter(bool declaring) {
+// A name after white space (line feeds included, EndKind untouched): keyword,
+// Variant variable, or whatever the control-reference resolver makes of it.
+Token ClassifyName(bool declaring) {
   EngineStateRecord& s = EngineState;
-  if (s.ScriptText == nullptr) return ClassifyNameSlowly(declaring);
-  return ClassifyNameAt(s, s.ScriptText, s.ReadPos, s.ScriptLength, declaring);
+  Cursor c;
+  const char* p = nullptr;
+  if (CursorInside(s, c)) {
+    p = c.text + s.ReadPos;
+    while (p < c.end && IsSpaceChar(static_cast<unsigned char>(*p))) ++p;
+  }
+  if (p == nullptr || p == c.end) {
+    s.ReadPos = StepPast(p == nullptr ? s.ReadPos : c.Pos(p));
+    ReportError(MsgIllegalIdentifier);
+    return TokFailed;
+  }
+  if (!IsLetterChar(static_cast<unsigned char>(*p))) {
+    s.ReadPos = c.Pos(p + 1);
+    ReportError(MsgIllegalIdentifier);
+    return TokFailed;
+  }
+  return ReadName(s, c, p, declaring);
 }
 
-[[gnu::noinline]] static Token ReadNumberLiteralGenerally();
-
-// The usual literal, at most 15 digits and no point, ended inside the text by
-// a character that continues no number: its value is exact, as the general
-// reading gives it. Anything else goes the general way.
-inline Token ReadNumberLiteralAt(EngineStateRecord& s, const char* text, unsigned pos, unsigned end) {
-  const unsigned first = pos;
-  const unsigned limit = end - pos > 16 ? pos + 16 : end;
-  std::uint64_t whole = 0;
-  while (pos < limit) {
-    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(text[pos])) - unsigned{'0'};
-    if (digit > 9) break;
-    whole = whole * 10 + digit;
-    ++pos;
-  }
-  const unsigned count = pos - first;
-  if (count > 0 && count <= 15 && pos < end && text[pos] != '.') {
-    s.ReadPos = static_cast<std::uint16_t>(pos);
-    s.TokenNumber = static_cast<double>(whole);
-    return TokNumber;
-  }
-  return ReadNumberLiteralGenerally();
-}
-
+// A number literal at ReadPos.
 Token ReadNumberLiteral() {
   EngineStateRecord& s = EngineState;
-  if (s.ScriptText == nullptr) return ReadNumberLiteralGenerally();
-  return ReadNumberLiteralAt(s, s.ScriptText, s.ReadPos, s.ScriptLength);
-}
-
-// The literal read character by character.
-static Token ReadNumberLiteralGenerally() {
-  char buffer[MaxNameLength + 1];
-  int stored = 0;
-  bool seenPoint = false;
-  int pointAt = -1;  // where the point was stored, if it was
-  int c = NextChar();
-  for (;;) {
-    if (c == '.' && !seenPoint) {
-      seenPoint = true;
-    } else if (!IsDigitChar(c)) {
-      break;
-    }
-    if (stored < MaxNameLength) {
-      if (c == '.') pointAt = stored;
-      buffer[stored++] = static_cast<char>(c);
-    } else {
-      ReportError(MsgNumberTooLarge);
-    }
-    c = NextChar();
-  }
-  buffer[stored] = 0;
-  UngetChar();
-
-  // Few digits are read exactly by the shortcut, which gives the same double.
-  const std::string_view digits(buffer, static_cast<std::size_t>(stored));
-  const std::size_t point = static_cast<std::size_t>(pointAt);
-  double quick = 0;
-  if (pointAt < 0 ? ReadShortDecimal(digits, {}, 0, quick)
-                  : ReadShortDecimal(digits.substr(0, point), digits.substr(point + 1), 0, quick)) {
-    EngineState.TokenNumber = quick;
+  Cursor c;
+  if (!CursorInside(s, c)) {
+    // No digit: the end marker is read and put back, and the literal is 0.
+    s.ReadPos = StepPast(s.ReadPos);
+    UngetChar();
+    s.TokenNumber = 0;
     return TokNumber;
   }
-
-  // Digits before the point are the integer part, digits after it the
-  // fraction; a lone point is 0. from_chars rounds correctly to the nearest
-  // double and, unlike strtod, depends on no locale.
-  char normal[MaxNameLength + 3];
-  int n = 0;
-  normal[n++] = '0';
-  for (int i = 0; i < stored; ++i) normal[n++] = buffer[i];
-  if (normal[n - 1] == '.') normal[n++] = '0';  // "1." and "." read as "01.0" and "0.0"
-  double value = 0;
-  const auto result = std::from_chars(normal, normal + n, value, std::chars_format::fixed);
-  if (result.ec != std::errc{}) value = 0;
-  EngineState.TokenNumber = value;
-  return TokNumber;
+  return ReadNumber(s, c, c.text + s.ReadPos);
 }
 
 // A string literal after its opening quote: everything up to the next quote, at most 201 characters.
 Token ReadStringLiteral() {
-  char* text = EngineState.TokenText;
-  int stored = 0;
-  for (;;) {
-    const int c = NextChar();
-    if (c == EndOfTextChar) {
-      text[stored] = 0;
-      ReportError(MsgIllegalString);
-      return TokFailed;
-    }
-    if (c == '"') break;
-    if (stored == MaxTextLength) {
-      text[stored] = 0;
-      ReportError(MsgStringTooLong);
-      return TokFailed;
-    }
-    text[stored++] = static_cast<char>(c);
-  }
-  text[stored] = 0;
-  return TokString;
-}
-
-// The general way: character by character from ReadPos, white space and
-// comments first, then one token by its first character.
-[[gnu::noinline]] Token NextTokenByCharacters() {
   EngineStateRecord& s = EngineState;
-  bool lineEnded = false;
-  int c = NextChar();
-  for (;;) {
-    while (IsSpaceChar(c)) {
-      if (c == '\n') {
-        lineEnded = true;
-        s.EndKind = 1;
-      }
-      c = NextChar();
-    }
-    if (c != '\'') break;
-    // A comment runs up to and including the next line feed.
-    do {
-      c = NextChar();
-    } while (c != '\n' && c != EndOfTextChar);
-    if (c == EndOfTextChar) break;
-    lineEnded = true;
-    s.EndKind = 1;
-    c = NextChar();
+  Cursor c;
+  if (!CursorInside(s, c)) {
+    s.TokenText[0] = 0;
+    s.ReadPos = StepPast(s.ReadPos);
+    ReportError(MsgIllegalString);
+    return TokFailed;
   }
-
-  if (c == EndOfTextChar) return TokEndOfText;
-  if (lineEnded) {
-    UngetChar();
-    return TokEndOfStatement;
-  }
-  if (IsLetterChar(c)) {
-    UngetChar();
-    return ClassifyNameSlowly(false);
-  }
-  if (IsDigitChar(c) || c == '.') {
-    UngetChar();
-    return ReadNumberLiteral();
-  }
-  switch (c) {
-    case '"': return ReadStringLiteral();
-    case ',': return TokComma;
-    case '+': return TokPlus;
-    case '-': return TokMinus;
-    case '*': return TokTimes;
-    case '/': return TokDivide;
-    case '=': return TokEqual;
-    case '^': return TokPower;
-    case '\\': return TokIntDivide;
-    case '&': return TokConcat;
-    case '(': return TokLParen;
-    case ')': return TokRParen;
-    case '<':
-      if (PeekChar() == '=') {
-        NextChar();
-        return TokLessEqual;
-      }
-      if (PeekChar() == '>') {
-        NextChar();
-        return TokNotEqual;
-      }
-      return TokLess;
-    case '>':
-      if (PeekChar() == '=') {
-        NextChar();
-        return TokGreaterEqual;
-      }
-      return TokGreater;
-    case ':':
-      s.EndKind = 2;
-      return TokEndOfStatement;
-    default:
-      ReportError(MsgSyntaxError);
-      return TokInvalid;
-  }
+  return ReadString(s, c, c.text + s.ReadPos);
 }
 
-// The tokens of punctuation read in place: a line end (white space, line
-// feeds and comments up to the next token, which must start inside the text),
-// a colon, < and >, and a string literal closed inside the text within the
-// longest length. Anything else goes the general way.
-[[gnu::noinline]] static Token NextTokenAt(unsigned pos) {
-  EngineStateRecord& s = EngineState;
-  const char* text = s.ScriptText;
-  const unsigned end = s.ScriptLength;
-  switch (text[pos]) {
-    case '\n':
-    case '\'': {
-      unsigned p = pos;
-      for (;;) {
-        while (p < end && (Lex(text[p]) & LexSpace)) ++p;
-        if (p >= end || text[p] != '\'') break;
-        const void* lineFeed = std::memchr(text + p, '\n', end - p);
-        if (lineFeed == nullptr) {
-          p = end;
-          break;
-        }
-        p = static_cast<unsigned>(static_cast<const char*>(lineFeed) - text) + 1;
-      }
-      if (p >= end) break;
-      s.EndKind = 1;
-      s.ReadPos = static_cast<std::uint16_t>(p);
-      return TokEndOfStatement;
-    }
-    case ':':
-      s.EndKind = 2;
-      s.ReadPos = static_cast<std::uint16_t>(pos + 1);
-      return TokEndOfStatement;
-    case '<': {
-      const char next = pos + 1 < end ? text[pos + 1] : '\0';
-      const Token t = next == '=' ? TokLessEqual : next == '>' ? TokNotEqual : TokLess;
-      s.ReadPos = static_cast<std::uint16_t>(pos + (t == TokLess ? 1 : 2));
-      return t;
-    }
-    case '>': {
-      const bool orEqual = pos + 1 < end && text[pos + 1] == '=';
-      s.ReadPos = static_cast<std::uint16_t>(pos + (orEqual ? 2 : 1));
-      return orEqual ? TokGreaterEqual : TokGreater;
-    }
-    case '"': {
-      const unsigned from = pos + 1;
-      const unsigned limit = end - from > MaxTextLength ? from + MaxTextLength + 1 : end;
-      unsigned q = from;
-      while (q < limit && text[q] != '"') ++q;
-      if (q < limit) {
-        const unsigned n = q - from;
-        std::memcpy(s.TokenText, text + from, n);
-        s.TokenText[n] = 0;
-        s.ReadPos = static_cast<std::uint16_t>(q + 1);
-        return TokString;
-      }
-      break;
-    }
-    default:
-      break;
-  }
-  return NextTokenByCharacters();
-}
+// The next token from the text itself; the push-back slot is not looked at.
+Token NextTokenByCharacters() { return ReadToken(EngineState); }
 
-// The next token: push-back first, then white space and comments, then one token by its first character.
-//
-// Tokens that begin and end inside the text are read in place, as the general
-// way reads them character by character: the same token, the same reader
-// position, the same state. Anything at the very end of the text (and every
-// error) goes the general way.
+// The next token: push-back first, then the token read from the text.
 Token NextToken() {
   EngineStateRecord& s = EngineState;
   if (s.PushedToken != 0) {
@@ -561,25 +497,5 @@ Token NextToken() {
     s.PushedToken = 0;
     return t;
   }
-  const char* text = s.ScriptText;
-  if (text == nullptr) return NextTokenByCharacters();
-  const unsigned end = s.ScriptLength;
-  unsigned pos = s.ReadPos;
-  while (pos < end && (Lex(text[pos]) & LexBlank)) ++pos;
-  if (pos >= end) return NextTokenByCharacters();
-  const char first = text[pos];
-  const std::uint8_t cls = Lex(first);
-  if (cls & LexLetter) {
-    s.ReadPos = static_cast<std::uint16_t>(pos);
-    return ClassifyNameAt(s, text, pos, end, false);
-  }
-  if (cls & LexNumber) {
-    s.ReadPos = static_cast<std::uint16_t>(pos);
-    return ReadNumberLiteralAt(s, text, pos, end);
-  }
-  if (const Token op = SingleCharTokens[static_cast<unsigned char>(first)]; op != 0) {
-    s.ReadPos = static_cast<std::uint16_t>(pos + 1);
-    return op;
-  }
-  return NextTokenAt(pos);
+  return ReadToken(s);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -130,3 +131,15 @@ inline constexpr int EndOfTextChar = -1;
 // Limits of the language.
 inline constexpr int MaxNameLength = 41;    // names live in 42-byte buffers
 inline constexpr int MaxTextLength = 201;   // literals live in 202-byte buffers
+
+// The first eight characters of a name folded to small letters, one per byte
+// from the lowest; names of identifier characters only. Setting bit 5 maps the
+// two cases of a letter onto one another and leaves digits as they are; the
+// underscore becomes 0x7F, which is no identifier character, so two names fold
+// alike exactly when they are equal letter case aside.
+constexpr std::uint64_t FoldedNameKey(const char* name, std::size_t length) {
+  std::uint64_t key = 0;
+  const std::size_t n = length < 8 ? length : 8;
+  for (std::size_t i = 0; i < n; ++i) key |= std::uint64_t{static_cast<unsigned char>(name[i]) | 0x20u} << (8 * i);
+  return key;
+}

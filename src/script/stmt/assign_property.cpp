@@ -19,7 +19,7 @@
 #include "script/eval/property.h"
 #include "script/lexer/diagnostics.h"
 #include "script/lexer/tokenizer.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 #include "undo/journal.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "script/eval/property.h"
 #include "script/lexer/diagnostics.h"
 #include "script/lexer/tokenizer.h"
+#include "script/state.h"
 #include "script/stmt/driver.h"
-#include "script/stmt/engine_state.h"
 #include "script/stmt/skip.h"
 #include "script/stmt/variables.h"
 
@@ -32,6 +32,26 @@ void PassOverRestOfLine() {
   EngineState.PushedToken = t;
 }
 
+// The Else branch behind a Then branch that ran: it must hold a statement, and
+// it is passed over with the rest of the line.
+void PassOverElseBranch() {
+  EngineState.SkipMode = 1;
+  const Token first = NextSkippedToken();
+  if (EngineState.ErrorFlag != 0) return;
+  if (first == TokEndOfStatement || first == TokEndOfText) {
+    ReportError("Syntax error in \"If\" statement");
+    return;
+  }
+  EngineState.PushedToken = first;
+  // An Else directly behind Else is left to the statement's end check, as any
+  // empty branch that begins with Else is.
+  if (first == KwElse) {
+    EngineState.SkipMode = 0;
+    return;
+  }
+  PassOverRestOfLine();
+}
+
 // Passing over a nested If inside a skipped block: a block If raises the depth,
 // a single-line If is passed over to the end of its line.
 bool PassOverNestedIf() {
@@ -45,6 +65,40 @@ bool PassOverNestedIf() {
   }
   SkipToStatementEnd();
   return true;
+}
+
+// Passing over a statement of a single-line branch, `t` its first token: up to
+// the Else of the branch or the end of the statement, which is returned. An
+// Else belongs to the nearest If on the line that has none yet, so every
+// single-line If met on the way takes the next Else with it, and that Else and
+// its branch are passed over as part of the statement.
+Token PassOverLineStatement(Token t) {
+  int ifsWithoutElse = 0;
+  for (;;) {
+    if (t == KwIf) {
+      // The condition, up to Then; an If with a statement behind its Then on
+      // this line waits for an Else of its own.
+      do {
+        t = NextSkippedToken();
+      } while (t != KwThen && t != KwElse && t != TokEndOfStatement && t != TokEndOfText &&
+               EngineState.ErrorFlag == 0);
+      if (EngineState.ErrorFlag != 0) return t;
+      if (t == KwThen) {
+        if (IfLineIsSingle()) ++ifsWithoutElse;
+        t = NextSkippedToken();
+        if (EngineState.ErrorFlag != 0) return t;
+        continue;
+      }
+    }
+    if (t == KwElse) {
+      if (ifsWithoutElse == 0) return t;
+      --ifsWithoutElse;
+    } else if (t == TokEndOfText || (t == TokEndOfStatement && (EngineState.EndKind == 1 || ifsWithoutElse == 0))) {
+      return t;
+    }
+    t = NextSkippedToken();
+    if (EngineState.ErrorFlag != 0) return t;
+  }
 }
 
 // Item comparison by the kind of the Select Case value.
@@ -88,7 +142,14 @@ void RunIf() {
         EngineState.PushedToken = t;
         return;
       }
-      RunLineBranch(!c);
+      // A Then branch that ran ends at its own Else; the Else branch and all
+      // behind it on the line, the Elses of Ifs nested there included, are
+      // passed over.
+      if (c) {
+        PassOverElseBranch();
+        return;
+      }
+      RunLineBranch(true);
       if (EngineState.ErrorFlag != 0) return;
     }
     if (EngineState.ExitRequest != 0) PassOverRestOfLine();
@@ -157,9 +218,7 @@ void RunLineBranch(bool run) {
       if (EngineState.ErrorFlag != 0 || EngineState.ExitRequest != 0) return;
       t = NextToken();
     } else {
-      do {
-        t = NextSkippedToken();
-      } while (t != KwElse && t != TokEndOfStatement && t != TokEndOfText && EngineState.ErrorFlag == 0);
+      t = PassOverLineStatement(t);
     }
     if (EngineState.ErrorFlag != 0) return;
     if (t == TokEndOfStatement) {

@@ -5,14 +5,15 @@
 // Script or the stop keys end it.
 #include "script/stmt/driver.h"
 
-#include "editor/editor.h"
+#include "hostapi/contract.h"
 #include "platform/platform.h"
 #include "script/eval/builtins.h"
 #include "script/lexer/diagnostics.h"
 #include "script/lexer/tokenizer.h"
+#include "script/limits.h"
+#include "script/state.h"
 #include "script/stmt/assign_property.h"
 #include "script/stmt/conditionals.h"
-#include "script/stmt/engine_state.h"
 #include "script/stmt/loops.h"
 #include "script/stmt/variables.h"
 #include "undo/journal.h"
@@ -22,7 +23,6 @@ namespace {
 inline constexpr const char* MsgNoForms = "Cannot execute script - no forms are currently open";
 inline constexpr const char* MsgSyntaxError = "Syntax error";
 inline constexpr const char* MsgExpectedEnd = "Expected: end-of-statement";
-inline constexpr const char* FormWindowClass = "ThunderForm";
 
 // The reader's positions are 16-bit and step one past the end of the text, so
 // the longest text a run can read is one byte short of that range. The edit
@@ -31,18 +31,15 @@ inline constexpr std::size_t MaxScriptLength = 0xFFFE;
 
 }  // namespace
 
-StopWatch StopKeys = {&AsyncKeyDownFlag(VK_CONTROL), &AsyncKeyDownFlag(VK_SHIFT), nullptr};
-
 void SetStopRequestHook(StopRequestHook hook) { StopKeys.hook = hook; }
 
 // Execute Script: form check, lock the text, reset, declarations, statements, release.
-void ExecuteScript() {
+void ExecuteScript(HWND editControl, HWND owner) {
   EngineStateRecord& s = EngineState;
   // A run holds the state and the locked text until it ends; a second run
   // started from inside it (a message loop nested in a message box) would
   // reset both under the first one's feet, so it does not start.
-  static bool running = false;
-  if (running) return;
+  if (s.Running) return;
 
   // 1. A script works on forms: without one, nothing starts and nothing is reset.
   if (FindWindow(FormWindowClass, nullptr) == 0) {
@@ -50,8 +47,11 @@ void ExecuteScript() {
     return;
   }
 
-  // 2. The script is the edit control's own buffer, read in place.
-  const EditBufferView view = LockEditBuffer(EditControl);
+  // 2. The script is the edit control's own buffer, read in place; errors
+  // place the caret in that control, and the run's dialogs belong to owner.
+  s.RunEditControl = editControl;
+  s.RunOwner = owner;
+  const EditBufferView view = LockEditBuffer(editControl);
   s.ScriptText = view.text;
   s.ScriptLength = static_cast<std::uint16_t>(view.length < MaxScriptLength ? view.length : MaxScriptLength);
   if (view.text == nullptr) s.ScriptLength = 0;
@@ -70,14 +70,14 @@ void ExecuteScript() {
   ResetJournalForRun();
 
   // 6. to 8.
-  running = true;
+  s.Running = true;
   DeclareVariables();
   if (s.ErrorFlag == 0) RunStatements();
   ReleaseVariables();
-  running = false;
+  s.Running = false;
 
   // 9. The buffer may move again once it is unlocked: no pointer into it outlives the run.
-  UnlockEditBuffer(EditControl);
+  UnlockEditBuffer(editControl);
   s.ScriptText = nullptr;
 }
 
@@ -97,8 +97,8 @@ void DispatchStatement(Token first, bool checkEnd) {
   if (PollStopKeys()) return;
 
   // Block statements run their bodies through here: the nesting is bounded.
-  static int depth = 0;
-  if (depth >= MaxNestingDepth) {
+  int& depth = EngineState.StatementDepth;
+  if (depth >= MaxBlockNesting) {
     ReportError(OutOfStackMessage);
     return;
   }

@@ -1,27 +1,19 @@
 // The run driver and the statement dispatcher.
 #pragma once
 
-#include <atomic>
-
+#include "platform/platform.h"
 #include "script/lexer/tokens.h"
+#include "script/state.h"
 
-void ExecuteScript();
+// Runs the text of editControl; owner owns the run's dialogs (InputBox).
+void ExecuteScript(HWND editControl, HWND owner);
 void RunStatements();
 void DispatchStatement(Token first, bool checkEnd);
 
 // A hook polled with the stop keys: returns true to stop the run as the stop
 // keys do (the batch runner's --timeout and Ctrl+C, the fuzzers' pass budget).
-using StopRequestHook = bool (*)();
 void SetStopRequestHook(StopRequestHook hook);
 
-// What PollStopKeys looks at: the asynchronous down state of Ctrl and Shift,
-// and the hook.
-struct StopWatch {
-  const std::atomic<bool>* control;
-  const std::atomic<bool>* shift;
-  StopRequestHook hook;
-};
-extern StopWatch StopKeys;
 // Ends the run quietly, as the stop keys do; returns true.
 bool StopRun();
 
@@ -33,10 +25,3 @@ inline bool PollStopKeys() {
   if (w.hook != nullptr && w.hook()) return StopRun();
   return false;
 }
-
-// Nesting limits: statements inside block statements, and expressions inside
-// parentheses, unary operators and argument lists, run as nested calls. A
-// script nested deeper than this is refused with OutOfStackMessage instead of
-// overflowing the host thread's stack.
-inline constexpr int MaxNestingDepth = 256;
-inline constexpr const char* OutOfStackMessage = "Out of stack space";

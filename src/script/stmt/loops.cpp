@@ -5,8 +5,8 @@
 #include "script/eval/expression.h"
 #include "script/lexer/diagnostics.h"
 #include "script/lexer/tokenizer.h"
+#include "script/state.h"
 #include "script/stmt/driver.h"
-#include "script/stmt/engine_state.h"
 #include "script/stmt/skip.h"
 #include "script/stmt/variables.h"
 

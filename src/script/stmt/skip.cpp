@@ -4,7 +4,7 @@
 
 #include "script/lexer/diagnostics.h"
 #include "script/lexer/tokenizer.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 
 // A '!' where a token would start is part of a reference: pass over it quietly.
 Token NextSkippedToken() {

@@ -8,9 +8,7 @@
 #include "script/eval/expression.h"
 #include "script/lexer/diagnostics.h"
 #include "script/lexer/tokenizer.h"
-#include "script/stmt/engine_state.h"
-
-VariableTableRecord VariableTable;
+#include "script/state.h"
 
 namespace {
 
@@ -99,15 +97,6 @@ int FindVariantVariable(const char* name) {
   const std::vector<VariantVariable>& list = VariableTable.variants;
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (NamesEqual(list[i].Name().c_str(), name)) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-// The index of the first Control variable of that name, letter case aside; -1 when none.
-int FindControlVariable(const char* name) {
-  const std::vector<ControlVariable>& list = VariableTable.controls;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (NamesEqual(list[i].name.c_str(), name)) return static_cast<int>(i);
   }
   return -1;
 }

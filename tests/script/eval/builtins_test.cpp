@@ -21,7 +21,7 @@
 #include "script/eval/current_value.h"
 #include "script/eval/expression.h"
 #include "script/lexer/tokenizer.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 #include "script/stmt/variables.h"
 #include "support/fixture.h"
 #include "support/script_harness.h"
@@ -78,7 +78,6 @@ void ResetCase() {
   ResetEverything();
   EditorWindow = 0;
   EditControl = 0;
-  VariableTable = VariableTableRecord{};
   RegisterInputBoxDialogResource();
 }
 

@@ -12,7 +12,7 @@
 #include "script/eval/control_ref.h"
 #include "script/eval/property.h"
 #include "script/lexer/tokenizer.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 #include "script/stmt/variables.h"
 #include "support/fixture.h"
 #include "support/script_harness.h"

@@ -7,7 +7,7 @@
 #include "script/eval/current_value.h"
 #include "script/eval/expression.h"
 #include "script/lexer/tokenizer.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 #include "script/stmt/variables.h"
 #include "support/fixture.h"
 #include "support/script_harness.h"
@@ -20,10 +20,6 @@ class ExpressionTest : public QuilmarkTest {
   void SetUp() override {
     QuilmarkTest::SetUp();
     VariableTable.variants = {{"x", "5"}, {"s", "abc"}, {"empty", ""}};
-  }
-  void TearDown() override {
-    ReleaseVariables();
-    QuilmarkTest::TearDown();
   }
   ValueKind Eval(std::string text, std::int16_t compareMode = 1) {
     text_ = std::move(text);

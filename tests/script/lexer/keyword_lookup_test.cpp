@@ -10,7 +10,7 @@
 #include <string>
 
 #include "script/lexer/tokenizer.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 #include "support/fixture.h"
 #include "support/script_harness.h"
 

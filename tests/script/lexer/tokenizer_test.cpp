@@ -6,7 +6,7 @@
 
 #include "platform/events.h"
 #include "script/lexer/tokenizer.h"
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 #include "script/stmt/variables.h"
 #include "support/fixture.h"
 #include "support/script_harness.h"

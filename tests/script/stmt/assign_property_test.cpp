@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "designer/designer.h"
+#include "editor/editor.h"
 #include "platform/events.h"
 #include "platform/platform.h"
+#include "script/state.h"
 #include "script/stmt/driver.h"
-#include "script/stmt/engine_state.h"
 #include "support/fixture.h"
 #include "support/script_harness.h"
 #include "undo/journal.h"
@@ -84,7 +85,7 @@ TEST_F(AssignPropertyTest, FullJournalIsReportedOnceAndChangesGoOn) {
   ASSERT_EQ(EngineState.JournalHandle, 0u);
   SetGlobalMemoryLimit(GlobalMemoryInUse() + JournalStep);
   ClearRecordedEvents();
-  ExecuteScript();
+  ExecuteScript(EditControl, EditorWindow);
   SetGlobalMemoryLimit(0);
 
   int fullMessages = 0;

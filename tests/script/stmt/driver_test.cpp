@@ -8,20 +8,15 @@
 #include "platform/events.h"
 #include "platform/platform.h"
 #include "script/lexer/diagnostics.h"
+#include "script/state.h"
 #include "script/stmt/driver.h"
-#include "script/stmt/engine_state.h"
 #include "support/fixture.h"
 #include "support/script_harness.h"
 
 namespace {
 
-class DriverTest : public QuilmarkTest {
- protected:
-  void TearDown() override {
-    SetStopRequestHook(nullptr);
-    QuilmarkTest::TearDown();
-  }
-};
+// The fixture's reset also removes a stop hook a test left behind.
+class DriverTest : public QuilmarkTest {};
 
 // Whole runs with their messages, lines and carets are in tests/scripts/whole_runs/.
 
@@ -149,7 +144,7 @@ TEST_F(DriverTest, NestingBeyondTheLimitIsRefusedNotOverflowed) {
 int NestedRuns = 0;
 bool StartAnotherRun() {
   ++NestedRuns;
-  ExecuteScript();
+  ExecuteScript(EditControl, EditorWindow);
   return false;
 }
 

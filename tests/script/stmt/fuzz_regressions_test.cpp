@@ -14,13 +14,8 @@
 
 namespace {
 
-class ScriptFuzzRegressions : public QuilmarkTest {
- protected:
-  void TearDown() override {
-    SetStopRequestHook(nullptr);
-    QuilmarkTest::TearDown();
-  }
-};
+// The fixture's reset also removes a stop hook a test left behind.
+class ScriptFuzzRegressions : public QuilmarkTest {};
 
 struct RunCase {
   const char* why;

@@ -9,8 +9,8 @@
 
 #include "platform/display.h"
 #include "platform/platform.h"
+#include "script/state.h"
 #include "script/stmt/driver.h"
-#include "script/stmt/engine_state.h"
 #include "support/fixture.h"
 #include "support/script_harness.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "script/stmt/engine_state.h"
+#include "script/state.h"
 #include "script/stmt/variables.h"
 #include "support/fixture.h"
 #include "support/script_harness.h"

@@ -1,8 +1,7 @@
 // Disabling and re-enabling the task's top-level windows around a modal dialog.
-#include <vector>
+#include "host/task_windows.h"
 
-#include "editor/editor.h"
-#include "platform/platform.h"
+#include <vector>
 
 namespace {
 
@@ -14,10 +13,10 @@ std::vector<std::vector<HWND>> DisabledWindowLists;
 }  // namespace
 
 // Disable every enabled top-level window of the current task, in window-manager order, and keep the list.
-void DisableTaskWindows() {
+void DisableTaskWindows(HWND anyWindow) {
   std::vector<HWND> list;
   const HTASK task = GetCurrentTask();
-  for (HWND w = GetWindow(EditorWindow, GW_HWNDFIRST); w != 0; w = GetWindow(w, GW_HWNDNEXT)) {
+  for (HWND w = GetWindow(anyWindow, GW_HWNDFIRST); w != 0; w = GetWindow(w, GW_HWNDNEXT)) {
     if (GetWindowTask(w) == task && IsWindowEnabled(w)) {
       EnableWindow(w, FALSE);
       list.push_back(w);
@@ -27,11 +26,11 @@ void DisableTaskWindows() {
 }
 
 // Enable the listed windows again in list order, release the list, focus the edit control.
-void EnableTaskWindows() {
+void EnableTaskWindows(HWND focus) {
   if (!DisabledWindowLists.empty()) {
     for (HWND w : DisabledWindowLists.back())
       if (IsWindow(w)) EnableWindow(w, TRUE);
     DisabledWindowLists.pop_back();
   }
-  SetFocus(EditControl);
+  SetFocus(focus);
 }

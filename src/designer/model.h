@@ -1,5 +1,6 @@
-// The designer's own records: control classes and their models, forms, controls,
-// property values, and the form file structure kept for an exact round trip.
+// The designer's model: control classes and their property descriptions,
+// property values, forms and controls, and the form file structure each form
+// keeps for an exact round trip. Nothing here knows where forms are kept.
 #pragma once
 
 #include <cstdint>
@@ -9,28 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "designer/designer.h"
-#include "script/eval/property.h"
+#include "hostapi/contract.h"
 
 namespace designer {
-
-// Reads the hex digits at s[i..] into `value` and leaves i behind them; false
-// when there are none or more than eight (no form-file value is wider).
-inline bool ReadHexDigits(std::string_view s, std::size_t& i, std::uint64_t& value, std::size_t& digits) {
-  value = 0;
-  digits = 0;
-  for (; i < s.size(); ++i) {
-    const char ch = s[i];
-    int d;
-    if (ch >= '0' && ch <= '9') d = ch - '0';
-    else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
-    else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-    else break;
-    if (++digits > 8) return false;
-    value = value * 16 + static_cast<std::uint64_t>(d);
-  }
-  return digits > 0;
-}
 
 // ---------------------------------------------------------------------------
 // Values. Numeric types keep their 32-bit host value (a single's bit pattern for
@@ -69,8 +51,7 @@ ClassDef* ClassForFileName(std::string_view fileClass);
 ClassDef* FormClass(bool mdi);
 void ResetClasses();  // drops classes built from files (custom controls, inferred properties)
 
-// Number texts: the script's text form of a number (as FormatNumber writes it) and
-// the designer's own file forms.
+// Number texts: the script's text form of a number (as FormatNumber writes it).
 std::string NumberText(double x);
 double MeasureRounded(float f);  // rounded to thousandths as a script reads a measure
 std::string ValueAsScriptText(const PropDef& def, const PropValue& v);
@@ -157,53 +138,6 @@ struct Form {
   bool renamedOrChanged = false;
 };
 
-// ---------------------------------------------------------------------------
-// The registry.
-Control* Lookup(ControlRef ref);   // a live form (its self) or control, or nullptr
-Form* FormOf(ControlRef ref);
-ControlRef NewRef(Control* c);
-void DropRef(ControlRef ref);
-const std::vector<Form*>& FormList();  // most recently activated first
-void ActivateForm(Form* f);
-void RegisterForms(std::vector<std::unique_ptr<Form>>& forms);
-
-// Pictures by handle (signed 16-bit, 0 = none).
-std::int16_t AddPicture(Picture p);
-const Picture* FindPicture(std::int16_t handle);
-
-// Parsing and writing form files. ParseForm fills `form` (not yet registered).
-Status ParseForm(std::string_view bytes, const std::string& path, Form& form, const std::string* frx = nullptr);
-// Writes the form's bytes and its side file's; with `commit`, the form then
-// describes what was written (after a successful save).
-Status WriteForm(Form& form, std::string& out, std::string& frxOut, bool& frxChanged);
-void CommitWrite(Form& form, const std::string& out, const std::string& frxOut);
-// Reads a whole file (false with a reason when it cannot).
-bool ReadWholeFile(const std::string& path, std::string& out, std::string& why);
-// Finds a file beside `dir` under `name` ignoring letter case; "" when none.
-std::string ResolveCaseInsensitive(const std::string& dir, const std::string& name);
-
-// Setting a property as HostSetProperty does; returns "" or the refusal reason.
-std::string SetPropertyValue(Control& c, int prop, PropValue v);
-
-bool EqualNoCase(std::string_view a, std::string_view b);
-
-// The services behind src/host/host_services.cpp.
-std::uint16_t SvcGetMode();
-ControlRef SvcControlFromWindow(std::uint32_t hwnd);
-ControlRef SvcWalk(ControlRef ref, std::uint16_t code);
-const std::uint8_t* SvcGetModel(ControlRef ref);
-void SvcGetProperty(ControlRef ref, std::uint16_t index, void* buffer4);
-void SvcSetProperty(ControlRef ref, std::uint16_t index, std::uintptr_t value);
-const char* SvcDerefString(std::uint32_t handle);
-void SvcFreeString(std::uint32_t handle);
-std::uint32_t SvcMakeText(const char* text, std::uint16_t length);
-const char* SvcDerefText(std::uint32_t handle);
-void SvcFreeText(std::uint32_t handle);
-std::string Lower(std::string_view s);
-
-}  // namespace designer
-
-namespace designer {
 // Reads a value as a form file writes it (the text after "=", comments allowed
 // after it). False when the text is not a value of that type.
 bool ParseValueText(PropertyType type, std::string_view text, PropValue& out);
@@ -211,12 +145,12 @@ bool ParseValueText(PropertyType type, std::string_view text, PropValue& out);
 std::string FileValueText(const PropDef& def, const PropValue& v);
 float RawToFloat(std::int32_t raw);
 std::int32_t FloatToRaw(float f);
-}  // namespace designer
 
-struct WindowSnapshot;
-namespace designer {
-// The front end's view of the form windows: their controls as decorations of a
-// snapshot, and a click on one of them (WM_DECORATIONCLICK).
-void DecorateFormWindow(std::uint32_t hwnd, WindowSnapshot& snapshot);
-std::intptr_t OnDecorationClick(std::uint32_t hwnd, std::uintptr_t wParam, std::intptr_t lParam);
+// The value of a property as the designer holds it (Name and Index live apart
+// from the other values).
+PropValue ValueOf(const Control& c, int prop);
+
+// The name in lower case, as classes key their properties.
+std::string Lower(std::string_view s);
+
 }  // namespace designer

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Instructions per loop pass of the three loop workloads (W1 counting loop, W2
+# string building, W3 While with a condition), counted by callgrind, which
+# counts the same on every run of the same binary: a figure that a change of a
+# few instructions on the hot path moves visibly, where wall time would not.
+#
+# Each workload runs twice, with $SHORT and with $LONG passes; the difference
+# of the two counts holds no start-up, no declarations and no final MsgBox, so
+# (long - short) / (LONG - SHORT) is the cost of one pass.
+#
+#   bench/peers/instructions.sh [QUILMARK ...]
+#
+# With several binaries, one row each. QUILMARK defaults to build/src/app/quilmark.
+set -u
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+SHORT="${SHORT:-20000}"
+LONG="${LONG:-60000}"
+if [ $# -eq 0 ]; then set -- "$root/build/src/app/quilmark"; fi
+command -v valgrind >/dev/null 2>&1 || { echo "instructions.sh: valgrind is needed" >&2; exit 2; }
+
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+declare -A passes=([w1]=1000000 [w2]=100000 [w3]=1000000)
+for w in w1 w2 w3; do
+  sed -e "s/\b${passes[$w]}\b/$SHORT/" "$here/$w.qmk" >"$tmp/$w.short.qmk"
+  sed -e "s/\b${passes[$w]}\b/$LONG/" "$here/$w.qmk" >"$tmp/$w.long.qmk"
+done
+
+# The instructions of one whole run of quilmark $1 on script $2.
+count() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" run "$2" </dev/null 2>&1 >/dev/null |
+    sed -n 's/.*Collected : *\([0-9]*\).*/\1/p'
+}
+
+printf '%-60s %10s %10s %10s\n' "instructions per loop pass" W1 W2 W3
+status=0
+for bin in "$@"; do
+  if [ ! -x "$bin" ]; then
+    echo "instructions.sh: no binary at $bin" >&2
+    status=1
+    continue
+  fi
+  row=()
+  for w in w1 w2 w3; do
+    a=$(count "$bin" "$tmp/$w.short.qmk")
+    b=$(count "$bin" "$tmp/$w.long.qmk")
+    if [ -z "$a" ] || [ -z "$b" ]; then
+      row+=("-")
+      status=1
+    else
+      row+=("$(awk -v a="$a" -v b="$b" -v n=$((LONG - SHORT)) 'BEGIN{printf "%.1f", (b - a) / n}')")
+    fi
+  done
+  printf '%-60s %10s %10s %10s\n' "$bin" "${row[@]}"
+done
+exit $status

@@ -1,0 +1,23 @@
+// Form files: reading one into the model (through the form reader and the
+// binder, which reads its side file) and writing the model back.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "designer/designer.h"
+#include "designer/model.h"
+
+namespace designer {
+
+// Fills `form` (not yet registered) from a form file's bytes. The side file is
+// read beside `path`, unless its bytes are given in `frx`.
+Status ParseForm(std::string_view bytes, const std::string& path, Form& form, const std::string* frx = nullptr);
+// Writes the form's bytes and its side file's.
+Status WriteForm(Form& form, std::string& out, std::string& frxOut, bool& frxChanged);
+// After a successful save: the form then describes what was written.
+void CommitWrite(Form& form, const std::string& out, const std::string& frxOut);
+// Finds a file beside `dir` under `name` ignoring letter case; "" when none.
+std::string ResolveCaseInsensitive(const std::string& dir, const std::string& name);
+
+}  // namespace designer

@@ -1,0 +1,255 @@
+// Writing a form back: every line as it was read unless what it says changed,
+// so an unchanged form writes byte for byte as it was loaded. Values set that
+// no line holds yet are inserted where the designer would write them.
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+
+#include "designer/form_file.h"
+#include "designer/registry.h"
+
+namespace designer {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+namespace {
+
+struct Writer {
+  Form& form;
+  std::string& out;
+  std::string& frx;
+  bool& frxChanged;
+  Status error;
+
+  std::string_view Src(std::uint32_t off, std::uint32_t len) const {
+    return std::string_view(form.source).substr(off, len);
+  }
+
+  static const PropValue* OrigOf(const Control& c, int prop) {
+    for (const auto& [p, v] : c.origs)
+      if (p == prop) return &v;
+    return nullptr;
+  }
+
+  // A value that differs from the one the file holds.
+  static bool Changed(const Control& c, int prop) {
+    for (const auto& s : c.slots) {
+      if (s.prop != prop) continue;
+      if (!s.dirty) return false;
+      const PropValue* o = OrigOf(c, prop);
+      return !o || !(*o == s.value);
+    }
+    return false;
+  }
+
+  std::string PictureRef(const Control& c, const PropDef& d, std::int16_t handle) {
+    const Picture* p = FindPicture(handle);
+    if (!p) return "0";
+    std::uint32_t offset = p->offset;
+    bool same = !p->frxPath.empty() && p->frxPath == form.frxPath;
+    if (!same) {
+      if (!p->dataOk) {
+        if (error.ok)
+          error = Status::Error(form.path + ": the picture of " + c.name + "." + d.name +
+                                " cannot be written: its side file is missing or short");
+        return "0";
+      }
+      offset = static_cast<std::uint32_t>(frx.size());
+      frx += p->data;
+      frxChanged = true;
+    }
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(offset));
+    if (form.version >= 4 || form.frxQuoted) return "\"" + form.frxName + "\":" + hex;
+    return form.frxName + ":" + hex;
+  }
+
+  std::string ValueText(const Control& c, int prop) {
+    const PropDef& d = c.cls->props[static_cast<std::size_t>(prop)];
+    const PropValue& v = c.Get(prop);
+    if (d.type == PropPicture) return PictureRef(c, d, static_cast<std::int16_t>(v.raw & 0xFFFF));
+    if ((d.type == PropText || d.type == PropCountedText) &&
+        v.text.find_first_of("\r\n") != std::string::npos && error.ok)
+      error = Status::Error(form.path + ": " + c.name + "." + d.name +
+                            " holds a line break, which a form file line cannot hold");
+    return FileValueText(d, v);
+  }
+
+  static std::string Indent(const Control& c, int extra = 0) {
+    return std::string(static_cast<std::size_t>(3 * (c.depth + 1 + extra)), ' ');
+  }
+
+  std::string PropLine(const std::string& indent, std::string_view name, const std::string& value) {
+    std::string s = indent;
+    s += name;
+    if (name.size() < 16) s.append(16 - name.size(), ' ');
+    else s.push_back(' ');
+    s += "=   ";
+    s += value;
+    s += form.eol;
+    return s;
+  }
+
+  static std::string IndentOf(std::string_view line) {
+    std::size_t n = 0;
+    while (n < line.size() && (line[n] == ' ' || line[n] == '\t')) ++n;
+    return std::string(line.substr(0, n));
+  }
+
+  static const char* FontFileName(const PropDef& d) {
+    switch (d.stdCode) {
+      case StdFontName: return "Name";
+      case StdFontSize: return "Size";
+      case StdFontBold: return "Weight";
+      case StdFontItalic: return "Italic";
+      case StdFontStrikethru: return "Strikethrough";
+      case StdFontUnderline: return "Underline";
+      default: return nullptr;
+    }
+  }
+  static bool IsFont(const PropDef& d) { return d.stdCode >= StdFontName && d.stdCode <= StdFontSize; }
+
+  std::string FontSubValue(const Control& c, int prop) {
+    const PropDef& d = c.cls->props[static_cast<std::size_t>(prop)];
+    if (d.stdCode == StdFontBold) return (c.Get(prop).raw & 0xFFFF) != 0 ? "700" : "400";
+    return FileValueText(d, c.Get(prop));
+  }
+
+  std::string FontBlock(const Control& c) {
+    std::string in = Indent(c), in2 = Indent(c, 1);
+    std::string s = in + "BeginProperty Font " + form.eol;
+    for (int code : std::initializer_list<int>{StdFontName, StdFontSize, -1, StdFontBold, StdFontUnderline, StdFontItalic, StdFontStrikethru}) {
+      if (code < 0) {
+        s += PropLine(in2, "Charset", "0");
+        continue;
+      }
+      for (std::size_t p = 0; p < c.cls->props.size(); ++p)
+        if (c.cls->props[p].stdCode == code) {
+          s += PropLine(in2, FontFileName(c.cls->props[p]), FontSubValue(c, static_cast<int>(p)));
+          break;
+        }
+    }
+    return s + in + "EndProperty" + form.eol;
+  }
+
+  void Control_(const Control& c) {
+    // The Begin line: a rename rewrites the name, keeping what surrounds it.
+    std::string_view begin = Src(c.beginOff, c.beginLen);
+    if (c.name != c.loadedName) {
+      std::size_t at = begin.find(c.fileClass);
+      std::size_t nameAt = at == std::string_view::npos ? std::string_view::npos : begin.find(c.loadedName, at + c.fileClass.size());
+      if (nameAt != std::string_view::npos) {
+        out += begin.substr(0, nameAt);
+        out += c.name;
+        out += begin.substr(nameAt + c.loadedName.size());
+      } else {
+        out += Indent(c, -1) + "Begin " + c.fileClass + " " + c.name + " " + form.eol;
+      }
+    } else {
+      out += begin;
+    }
+    // Properties set that no line holds yet, inserted in alphabetical order.
+    std::vector<std::pair<std::string, std::string>> pending;  // {file name, line}
+    bool hasFontBlock = false, vb4 = form.version >= 4;
+    for (const auto& it : c.items) hasFontBlock = hasFontBlock || it.kind == ItemKind::FontOpen;
+    bool fontMissing = false;
+    std::vector<int> fontInBlockMissing;
+    for (const auto& s : c.slots) {
+      if (!Changed(c, s.prop)) continue;
+      bool has = false;
+      for (const auto& it : c.items)
+        has = has || ((it.kind == ItemKind::Prop || it.kind == ItemKind::FontSub || it.kind == ItemKind::IndexLine) &&
+                      it.prop == s.prop);
+      if (has) continue;
+      const PropDef& d = c.cls->props[static_cast<std::size_t>(s.prop)];
+      if (d.stdCode == StdIndex || d.stdCode == StdName || d.stdCode == StdFormName) continue;  // Index below; Name in Begin
+      if (vb4 && IsFont(d)) {
+        if (hasFontBlock) fontInBlockMissing.push_back(s.prop);
+        else fontMissing = true;
+        continue;
+      }
+      if (d.type == PropPicture && (s.value.raw & 0xFFFF) == 0) continue;
+      pending.push_back({d.name, PropLine(Indent(c), d.name, ValueText(c, s.prop))});
+    }
+    if (fontMissing) pending.push_back({"Font", FontBlock(c)});
+    if (c.index != c.loadedIndex && c.loadedIndex == -1) {
+      bool has = false;
+      for (const auto& it : c.items) has = has || it.kind == ItemKind::IndexLine;
+      if (!has) pending.push_back({"Index", PropLine(Indent(c), "Index", std::to_string(c.index))});
+    }
+    std::sort(pending.begin(), pending.end(),
+              [](const auto& a, const auto& b) { return Lower(a.first) < Lower(b.first); });
+    std::size_t next = 0;
+    auto flushBefore = [&](std::string_view name) {
+      while (next < pending.size() && (name.empty() || Lower(pending[next].first) < Lower(name)))
+        out += pending[next++].second;
+    };
+    for (const auto& it : c.items) {
+      std::string_view line = Src(it.off, it.len);
+      switch (it.kind) {
+        case ItemKind::Child:
+          flushBefore("");
+          Control_(*form.controls[it.child]);
+          continue;
+        case ItemKind::Prop:
+        case ItemKind::IndexLine:
+        case ItemKind::FontOpen: {
+          std::string_view t = Trim(line);
+          std::size_t eq = t.find('=');
+          std::string_view name = it.kind == ItemKind::FontOpen ? std::string_view("Font") : Trim(t.substr(0, eq));
+          flushBefore(name);
+          if (it.kind == ItemKind::FontOpen) break;
+          if (it.kind == ItemKind::IndexLine) {
+            if (c.index == c.loadedIndex) break;
+            if (c.index != -1) out += PropLine(IndentOf(line), name, std::to_string(c.index));
+            continue;
+          }
+          if (!Changed(c, it.prop)) break;
+          const PropDef& d = c.cls->props[static_cast<std::size_t>(it.prop)];
+          if (d.type == PropPicture && (c.Get(it.prop).raw & 0xFFFF) == 0) continue;  // no picture: no line
+          out += PropLine(IndentOf(line), name, ValueText(c, it.prop));
+          continue;
+        }
+        case ItemKind::FontSub: {
+          if (!Changed(c, it.prop)) break;
+          std::string_view t = Trim(line);
+          out += PropLine(IndentOf(line), Trim(t.substr(0, t.find('='))), FontSubValue(c, it.prop));
+          continue;
+        }
+        case ItemKind::FontClose:
+          for (int p : fontInBlockMissing)
+            out += PropLine(Indent(c, 1), FontFileName(c.cls->props[static_cast<std::size_t>(p)]), FontSubValue(c, p));
+          break;
+        case ItemKind::Raw: break;
+      }
+      out += line;
+    }
+    flushBefore("");
+    out += Src(c.endOff, c.endLen);
+  }
+};
+
+}  // namespace
+
+Status WriteForm(Form& form, std::string& out, std::string& frxOut, bool& frxChanged) {
+  out.clear();
+  out.reserve(form.source.size() + 256);
+  frxOut = form.frxBytes;
+  frxChanged = false;
+  Writer w{form, out, frxOut, frxChanged, Status::Ok()};
+  out.append(form.source, 0, form.headerLen);
+  w.Control_(form.self);
+  out.append(form.source, form.trailerOff, std::string::npos);
+  return w.error;
+}
+
+}  // namespace designer

@@ -1,0 +1,53 @@
+// The registry: the designer's one state (the open forms, the refs that name
+// their forms and controls, handles, pictures, the classes, the run mode), and
+// the lookups through it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "designer/designer.h"
+#include "designer/model.h"
+
+namespace designer {
+
+struct DesignerState {
+  std::vector<std::unique_ptr<Form>> owned;  // every open form, first opened first
+  std::vector<Form*> list;                   // the forms list, most recently activated first
+  std::unordered_map<ControlRef, Control*> refs;
+  ControlRef nextRef = 1;  // never reset: a ref is never reused while the process lives
+  std::unordered_map<std::uint32_t, std::string> strings;  // string handles given out
+  std::unordered_map<std::uint32_t, std::string> texts;    // counted-text handles given out
+  std::uint32_t nextHandle = 1;
+  std::size_t misuse = 0;         // releases of handles that were not live
+  std::vector<Picture> pictures;  // handle = position + 1
+  bool running = false;
+  std::deque<ClassDef> known;   // the toolbox, built once
+  std::deque<ClassDef> custom;  // built from files; dropped by ResetClasses
+  bool classesBuilt = false;
+};
+
+DesignerState& State();
+
+Control* Lookup(ControlRef ref);   // a live form (its self) or control, or nullptr
+Form* FormOf(ControlRef ref);
+ControlRef NewRef(Control* c);
+void DropRef(ControlRef ref);
+const std::vector<Form*>& FormList();  // most recently activated first
+void ActivateForm(Form* f);
+// Registers parsed forms: refs, windows, the list (first file first).
+void RegisterForms(std::vector<std::unique_ptr<Form>>& forms);
+
+// Pictures by handle (signed 16-bit, 0 = none).
+std::int16_t AddPicture(Picture p);
+const Picture* FindPicture(std::int16_t handle);
+
+// Setting a property as HostSetProperty does; returns "" or the refusal reason.
+std::string SetPropertyValue(Control& c, int prop, PropValue v);
+
+}  // namespace designer

@@ -1,3 +1,0 @@
-#include "script/stmt/engine_state.h"
-
-EngineStateRecord EngineState;
