@@ -306,6 +306,12 @@ Command MakeCommand(const std::uint8_t* data, std::size_t size) {
   return c;
 }
 
+std::string Describe(const Command& c, int status) {
+  std::string s = "exit " + std::to_string(status) + ": quilmark run";
+  for (const std::string& a : c.args) s += " " + a;
+  return s;
+}
+
 // Runs `quilmark run ARGS` with its standard output and error sent to files.
 int RunCommand(const Command& c) {
   std::vector<std::string> argv{"quilmark", "run"};
@@ -314,6 +320,7 @@ int RunCommand(const Command& c) {
   for (std::string& a : argv) ptrs.push_back(a.data());
   ptrs.push_back(nullptr);
   static const bool verbose = std::getenv("QM_FUZZ_VERBOSE") != nullptr;
+  if (verbose) std::fprintf(stderr, "%s\n", Describe(c, -1).c_str());
   const std::string dir = fuzzsupport::ProcessDir("runner");
   std::fflush(stdout);
   std::fflush(stderr);
@@ -336,11 +343,6 @@ int RunCommand(const Command& c) {
   return status;
 }
 
-std::string Describe(const Command& c, int status) {
-  std::string s = "exit " + std::to_string(status) + ": quilmark run";
-  for (const std::string& a : c.args) s += " " + a;
-  return s;
-}
 
 }  // namespace
 
@@ -382,8 +384,12 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
   std::set<std::string> scriptInputs, formInputs;
   for (std::size_t k = 0; k < cmd.positional.size(); ++k)
     for (const Entry& e : kPaths)
-      if (cmd.positional[k] == e.name)
-        for (const char* n : e.closure) (k == 0 ? scriptInputs : formInputs).insert(n);
+      if (cmd.positional[k] == e.name) {
+        // A script is read as text: the files a project lists are no inputs of it.
+        if (k == 0 && !e.closure.empty()) scriptInputs.insert(e.closure.front());
+        if (k != 0)
+          for (const char* n : e.closure) formInputs.insert(n);
+      }
   // --write saves after a run that succeeded; --keep-going also after some runs
   // failed, and --keep-partial also what a failed or stopped run had done.
   const bool written = cmd.write && !cmd.check &&

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <compare>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -159,7 +160,7 @@ void WriteEvent(const Event& e, void* ctx) {
 struct FileId {
   dev_t dev = 0;
   ino_t ino = 0;
-  bool operator==(const FileId&) const = default;
+  auto operator<=>(const FileId&) const = default;
 };
 bool IdentityOf(const std::string& path, FileId& id) {
   struct stat st {};
@@ -648,11 +649,21 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     if (std::string in = InputAt(inputs, o.trace); !in.empty())
       return refuse("--trace " + o.trace + ": is the input " + in + "; it is not replaced");
 
-  // Each form is locked for the length of the batch, in one order for every run.
-  std::sort(lockPaths.begin(), lockPaths.end());
-  lockPaths.erase(std::unique(lockPaths.begin(), lockPaths.end()), lockPaths.end());
-  std::vector<FormLock> locks;
+  // Each form is locked for the length of the batch, once however many names
+  // reach it (a second lock on it would wait for the first, held by this very
+  // run), in one order for every run: that of the files' identities.
+  std::vector<std::pair<FileId, std::string>> lockFiles;
   for (const std::string& path : lockPaths) {
+    FileId id;
+    if (!IdentityOf(path, id)) id = {};
+    lockFiles.emplace_back(id, path);
+  }
+  std::sort(lockFiles.begin(), lockFiles.end());
+  lockFiles.erase(std::unique(lockFiles.begin(), lockFiles.end(),
+                              [](const auto& a, const auto& b) { return a.first != FileId{} && a.first == b.first; }),
+                  lockFiles.end());
+  std::vector<FormLock> locks;
+  for (const auto& [id, path] : lockFiles) {
     FormLock lock;
     if (std::string problem = lock.Take(path, o.write, o.lockTimeoutSeconds, err); !problem.empty())
       return refuse(problem + (o.write ? "; nothing was written" : ""));

@@ -1,0 +1,91 @@
+// One form reached under several names in one batch: through a project and
+// directly, relative and absolute, as --each takes them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/runner.h"
+#include "support/fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class RunnerNamesTest : public QuilmarkTest {
+ protected:
+  void SetUp() override {
+    QuilmarkTest::SetUp();
+    dir_ = fs::temp_directory_path() / ("quilmark-runner-names-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "sub");
+  }
+  void TearDown() override {
+    fs::remove_all(dir_);
+    QuilmarkTest::TearDown();
+  }
+
+  int Run(const RunOptions& o, std::string& err) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* errFile = std::tmpfile();
+    const int status = RunBatch(o, out, errFile);
+    std::fflush(errFile);
+    std::rewind(errFile);
+    char buf[4096];
+    std::size_t n;
+    err.clear();
+    while ((n = std::fread(buf, 1, sizeof buf, errFile)) > 0) err.append(buf, n);
+    std::fclose(out);
+    std::fclose(errFile);
+    return status;
+  }
+
+  fs::path dir_;
+};
+
+constexpr const char* kForm =
+    "VERSION 2.00\r\nBegin Form FormG \r\n   Caption         =   \"G\"\r\n   Height          =   3000\r\n"
+    "   Width           =   4000\r\nEnd\r\n";
+
+// The batch locks each form for its length; a form named twice must be locked
+// once, or the second lock waits for the first, which this same run holds.
+TEST_F(RunnerNamesTest, EachLocksAFormNamedTwiceOnce) {
+  std::ofstream(dir_ / "G.FRM", std::ios::binary) << kForm;
+  std::ofstream(dir_ / "P.VBP", std::ios::binary) << "Form=G.FRM\r\n";
+  std::ofstream(dir_ / "s.qmk", std::ios::binary) << "Forms(0).Tag = \"done\"\r\n";
+  fs::create_symlink("G.FRM", dir_ / "L.FRM");
+  const std::string g = (dir_ / "G.FRM").string();
+  struct Case {
+    const char* what;
+    std::vector<std::string> forms;
+  } cases[] = {
+      {"a project listing the form, and the form by a way round", {(dir_ / "P.VBP").string(), (dir_ / "sub" / ".." / "G.FRM").string()}},
+      {"a project listing the form, and a link to it", {(dir_ / "P.VBP").string(), (dir_ / "L.FRM").string()}},
+      {"the form, by a way round and directly", {(dir_ / "sub" / ".." / "G.FRM").string(), g}},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir_ / "G.FRM", std::ios::binary | std::ios::trunc) << kForm;
+    RunOptions o;
+    o.script = (dir_ / "s.qmk").string();
+    o.forms = c.forms;
+    o.each = true;
+    o.write = true;
+    o.lockTimeoutSeconds = 1;  // a run that waits for itself gives up instead of hanging the test
+    std::string err;
+    EXPECT_EQ(Run(o, err), RunOk) << c.what << ": " << err;
+    EXPECT_EQ(err.find("another quilmark run"), std::string::npos) << c.what << ": " << err;
+    EXPECT_NE(Slurp(dir_ / "G.FRM").find("Tag             =   \"done\""), std::string::npos) << c.what;
+  }
+}
+
+}  // namespace
