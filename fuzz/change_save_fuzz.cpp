@@ -630,11 +630,13 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
       }
     }
 
-    // Reloaded, every change reads back as it read right after it was made.
+    // Reloaded, every change reads back as it read right after it was made
+    // (on a form where two controls share a name and index, a path names only
+    // the first of them, so such forms are left out).
     ResetWorld();
     const designer::Status reloaded = designer::OpenFiles({savedDir + "/" + formName});
     Require(reloaded.ok, "a saved form loads again", reloaded.message);
-    for (const Expect& e : expected) {
+    for (const Expect& e : scan.ambiguous ? std::vector<Expect>{} : expected) {
       const ControlRef c = designer::FindByPath(e.path);
       Require(c != 0, "a changed control is found again under its final name", e.path);
       const std::optional<std::string> v = designer::PropertyAsText(c, e.prop);

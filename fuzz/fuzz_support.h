@@ -28,7 +28,8 @@ inline const std::string& ProcessDir(const char* tag) {
     std::filesystem::create_directories(d);
     return d.string();
   }();
-  static const bool cleanup = std::atexit([] {
+  // QM_FUZZ_KEEP keeps the folder, to look at what a failing input left.
+  static const bool cleanup = std::getenv("QM_FUZZ_KEEP") == nullptr && std::atexit([] {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }) == 0;
