@@ -12,6 +12,7 @@
 //   - a form saved into a folder has its own side file beside it;
 //   - two files of one form name, or of one file name into one folder, never both succeed;
 //   - a form whose lock another run holds is not run on (under --lock-timeout);
+//   - the exit status is one of 0 to 4, and 3 only under --timeout;
 //   - memory stays bounded (-rss_limit_mb).
 // First byte: the script; second: whether s.qmk comes first; then one token a
 // byte (a path or an option's value takes the next byte).
@@ -22,6 +23,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -240,10 +242,11 @@ Command MakeCommand(const std::uint8_t* data, std::size_t size) {
   Command c;
   std::size_t i = 0;
   auto next = [&]() -> std::uint8_t { return i < size ? data[i++] : 0; };
-  auto path = [&](std::string& canonical) {
+  // An output is never the FIFO: writing to one waits for a reader, as it should.
+  auto path = [&](std::string& canonical, bool output = false) {
     const std::uint8_t b = next();
     canonical = kPaths[b % kPathCount].name;
-    if (canonical == "pipe.frm" && !gFifo) canonical = "missing.frm";
+    if (canonical == "pipe.frm" && (!gFifo || output)) canonical = "missing.frm";
     return Spelled(canonical, static_cast<std::uint8_t>(b / kPathCount));
   };
   // The script comes first most of the time.
@@ -260,7 +263,7 @@ Command MakeCommand(const std::uint8_t* data, std::size_t size) {
         c.positional.push_back(canonical);
         break;
       case 6: c.args.push_back("--write"); c.write = true; break;
-      case 7: c.args.push_back("--out"); c.args.push_back(path(canonical)); c.out = canonical; break;
+      case 7: c.args.push_back("--out"); c.args.push_back(path(canonical, true)); c.out = canonical; break;
       case 8: {
         c.args.push_back("--trace");
         const std::uint8_t b = next();
@@ -268,7 +271,7 @@ Command MakeCommand(const std::uint8_t* data, std::size_t size) {
           c.args.push_back("-");
         } else {
           i--;
-          c.args.push_back(path(canonical));
+          c.args.push_back(path(canonical, true));
           c.trace = canonical;
         }
         break;
@@ -347,7 +350,8 @@ int RunCommand(const Command& c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  gFifo = std::getenv("QM_FUZZ_FIFO") != nullptr;
+  // QM_FUZZ_NO_FIFO leaves the FIFO out, for code that would wait on it for good.
+  gFifo = std::getenv("QM_FUZZ_NO_FIFO") == nullptr;
   // The runner's output goes to files while it runs; a sanitizer's report goes
   // to the fuzzer's own standard error all the same.
   static const int reportFd = dup(2);
@@ -471,6 +475,11 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
       for (const auto& [name, files] : byFileName)
         Require(files.size() < 2, "two forms of one file name are not saved into one folder", name + " | " + what);
   }
+  // The exit statuses of the command: 3 only for a run that --timeout stopped.
+  Require(status >= 0 && status <= 4, "the exit status is one of 0 to 4", what);
+  if (status == 3)
+    Require(std::find(cmd.args.begin(), cmd.args.end(), "--timeout") != cmd.args.end(),
+            "exit 3 comes only from a stopped run", what);
   // A form another run holds is not run on.
   if (lockFd >= 0 && formInputs.count("G.FRM") != 0 && !cmd.each)
     Require(status != 0, "a form another run holds stops the run", what);
