@@ -114,9 +114,9 @@ struct Scan {
   std::vector<Line> lines;
   std::vector<Block> blocks;
   bool ok = true;  // false when the structure is beyond this reading (the line checks are then left out)
-  // A name both of a control array and of a control outside it, or twice the
-  // same name and index: the designer cannot always rename such controls back,
-  // so Undo is not checked on such forms.
+  // A name both of a control array and of a control outside it, twice the same
+  // name and index, or a name no rename could give: the designer cannot always
+  // rename such controls back, so Undo is not checked on such forms.
   bool ambiguous = false;
 };
 
@@ -203,6 +203,16 @@ Scan ScanForm(std::string_view text) {
       b.path = LowerAscii(s.blocks[0].name) + "!" + LowerAscii(b.name);
       if (b.index >= 0) b.path += "(" + std::to_string(b.index) + ")";
     }
+  }
+  // A name no rename could give back (too long, or not a name at all) makes the same trouble.
+  for (const Block& b : s.blocks) {
+    const std::string& n = b.name;
+    bool valid = !n.empty() && n.size() <= 40 && !(n[0] >= '0' && n[0] <= '9') && n[0] != '_';
+    for (char ch : n)
+      if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' ||
+            static_cast<unsigned char>(ch) >= 0x80))
+        valid = false;
+    if (!valid) s.ambiguous = true;
   }
   std::map<std::string, std::set<int>> indexes;
   for (std::size_t b = 1; b < s.blocks.size(); ++b) {
