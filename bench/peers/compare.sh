@@ -14,7 +14,8 @@
 #   QUILMARK=path/to/quilmark bench/peers/compare.sh
 #
 # QUILMARK defaults to build/src/app/quilmark; the peers are installed from
-# Debian's packages when missing.
+# Debian's packages when missing. PEERS chooses them (default "bwbasic yabasic
+# brandy lua5.4"), e.g. PEERS="yabasic brandy".
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -26,8 +27,18 @@ if [ ! -x "$QUILMARK" ]; then
   exit 1
 fi
 
+read -r -a peers <<<"${PEERS:-bwbasic yabasic brandy lua5.4}"
+for p in "${peers[@]}"; do
+  case "$p" in
+    bwbasic | yabasic | brandy | lua5.4) ;;
+    *)
+      echo "compare.sh: unknown peer $p" >&2
+      exit 1
+      ;;
+  esac
+done
 missing=()
-for p in bwbasic yabasic brandy lua5.4; do command -v "$p" >/dev/null 2>&1 || missing+=("$p"); done
+for p in "${peers[@]}"; do command -v "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "installing ${missing[*]} from Debian's packages" >&2
   sudo_cmd=""
@@ -87,7 +98,7 @@ best_ns() {
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 
-interps=(quilmark bwbasic yabasic brandy lua5.4)
+interps=(quilmark "${peers[@]}")
 declare -A passes=([w1]=1000000 [w2]=100000 [w3]=1000000)
 declare -A expect=([w1]=500000500000 [w2]=107 [w3]=333334)
 declare -A names=([w1]="W1 counting loop" [w2]="W2 string building" [w3]="W3 While with a condition")

@@ -26,7 +26,12 @@
 #   fuzz/differential/gen_scripts.py --seed SEED --index N --out -
 #
 # Environment: JOBS parallel runs (default 4), DIFF_WORK folder to work in
-# (default: a new one under /tmp), KEEP=1 keeps every script and output.
+# (default: a new one under /tmp), KEEP=1 keeps every script and output,
+# OLD_ENV and NEW_ENV settings (NAME=VALUE, space-separated) that each side
+# runs with.  One binary may so be compared with itself: a run remembers what
+# it reads of its text unless QM_PLAIN_READING=1 is set, so
+#   OLD_ENV=QM_PLAIN_READING=1 fuzz/differential/compare_builds.sh Q Q 20000
+# checks remembered reading against the plain reading of the text.
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -72,20 +77,21 @@ fi
 # One script through both binaries.  The outer timeout catches a binary that
 # no longer honours --timeout (a hang where the stop is never polled).
 run_one() {
-  local name=$1 side bin
+  local name=$1 side bin settings
   for side in old new; do
-    if [ $side = old ]; then bin=$OLD_BIN; else bin=$NEW_BIN; fi
-    timeout -k 5 60 "$bin" run --trace - --timeout 5 --input 42 --input abc "$WORK/scripts/$name.qmk" \
+    if [ $side = old ]; then bin=$OLD_BIN settings=$OLD_SETTINGS; else bin=$NEW_BIN settings=$NEW_SETTINGS; fi
+    # shellcheck disable=SC2086  # the settings are words of their own
+    env $settings timeout -k 5 60 "$bin" run --trace - --timeout 5 --input 42 --input abc "$WORK/scripts/$name.qmk" \
       > "$WORK/$side/$name.out" 2> "$WORK/$side/$name.err"
     echo $? > "$WORK/$side/$name.rc"
   done
 }
 export -f run_one
-export OLD_BIN=$old NEW_BIN=$new WORK=$work
+export OLD_BIN=$old NEW_BIN=$new WORK=$work OLD_SETTINGS=${OLD_ENV:-} NEW_SETTINGS=${NEW_ENV:-}
 
 echo "running them through"
-echo "  OLD $old"
-echo "  NEW $new"
+echo "  OLD $old ${OLD_ENV:-}"
+echo "  NEW $new ${NEW_ENV:-}"
 ls "$work/scripts" | sed 's/\.qmk$//' | xargs -P "$jobs" -n 1 bash -c 'run_one "$1"' _
 
 differing=0

@@ -63,6 +63,13 @@ int QuilmarkMain(int argc, char** argv) {
   app.add_option("--port", io.port, "The page's port on 127.0.0.1 (no command; default: any free port).")
       ->check(CLI::Range(0, 65535));
 
+  int pageCodePage = 1252;
+  const auto codePages = CLI::IsMember({932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258});
+  app.add_option("--codepage", pageCodePage,
+                 "The code page of the project's texts, for how the page shows them and what is typed (no "
+                 "command; default 1252).")
+      ->check(codePages);
+
   RunOptions o;
   CLI::App* run = app.add_subcommand("run", "Run a script against forms, headless, as Execute Script would.");
   run->footer(
@@ -105,6 +112,10 @@ int QuilmarkMain(int argc, char** argv) {
                   "(default: as long as it takes).")
       ->check(SecondsFrom0);
   run->add_option("--trace", o.trace, "Write every event of the run as JSON lines to FILE ('-': standard output).");
+  run->add_option("--codepage", o.codePage,
+                  "The code page of the forms' texts: how the trace and output show them, how --input is "
+                  "typed, which letters names hold (932, 936, 949, 950, 1250-1258; default 1252).")
+      ->check(codePages);
 
   try {
     app.parse(argc, argv);
@@ -120,8 +131,11 @@ int QuilmarkMain(int argc, char** argv) {
   }
 
   if (run->parsed()) {
+    // `quilmark --codepage 932 run ...` means the run's code page too.
+    if (run->count("--codepage") == 0 && app.count("--codepage") > 0) o.codePage = pageCodePage;
     InstallInterruptHandler();
     return RunBatch(o, stdout, stderr);
   }
+  UseCodePage(pageCodePage);
   return RunInteractive(io);
 }

@@ -1,5 +1,7 @@
 #include "app/page_protocol.h"
 
+#include "common/text.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -258,6 +260,9 @@ std::string SnapshotToJson(const DisplaySnapshot& snapshot) {
 }
 
 std::string Utf8ToWindows1252(std::string_view utf8) {
+  // Typed in another code page (--codepage): its bytes, through iconv.
+  if (const int codePage = common::DisplayCodePage(); codePage != common::kDefaultCodePage)
+    return common::Utf8ToCodePage(utf8, codePage);
   std::string out;
   std::size_t i = 0;
   while (i < utf8.size()) {

@@ -23,6 +23,7 @@
 #include "app/trace.h"
 #include "app/world.h"
 #include "common/file.h"
+#include "common/text.h"
 #include "designer/designer.h"
 #include "editor/editor.h"
 #include "host/host_services.h"
@@ -32,6 +33,7 @@
 #include "platform/profile.h"
 #include "platform/responder.h"
 #include "resources/resources.h"
+#include "script/eval/compare.h"
 #include "script/state.h"
 #include "script/stmt/driver.h"
 #include "undo/journal.h"
@@ -127,6 +129,12 @@ struct Sink {
   std::int64_t errorPos = 0;
 };
 
+// A text as a person reads it: the bytes of the chosen code page as UTF-8.
+std::string Shown(std::string_view bytes) { return common::CodePageToUtf8(bytes, common::DisplayCodePage()); }
+
+// What a person typed (--input, --select), as the bytes of the chosen code page.
+std::string Typed(std::string_view utf8) { return common::Utf8ToCodePage(utf8, common::DisplayCodePage()); }
+
 void WriteEvent(const Event& e, void* ctx) {
   auto* sink = static_cast<Sink*>(ctx);
   if (sink->trace) {
@@ -143,13 +151,14 @@ void WriteEvent(const Event& e, void* ctx) {
   }
   if (sink->out) {
     if (e.name == "msgbox") {
-      std::string line = e.Text("caption") + ": " + e.Text("text");
+      std::string line = Shown(e.Text("caption")) + ": " + Shown(e.Text("text"));
       if ((e.Number("style") & MB_TYPEMASK) != MB_OK)
         line += std::string(" [") + WordFromAnswer(e.Number("answer")) + "]";
       line.push_back('\n');
       std::fwrite(line.data(), 1, line.size(), sink->out);
     } else if (e.name == "inputbox") {
-      std::string line = e.Text("title") + ": " + e.Text("prompt") + " > " + e.Text("answer") + "\n";
+      std::string line =
+          Shown(e.Text("title")) + ": " + Shown(e.Text("prompt")) + " > " + Shown(e.Text("answer")) + "\n";
       std::fwrite(line.data(), 1, line.size(), sink->out);
     }
   }
@@ -292,7 +301,7 @@ std::string OpenUnit(const RunOptions& o, const Unit& unit) {
   designer::Status st = unit.forms.empty() ? designer::OpenSampleProject() : designer::OpenFiles(unit.forms);
   if (!st.ok) return st.message;
   for (const std::string& ref : o.selects) {
-    ControlRef c = designer::FindByPath(ref);
+    ControlRef c = designer::FindByPath(Typed(ref));
     if (c == 0) return "--select " + ref + ": no such form or control";
     if (designer::PathOf(c).find('!') == std::string::npos)
       return "--select " + ref + ": is a form; only controls can be selected";
@@ -312,10 +321,10 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
     result.status = RunCannotRun;
     return result;
   }
-  for (const std::string& ref : o.selects) designer::SetSelected(designer::FindByPath(ref), true);
+  for (const std::string& ref : o.selects) designer::SetSelected(designer::FindByPath(Typed(ref)), true);
   designer::SetRunMode(o.running);
   for (const std::string& a : o.answers) ResponderPushAnswer(AnswerFromWord(a));
-  for (const std::string& t : o.inputs) ResponderPushText(t);
+  for (const std::string& t : o.inputs) ResponderPushText(Typed(t));
 
   RegisterResources();
   if (LibMain(1, 0, 0, "") == 0 || EditorWindow == 0 || EditControl == 0) {
@@ -523,11 +532,23 @@ void InstallInterruptHandler() {
 
 void RequestInterrupt() { OnInterrupt(SIGINT); }
 
+void UseCodePage(int codePage) {
+  common::SetDisplayCodePage(codePage);
+  designer::SetCodePage(codePage);
+  SetTextCodePage(codePage);
+}
+
 int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   auto refuse = [&](const std::string& message) {
     std::fprintf(err, "quilmark: %s\n", message.c_str());
     return RunCannotRun;
   };
+  if (!common::IsKnownCodePage(o.codePage))
+    return refuse("--codepage " + std::to_string(o.codePage) + ": expected 932, 936, 949, 950 or 1250 to 1258");
+  struct CodePageForTheRun {
+    explicit CodePageForTheRun(int cp) { UseCodePage(cp); }
+    ~CodePageForTheRun() { UseCodePage(common::kDefaultCodePage); }
+  } codePageForTheRun(o.codePage);
   for (const std::string& a : o.answers)
     if (AnswerFromWord(a) == 0) return refuse("--answer " + a + ": expected ok, cancel, abort, retry, ignore, yes or no");
   if (o.replay < 0) return refuse("--replay must not be negative");
@@ -595,6 +616,7 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   // With --each the forms of all runs are opened side by side here (each run
   // later opens its own alone), so that the designer is set up only once.
   std::unordered_set<ControlRef> seenForms;
+  std::unordered_set<std::string> notesShown;  // what loading found wrong, once per form file
   ResetWorld();
   for (Unit& unit : units) {
     std::string problem;
@@ -615,6 +637,8 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
       status = std::max(status, RunScriptError);
       continue;
     }
+    for (const std::string& note : designer::LoadNotes())
+      if (notesShown.insert(note).second) std::fprintf(err, "quilmark: warning: %s\n", note.c_str());
     for (const std::string& f : unit.forms) addInput(f);
     for (ControlRef form : designer::Forms()) {
       if (!seenForms.insert(form).second) continue;

@@ -29,6 +29,7 @@ struct RunOptions {
   bool keepPartial = false;  // save what a failed or stopped run had done
   double lockTimeoutSeconds = -1;  // < 0: wait for another run's lock as long as it takes
   std::string trace;  // "" none, "-" standard output, else a file
+  int codePage = 1252;  // how texts are shown and typed, and the letters of names
 };
 
 // Exit statuses. With --keep-going, the highest status of the runs.
@@ -37,6 +38,10 @@ inline constexpr int RunScriptError = 1;   // a script reported an error (or an 
 inline constexpr int RunCannotRun = 2;     // the command could not run; nothing was written
 inline constexpr int RunStopped = 3;       // stopped by --timeout or an interrupt
 inline constexpr int RunCheckChanged = 4;  // --check: the script would change a form
+
+// Texts are shown and typed in `codePage`; names of forms and controls hold its
+// letters, and Option Compare Text folds them.
+void UseCodePage(int codePage);
 
 // Runs the whole command; writes to the given streams (tests pass files).
 int RunBatch(const RunOptions& options, std::FILE* out, std::FILE* err);

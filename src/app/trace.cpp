@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "common/text.h"
+
 namespace {
 
 // Unicode code points of Windows-1252's bytes 0x80..0x9F; the bytes that the
@@ -32,8 +34,16 @@ std::string JsonQuote(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + 2);
   out.push_back('"');
-  for (char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
+  const int codePage = common::DisplayCodePage();
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c >= 0x80 && codePage != common::kDefaultCodePage) {
+      // A character of the chosen code page, its trail byte with it.
+      const std::size_t n = common::CharLengthAt(bytes, i, codePage);
+      out += common::CodePageToUtf8(bytes.substr(i, n), codePage);
+      i += n - 1;
+      continue;
+    }
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;

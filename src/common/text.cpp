@@ -1,5 +1,13 @@
 #include "common/text.h"
 
+#include <iconv.h>
+
+#include <atomic>
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <string>
+
 namespace common {
 
 namespace {
@@ -153,6 +161,174 @@ int CompareCodePageNoCase(std::string_view a, std::string_view b, int codePage) 
 
 bool EqualsCodePageNoCase(std::string_view a, std::string_view b, int codePage) {
   return a.size() == b.size() && CompareCodePageNoCase(a, b, codePage) == 0;
+}
+
+}  // namespace common
+
+namespace common {
+
+namespace {
+
+// One iconv descriptor per code page and direction, opened when first needed.
+// Conversions are short (one character at a time), so one lock serves them all.
+struct Converters {
+  std::mutex lock;
+  std::map<std::pair<int, bool>, iconv_t> open;  // {code page, to UTF-8}
+  ~Converters() {
+    for (auto& [key, cd] : open) iconv_close(cd);
+  }
+};
+
+Converters& TheConverters() {
+  static Converters c;
+  return c;
+}
+
+std::string IconvName(int codePage) { return "CP" + std::to_string(codePage); }
+
+// Converts `in` whole; false when iconv refuses any of it.
+bool ConvertLocked(iconv_t cd, std::string_view in, std::string& out) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char buf[64];
+  char* src = const_cast<char*>(in.data());
+  std::size_t srcLeft = in.size();
+  while (srcLeft > 0) {
+    char* dst = buf;
+    std::size_t dstLeft = sizeof buf;
+    std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    out.append(buf, static_cast<std::size_t>(dst - buf));
+    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
+  }
+  // A code page that holds a character back to see what follows (1258) gives it now.
+  char* dst = buf;
+  std::size_t dstLeft = sizeof buf;
+  if (iconv(cd, nullptr, nullptr, &dst, &dstLeft) == static_cast<std::size_t>(-1)) return false;
+  out.append(buf, static_cast<std::size_t>(dst - buf));
+  return true;
+}
+
+bool Convert(int codePage, bool toUtf8, std::string_view in, std::string& out) {
+  if (!IsKnownCodePage(codePage)) return false;
+  Converters& c = TheConverters();
+  std::lock_guard<std::mutex> g(c.lock);
+  auto key = std::make_pair(codePage, toUtf8);
+  auto it = c.open.find(key);
+  if (it == c.open.end()) {
+    const std::string name = IconvName(codePage);
+    iconv_t cd = toUtf8 ? iconv_open("UTF-8", name.c_str()) : iconv_open(name.c_str(), "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    it = c.open.emplace(key, cd).first;
+  }
+  return ConvertLocked(it->second, in, out);
+}
+
+// The Unicode code point of one UTF-8 sequence at s[i]; advances i. 0xFFFD for a broken one.
+std::uint32_t DecodeUtf8(std::string_view s, std::size_t& i) {
+  const auto b0 = static_cast<unsigned char>(s[i++]);
+  if (b0 < 0x80) return b0;
+  const int more = b0 > 0xF4 ? -1 : b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC2 ? 1 : -1;
+  if (more < 0) return 0xFFFD;
+  std::uint32_t cp = b0 & (0x3Fu >> more);
+  for (int k = 0; k < more; ++k) {
+    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
+    cp = cp << 6 | (static_cast<unsigned char>(s[i++]) & 0x3Fu);
+  }
+  static constexpr std::uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[more] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
+  return cp;
+}
+
+// Letters of the scripts the single-byte code pages hold, by code point.
+bool IsNationalLetter(std::uint32_t cp) {
+  if (cp == 0xAA || cp == 0xB5 || cp == 0xBA) return true;
+  if (cp >= 0xC0 && cp <= 0x24F) return cp != 0xD7 && cp != 0xF7;
+  if (cp >= 0x386 && cp <= 0x3FF) return cp != 0x387;            // Greek
+  if (cp >= 0x400 && cp <= 0x4FF) return cp < 0x482 || cp > 0x489;  // Cyrillic
+  if (cp >= 0x5D0 && cp <= 0x5EA) return true;                    // Hebrew
+  if (cp >= 0x620 && cp <= 0x64A) return true;                    // Arabic
+  if (cp >= 0x671 && cp <= 0x6D3) return true;
+  if (cp >= 0x1E00 && cp <= 0x1EFF) return true;                  // Vietnamese
+  return false;
+}
+
+}  // namespace
+
+namespace {
+std::atomic<int> gDisplayCodePage{kDefaultCodePage};
+}  // namespace
+
+void SetDisplayCodePage(int codePage) {
+  gDisplayCodePage.store(IsKnownCodePage(codePage) ? codePage : kDefaultCodePage, std::memory_order_relaxed);
+}
+int DisplayCodePage() { return gDisplayCodePage.load(std::memory_order_relaxed); }
+
+bool IsKnownCodePage(int codePage) {
+  return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950 ||
+         (codePage >= 1250 && codePage <= 1258);
+}
+
+bool IsDoubleByteCodePage(int codePage) {
+  return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
+}
+
+std::size_t CharLengthAt(std::string_view s, std::size_t i, int codePage) {
+  if (i + 1 < s.size() && IsLeadByte(static_cast<unsigned char>(s[i]), codePage)) return 2;
+  return 1;
+}
+
+bool IsCodePageLetterAt(std::string_view s, std::size_t i, int codePage) {
+  if (i >= s.size() || static_cast<unsigned char>(s[i]) < 0x80) return false;
+  const std::size_t n = CharLengthAt(s, i, codePage);
+  if (IsDoubleByteCodePage(codePage) && IsLeadByte(static_cast<unsigned char>(s[i]), codePage) && n == 1)
+    return false;  // a lead byte without its trail
+  std::string u;
+  if (!Convert(codePage, true, s.substr(i, n), u) || u.empty()) return false;
+  std::size_t k = 0;
+  const std::uint32_t cp = DecodeUtf8(u, k);
+  if (n == 2) return cp != 0xFFFD && cp >= 0x80;
+  // 932's single-byte half-width katakana are letters too.
+  if (codePage == 932) return cp >= 0xFF66 && cp <= 0xFF9F;
+  return IsNationalLetter(cp);
+}
+
+std::string CodePageToUtf8(std::string_view bytes, int codePage) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      ++i;
+      continue;
+    }
+    std::size_t n = CharLengthAt(bytes, i, codePage);
+    std::string u;
+    if (!Convert(codePage, true, bytes.substr(i, n), u) || u.empty()) {
+      if (n == 2) n = 1;  // the trail may begin a character of its own
+      u = "\xEF\xBF\xBD";
+    }
+    out += u;
+    i += n;
+  }
+  return out;
+}
+
+std::string Utf8ToCodePage(std::string_view utf8, int codePage) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t start = i;
+    const std::uint32_t cp = DecodeUtf8(utf8, i);
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+      continue;
+    }
+    std::string b;
+    if (cp == 0xFFFD || !Convert(codePage, false, utf8.substr(start, i - start), b) || b.empty())
+      b = "?";
+    out += b;
+  }
+  return out;
 }
 
 }  // namespace common

@@ -38,3 +38,33 @@ int CompareCodePageNoCase(std::string_view a, std::string_view b, int codePage =
 bool IsLeadByte(unsigned char c, int codePage);
 
 }  // namespace common
+
+namespace common {
+
+// The code pages a person may choose for how texts are shown and typed.
+bool IsKnownCodePage(int codePage);
+
+// The code page texts are shown and typed in (the trace, standard output, typed
+// answers, the page): chosen once when the program starts; 1252 unless set.
+void SetDisplayCodePage(int codePage);
+int DisplayCodePage();
+bool IsDoubleByteCodePage(int codePage);
+
+// The length in bytes of the character at s[i]: 2 for a lead byte followed by
+// its trail in a double-byte code page, else 1 (a lead byte with nothing behind
+// it stands alone).
+std::size_t CharLengthAt(std::string_view s, std::size_t i, int codePage);
+
+// True when the character at s[i] (of CharLengthAt's length) is a letter of the
+// code page above ASCII: an accented or other national letter of a single-byte
+// code page, or any double-byte character.
+bool IsCodePageLetterAt(std::string_view s, std::size_t i, int codePage);
+
+// Bytes of the code page as UTF-8, for a person to read. Bytes the code page does
+// not define are shown as U+FFFD. A lead byte without its trail is one of them.
+std::string CodePageToUtf8(std::string_view bytes, int codePage);
+// UTF-8 a person typed as bytes of the code page; characters it cannot hold
+// (and bytes that are no UTF-8) become '?'.
+std::string Utf8ToCodePage(std::string_view utf8, int codePage);
+
+}  // namespace common

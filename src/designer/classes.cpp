@@ -364,6 +364,59 @@ struct Builder {
   Builder& Hidden() { return C("hWnd", PropLong, "0", PropFlagNoScript1); }
 };
 
+}  // namespace
+
+// Defaults that differ by the version a form file was saved by
+// (docs/version-defaults.md gives the evidence for each).
+namespace later_versions {
+namespace {
+// The font of a form: MS Sans Serif 8.25 as before, but not bold.
+const PropValue kNotBold{0, {}};
+// The dialog face (button face) that forms and the controls drawn on them take.
+const PropValue kButtonFace{static_cast<std::int32_t>(0x8000000Fu), {}};
+
+bool TakesButtonFace(const ClassDef& cls) {
+  static constexpr std::string_view kClasses[] = {"form", "Label", "CommandButton", "Frame", "PictureBox"};
+  for (std::string_view n : kClasses)
+    if (cls.known && cls.name == n) return true;
+  return false;
+}
+
+// The text colour on that face (button text).
+const PropValue kButtonText{static_cast<std::int32_t>(0x80000012u), {}};
+
+bool TakesButtonText(const ClassDef& cls) {
+  static constexpr std::string_view kClasses[] = {"form",     "Label",        "Frame",
+                                                  "CheckBox", "OptionButton", "PictureBox"};
+  for (std::string_view n : kClasses)
+    if (cls.known && cls.name == n) return true;
+  return false;
+}
+
+bool IsFontCode(int code) { return code >= StdFontName && code <= StdFontSize; }
+}  // namespace
+}  // namespace later_versions
+
+const PropValue& Control::Default(int prop) const {
+  const PropDef& d = cls->props[static_cast<std::size_t>(prop)];
+  if (!form || form->version < 4 || d.stdCode < 0) return d.def;
+  if (later_versions::IsFontCode(d.stdCode)) {
+    if (this != &form->self) {
+      // A control without a Font block shows its form's font.
+      const ClassDef* fc = form->self.cls;
+      for (std::size_t p = 0; fc && p < fc->props.size(); ++p)
+        if (fc->props[p].stdCode == d.stdCode) return form->self.Get(static_cast<int>(p));
+    }
+    return d.stdCode == StdFontBold ? later_versions::kNotBold : d.def;
+  }
+  const bool mdi = cls->isForm && common::EqualsAsciiNoCase(fileClass.substr(fileClass.rfind('.') + 1), "MDIForm");
+  if (d.stdCode == StdBackColor && !mdi && later_versions::TakesButtonFace(*cls)) return later_versions::kButtonFace;
+  if (d.stdCode == StdForeColor && !mdi && later_versions::TakesButtonText(*cls)) return later_versions::kButtonText;
+  return d.def;
+}
+
+namespace {
+
 ClassDef FormDef(bool mdi) {
   Builder b;
   b.c.name = "form";  // an MDI form is a form to scripts and to the undo journal

@@ -14,6 +14,7 @@
 #include "common/file.h"
 #include "common/text.h"
 #include "designer/form_file.h"
+#include "designer/form_reader.h"
 #include "designer/form_window.h"
 #include "designer/registry.h"
 #include "platform/display.h"
@@ -33,7 +34,7 @@ DesignerState& State() {
 const PropValue& Control::Get(int prop) const {
   for (const auto& s : slots)
     if (s.prop == prop) return s.value;
-  return cls->props[static_cast<std::size_t>(prop)].def;
+  return Default(prop);
 }
 
 Control::Slot* Control::FindSlot(int prop) {
@@ -45,7 +46,7 @@ Control::Slot* Control::FindSlot(int prop) {
 void Control::Put(int prop, PropValue v, bool dirty) {
   Slot* s = FindSlot(prop);
   if (!s) {
-    if (dirty) origs.push_back({prop, cls->props[static_cast<std::size_t>(prop)].def});
+    if (dirty) origs.push_back({prop, Default(prop)});
     slots.push_back({prop, std::move(v), dirty});
     return;
   }
@@ -192,15 +193,15 @@ void RegisterForms(std::vector<std::unique_ptr<Form>>& forms) {
 namespace {
 
 bool IsNameText(std::string_view n) {
-  if (n.empty() || n.size() > 40) return false;
-  auto letter = [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); };
-  if (!letter(n[0])) return false;
-  return std::all_of(n.begin(), n.end(), [&](char ch) { return letter(ch) || (ch >= '0' && ch <= '9') || ch == '_'; });
+  if (n.empty() || n.size() > 40 || n[0] == '_') return false;
+  return IsFormFileName(n, State().codePage);
 }
+
+bool SameNameText(std::string_view a, std::string_view b) { return common::EqualsCodePageNoCase(a, b, State().codePage); }
 
 const Control* SameName(const Control& c, std::string_view name, std::int16_t index, bool checkIndex) {
   for (const auto& o : c.form->controls) {
-    if (o.get() == &c || !common::EqualsAsciiNoCase(o->name, name)) continue;
+    if (o.get() == &c || !SameNameText(o->name, name)) continue;
     if (!checkIndex || index < 0 || o->index < 0 || o->index == index) return o.get();
   }
   return nullptr;
@@ -218,7 +219,7 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
     if (!IsNameText(v.text)) return "invalid name";
     if (&c == &f.self) {
       for (const Form* o : State().list)
-        if (o != &f && common::EqualsAsciiNoCase(o->self.name, v.text)) return "another form has this name";
+        if (o != &f && SameNameText(o->self.name, v.text)) return "another form has this name";
     } else if (SameName(c, v.text, c.index, true)) {
       return "another control has this name";
     }
@@ -290,6 +291,15 @@ void ResetDesigner() {
 }
 
 std::size_t FormCount() { return State().list.size(); }
+
+void SetCodePage(int codePage) { State().codePage = codePage; }
+int CodePage() { return State().codePage; }
+
+std::vector<std::string> LoadNotes() {
+  std::vector<std::string> out;
+  for (const auto& f : State().owned) out.insert(out.end(), f->notes.begin(), f->notes.end());
+  return out;
+}
 
 std::vector<ControlRef> Forms() {
   std::vector<ControlRef> out;
@@ -408,7 +418,7 @@ ControlRef FindByPath(std::string_view path) {
   }
   Form* form = nullptr;
   for (Form* f : State().list)
-    if (common::EqualsAsciiNoCase(f->self.name, formName)) {
+    if (common::EqualsCodePageNoCase(f->self.name, formName, State().codePage)) {
       form = f;
       break;
     }
@@ -423,7 +433,7 @@ ControlRef FindByPath(std::string_view path) {
     ctl = ctl.substr(0, open);
   }
   for (const auto& c : form->controls)
-    if (common::EqualsAsciiNoCase(c->name, ctl) && c->index == index) return c->ref;
+    if (common::EqualsCodePageNoCase(c->name, ctl, State().codePage) && c->index == index) return c->ref;
   return 0;
 }
 
@@ -479,8 +489,7 @@ Status SaveAs(Form& f, const std::string& formPath, const std::string& frxPath, 
   bool frxChanged = false;
   Status s = WriteForm(f, out, frx, frxChanged);
   if (!s.ok) return s;
-  std::error_code ec;
-  bool frxNeeded = frxChanged || (!frx.empty() && frxPath != f.frxPath && !std::filesystem::exists(frxPath, ec));
+  bool frxNeeded = SideFileNeededAt(f, frxPath, frx, frxChanged);
   // Both files are written beside their targets before either is replaced, so
   // a form whose bytes cannot be written leaves its side file as it was.
   common::PendingFile frxFile, formFile;
@@ -550,7 +559,8 @@ Status SaveFormTo(ControlRef form, const std::string& dir) {
   std::string target = (fs::path(dir) / fs::path(f->path).filename()).string();
   std::error_code ec;
   if (fs::equivalent(target, f->path, ec)) return SaveForm(form);
-  std::string frx = (fs::path(dir) / fs::path(f->frxName).filename()).string();
+  // The side file under the name it has in the form's folder (the form may spell it otherwise).
+  std::string frx = (fs::path(dir) / fs::path(f->frxPath).filename()).string();
   // A form saved elsewhere keeps describing its own file.
   return SaveAs(*f, target, frx, false);
 }

@@ -30,6 +30,16 @@ Status OpenFormText(std::string_view bytes, const std::string& path);
 Status OpenSampleProject();
 std::size_t FormCount();
 
+// The code page the project was written in (1252 unless set): which bytes of a
+// name are letters and how names compare. Set it before forms are opened.
+void SetCodePage(int codePage);
+int CodePage();
+
+// What loading the open forms found wrong without refusing them (a side file
+// that is missing, a reference outside it), each naming the file and line, the
+// first opened form first.
+std::vector<std::string> LoadNotes();
+
 // Looks a form or control up by a reference such as "Form1", "Form1!Text1" or "Form1!Option1(2)".
 ControlRef FindByPath(std::string_view path);
 // The name of a form, or "Form1!Text1" / "Form1!Option1(2)" for a control, as the trace writes it.

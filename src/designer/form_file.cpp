@@ -2,6 +2,7 @@
 // controls, their classes and values. The binder reads the side file a picture
 // reference names, and gives the classes the properties their files list.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "common/file.h"
@@ -56,9 +57,10 @@ struct Binder {
   }
 
   // The side file, read once, when a reference names it.
-  void LoadFrx(std::string_view name) {
+  void LoadFrx(const SideFileRef& ref) {
     if (!form.frxName.empty()) return;
-    form.frxName = std::string(name);
+    form.frxName = ref.file;
+    form.frxQuoted = ref.quoted;
     std::filesystem::path dir = std::filesystem::path(path).parent_path();
     if (form.frxLoaded) {
       form.frxPath = (dir / form.frxName).string();
@@ -68,7 +70,44 @@ struct Binder {
     std::string found = ResolveCaseInsensitive(dir.string(), form.frxName);
     form.frxPath = found.empty() ? (dir / form.frxName).string() : found;
     std::string why;
-    if (!common::ReadWholeFile(form.frxPath, form.frxBytes, why)) form.frxBytes.clear();
+    if (!common::ReadWholeFile(form.frxPath, form.frxBytes, why)) {
+      form.frxBytes.clear();
+      form.frxMissing = true;
+      frxWhy = why;
+    }
+  }
+  std::string frxWhy;
+
+  static std::string Hex(std::uint32_t v) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(v));
+    return hex;
+  }
+
+  // Every line that refers into the side file, whatever its property: the side
+  // file is then read, and a save keeps the range the line refers to.
+  void NoteSideFile(const Control& c, const TextItem& t, int prop) {
+    if (!t.sideFile) return;
+    const SideFileRef& ref = *t.sideFile;
+    LoadFrx(ref);
+    if (!common::EqualsAsciiNoCase(std::filesystem::path(ref.file).filename().string(),
+                                   std::filesystem::path(form.frxName).filename().string()))
+      return;  // another form's side file: the line is kept as it is and refers there
+    SideFileUse u;
+    u.line = t.line;
+    u.offset = ref.offset;
+    u.control = &c;
+    u.prop = prop;
+    u.what = c.name + "." + std::string(t.name);
+    u.inside = !form.frxMissing && ref.offset < form.frxBytes.size();
+    if (!u.inside) {
+      std::string where = path + ", line " + std::to_string(t.line) + ": " + u.what + " refers to " + ref.file + ":" +
+                          Hex(ref.offset) + ", ";
+      form.notes.push_back(where + (form.frxMissing ? "but the side file cannot be read (" + frxWhy + ")"
+                                                    : "which lies outside the side file (" +
+                                                          std::to_string(form.frxBytes.size()) + " bytes)"));
+    }
+    form.frxUses.push_back(std::move(u));
   }
 
   bool BindPicture(const TextItem& t, PropValue& out) {
@@ -83,8 +122,7 @@ struct Binder {
     }
     if (structureOnly) return true;
     const SideFileRef& ref = *t.sideFile;
-    LoadFrx(ref.file);
-    form.frxQuoted = ref.quoted;
+    LoadFrx(ref);
     Picture p;
     p.frxPath = form.frxPath;
     p.offset = ref.offset;
@@ -102,6 +140,24 @@ struct Binder {
     }
     out = PropValue{};
     out.raw = AddPicture(std::move(p));
+    return true;
+  }
+
+  // A text kept in the side file ($"FORM.frx":0308, for a caption or text too
+  // long for its line): its 32-bit length, then its bytes.
+  bool BindSideText(const TextItem& t, PropValue& out) {
+    if (structureOnly || form.frxMissing) return false;
+    const SideFileRef& ref = *t.sideFile;
+    if (!common::EqualsAsciiNoCase(std::filesystem::path(ref.file).filename().string(),
+                                   std::filesystem::path(form.frxName).filename().string()))
+      return false;
+    const std::string& b = form.frxBytes;
+    if (ref.offset > b.size() || b.size() - ref.offset < 4) return false;
+    std::uint32_t n = 0;
+    for (int i = 3; i >= 0; --i) n = n << 8 | static_cast<std::uint8_t>(b[ref.offset + static_cast<std::uint32_t>(i)]);
+    if (b.size() - ref.offset - 4 < n) return false;
+    out = PropValue{};
+    out.text = b.substr(ref.offset + 4, n);
     return true;
   }
 
@@ -133,6 +189,7 @@ struct Binder {
     Item it = Line(t);
     int pos = c.cls->Find(t.name);
     if (pos < 0) pos = c.cls->Add(Inferred(t));
+    NoteSideFile(c, t, pos >= 0 && !c.cls->props[static_cast<std::size_t>(pos)].opaque ? pos : -1);
     if (pos < 0 || c.cls->props[static_cast<std::size_t>(pos)].opaque) {
       c.items.push_back(it);
       return true;
@@ -163,7 +220,8 @@ struct Binder {
         return true;
       }
     PropValue v;
-    bool ok = d.type == PropPicture ? BindPicture(t, v) : ParseValueText(d.type, t.value, v);
+    const bool sideText = t.sideFile && t.sideFile->dollar && (d.type == PropText || d.type == PropCountedText);
+    bool ok = d.type == PropPicture ? BindPicture(t, v) : sideText ? BindSideText(t, v) : ParseValueText(d.type, t.value, v);
     it.kind = ItemKind::Prop;
     it.prop = pos;
     c.items.push_back(it);
@@ -218,10 +276,12 @@ struct Binder {
         c.items.push_back(Line(t, font ? ItemKind::FontClose : ItemKind::Raw));
         return true;
       }
-      if (font && t.nest == 1 && t.kind == TextItemKind::Property)
+      if (font && t.nest == 1 && t.kind == TextItemKind::Property) {
         FontSubLine(c, t);
-      else
-        c.items.push_back(Line(t));
+        continue;
+      }
+      if (t.kind == TextItemKind::Property) NoteSideFile(c, t, -1);
+      c.items.push_back(Line(t));
     }
     return ReaderFault();
   }
@@ -334,9 +394,10 @@ Status ParseForm(std::string_view bytes, const std::string& path, Form& form, co
     form.frxBytes = *frx;
   }
   form.source = std::string(bytes);
-  const FormText text = ReadFormText(form.source);
+  const FormText text = ReadFormText(form.source, State().codePage);
   Binder b(text, path, form, false);
-  if (!b.Run()) return b.error;
+  // A fault after the form's End (an End too many inside it) is the file's too.
+  if (!b.Run() || (!text.ok && !b.ReaderFault())) return b.error;
   if (form.frxName.empty()) {
     // No reference yet: the side file a save would create, named as the designer names it.
     std::filesystem::path fp(path);
@@ -345,6 +406,18 @@ Status ParseForm(std::string_view bytes, const std::string& path, Form& form, co
     form.frxName = fp.stem().string() + (upper ? ".FRX" : ".frx");
     form.frxPath = (fp.parent_path() / form.frxName).string();
     form.frxQuoted = form.version >= 4;
+    // A side file already there keeps its bytes: what a save adds goes behind them.
+    if (!form.frxLoaded) {
+      const std::string found = ResolveCaseInsensitive(fp.parent_path().string(), form.frxName);
+      std::string why;
+      if (!found.empty() && common::ReadWholeFile(found, form.frxBytes, why)) {
+        form.frxPath = found;
+        form.frxName = std::filesystem::path(found).filename().string();
+      } else {
+        form.frxBytes.clear();
+      }
+      form.frxLoaded = true;
+    }
   }
   return Status::Ok();
 }
@@ -353,9 +426,18 @@ Status ParseForm(std::string_view bytes, const std::string& path, Form& form, co
 // read again for their places, its values stay as they are.
 void CommitWrite(Form& form, const std::string& out, const std::string& frxOut) {
   Form fresh;
-  const FormText text = ReadFormText(out);
+  fresh.frxName = form.frxName;
+  fresh.frxLoaded = true;
+  fresh.frxBytes = frxOut;
+  fresh.frxMissing = form.frxMissing && frxOut.empty();
+  const FormText text = ReadFormText(out, State().codePage);
   Binder b(text, form.path, fresh, true);
   if (!b.Run() || fresh.controls.size() != form.controls.size()) return;
+  // The lines that refer into the side file, at their new places.
+  for (SideFileUse& u : fresh.frxUses)
+    u.control = u.control == &fresh.self ? &form.self : form.controls[u.control->pos].get();
+  form.frxUses = std::move(fresh.frxUses);
+  form.frxMissing = fresh.frxMissing;
   auto take = [](Control& to, Control& from) {
     to.items = std::move(from.items);
     to.beginOff = from.beginOff;

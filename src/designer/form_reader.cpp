@@ -35,9 +35,40 @@ std::string_view NextWord(std::string_view& s) {
 
 bool IsIdentStart(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_'; }
 bool IsIdentChar(char ch) { return IsIdentStart(ch) || (ch >= '0' && ch <= '9'); }
-bool IsIdentifier(std::string_view s) {
-  if (s.empty() || !IsIdentStart(s[0])) return false;
-  return std::all_of(s.begin(), s.end(), IsIdentChar);
+
+// A control's name: letters, digits and '_', where the letters may be those of
+// the code page the project was written in (mnProducción, or a double-byte
+// character as one letter). It starts with a letter or '_'.
+}  // namespace
+
+bool IsFormFileName(std::string_view s, int codePage) {
+  if (s.empty()) return false;
+  for (std::size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) >= 0x80) {
+      if (!common::IsCodePageLetterAt(s, i, codePage)) return false;
+      i += common::CharLengthAt(s, i, codePage);
+      continue;
+    }
+    if (i == 0 ? !IsIdentStart(s[i]) : !IsIdentChar(s[i])) return false;
+    ++i;
+  }
+  return true;
+}
+
+namespace {
+
+bool IsIdentifier(std::string_view s, int codePage) { return IsFormFileName(s, codePage); }
+
+// Lines that only a form's code section holds: a Begin block still open when
+// one of them comes was not closed before the code.
+bool IsCodeLine(std::string_view t) {
+  static constexpr std::string_view kWords[] = {"Attribute", "Sub",     "Function", "Private", "Public",
+                                                "Option",    "Declare", "Global",   "Dim",     "Const",
+                                                "DefInt",    "DefStr",  "DefLng",   "Static",  "Property",
+                                                "Type",      "Friend",  "Event",    "Implements"};
+  for (std::string_view w : kWords)
+    if (StartsWordNoCase(t, w)) return true;
+  return false;
 }
 
 struct Line {
@@ -48,6 +79,7 @@ struct Line {
 struct Reader {
   std::string_view src;
   FormText& out;
+  int codePage;
   std::vector<Line> lines;
   std::size_t at = 0;
 
@@ -147,12 +179,14 @@ struct Reader {
   // The lines of a Begin block after its Begin line, its End included.
   bool Block(int depth, std::string_view cls, std::string_view name) {
     if (depth > MaxBlockDepth) return Fail(at, "controls nested too deeply");
+    const std::size_t beginLine = at;  // the Begin line, 1-based
     while (at < lines.size()) {
       const Line& ln = lines[at];
       std::size_t lineNo = at + 1;
       std::string_view t = Trim(ln.text);
       ++at;
       if (Quiet(ln, t, depth)) continue;
+
       if (common::EqualsAsciiNoCase(t, "End")) {
         Emit(TextItemKind::End, ln, depth);
         return true;
@@ -161,7 +195,7 @@ struct Reader {
         std::string_view rest = t.substr(5);
         std::string_view childCls = NextWord(rest);
         std::string_view childName = NextWord(rest);
-        if (childCls.empty() || !IsIdentifier(childName) || !Trim(rest).empty())
+        if (childCls.empty() || !IsIdentifier(childName, codePage) || !Trim(rest).empty())
           return Fail(lineNo, "malformed Begin line");
         if (IsFormFileClass(childCls)) return Fail(lineNo, "a form inside a form");
         TextItem& it = Emit(TextItemKind::Begin, ln, depth + 1);
@@ -176,12 +210,38 @@ struct Reader {
       }
       std::size_t eq = t.find('=');
       std::string_view prop = eq == std::string_view::npos ? std::string_view{} : Trim(t.substr(0, eq));
-      if (prop.empty() || prop.find_first_of(" \t") != std::string_view::npos)
+      if (prop.empty() || prop.find_first_of(" \t") != std::string_view::npos) {
+        if (IsCodeLine(t))
+          return Fail(lineNo, "\"Begin " + std::string(cls) + " " + std::string(name) + "\" (line " +
+                                  std::to_string(beginLine) + ") is not closed before the code");
         return Fail(lineNo, "malformed property line");
+      }
       Assignment(TextItemKind::Property, ln, t, depth, 0);
     }
     return Fail(lines.size(),
                 "unexpected end of file: \"Begin " + std::string(cls) + " " + std::string(name) + "\" has no End");
+  }
+
+  // The form's End must be the last line of its blocks: a Begin, a property or
+  // another End right behind it shows an End too many inside the form, which
+  // would otherwise carry the controls after it into the code section.
+  bool NothingOfTheFormAfterItsEnd() {
+    const std::size_t formEnd = at;  // 1-based line of the form's End
+    for (std::size_t i = at; i < lines.size(); ++i) {
+      std::string_view t = Trim(lines[i].text);
+      if (t.empty() || t.front() == '\'') continue;
+      bool structure = common::EqualsAsciiNoCase(t, "End") || StartsWordNoCase(t, "Begin") ||
+                       StartsWordNoCase(t, "BeginProperty") || common::EqualsAsciiNoCase(t, "EndProperty");
+      if (!structure && !StartsWordNoCase(t, "Attribute")) {
+        std::size_t eq = t.find('=');
+        std::string_view lhs = eq == std::string_view::npos ? std::string_view{} : Trim(t.substr(0, eq));
+        structure = !lhs.empty() && IsIdentifier(lhs, codePage);
+      }
+      if (!structure) return true;
+      return Fail(formEnd, "an End where a property or Begin is expected (the form's lines go on at line " +
+                               std::to_string(i + 1) + ")");
+    }
+    return true;
   }
 
   bool Run() {
@@ -217,12 +277,13 @@ struct Reader {
     std::string_view cls = NextWord(rest);
     std::string_view name = NextWord(rest);
     if (!IsFormFileClass(cls)) return Fail(at + 1, "the file's first block is not a form");
-    if (!IsIdentifier(name) || !Trim(rest).empty()) return Fail(at + 1, "malformed Begin line");
+    if (!IsIdentifier(name, codePage) || !Trim(rest).empty()) return Fail(at + 1, "malformed Begin line");
     TextItem& it = Emit(TextItemKind::Begin, begin, 0);
     it.name = cls;
     it.value = name;
     ++at;
     if (!Block(0, cls, name)) return false;
+    if (!NothingOfTheFormAfterItsEnd()) return false;
     // After the form: its attributes, then the code.
     while (at < lines.size() && StartsWordNoCase(Trim(lines[at].text), "Attribute")) {
       std::string_view t = Trim(lines[at].text).substr(9);
@@ -276,9 +337,9 @@ std::optional<SideFileRef> ReadSideFileRef(std::string_view v) {
   return ref;
 }
 
-FormText ReadFormText(std::string_view bytes) {
+FormText ReadFormText(std::string_view bytes, int codePage) {
   FormText out;
-  Reader r{bytes, out, {}, 0};
+  Reader r{bytes, out, codePage, {}, 0};
   (void)r.Run();
   return out;
 }

@@ -85,11 +85,16 @@ struct FormText {
 inline constexpr int MaxBlockDepth = 64;
 inline constexpr std::size_t MaxLineLength = 65535;
 
-// The items of a form file's bytes. The items' texts point into `bytes`.
-FormText ReadFormText(std::string_view bytes);
+// The items of a form file's bytes. The items' texts point into `bytes`. Names
+// may hold letters of `codePage` (the one the project was written in).
+FormText ReadFormText(std::string_view bytes, int codePage = 1252);
 
 // The items one per line, as the reader's tests compare them.
 std::string DumpFormText(const FormText& text);
+
+// A control's or form's name as a Begin line writes it: letters (those of the
+// code page too), digits and '_', not starting with a digit.
+bool IsFormFileName(std::string_view name, int codePage);
 
 // The Begin line's class names of a form.
 bool IsFormFileClass(std::string_view cls);

@@ -3,6 +3,7 @@
 // no line holds yet are inserted where the designer would write them.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 
 #include "designer/form_file.h"
@@ -77,10 +78,22 @@ struct Writer {
     const PropDef& d = c.cls->props[static_cast<std::size_t>(prop)];
     const PropValue& v = c.Get(prop);
     if (d.type == PropPicture) return PictureRef(c, d, static_cast<std::int16_t>(v.raw & 0xFFFF));
-    if ((d.type == PropText || d.type == PropCountedText) &&
-        v.text.find_first_of("\r\n") != std::string::npos && error.ok)
-      error = Status::Error(form.path + ": " + c.name + "." + d.name +
-                            " holds a line break, which a form file line cannot hold");
+    if ((d.type == PropText || d.type == PropCountedText) && v.text.find_first_of("\r\n") != std::string::npos) {
+      // VB4-6 keep such a text in the side file, behind its 32-bit length.
+      if (form.version >= 4 && v.text.size() <= 0xFFFFFFF0u) {
+        const auto offset = static_cast<std::uint32_t>(frx.size());
+        const auto n = static_cast<std::uint32_t>(v.text.size());
+        for (int i = 0; i < 4; ++i) frx.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+        frx += v.text;
+        frxChanged = true;
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(offset));
+        return "$\"" + form.frxName + "\":" + hex;
+      }
+      if (error.ok)
+        error = Status::Error(form.path + ": " + c.name + "." + d.name +
+                              " holds a line break, which a form file line cannot hold");
+    }
     return FileValueText(d, v);
   }
 
@@ -249,7 +262,36 @@ Status WriteForm(Form& form, std::string& out, std::string& frxOut, bool& frxCha
   out.append(form.source, 0, form.headerLen);
   w.Control_(form.self);
   out.append(form.source, form.trailerOff, std::string::npos);
+  if (w.error.ok && frxChanged) w.error = SideFileKeepsEveryRange(form);
   return w.error;
+}
+
+// A side file is rewritten only when every range that an unchanged line refers
+// to is in it: blobs are appended behind the bytes as loaded, so a range the
+// loaded file did not hold would then point into a new blob.
+Status SideFileKeepsEveryRange(const Form& form) {
+  for (const SideFileUse& u : form.frxUses) {
+    if (u.inside) continue;
+    if (u.prop >= 0 && u.control && Writer::Changed(*u.control, u.prop)) continue;  // the line is rewritten
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(u.offset));
+    return Status::Error(form.path + ": the side file " + form.frxName + " is not written: line " +
+                         std::to_string(u.line) + " (" + u.what + ") refers to " + form.frxName + ":" + hex +
+                         (form.frxMissing ? ", but the side file could not be read, so a new one would put other bytes there"
+                                          : ", outside the side file as loaded (" + std::to_string(form.frxBytes.size()) +
+                                                " bytes), where a new blob would go"));
+  }
+  return Status::Ok();
+}
+
+bool SideFileNeededAt(const Form& form, const std::string& frxPath, const std::string& frxBytes, bool frxChanged) {
+  if (frxChanged) return true;
+  if (frxBytes.empty()) return false;  // nothing to keep (none was there)
+  if (frxPath == form.frxPath) return false;
+  std::error_code ec;
+  // Saved elsewhere: the form written there refers to its side file, so the side
+  // file goes with it, unless that is the very file it was read from.
+  return !std::filesystem::equivalent(frxPath, form.frxPath, ec);
 }
 
 }  // namespace designer

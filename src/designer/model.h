@@ -108,6 +108,10 @@ struct Control {
   bool fresh = false;  // made by the designer, not read from a file
 
   const PropValue& Get(int prop) const;
+  // The value of a property the file does not list: the class's default as the
+  // form's version has it, or what the control takes from its form (the font of
+  // VB4-6 forms).
+  const PropValue& Default(int prop) const;
   Slot* FindSlot(int prop);
   void Put(int prop, PropValue v, bool dirty);
 };
@@ -118,6 +122,16 @@ struct Picture {
   bool dataOk = false;   // the bytes were there
   std::string data;      // the whole blob: its length word and its bytes
   std::string refText;   // the reference as the file wrote it
+};
+
+// A line of the form that refers into its side file, by any property.
+struct SideFileUse {
+  std::uint32_t line = 0;         // 1-based line of the form file
+  std::uint32_t offset = 0;
+  const Control* control = nullptr;
+  int prop = -1;                  // its property position; the line is rewritten when that value changes
+  std::string what;               // "Control.Property" as messages name it
+  bool inside = false;            // the range starts inside the side file as loaded
 };
 
 struct Form {
@@ -134,6 +148,9 @@ struct Form {
   std::uint32_t trailerOff = 0; // everything after the form's End line
   std::string frxBytes;         // the side file as loaded (empty when missing)
   bool frxLoaded = false;
+  bool frxMissing = false;      // a line refers to the side file, which could not be read
+  std::vector<SideFileUse> frxUses;  // every line that refers into the side file
+  std::vector<std::string> notes;    // what loading found wrong without refusing the form
   std::uint32_t hwnd = 0;
   bool renamedOrChanged = false;
 };

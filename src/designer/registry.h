@@ -30,6 +30,7 @@ struct DesignerState {
   std::deque<ClassDef> known;   // the toolbox, built once
   std::deque<ClassDef> custom;  // built from files; dropped by ResetClasses
   bool classesBuilt = false;
+  int codePage = 1252;  // the project's: the letters of its names and how they compare
 };
 
 DesignerState& State();

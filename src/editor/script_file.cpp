@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/file.h"
 #include "editor/editor.h"
 
 namespace {
@@ -49,28 +50,6 @@ std::size_t ReadAll(int fd, char* buffer, std::size_t size) {
   return done;
 }
 
-std::size_t WriteAll(int fd, const char* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
-}
-
-// The temporary file beside the script's file, in the same directory so the rename stays on one disk.
-std::string TemporaryPathBeside(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return dir + "." + name + ".XXXXXX";
-}
-
 }  // namespace
 
 // Reading: files of 32000 bytes or more are refused; the text replaces the edit control's.
@@ -102,40 +81,15 @@ int ReadScriptFile() {
   return 1;
 }
 
-// Writing: the control's exact bytes go to a temporary file beside the script's,
-// which then replaces it, so a failed write never leaves a half file behind.
+// Writing: the control's exact bytes replace the script's file through the one
+// atomic writer, so a failed write never leaves a half file behind, a link is
+// followed and stays, and the file keeps its mode.
 int WriteScriptFile() {
   if (ScriptPath[0] == '\0' || EditControl == 0) return 0;
-  // A link is followed, so the file it names is replaced and the link stays.
-  std::string path = ScriptPath;
-  struct stat link {};
-  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr) path = resolved;
-  }
-  std::string temporary = TemporaryPathBeside(path);
-  FileDescriptor file(::mkstemp(temporary.data()));
-  if (!file.valid()) return 0;
-  // A new file gets the permissions an ordinary new file would; an existing one keeps its own.
-  struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-    (void)::fchmod(file.get(), existing.st_mode & 07777);
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    (void)::fchmod(file.get(), 0666 & ~mask);
-  }
   // The whole text, as many bytes as the control reports, from its own buffer.
   const EditBufferView view = LockEditBuffer(EditControl);
-  const std::size_t length = view.text != nullptr ? view.length : 0;
-  const std::size_t written = view.text != nullptr ? WriteAll(file.get(), view.text, length) : 0;
+  const std::string text = view.text != nullptr ? std::string(view.text, view.length) : std::string();
   UnlockEditBuffer(EditControl);
-  bool ok = written == length && ::fsync(file.get()) == 0;
-  ok = file.Close() && ok;
-  if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    return 0;
-  }
-  return 1;
+  std::string why;
+  return common::WriteFileAtomically(ScriptPath, text, why) ? 1 : 0;
 }

@@ -231,6 +231,15 @@ TEST_F(FormFiles, BadInputIsRefusedWithFileAndLine) {
       {"VERSION 5.00\r\nBegin VB.Form F \r\n   Begin VB.TextBox T \r\n      Index = 1\r\n      Index = 2\r\n"
        "   End\r\n   BeginProperty Font \r\nEnd\r\n",
        "line 5: unexpected Index line"},
+      // An End too many closes the form early: the controls behind it are not code.
+      {"VERSION 5.00\r\nBegin VB.Form F \r\n   Begin VB.TextBox T \r\n   End\r\n   End\r\n"
+       "   Begin VB.Label L \r\n   End\r\nEnd\r\n",
+       "line 5: an End where a property or Begin is expected (the form's lines go on at line 6)"},
+      {"VERSION 2.00\r\nBegin Form F \r\n   Begin TextBox T \r\n      Left = 1\r\n   End\r\n   End\r\n"
+       "      Top = 2\r\nEnd\r\n",
+       "line 6: an End where a property or Begin is expected (the form's lines go on at line 7)"},
+      {"VERSION 2.00\r\nBegin Form F \r\n   Begin Label L \r\nEnd\r\nSub Form_Load ()\r\nEnd Sub\r\n",
+       "line 5: \"Begin Form F\" (line 2) is not closed before the code"},
   };
   for (const auto& c : cases) {
     designer::Status s = designer::OpenFormText(c.bytes, "/x/bad.frm");

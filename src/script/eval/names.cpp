@@ -75,10 +75,22 @@ static_assert(KeywordSlotsHoldEveryKeyword(), "every keyword must have a slot of
   }
 }
 
-// A name that is neither keyword nor Variant variable: passed over in skipped
-// code, else the control-reference resolver takes it from where the reader
-// stands behind it.
-[[gnu::noinline]] Token ClassifyOtherName(const char* name, std::size_t length, bool declaring) {
+}  // namespace
+
+Token FindKeyword(const char* name, std::size_t length, std::uint64_t key) { return FindKeywordKey(name, length, key); }
+
+// Keyword first, then the first Variant variable of that name.
+Token FixedNameMeaning(const char* name, std::size_t length, std::uint64_t key, std::int16_t& variable) {
+  if (const Token kw = FindKeywordKey(name, length, key); kw != 0) return kw;
+  const int index = FindVariantVariableKey(name, length, key);
+  if (index < 0) return 0;
+  variable = static_cast<std::int16_t>(index);
+  return TokVariable;
+}
+
+// Passed over in skipped code, else the control-reference resolver takes the
+// name from where the reader stands behind it.
+Token ClassifyOtherName(const char* name, std::size_t length, bool declaring) {
   EngineStateRecord& s = EngineState;
   if (s.SkipMode != 0) return TokNewName;
   // The resolver reads the name from here as well as from its argument.
@@ -89,19 +101,10 @@ static_assert(KeywordSlotsHoldEveryKeyword(), "every keyword must have a slot of
   return ResolveControlRef(copy, declaring);
 }
 
-}  // namespace
-
-Token FindKeyword(const char* name, std::size_t length, std::uint64_t key) { return FindKeywordKey(name, length, key); }
-
 // Keyword, then the first Variant variable of that name, then the resolver.
 Token ClassifyReadName(const char* name, std::size_t length, std::uint64_t key, bool declaring) {
   if (const Token kw = FindKeywordKey(name, length, key); kw != 0) return kw;
   const int index = FindVariantVariableKey(name, length, key);
   if (index < 0) return ClassifyOtherName(name, length, declaring);
-  EngineStateRecord& s = EngineState;
-  for (std::size_t i = 0; i < length; ++i) s.TokenName[i] = name[i];
-  s.TokenName[length] = 0;
-  s.VariableIndex = static_cast<std::int16_t>(index);
-  s.VariableKind = 1;
-  return TokVariable;
+  return TakeVariantVariable(name, length, index);
 }

@@ -7,12 +7,20 @@
 // A name is handed to ClassifyReadName the moment it is read; a name that is
 // neither keyword nor Variant variable goes on to the control-reference
 // resolver, which may read a whole reference (Form1!Text1.Caption) in one call.
+//
+// While a run remembers (RememberTokens), each position's first reading goes
+// this one way and what it gave is kept, so that loops, which read the same
+// positions again and again, get it handed over: everything that depends on
+// the text alone, never the resolver's answer and never a reading that
+// reported an error.
 #include "script/lexer/tokenizer.h"
 
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "script/lexer/diagnostics.h"
 #include "script/state.h"
@@ -370,6 +378,178 @@ double LiteralValue(const char* chars, std::size_t n) {
   }
 }
 
+// What one reading of the text gave at a position, to be handed over again.
+enum class Replay : std::uint8_t {
+  Unknown,        // the position has not been read yet
+  Token,          // the token alone: keywords, operators
+  EndKindOne,     // the token, and EndKind 1: a line end (or the end of the text behind one)
+  EndKindTwo,     // the token, and EndKind 2: a colon
+  Number,         // a number literal: its value in payload
+  ShortVariable,  // a Variant variable of at most 7 characters: the index in aux, the name in payload
+  Variable,       // any other Variant variable: the name's start in aux, the index in payload
+  String,         // a string literal: its characters' start in aux
+  OtherName,      // any other name: its start in aux; resolved afresh every time
+};
+
+// 16 bytes a position. Names are at most 41 characters and strings 201.
+struct RememberedToken {
+  Token token = 0;
+  std::uint16_t next = 0;  // ReadPos behind the token (behind the name, for names)
+  Replay form = Replay::Unknown;
+  std::uint8_t length = 0;
+  std::uint16_t aux = 0;
+  std::uint64_t payload = 0;
+};
+static_assert(sizeof(RememberedToken) == 16 && MaxTextLength < 256);
+
+// How passing over code from a position ended, by the kind of pass; and the
+// form of an If line behind Then at the position (1 single-line, 2 block).
+struct RememberedPass {
+  std::uint16_t end[PassOverKinds] = {};
+  Token pushed[PassOverKinds] = {};
+  std::int8_t endKind[PassOverKinds] = {};
+  std::uint8_t known = 0;    // one bit by kind
+  std::int8_t lineTest = 0;  // 0: not known, 1 true, 2 false
+};
+
+// The run's memory: one entry per position of the text, while a run remembers.
+struct TokenMemory {
+  std::vector<RememberedToken> entries;
+  std::vector<RememberedPass> passes;
+  RememberedToken* at = nullptr;
+  const char* text = nullptr;
+  unsigned length = 0;  // 0 while nothing is remembered
+};
+TokenMemory Memory;
+
+bool MemorySwitch() {
+  const char* plain = std::getenv("QM_PLAIN_READING");
+  return plain == nullptr || *plain == '\0' || std::strcmp(plain, "0") == 0;
+}
+bool MemoryOn = MemorySwitch();
+
+[[gnu::noinline]] Token ReadAndRemember(EngineStateRecord& s, std::uint16_t pos);
+
+// The forms that are rarer in loops, and the first reading at pos.
+[[gnu::noinline]] Token ReplayOther(EngineStateRecord& s, const RememberedToken& e, std::uint16_t pos) {
+  switch (e.form) {
+    case Replay::Unknown:
+      s.ReadPos = pos;
+      return ReadAndRemember(s, pos);
+    case Replay::EndKindOne:
+      s.EndKind = 1;
+      return e.token;
+    case Replay::EndKindTwo:
+      s.EndKind = 2;
+      return e.token;
+    case Replay::Variable:
+      return TakeVariantVariable(Memory.text + e.aux, e.length, static_cast<int>(e.payload));
+    case Replay::String:
+      std::memcpy(s.TokenText, Memory.text + e.aux, e.length);
+      s.TokenText[e.length] = 0;
+      return TokString;
+    case Replay::OtherName:
+      return ClassifyOtherName(Memory.text + e.aux, e.length, false);
+    default:
+      return e.token;
+  }
+}
+
+// A remembered token handed over as its reading handed it over: the same
+// reader position, the same fields, and names of anything but keywords and
+// Variant variables resolved now. An entry not known yet is read at pos.
+[[gnu::always_inline]] inline Token ReplayToken(EngineStateRecord& s, const RememberedToken& e, std::uint16_t pos) {
+  s.ReadPos = e.next;
+  if (e.form == Replay::Token) return e.token;
+  if (e.form == Replay::ShortVariable) {
+    // The name and its terminator, in one store.
+    std::memcpy(s.TokenName, &e.payload, sizeof e.payload);
+    s.VariableIndex = static_cast<std::int16_t>(e.aux);
+    s.VariableKind = 1;
+    return TokVariable;
+  }
+  if (e.form == Replay::EndKindOne) {
+    s.EndKind = 1;
+    return e.token;
+  }
+  if (e.form == Replay::Number) {
+    s.TokenNumber = std::bit_cast<double>(e.payload);
+    return TokNumber;
+  }
+  return ReplayOther(s, e, pos);
+}
+
+// What the first reading of a name gives, remembered: the name's span and what
+// the text alone tells of it.
+RememberedToken RememberName(Cursor c, const char* name, std::size_t length) {
+  RememberedToken e;
+  e.next = c.Pos(name + length);
+  e.length = static_cast<std::uint8_t>(length);
+  e.aux = c.Pos(name);
+  std::int16_t variable = 0;
+  const Token meaning = FixedNameMeaning(name, length, NameKey(c, name, length), variable);
+  if (meaning == TokVariable) {
+    e.token = TokVariable;
+    if (length < sizeof e.payload) {
+      e.form = Replay::ShortVariable;
+      e.aux = static_cast<std::uint16_t>(variable);
+      char word[sizeof e.payload] = {};
+      std::memcpy(word, name, length);
+      std::memcpy(&e.payload, word, sizeof word);
+    } else {
+      e.form = Replay::Variable;
+      e.payload = static_cast<std::uint64_t>(variable);
+    }
+  } else if (meaning != 0) {
+    e.token = meaning;
+    e.form = Replay::Token;
+  } else {
+    e.token = TokNewName;
+    e.form = Replay::OtherName;
+  }
+  return e;
+}
+
+// The first reading at pos, inside the remembered text: read as always, and
+// remembered unless it reported an error. A name is read up to its end and
+// remembered by what the text alone tells of it, then handed over as every
+// later reading hands it over.
+[[gnu::noinline]] Token ReadAndRemember(EngineStateRecord& s, std::uint16_t pos) {
+  if (s.ErrorFlag != 0) return ReadToken(s);
+  const Cursor c = {Memory.text, Memory.text + Memory.length};
+  const char* first = c.text + pos;
+  while (first < c.end && CharKinds[static_cast<unsigned char>(*first)] == CharBlank) ++first;
+  if (first < c.end && CharKinds[static_cast<unsigned char>(*first)] == CharLetter) {
+    const std::size_t length = ScanName(c, first);
+    if (NameGoesOn(c, first, length)) return ReadToken(s);
+    Memory.at[pos] = RememberName(c, first, length);
+    return ReplayToken(s, Memory.at[pos], pos);
+  }
+  // Whether the reading writes EndKind shows in a value it never writes.
+  const std::int16_t endKindBefore = s.EndKind;
+  s.EndKind = 0;
+  const Token t = ReadToken(s);
+  const std::int16_t written = s.EndKind;
+  if (written == 0) s.EndKind = endKindBefore;
+  if (s.ErrorFlag != 0) return t;
+  RememberedToken e;
+  e.token = t;
+  e.next = s.ReadPos;
+  e.form = Replay::Token;
+  if (written != 0) {
+    e.form = written == 1 ? Replay::EndKindOne : Replay::EndKindTwo;
+  } else if (t == TokNumber) {
+    e.form = Replay::Number;
+    e.payload = std::bit_cast<std::uint64_t>(s.TokenNumber);
+  } else if (t == TokString) {
+    e.form = Replay::String;
+    e.aux = c.Pos(first + 1);
+    e.length = static_cast<std::uint8_t>(s.ReadPos - e.aux - 1);
+  }
+  Memory.at[pos] = e;
+  return t;
+}
+
 }  // namespace
 
 // Case-insensitive equality of two names: ASCII letters match in either case.
@@ -489,7 +669,8 @@ Token ReadStringLiteral() {
 // The next token from the text itself; the push-back slot is not looked at.
 Token NextTokenByCharacters() { return ReadToken(EngineState); }
 
-// The next token: push-back first, then the token read from the text.
+// The next token: push-back first, then what the run remembers of the
+// position, else the token read from the text.
 Token NextToken() {
   EngineStateRecord& s = EngineState;
   if (s.PushedToken != 0) {
@@ -497,5 +678,85 @@ Token NextToken() {
     s.PushedToken = 0;
     return t;
   }
+  const std::uint16_t pos = s.ReadPos;
+  if (pos < Memory.length) return ReplayToken(s, Memory.at[pos], pos);
   return ReadToken(s);
 }
+
+Token TakeVariantVariable(const char* name, std::size_t length, int index) {
+  EngineStateRecord& s = EngineState;
+  for (std::size_t i = 0; i < length; ++i) s.TokenName[i] = name[i];
+  s.TokenName[length] = 0;
+  s.VariableIndex = static_cast<std::int16_t>(index);
+  s.VariableKind = 1;
+  return TokVariable;
+}
+
+// A fresh memory for the current text, which stays locked until ForgetTokens.
+void RememberTokens() {
+  const EngineStateRecord& s = EngineState;
+  ForgetTokens();
+  if (!MemoryOn || s.ScriptText == nullptr || s.ScriptLength == 0) return;
+  Memory.entries.assign(s.ScriptLength, RememberedToken{});
+  Memory.passes.assign(s.ScriptLength, RememberedPass{});
+  Memory.at = Memory.entries.data();
+  Memory.text = s.ScriptText;
+  Memory.length = s.ScriptLength;
+}
+
+void ForgetTokens() {
+  Memory.length = 0;
+  Memory.at = nullptr;
+  Memory.text = nullptr;
+  std::vector<RememberedToken>().swap(Memory.entries);
+  std::vector<RememberedPass>().swap(Memory.passes);
+}
+
+bool RepeatPassOver(PassOver kind) {
+  EngineStateRecord& s = EngineState;
+  if (s.PushedToken != 0 || s.ErrorFlag != 0 || s.ReadPos >= Memory.length) return false;
+  const RememberedPass& p = Memory.passes[s.ReadPos];
+  const auto k = static_cast<std::size_t>(kind);
+  if ((p.known & (1u << k)) == 0) return false;
+  s.ReadPos = p.end[k];
+  s.PushedToken = p.pushed[k];
+  if (p.endKind[k] != 0) s.EndKind = p.endKind[k];
+  s.SkipMode = 0;
+  return true;
+}
+
+// Whether the pass writes EndKind shows in a value it never writes.
+PassOverWatch::PassOverWatch(PassOver kind, bool watch) : kind_(kind) {
+  EngineStateRecord& s = EngineState;
+  if (!watch || s.PushedToken != 0 || s.ErrorFlag != 0 || s.ReadPos >= Memory.length) return;
+  watching_ = true;
+  start_ = s.ReadPos;
+  endKindBefore_ = s.EndKind;
+  s.EndKind = 0;
+}
+
+PassOverWatch::~PassOverWatch() {
+  if (watching_ && EngineState.EndKind == 0) EngineState.EndKind = endKindBefore_;
+}
+
+void PassOverWatch::Ended() {
+  const EngineStateRecord& s = EngineState;
+  if (!watching_ || s.ErrorFlag != 0 || s.SkipMode != 0 || Memory.length == 0) return;
+  RememberedPass& p = Memory.passes[start_];
+  const auto k = static_cast<std::size_t>(kind_);
+  p.end[k] = s.ReadPos;
+  p.pushed[k] = s.PushedToken;
+  p.endKind[k] = static_cast<std::int8_t>(s.EndKind);
+  p.known = static_cast<std::uint8_t>(p.known | (1u << k));
+}
+
+bool RememberedLineTest(bool (*test)()) {
+  const std::uint16_t pos = EngineState.ReadPos;
+  if (pos >= Memory.length) return test();
+  std::int8_t& known = Memory.passes[pos].lineTest;
+  if (known == 0) known = test() ? 1 : 2;
+  return known == 1;
+}
+
+void SetTokenMemory(bool on) { MemoryOn = on; }
+bool TokenMemoryOn() { return MemoryOn; }

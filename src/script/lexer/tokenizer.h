@@ -22,9 +22,78 @@ int ReadIdentifierLength(char* buffer42);
 // Case-insensitive comparison of names (the classic lstrcmpi on ASCII letters).
 bool NamesEqual(const char* a, const char* b);
 
-// What a name just read stands for: a keyword, a declared variable, or
-// whatever the control-reference resolver makes of it. The tokenizer only
-// reads names; the run's names are known above it, which supplies this
-// (script/eval/names.cpp). The name is not terminated, key is its
-// FoldedNameKey, and the reader stands just behind it.
+// What a name stands for. The tokenizer only reads names; the run's names are
+// known above it, which supplies these three (script/eval/names.cpp). A name
+// is given by its characters (not terminated) and their number; key is its
+// FoldedNameKey.
+//
+// A name just read, the reader just behind it: a keyword, a declared variable,
+// or whatever the control-reference resolver makes of it.
 [[nodiscard]] Token ClassifyReadName(const char* name, std::size_t length, std::uint64_t key, bool declaring);
+// What the text alone tells of a name once the run's declarations are made: a
+// keyword's code, or TokVariable for a Variant variable (its index goes to
+// variable), or 0 for any other name.
+[[nodiscard]] Token FixedNameMeaning(const char* name, std::size_t length, std::uint64_t key, std::int16_t& variable);
+// A name that is neither keyword nor Variant variable, the reader just behind
+// it: TokNewName in skipped code, else what the resolver makes of it.
+[[nodiscard]] Token ClassifyOtherName(const char* name, std::size_t length, bool declaring);
+
+// Variant variable index as the token of the name as written: TokenName,
+// VariableIndex and VariableKind 1. Returns TokVariable.
+Token TakeVariantVariable(const char* name, std::size_t length, int index);
+
+// A run may remember what reading its text gives at each position, since the
+// text is locked for the run and the declarations are made before the first
+// statement: token kinds, numbers, strings, keywords, the spans of names and
+// which of them are Variant variables, the ends of statements with their
+// EndKind. Names of anything else are resolved afresh on every reading, and a
+// reading that reports an error is never remembered, so it reports again at
+// the same moment and place.
+//
+// Starts remembering for the current text (nothing is known yet); the text must
+// stay as it is until ForgetTokens.
+void RememberTokens();
+void ForgetTokens();
+// Whether RememberTokens remembers anything (on, unless QM_PLAIN_READING is set
+// in the environment to anything but 0): off, every token is read from the
+// text, the reference that remembering must agree with.
+void SetTokenMemory(bool on);
+[[nodiscard]] bool TokenMemoryOn();
+
+// How passing over code ends is the text's own affair as well: from a
+// position, with nothing pushed back, it always ends at the same place, at the
+// same token, having written the same EndKind, unless it reports an error.
+// What passes over code keeps it for the run's length, by where it started.
+enum class PassOver : std::uint8_t {
+  Block,       // a block of a block If, up to its Else, ElseIf or End If
+  LineBranch,  // a branch of a single-line If, up to its Else or the line's end
+  WhileRest,   // the rest of a While loop, up to its Wend
+  DoRest,      // the rest of a Do loop, up to its Loop
+  ForRest,     // the rest of a For loop, up to its Next
+  CaseBlock,   // a case block of Select Case, up to the next Case line or End Select
+};
+inline constexpr std::size_t PassOverKinds = 6;
+// A pass of this kind from ReadPos that the run remembers is made again at
+// once: the reader stands where it ended, PushedToken is what it left (the
+// token it ended at, or 0), EndKind is what it left and SkipMode is 0. False
+// when none is remembered.
+[[nodiscard]] bool RepeatPassOver(PassOver kind);
+// Watches a pass over code from ReadPos (nothing pushed back); Ended, called
+// where the pass has ended, remembers it unless an error was reported on the way.
+class PassOverWatch {
+ public:
+  PassOverWatch(PassOver kind, bool watch);
+  ~PassOverWatch();
+  PassOverWatch(const PassOverWatch&) = delete;
+  PassOverWatch& operator=(const PassOverWatch&) = delete;
+  void Ended();
+
+ private:
+  PassOver kind_;
+  bool watching_ = false;
+  std::uint16_t start_ = 0;
+  std::int16_t endKindBefore_ = 0;
+};
+// A test of the text at ReadPos that depends on nothing else (the form of an
+// If line behind Then), made once per position while the run remembers.
+[[nodiscard]] bool RememberedLineTest(bool (*test)());

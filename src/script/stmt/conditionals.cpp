@@ -59,7 +59,7 @@ bool PassOverNestedIf() {
   while (t != KwThen && t != TokEndOfStatement && t != TokEndOfText && EngineState.ErrorFlag == 0)
     t = NextSkippedToken();
   if (EngineState.ErrorFlag != 0 || t != KwThen) return false;  // no Then: an ordinary statement
-  if (IfLineIsSingle()) {
+  if (RememberedLineTest(IfLineIsSingle)) {
     SkipToLineEnd();
     return false;
   }
@@ -133,7 +133,7 @@ void RunIf() {
     ReportError("\"Then\" required");
     return;
   }
-  if (IfLineIsSingle()) {
+  if (RememberedLineTest(IfLineIsSingle)) {
     RunLineBranch(c);
     if (EngineState.ErrorFlag != 0) return;
     if (EngineState.ExitRequest == 0) {
@@ -204,6 +204,9 @@ void RunIf() {
 
 // One branch of a single-line If: statements up to Else or the end of the line, colons included.
 void RunLineBranch(bool run) {
+  // A branch passed over before from here is passed over at once.
+  if (!run && RepeatPassOver(PassOver::LineBranch)) return;
+  PassOverWatch watch(PassOver::LineBranch, !run);
   EngineState.SkipMode = run ? 0 : 1;
   Token t = run ? NextToken() : NextSkippedToken();
   if (EngineState.ErrorFlag != 0) return;
@@ -232,10 +235,14 @@ void RunLineBranch(bool run) {
   }
   EngineState.PushedToken = t;
   EngineState.SkipMode = 0;
+  watch.Ended();
 }
 
 // One block of a block If, up to its ElseIf, Else or End If, which is left in PushedToken.
 void RunBlock(bool run) {
+  // A block passed over before from here is passed over at once.
+  if (!run && RepeatPassOver(PassOver::Block)) return;
+  PassOverWatch watch(PassOver::Block, !run);
   EngineState.SkipMode = run ? 0 : 1;
   Token t = run ? NextToken() : NextSkippedToken();
   if (t == TokEndOfStatement) t = run ? NextToken() : NextSkippedToken();
@@ -274,6 +281,7 @@ void RunBlock(bool run) {
   }
   EngineState.PushedToken = t;
   EngineState.SkipMode = 0;
+  watch.Ended();
 }
 
 // TypeOf control Is typename: true when the name is the class name of the control's model.
@@ -439,6 +447,12 @@ void RunSelectCase() {
       }
       continue;
     }
+    // Passing over a case block ends as it ended before from the same place.
+    if (RepeatPassOver(PassOver::CaseBlock)) {
+      if (EngineState.PushedToken != KwCase) return;  // behind End Select
+      continue;
+    }
+    PassOverWatch watch(PassOver::CaseBlock, true);
     EngineState.SkipMode = 1;
     int depth = 1;
     for (;;) {
@@ -454,6 +468,7 @@ void RunSelectCase() {
         if (TakeWordOnLine("select")) {
           if (depth == 1) {
             EngineState.SkipMode = 0;
+            watch.Ended();
             return;
           }
           --depth;
@@ -461,6 +476,7 @@ void RunSelectCase() {
       } else if (t == KwCase && depth == 1) {
         EngineState.SkipMode = 0;
         EngineState.PushedToken = KwCase;
+        watch.Ended();
         break;
       }
       if (t != TokEndOfStatement) {

@@ -72,7 +72,11 @@ void ExecuteScript(HWND editControl, HWND owner) {
   // 6. to 8.
   s.Running = true;
   DeclareVariables();
+  // The declarations stand from the first statement on, and the text is
+  // locked: the statements may remember what they read of it.
+  RememberTokens();
   if (s.ErrorFlag == 0) RunStatements();
+  ForgetTokens();
   ReleaseVariables();
   s.Running = false;
 

@@ -38,6 +38,15 @@ BodyState LookAtState(std::int16_t ownRequest) {
 
 enum class DoForm { Bottom, TopWhile, TopUntil };
 
+// Passing over the rest of a loop ends as it ended before from the same place.
+bool PassOverRest(PassOver kind, Token opener, Token closer, const char* missingMessage) {
+  if (RepeatPassOver(kind)) return true;
+  PassOverWatch watch(kind, true);
+  if (!SkipStatements(opener, closer, missingMessage)) return false;
+  watch.Ended();
+  return true;
+}
+
 }  // namespace
 
 // While condition ... Wend: tested before each pass; the body is passed over once it is false.
@@ -74,7 +83,7 @@ void RunWhile() {
     if (EngineState.ErrorFlag != 0) return;
     go = kind == KindNumber && CurrentValue.number != 0;
   }
-  SkipStatements(KwWhile, KwWend, "While without Wend");
+  PassOverRest(PassOver::WhileRest, KwWhile, KwWend, "While without Wend");
 }
 
 // Do [While|Until cond] ... Loop [While|Until cond]: exactly one condition, at the top or the bottom.
@@ -157,7 +166,7 @@ void RunDo() {
   }
   // Leave the loop: pass over the rest of the body up to the matching Loop.
   --EngineState.DoDepth;
-  if (!SkipStatements(KwDo, KwLoop, "Do without Loop")) return;
+  if (!PassOverRest(PassOver::DoRest, KwDo, KwLoop, "Do without Loop")) return;
   if (form != DoForm::Bottom) return;
   // A bottom condition is read past by evaluating it; its value is not used.
   const Token which = NextToken();
@@ -248,7 +257,7 @@ void RunFor() {
     if (EngineState.ErrorFlag != 0) return;
     behindNext = true;
   }
-  if (!behindNext && !SkipStatements(KwFor, KwNext, "For without Next")) return;
+  if (!behindNext && !PassOverRest(PassOver::ForRest, KwFor, KwNext, "For without Next")) return;
   --EngineState.ForDepth;
 }
 
