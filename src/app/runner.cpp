@@ -317,8 +317,12 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
   RunResult result;
   const bool sample = unit.forms.empty();
   if (std::string why = OpenUnit(o, unit); !why.empty()) {
-    std::fprintf(err, "quilmark: %s\n", why.c_str());
-    result.status = RunCannotRun;
+    // Under --each --keep-going a run that cannot start (a --select that names
+    // nothing in its form) is skipped as an unreadable form is: the other runs
+    // go on and are saved, so the batch exits 1, never 2 after writing.
+    const bool skipped = o.each && o.keepGoing;
+    std::fprintf(err, "quilmark: %s%s\n", why.c_str(), skipped ? "; skipped" : "");
+    result.status = skipped ? RunScriptError : RunCannotRun;
     return result;
   }
   for (const std::string& ref : o.selects) designer::SetSelected(designer::FindByPath(Typed(ref)), true);

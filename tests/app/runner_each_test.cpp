@@ -1,5 +1,6 @@
-// One form reached under several names in one batch: through a project and
-// directly, relative and absolute, as --each takes them.
+// --each batches: one form reached under several names (through a project
+// and directly, by a way round, by a link), and a run of the batch that cannot
+// start while the others can.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,11 +22,11 @@ std::string Slurp(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class RunnerNamesTest : public QuilmarkTest {
+class RunnerEachTest : public QuilmarkTest {
  protected:
   void SetUp() override {
     QuilmarkTest::SetUp();
-    dir_ = fs::temp_directory_path() / ("quilmark-runner-names-" + std::to_string(::getpid()) + "-" +
+    dir_ = fs::temp_directory_path() / ("quilmark-runner-each-" + std::to_string(::getpid()) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "sub");
@@ -59,7 +60,7 @@ constexpr const char* kForm =
 
 // The batch locks each form for its length; a form named twice must be locked
 // once, or the second lock waits for the first, which this same run holds.
-TEST_F(RunnerNamesTest, EachLocksAFormNamedTwiceOnce) {
+TEST_F(RunnerEachTest, EachLocksAFormNamedTwiceOnce) {
   std::ofstream(dir_ / "G.FRM", std::ios::binary) << kForm;
   std::ofstream(dir_ / "P.VBP", std::ios::binary) << "Form=G.FRM\r\n";
   std::ofstream(dir_ / "s.qmk", std::ios::binary) << "Forms(0).Tag = \"done\"\r\n";
@@ -86,6 +87,38 @@ TEST_F(RunnerNamesTest, EachLocksAFormNamedTwiceOnce) {
     EXPECT_EQ(err.find("another quilmark run"), std::string::npos) << c.what << ": " << err;
     EXPECT_NE(Slurp(dir_ / "G.FRM").find("Tag             =   \"done\""), std::string::npos) << c.what;
   }
+}
+
+// With --keep-going the runs that can start go on and are saved; the one whose
+// --select names nothing in its form is skipped, and the batch exits 1: exit 2
+// says that nothing was written.
+TEST_F(RunnerEachTest, ARunThatCannotStartIsSkippedUnderKeepGoing) {
+  std::ofstream(dir_ / "G.FRM", std::ios::binary) << kForm;
+  std::string other = kForm;
+  other.replace(other.find("FormG"), 5, "FormH");
+  other.insert(other.find("End\r\n"), "   Begin TextBox Text1 \r\n   End\r\n");
+  std::ofstream(dir_ / "H.FRM", std::ios::binary) << other;
+  std::ofstream(dir_ / "s.qmk", std::ios::binary) << "Forms(0).Tag = \"done\"\r\n";
+  RunOptions o;
+  o.script = (dir_ / "s.qmk").string();
+  o.forms = {(dir_ / "H.FRM").string(), (dir_ / "G.FRM").string()};
+  o.each = true;
+  o.write = true;
+  o.selects = {"FormH!Text1"};
+  std::string err;
+
+  o.keepGoing = true;
+  EXPECT_EQ(Run(o, err), RunScriptError) << err;
+  EXPECT_NE(err.find("--select FormH!Text1: no such form or control; skipped"), std::string::npos) << err;
+  EXPECT_NE(Slurp(dir_ / "H.FRM").find("\"done\""), std::string::npos);
+  EXPECT_EQ(Slurp(dir_ / "G.FRM"), kForm);
+
+  // Without it the batch stops there and writes nothing.
+  std::ofstream(dir_ / "H.FRM", std::ios::binary | std::ios::trunc) << other;
+  o.keepGoing = false;
+  EXPECT_EQ(Run(o, err), RunCannotRun) << err;
+  EXPECT_EQ(Slurp(dir_ / "H.FRM"), other);
+  EXPECT_EQ(Slurp(dir_ / "G.FRM"), kForm);
 }
 
 }  // namespace
