@@ -631,6 +631,9 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     } else {
       problem = OpenUnit(o, unit);
     }
+    // A form named on the command line is an input even when its run is
+    // skipped: no output may replace it.
+    for (const std::string& f : unit.forms) addInput(f);
     if (!problem.empty()) {
       if (!o.each || !o.keepGoing) {
         ResetWorld();
@@ -643,7 +646,6 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     }
     for (const std::string& note : designer::LoadNotes())
       if (notesShown.insert(note).second) std::fprintf(err, "quilmark: warning: %s\n", note.c_str());
-    for (const std::string& f : unit.forms) addInput(f);
     for (ControlRef form : designer::Forms()) {
       if (!seenForms.insert(form).second) continue;
       const designer::RenderedForm r = designer::RenderForm(form);

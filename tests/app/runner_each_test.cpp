@@ -121,4 +121,22 @@ TEST_F(RunnerEachTest, ARunThatCannotStartIsSkippedUnderKeepGoing) {
   EXPECT_EQ(Slurp(dir_ / "G.FRM"), kForm);
 }
 
+// A file named as a form stays an input when --keep-going skips it as no
+// form at all: --trace may not write over it.
+TEST_F(RunnerEachTest, ASkippedInputIsNoTraceTarget) {
+  std::ofstream(dir_ / "G.FRM", std::ios::binary) << kForm;
+  std::ofstream(dir_ / "notes.qmk", std::ios::binary) << "x = 1\r\n";
+  std::ofstream(dir_ / "s.qmk", std::ios::binary) << "Forms(0).Tag = \"done\"\r\n";
+  RunOptions o;
+  o.script = (dir_ / "s.qmk").string();
+  o.forms = {(dir_ / "G.FRM").string(), (dir_ / "notes.qmk").string()};
+  o.each = true;
+  o.keepGoing = true;
+  o.trace = (dir_ / "notes.qmk").string();
+  std::string err;
+  EXPECT_EQ(Run(o, err), RunCannotRun) << err;
+  EXPECT_NE(err.find("is the input"), std::string::npos) << err;
+  EXPECT_EQ(Slurp(dir_ / "notes.qmk"), "x = 1\r\n");
+}
+
 }  // namespace
