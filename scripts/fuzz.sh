@@ -9,7 +9,10 @@
 # A failing input (crash, leak, timeout, out of memory, failed check) is kept as
 # build-fuzz/<target>-crash-* (or -leak-, -timeout-, -oom-) and the script exits 1.
 # Reproduce one with: build-fuzz/fuzz/<target> <file>; those of earlier runs are
-# moved to build-fuzz/found/ when the target runs again.
+# moved to build-fuzz/found/ when the target runs again. For the fuzzers of
+# fuzz/fuzz_support.h: QM_FUZZ_VERBOSE=1 prints what an input does (the changes,
+# the command line), QM_FUZZ_KEEP=1 keeps their folder under $TMPDIR, and
+# QM_FUZZ_TALLY=DIR counts failed checks instead of stopping at the first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
