@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Builds the fuzzers with clang (ASan, UBSan, libFuzzer) and runs each for
 # SECONDS seconds (default 60), one after the other:
-#   scripts/fuzz.sh [SECONDS] [TARGET...]       targets: numbers_fuzz forms_fuzz script_fuzz editing_fuzz
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+#   targets: numbers_fuzz forms_fuzz script_fuzz change_save_fuzz runner_fuzz editing_fuzz
 # Seeds come from examples/, fuzz/seeds/script (the scripts of the tests), the
 # project's own test data and the shared form fixtures;
 # what a run learns stays in build-fuzz/corpus/<target> for the next run.
 # A failing input (crash, leak, timeout, out of memory, failed check) is kept as
 # build-fuzz/<target>-crash-* (or -leak-, -timeout-, -oom-) and the script exits 1.
 # Reproduce one with: build-fuzz/fuzz/<target> <file>; those of earlier runs are
-# moved to build-fuzz/found/ when the target runs again.
+# moved to build-fuzz/found/ when the target runs again. For the fuzzers of
+# fuzz/fuzz_support.h: QM_FUZZ_VERBOSE=1 prints what an input does (the changes,
+# the command line), QM_FUZZ_KEEP=1 keeps their folder under $TMPDIR, and
+# QM_FUZZ_TALLY=DIR counts failed checks instead of stopping at the first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -27,7 +31,7 @@ if [ ! -f "$dir/build.ninja" ]; then
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 fi
 targets=("$@")
-[ "${#targets[@]}" -gt 0 ] || targets=(numbers_fuzz forms_fuzz script_fuzz editing_fuzz)
+[ "${#targets[@]}" -gt 0 ] || targets=(numbers_fuzz forms_fuzz script_fuzz change_save_fuzz runner_fuzz editing_fuzz)
 jobs="${JOBS:-$(nproc)}"; [ "$jobs" -gt 4 ] && jobs=4
 cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
 
@@ -46,6 +50,30 @@ seed_forms() {
   echo "$out"
 }
 
+# The change-then-save fuzzer reads FORM #QM-FRX# SIDE FILE #QM-OPS# CHANGES; each
+# form of the fixtures and the tests becomes a seed with the side file it names
+# (found beside it, ignoring case) and a few change streams.
+seed_change_save() {
+  local out="$dir/seeds/change_save_fuzz" f n=0 frx name k
+  rm -rf "$out"; mkdir -p "$out"
+  while IFS= read -r -d '' f; do
+    n=$((n + 1))
+    name=$(grep -aoiE '[A-Za-z0-9_ .-]+\.frx' "$f" | head -1 | sed -E 's/^ +//' || true)
+    frx=""
+    [ -n "$name" ] && frx=$(find "$(dirname "$f")" -maxdepth 1 -iname "$name" -type f | head -1)
+    for k in 1 2 3; do
+      {
+        cat "$f"
+        if [ -n "$frx" ]; then printf '#QM-FRX#'; cat "$frx"; fi
+        printf '#QM-OPS#'
+        head -c $((24 * k)) /dev/urandom
+      } >"$out/cs-$n-$k"
+    done
+  done < <(find tests/data tests/scripts/forms ../shared/fixtures/forms -type f -iname '*.frm' -print0 2>/dev/null || true)
+  cp fuzz/seeds/change_save/* "$out/" 2>/dev/null || true
+  echo "$out"
+}
+
 status=0
 for t in "${targets[@]}"; do
   corpus="$dir/corpus/$t"; mkdir -p "$corpus"
@@ -53,6 +81,8 @@ for t in "${targets[@]}"; do
   case "$t" in
     script_fuzz) seeds=(examples fuzz/seeds/script); opts=(-dict=fuzz/script.dict) ;;
     forms_fuzz) seeds=("$(seed_forms)"); opts=(-max_len=65536 -dict=fuzz/forms.dict) ;;
+    change_save_fuzz) seeds=("$(seed_change_save)"); opts=(-max_len=131072 -dict=fuzz/change_save.dict) ;;
+    runner_fuzz) seeds=(fuzz/seeds/runner); opts=(-max_len=64) ;;
   esac
   seed_dirs=()
   for s in "${seeds[@]}"; do [ -d "$s" ] && seed_dirs+=("$s"); done
@@ -67,8 +97,13 @@ for t in "${targets[@]}"; do
   grep -E "^(==[0-9]+==|SUMMARY|artifact_prefix|Test unit written)|ERROR|runtime error|check failed|deadly signal" "$log" | head -20 || true
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   echo "fuzz: $t ran ${execs:-?} executions"
-  if ls "$dir/$t-"crash-* "$dir/$t-"leak-* "$dir/$t-"timeout-* "$dir/$t-"oom-* >/dev/null 2>&1; then
-    echo "fuzz: $t found a failing input (log: $log):"; ls "$dir/$t-"crash-* "$dir/$t-"leak-* "$dir/$t-"timeout-* "$dir/$t-"oom-* 2>/dev/null
+  # (ls of the four patterns fails when any one matches nothing, so each is tried alone.)
+  found=()
+  for kind in crash leak timeout oom; do
+    while IFS= read -r f; do found+=("$f"); done < <(compgen -G "$dir/$t-$kind-*" || true)
+  done
+  if [ "${#found[@]}" -gt 0 ]; then
+    echo "fuzz: $t found a failing input (log: $log):"; printf '  %s\n' "${found[@]}"
     status=1
   elif [ -z "$execs" ]; then
     echo "fuzz: $t did not finish its run (log: $log)"; tail -5 "$log"; status=1

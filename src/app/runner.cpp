@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <compare>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -168,7 +169,7 @@ void WriteEvent(const Event& e, void* ctx) {
 struct FileId {
   dev_t dev = 0;
   ino_t ino = 0;
-  bool operator==(const FileId&) const = default;
+  auto operator<=>(const FileId&) const = default;
 };
 bool IdentityOf(const std::string& path, FileId& id) {
   struct stat st {};
@@ -316,8 +317,12 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
   RunResult result;
   const bool sample = unit.forms.empty();
   if (std::string why = OpenUnit(o, unit); !why.empty()) {
-    std::fprintf(err, "quilmark: %s\n", why.c_str());
-    result.status = RunCannotRun;
+    // Under --each --keep-going a run that cannot start (a --select that names
+    // nothing in its form) is skipped as an unreadable form is: the other runs
+    // go on and are saved, so the batch exits 1, never 2 after writing.
+    const bool skipped = o.each && o.keepGoing;
+    std::fprintf(err, "quilmark: %s%s\n", why.c_str(), skipped ? "; skipped" : "");
+    result.status = skipped ? RunScriptError : RunCannotRun;
     return result;
   }
   for (const std::string& ref : o.selects) designer::SetSelected(designer::FindByPath(Typed(ref)), true);
@@ -626,6 +631,9 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     } else {
       problem = OpenUnit(o, unit);
     }
+    // A form named on the command line is an input even when its run is
+    // skipped: no output may replace it.
+    for (const std::string& f : unit.forms) addInput(f);
     if (!problem.empty()) {
       if (!o.each || !o.keepGoing) {
         ResetWorld();
@@ -638,7 +646,6 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     }
     for (const std::string& note : designer::LoadNotes())
       if (notesShown.insert(note).second) std::fprintf(err, "quilmark: warning: %s\n", note.c_str());
-    for (const std::string& f : unit.forms) addInput(f);
     for (ControlRef form : designer::Forms()) {
       if (!seenForms.insert(form).second) continue;
       const designer::RenderedForm r = designer::RenderForm(form);
@@ -672,11 +679,21 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     if (std::string in = InputAt(inputs, o.trace); !in.empty())
       return refuse("--trace " + o.trace + ": is the input " + in + "; it is not replaced");
 
-  // Each form is locked for the length of the batch, in one order for every run.
-  std::sort(lockPaths.begin(), lockPaths.end());
-  lockPaths.erase(std::unique(lockPaths.begin(), lockPaths.end()), lockPaths.end());
-  std::vector<FormLock> locks;
+  // Each form is locked for the length of the batch, once however many names
+  // reach it (a second lock on it would wait for the first, held by this very
+  // run), in one order for every run: that of the files' identities.
+  std::vector<std::pair<FileId, std::string>> lockFiles;
   for (const std::string& path : lockPaths) {
+    FileId id;
+    if (!IdentityOf(path, id)) id = {};
+    lockFiles.emplace_back(id, path);
+  }
+  std::sort(lockFiles.begin(), lockFiles.end());
+  lockFiles.erase(std::unique(lockFiles.begin(), lockFiles.end(),
+                              [](const auto& a, const auto& b) { return a.first != FileId{} && a.first == b.first; }),
+                  lockFiles.end());
+  std::vector<FormLock> locks;
+  for (const auto& [id, path] : lockFiles) {
     FormLock lock;
     if (std::string problem = lock.Take(path, o.write, o.lockTimeoutSeconds, err); !problem.empty())
       return refuse(problem + (o.write ? "; nothing was written" : ""));

@@ -265,7 +265,12 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
       if (std::isnan(x)) return "not a number";
       if (std::isinf(x)) return "too large";
       if (x < 0 && (d.name == "Width" || d.name == "Height")) return "negative size";
-      if (common::EqualsAsciiNoCase(d.name, "FontSize") && (x <= 0 || x > 2160)) return "invalid font size";
+      // The size a control had when its file was read (0 where only some
+      // controls of a custom class list one) can always be put back, as Undo
+      // Script does after a script set it.
+      if (common::EqualsAsciiNoCase(d.name, "FontSize") && (x <= 0 || x > 2160) &&
+          std::none_of(c.origs.begin(), c.origs.end(), [&](const auto& o) { return o.first == prop && o.second.raw == v.raw; }))
+        return "invalid font size";
       break;
     }
     default: break;
