@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -16,10 +17,32 @@
 #include "platform/display.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
+#include "script/stmt/driver.h"
 
 namespace {
 
 std::atomic<bool> gQuit{false};
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kRunningGrace = std::chrono::milliseconds(250);
+// When the running script last polled its stop keys (0: not since the host loop last got control back).
+std::atomic<Clock::rep> gLastPoll{0};
+Clock::time_point gLastLiveSnapshot{};
+
+// Polled by the run on every statement and loop pass: the clock is read only
+// every so many polls, so a tight loop pays for a counter and a load.
+bool LiveRunHook() {
+  static unsigned polls = 0;
+  if ((++polls & 31u) == 0) {
+    const Clock::time_point now = Clock::now();
+    gLastPoll.store(now.time_since_epoch().count(), std::memory_order_relaxed);
+    if (now - gLastLiveSnapshot >= std::chrono::milliseconds(kLiveSnapshotMs)) {
+      gLastLiveSnapshot = now;
+      PublishSnapshot();
+    }
+  }
+  return gQuit.load(std::memory_order_relaxed);
+}
 
 // SIGINT and SIGTERM are taken by a thread of their own (blocked everywhere
 // else), so the quit can wake the host thread without running in a handler.
@@ -70,6 +93,18 @@ void RequestInteractiveQuit() {
 
 void ResetInteractiveQuit() { gQuit.store(false); }
 
+void InstallLiveRuns() { SetStopRequestHook(&LiveRunHook); }
+
+void RemoveLiveRuns() {
+  SetStopRequestHook(nullptr);
+  gLastPoll.store(0);
+}
+
+bool ScriptRunning() {
+  const Clock::rep last = gLastPoll.load(std::memory_order_relaxed);
+  return last != 0 && Clock::now() - Clock::time_point(Clock::duration(last)) < kRunningGrace;
+}
+
 void RunHostLoop() {
   for (;;) {
     // A quit that came while a message was being handled (or whose wake a
@@ -82,6 +117,8 @@ void RunHostLoop() {
     }
     TranslateMessage(&msg);
     DispatchMessage(&msg);
+    // Runs happen inside a dispatch: back here, none goes on.
+    gLastPoll.store(0, std::memory_order_relaxed);
   }
 }
 
@@ -95,6 +132,7 @@ int RunInteractive(const InteractiveOptions& options, std::FILE* out, std::FILE*
 
   SignalWatcher signals;  // before the server's thread, which inherits the mask
   PageServer server;
+  server.SetRunningProbe(&ScriptRunning);
   std::string why;
   if (!server.Start(options.port, &RequestInteractiveQuit, &why)) {
     std::fprintf(err, "quilmark: %s\n", why.c_str());
@@ -112,7 +150,9 @@ int RunInteractive(const InteractiveOptions& options, std::FILE* out, std::FILE*
     status = 2;
   } else {
     (void)VBINITCC(0, FALSE);
+    InstallLiveRuns();
     RunHostLoop();
+    RemoveLiveRuns();
     // The unload's save prompt is answered on the page, which is still served.
     ResetInteractiveQuit();
     VBTERMCC();

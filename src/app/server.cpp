@@ -36,6 +36,10 @@ constexpr auto kHttpTimeout = std::chrono::seconds(30);
 constexpr std::size_t kRequestBodyLimit = 16 * 1024;
 constexpr std::size_t kMessageLimit = 64 * 1024;
 constexpr const char* kCookieName = "qm_token";
+// Input events the host may have waiting before the sockets stop being read:
+// a flood from the page then waits in the peer's buffers, not in our memory.
+constexpr std::size_t kInputBacklog = 4096;
+constexpr auto kBacklogRetry = std::chrono::milliseconds(5);
 
 std::string_view View(beast::string_view s) { return {s.data(), s.size()}; }
 
@@ -114,6 +118,8 @@ struct PageServer::Impl {
   std::string token;
   int port = 0;
   QuitHandler onQuit;
+  RunningProbe runningProbe;
+  bool running_ = false;  // what the pages were last told about a run
   std::vector<std::weak_ptr<WsSession>> sockets;
   std::uint64_t lastSerial = 0;
   std::string lastJson;     // the last snapshot sent, for new pages
@@ -123,6 +129,7 @@ struct PageServer::Impl {
   void Accept();
   void Tick();
   void Broadcast(const std::string& json);
+  std::string StatusJson() const { return running_ ? R"({"type":"status","running":true})" : R"({"type":"status","running":false})"; }
   void Add(const std::shared_ptr<WsSession>& s) { sockets.push_back(s); }
   void OnPageMessage(std::string_view text);
 
@@ -133,19 +140,27 @@ struct PageServer::Impl {
 
 class WsSession : public std::enable_shared_from_this<WsSession> {
  public:
-  WsSession(tcp::socket&& socket, PageServer::Impl* server) : ws_(std::move(socket)), server_(server) {}
+  WsSession(tcp::socket&& socket, PageServer::Impl* server)
+      : ws_(std::move(socket)), server_(server), retry_(ws_.get_executor()) {}
 
   void Run(Request req) {
     beast::get_lowest_layer(ws_).expires_never();
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     ws_.read_message_max(kMessageLimit);
+    ws_.auto_fragment(false);  // a tree goes out as one frame
+    // Every key is a small message the page waits to see drawn: none may sit
+    // waiting for an acknowledgement to fill a segment.
+    ErrorCode ignored;
+    beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
     ws_.async_accept(req, [self = shared_from_this()](ErrorCode ec) { self->OnAccept(ec); });
   }
 
   void Send(std::string text) {
     if (writing_) {
-      // Only the newest tree matters: an older one still waiting is dropped.
-      pending_ = std::move(text);
+      // Only the newest tree and the newest status matter: an older one still
+      // waiting is dropped.
+      if (text.rfind(R"({"type":"status")", 0) == 0) pendingStatus_ = std::move(text);
+      else pending_ = std::move(text);
       return;
     }
     outgoing_ = std::move(text);
@@ -157,6 +172,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
 
   void Close() {
     ErrorCode ec;
+    retry_.cancel();
     beast::get_lowest_layer(ws_).socket().close(ec);
   }
 
@@ -165,15 +181,29 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     if (ec) return;
     server_->Add(shared_from_this());
     if (!server_->lastJson.empty()) Send(server_->lastJson);
+    Send(server_->StatusJson());
     Read();
   }
 
   void Read() {
+    if (PendingInputCount() > kInputBacklog) {
+      // The host is behind: read on once it has caught up.
+      retry_.expires_after(kBacklogRetry);
+      retry_.async_wait([self = shared_from_this()](ErrorCode ec) {
+        if (!ec) self->Read();
+      });
+      return;
+    }
     ws_.async_read(buffer_, [self = shared_from_this()](ErrorCode ec, std::size_t) { self->OnRead(ec); });
   }
 
   void OnRead(ErrorCode ec) {
     if (ec) return;
+    if (!ws_.got_text()) {
+      // The page speaks JSON text only; anything else is not our page.
+      ws_.async_close(websocket::close_code::unknown_data, [self = shared_from_this()](ErrorCode) {});
+      return;
+    }
     const std::string text = beast::buffers_to_string(buffer_.data());
     buffer_.consume(buffer_.size());
     server_->OnPageMessage(text);
@@ -183,10 +213,11 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   void OnWrite(ErrorCode ec) {
     writing_ = false;
     if (ec) return;
-    if (pending_) {
-      std::string next = std::move(*pending_);
-      pending_.reset();
-      Send(std::move(next));
+    std::optional<std::string>& next = pendingStatus_ ? pendingStatus_ : pending_;
+    if (next) {
+      std::string text = std::move(*next);
+      next.reset();
+      Send(std::move(text));
     }
   }
 
@@ -195,7 +226,9 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   beast::flat_buffer buffer_;
   std::string outgoing_;
   std::optional<std::string> pending_;
+  std::optional<std::string> pendingStatus_;
   bool writing_ = false;
+  asio::steady_timer retry_;
 };
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
@@ -274,6 +307,11 @@ void PageServer::Impl::Tick() {
       lastJson = std::move(json);
       Broadcast(lastJson);
     }
+  }
+  const bool nowRunning = runningProbe && runningProbe();
+  if (nowRunning != running_) {
+    running_ = nowRunning;
+    Broadcast(StatusJson());
   }
   timer.expires_after(kSnapshotPeriod);
   timer.async_wait([this](ErrorCode ec) {
@@ -415,6 +453,8 @@ void PageServer::Stop() {
   s.ioc.stop();
   if (s.thread.joinable()) s.thread.join();
 }
+
+void PageServer::SetRunningProbe(RunningProbe probe) { impl_->runningProbe = std::move(probe); }
 
 int PageServer::Port() const { return impl_->port; }
 

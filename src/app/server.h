@@ -11,6 +11,9 @@
 class PageServer {
  public:
   using QuitHandler = std::function<void()>;
+  // Asked on the server's thread about every snapshot period: true while a
+  // script runs, so the page can say so.
+  using RunningProbe = std::function<bool()>;
 
   PageServer();
   ~PageServer();
@@ -21,6 +24,8 @@ class PageServer {
   // runs on the server's thread when the page asks to quit. False with a reason
   // when the port cannot be had or no token can be drawn.
   bool Start(int port, QuitHandler onQuit, std::string* error);
+  // Before Start: how the server learns that a run goes on (none: never).
+  void SetRunningProbe(RunningProbe probe);
   // Closes every connection and joins the server's thread (idempotent).
   void Stop();
 

@@ -9,6 +9,7 @@ constexpr const char kPage[] = R"QMPAGE(<!doctype html>
 body{margin:0;background:#3a6ea5;font:12px sans-serif;user-select:none}
 #bar{height:24px;background:#222;color:#ddd;display:flex;align-items:center;gap:12px;padding:0 8px}
 #bar button{font:12px sans-serif}
+#state.running{color:#ff0;font-weight:bold}
 #screen{position:relative;width:1024px;height:768px;background:#008080;overflow:hidden;outline:none}
 .win{position:absolute;box-sizing:border-box;background:#c0c0c0;border:1px solid #000}
 .cap{position:absolute;left:0;right:0;height:18px;background:#808080;color:#fff;font-weight:bold;line-height:18px;padding-left:4px;overflow:hidden;white-space:nowrap;cursor:move}
@@ -18,13 +19,15 @@ body{margin:0;background:#3a6ea5;font:12px sans-serif;user-select:none}
 .menubar span{padding:1px 8px;line-height:16px;cursor:default}
 .menubar span.open{background:#000080;color:#fff}
 .popup{position:absolute;background:#fff;border:1px solid #000;box-shadow:2px 2px 0 #000;z-index:100000;min-width:140px;padding:2px 0}
-.popup div{padding:1px 20px;white-space:pre;cursor:default}
-.popup div:hover{background:#000080;color:#fff}
-.popup div.gray{color:#888}
-.popup div.gray:hover{background:#fff;color:#888}
+.popup .item{display:flex;padding:1px 8px 1px 20px;white-space:pre;cursor:default}
+.popup .item .key{margin-left:auto;padding-left:24px}
+.popup .item:hover,.popup .item.hot{background:#000080;color:#fff}
+.popup .item.gray{color:#888}
+.popup .item.gray:hover,.popup .item.gray.hot{background:#000080;color:#888}
 .popup hr{margin:3px 0;border:0;border-top:1px solid #888}
 .client{position:absolute;overflow:hidden}
-.child{position:absolute;box-sizing:border-box;overflow:hidden;white-space:pre}
+.child{position:absolute;box-sizing:border-box;overflow:hidden;white-space:pre;font:11px Arial,"Liberation Sans",Helvetica,sans-serif}
+.fit{display:inline-block;transform-origin:0 50%}
 .button{background:#c0c0c0;border:2px outset #eee;text-align:center;display:flex;align-items:center;justify-content:center}
 .button.default{border:2px solid #000}
 .check{display:flex;align-items:center}
@@ -62,13 +65,16 @@ const params=new URLSearchParams(location.search);
 const token=params.get("token");
 if(token)history.replaceState(null,"",location.pathname);  // the cookie keeps the page in
 const screenEl=document.getElementById("screen"),stateEl=document.getElementById("state");
-let ws=null,snap=null,popup=null,drag=null;
+let ws=null,snap=null,popup=null,drag=null,fitLater=[];
 function send(o){if(ws&&ws.readyState===1)ws.send(JSON.stringify(o));}
 function connect(){
   ws=new WebSocket((location.protocol==="https:"?"wss://":"ws://")+location.host+"/ws"+(token?"?token="+encodeURIComponent(token):""));
   ws.onopen=()=>{stateEl.textContent="connected";};
-  ws.onclose=()=>{stateEl.textContent="disconnected (reload to reconnect)";};
-  ws.onmessage=(m)=>{const d=JSON.parse(m.data);if(d.type==="snapshot"){snap=d;if(!drag)render();}};
+  ws.onclose=()=>{stateEl.textContent="disconnected (reload to reconnect)";stateEl.className="";};
+  ws.onmessage=(m)=>{const d=JSON.parse(m.data);
+    if(d.type==="snapshot"){snap=d;if(!drag)render();}
+    else if(d.type==="status"){stateEl.textContent=d.running?"Running \u2014 hold Ctrl+Shift to stop":"connected";
+      stateEl.className=d.running?"running":"";}};
 }
 document.getElementById("quit").onclick=()=>send({type:"quit"});
 function has(s,b){return (s&b)===b;}
@@ -82,8 +88,30 @@ function insets(w,top){
   return r;
 }
 function el(tag,cls,parent){const e=document.createElement(tag);if(cls)e.className=cls;if(parent)parent.appendChild(e);return e;}
+// A text wider than its box (the page's fonts are not the desktop's) is
+// narrowed to fit, never cut.
+function fitText(e){
+  if(!e.isConnected||e.clientWidth<=0||e.scrollWidth<=e.clientWidth+1)return;
+  const inner=document.createElement("span");inner.className="fit";
+  while(e.firstChild)inner.appendChild(e.firstChild);
+  e.appendChild(inner);
+  const r=e.clientWidth/inner.offsetWidth;
+  if(r<1){inner.style.transform="scaleX("+r.toFixed(3)+")";}
+}
 function place(e,l,t,w,h){e.style.left=l+"px";e.style.top=t+"px";e.style.width=Math.max(0,w)+"px";e.style.height=Math.max(0,h)+"px";}
 function label(t){return t.replace(/&(.)/g,"$1");}
+// A text with its mnemonic letter underlined ("&&" is a plain ampersand).
+function labelInto(e,t){
+  e.textContent="";
+  for(let i=0;i<t.length;i++){
+    if(t[i]==="&"&&i+1<t.length){
+      i++;
+      if(t[i]==="&"){e.appendChild(document.createTextNode("&"));continue;}
+      const u=el("u",null,e);u.textContent=t[i];continue;
+    }
+    e.appendChild(document.createTextNode(t[i]));
+  }
+}
 // Mouse events with client coordinates of the window under the pointer.
 function mouseTarget(e,hwnd,originOf){
   const act=(ev,a)=>e.addEventListener(ev,(x)=>{
@@ -97,23 +125,35 @@ function mouseTarget(e,hwnd,originOf){
   e.addEventListener("mousemove",(x)=>{if(x.buttons&1){const o=originOf();const b=screenEl.getBoundingClientRect();
     send({type:"mouse",action:"move",hwnd:hwnd,x:Math.round(x.clientX-b.left-o.x),y:Math.round(x.clientY-b.top-o.y)});}});
 }
-function closePopup(){if(popup){popup.remove();popup=null;}document.querySelectorAll(".menubar span.open").forEach(s=>s.classList.remove("open"));}
-function openPopup(w,i,span){
-  closePopup();
-  const item=w.menu[i];
-  send({type:"menuOpen",hwnd:w.hwnd,position:i});
-  span.classList.add("open");
-  popup=el("div","popup",screenEl);
-  const b=span.getBoundingClientRect(),s=screenEl.getBoundingClientRect();
-  popup.style.left=(b.left-s.left)+"px";popup.style.top=(b.bottom-s.top)+"px";
-  for(const c of item.children){
+let popupAt=null;  // {hwnd,position}: the open popup, drawn again from every newer snapshot
+function closePopup(){if(popup){popup.remove();popup=null;}popupAt=null;
+  document.querySelectorAll(".menubar span.open").forEach(s=>s.classList.remove("open"));}
+function findTop(hwnd){return snap?snap.windows.find(w=>w.hwnd===hwnd):null;}
+// The popup shows the states its owner set on WM_INITMENUPOPUP: it is drawn
+// again whenever a snapshot newer than the one it was opened on arrives.
+function fillPopup(){
+  if(!popupAt||!popup)return;
+  const w=findTop(popupAt.hwnd);if(!w||!w.menu[popupAt.position]){closePopup();return;}
+  popup.textContent="";
+  for(const c of w.menu[popupAt.position].children){
     if(c.separator){el("hr",null,popup);continue;}
-    const d=el("div",c.grayed?"gray":"",popup);
+    const d=el("div","item"+(c.grayed?" gray":""),popup);
     const parts=c.text.split("\t");
-    d.textContent=(c.checked?"\u2713 ":"")+label(parts[0])+(parts[1]?"      "+parts[1]:"");
+    const t=el("span","text",d);labelInto(t,(c.checked?"\u2713 ":"")+parts[0]);
+    if(parts[1]){const k=el("span","key",d);k.textContent=parts[1];}
     d.onmousedown=(x)=>{x.stopPropagation();x.preventDefault();if(c.grayed||c.children.length)return;
       closePopup();send({type:"menuChoose",hwnd:w.hwnd,id:c.id});screenEl.focus();};
   }
+}
+function openPopup(w,i,span){
+  closePopup();
+  send({type:"menuOpen",hwnd:w.hwnd,position:i});
+  span.classList.add("open");
+  popup=el("div","popup",screenEl);
+  popupAt={hwnd:w.hwnd,position:i};
+  const b=span.getBoundingClientRect(),s=screenEl.getBoundingClientRect();
+  popup.style.left=(b.left-s.left)+"px";popup.style.top=(b.bottom-s.top)+"px";
+  fillPopup();
 }
 screenEl.addEventListener("mousedown",()=>closePopup());
 function offsetToLineCol(lines,off){
@@ -160,12 +200,13 @@ function drawChild(w,parent,originX,originY){
       e=el("div","child check",parent);const radio=kind===4||kind===9;
       e.textContent=(radio?"\u25CB ":"\u2610 ")+label(w.text);}
     else{e=el("div","child button"+(kind===1?" default":""),parent);e.textContent=label(w.text);}
-  } else if(cls==="static"){e=el("div","child",parent);e.textContent=label(w.text);
+  } else if(cls==="static"){e=el("div","child static",parent);labelInto(e,w.text);
     if((w.style&3)===1)e.style.textAlign="center";else if((w.style&3)===2)e.style.textAlign="right";}
   else {e=el("div","child",parent);e.style.border="1px solid #000";e.textContent=w.text;}
   if(!w.enabled)e.classList.add("disabled");
   if(w.focused&&cls!=="edit")e.classList.add("focused");
   place(e,w.rect[0]-originX,w.rect[1]-originY,w.rect[2]-w.rect[0],w.rect[3]-w.rect[1]);
+  if(cls!=="edit")fitLater.push(e);
   const ins=insets(w,false);
   mouseTarget(e,w.hwnd,()=>({x:w.rect[0]+ins.l,y:w.rect[1]+ins.t}));
   for(const c of w.children)drawChild(c,parent,originX,originY);
@@ -185,7 +226,7 @@ function drawDecorations(w,client){
       place(e,r[0],r[1],Math.max(1,Math.hypot(dx,dy)),0);
       e.style.transform="rotate("+Math.atan2(dy,dx)+"rad)";
     } else {
-      e=el("div","ctl "+(d.visible?st:"icon"),client);
+      e=el("div","ctl "+(d.visible?st:"icon"),client);e.dataset.name=d.name;
       place(e,r[0],r[1],r[2]-r[0],r[3]-r[1]);
       if(!d.visible)e.textContent=d.kind;
       else if(st==="frm"){const t=el("span",null,e);t.textContent=label(d.caption);}
@@ -212,7 +253,7 @@ function drawDecorations(w,client){
 function drawTop(w,z,active){
   if(!w.visible)return;
   const e=el("div","win"+(active?" active":""),screenEl);
-  e.style.zIndex=z;
+  e.style.zIndex=z;e.dataset.hwnd=w.hwnd;e.dataset.class=w.class;
   const r=w.rect;let width=r[2]-r[0],height=r[3]-r[1];
   if(w.minimized){width=160;height=20;}
   place(e,r[0],r[1],width,height);
@@ -229,7 +270,7 @@ function drawTop(w,z,active){
   if(w.minimized)return;
   if(w.menu.length){
     const bar=el("div","menubar",e);bar.style.top=Math.max(0,y)+"px";
-    w.menu.forEach((m,i)=>{const s=el("span",m.grayed?"disabled":"",bar);s.textContent=label(m.text);
+    w.menu.forEach((m,i)=>{const s=el("span",m.grayed?"disabled":"",bar);labelInto(s,m.text);
       s.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();screenEl.focus();
         if(m.children.length)openPopup(w,i,s);else if(!m.grayed)send({type:"menuChoose",hwnd:w.hwnd,id:m.id});};});
   }
@@ -247,9 +288,15 @@ function render(){
   const keep=popup;if(keep)keep.remove();
   screenEl.querySelectorAll(".win").forEach(x=>x.remove());
   const n=snap.windows.length;
+  fitLater=[];
   snap.windows.forEach((w,i)=>drawTop(w,n-i,i===0));
-  if(keep)screenEl.appendChild(keep);
+  for(const e of fitLater)fitText(e);
+  if(keep){screenEl.appendChild(keep);fillPopup();}
 }
+// What the browser tests read: the last snapshot and the editor's text.
+window.qm={snapshot:()=>snap,
+  editText:()=>{const f=(ws)=>{for(const w of ws){if(w.class.toLowerCase()==="edit"&&(w.style&4))return w.text;
+    const c=f(w.children);if(c!==null)return c;}return null;};return snap?f(snap.windows)||"":"";}};
 document.addEventListener("mousemove",(ev)=>{if(!drag)return;
   drag.e.style.left=(drag.x+ev.clientX-drag.sx)+"px";drag.e.style.top=(drag.y+ev.clientY-drag.sy)+"px";});
 document.addEventListener("mouseup",(ev)=>{if(!drag)return;const d=drag;drag=null;

@@ -90,6 +90,9 @@ void AttachFrontEnd();
 void DetachFrontEnd();
 // Thread-safe: queues an input event and updates the async key state.
 void PostInputEvent(const InputEvent& event);
+// Thread-safe: how many input events wait for the host thread (a front end
+// stops reading its peer while too many do, so a flood cannot grow the queue).
+std::size_t PendingInputCount();
 // Thread-safe: the last snapshot the host thread published.
 std::shared_ptr<const DisplaySnapshot> LatestSnapshot();
 // Host thread: publish a snapshot now (GetMessage does it before it waits).

@@ -520,6 +520,12 @@ void DetachFrontEnd() {
   d.wake.notify_all();
 }
 
+std::size_t PendingInputCount() {
+  Shared& d = Door();
+  std::lock_guard<std::mutex> lock(d.mutex);
+  return d.input.size();
+}
+
 void PostInputEvent(const InputEvent& event) {
   Shared& d = Door();
   bool repeated = false;

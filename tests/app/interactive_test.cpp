@@ -107,9 +107,11 @@ struct WebSocket {
   std::unique_ptr<Client> client;
   int status = 0;
 
-  bool SendText(const std::string& text) {
+  bool SendText(const std::string& text) { return SendFrame(0x1, text); }
+
+  bool SendFrame(unsigned opcode, const std::string& text) {
     std::string frame;
-    frame.push_back(static_cast<char>(0x81));
+    frame.push_back(static_cast<char>(0x80 | opcode));
     const unsigned char mask[4] = {0x12, 0x34, 0x56, 0x78};
     if (text.size() < 126) {
       frame.push_back(static_cast<char>(0x80 | text.size()));
@@ -123,8 +125,11 @@ struct WebSocket {
     return client->Send(frame);
   }
 
-  // The next text message; nothing when the connection ends or stays silent.
+  // The next text message, its fragments joined; nothing when the connection
+  // ends or stays silent.
   std::optional<std::string> ReadText() {
+    std::string message;
+    bool inText = false;
     for (;;) {
       auto head = client->Read(2);
       if (!head) return std::nullopt;
@@ -144,8 +149,13 @@ struct WebSocket {
       auto payload = client->Read(static_cast<std::size_t>(len));
       if (!payload) return std::nullopt;
       const unsigned op = b0 & 0x0Fu;
-      if (op == 0x1) return payload;
+      const bool fin = (b0 & 0x80u) != 0;
       if (op == 0x8) return std::nullopt;
+      if (op == 0x1 || (op == 0x0 && inText)) {
+        message += *payload;
+        inText = !fin;
+        if (fin) return message;
+      }
     }
   }
 };
@@ -175,8 +185,10 @@ class InteractiveTest : public QuilmarkTest {
     ASSERT_NE(LibMain(1, 0, 0, ""), 0);
     (void)VBINITCC(0, FALSE);
     std::string why;
+    server_.SetRunningProbe(&ScriptRunning);
     ASSERT_TRUE(server_.Start(0, &RequestInteractiveQuit, &why)) << why;
     AttachFrontEnd();
+    InstallLiveRuns();
     host_ = std::async(std::launch::async, [] { RunHostLoop(); });
     port_ = server_.Port();
     token_ = server_.Token();
@@ -184,6 +196,7 @@ class InteractiveTest : public QuilmarkTest {
   void TearDown() override {
     RequestInteractiveQuit();
     if (host_.valid()) host_.wait();
+    RemoveLiveRuns();
     DetachFrontEnd();
     server_.Stop();
     VBTERMCC();
@@ -294,6 +307,47 @@ TEST_F(InteractiveTest, QuitFromThePageEndsTheHostLoop) {
   ASSERT_TRUE(ws.SendText(R"({"type":"quit"})"));
   // Bounded so that a fault fails instead of hanging; no assertion on time.
   ASSERT_EQ(host_.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+}
+
+TEST_F(InteractiveTest, ARunShowsItselfLiveAndQuitStopsIt) {
+  WebSocket ws = OpenWebSocket(port_, "/ws?token=" + token_, "http://" + Here());
+  ASSERT_EQ(ws.status, 101);
+  ASSERT_TRUE(SnapshotWith(ws, "Quilmark - (Untitled)").has_value());
+  // A loop that never ends by itself, typed and started as a person does.
+  const std::string lines[] = {"Dim i As Variant", "Do While i >= 0", "i = i + 1",
+                               "If i Mod 500 = 0 Then Form1.Caption = \\\"Pass \\\" & i / 500", "Loop"};  // quotes escaped for JSON
+  for (const std::string& line : lines) {
+    ASSERT_TRUE(ws.SendText(R"({"type":"char","text":")" + line + R"("})"));
+    ASSERT_TRUE(ws.SendText(R"({"type":"key","down":true,"vk":13})"));
+    ASSERT_TRUE(ws.SendText(R"({"type":"key","down":false,"vk":13})"));
+  }
+  ASSERT_TRUE(ws.SendText(R"({"type":"key","down":true,"vk":116})"));
+  ASSERT_TRUE(ws.SendText(R"({"type":"key","down":false,"vk":116})"));
+  // The page is told a run goes on, and sees the form change while it does.
+  EXPECT_TRUE(SnapshotWith(ws, R"("running":true)").has_value());
+  auto first = SnapshotWith(ws, "\"text\":\"Pass ");
+  ASSERT_TRUE(first.has_value());
+  auto later = SnapshotWith(ws, "\"text\":\"Pass ");
+  ASSERT_TRUE(later.has_value());
+  EXPECT_NE(*first, *later);
+  // Quit stops the run, and the host loop ends.
+  ASSERT_TRUE(ws.SendText(R"({"type":"quit"})"));
+  ASSERT_EQ(host_.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_FALSE(ScriptRunning());
+}
+
+TEST_F(InteractiveTest, OnlyTextFramesAreTaken) {
+  WebSocket ws = OpenWebSocket(port_, "/ws?token=" + token_, "http://" + Here());
+  ASSERT_EQ(ws.status, 101);
+  ASSERT_TRUE(SnapshotWith(ws, "Quilmark - (Untitled)").has_value());
+  ASSERT_TRUE(ws.SendFrame(0x2, R"({"type":"char","text":"binary"})"));
+  // The server closes the connection: reading ends without the text typed.
+  EXPECT_FALSE(SnapshotWith(ws, "binary").has_value());
+  WebSocket again = OpenWebSocket(port_, "/ws?token=" + token_, "http://" + Here());
+  ASSERT_EQ(again.status, 101);
+  auto snap = SnapshotWith(again, "Quilmark - (Untitled)");
+  ASSERT_TRUE(snap.has_value());
+  EXPECT_EQ(snap->find("binary"), std::string::npos);
 }
 
 TEST(PageProtocol, TextsFromThePageBecomeWindows1252) {
