@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "app/designer_window.h"
 #include "app/server.h"
 #include "designer/designer.h"
 #include "editor/editor.h"
@@ -144,6 +145,8 @@ int RunInteractive(const InteractiveOptions& options, std::FILE* out, std::FILE*
   std::fflush(out);
 
   RegisterResources();
+  // The designer's window first, so the editor made after it has the keyboard.
+  (void)CreateDesignerWindow(&RequestInteractiveQuit);
   int status = 0;
   if (LibMain(1, 0, 0, "") == 0 || EditorWindow == 0 || EditControl == 0) {
     std::fprintf(err, "quilmark: the editor could not be started\n");
@@ -151,13 +154,18 @@ int RunInteractive(const InteractiveOptions& options, std::FILE* out, std::FILE*
   } else {
     (void)VBINITCC(0, FALSE);
     InstallLiveRuns();
-    RunHostLoop();
+    for (;;) {
+      RunHostLoop();
+      // The prompts are answered on the page, which is still served; Cancel
+      // on a changed form goes back to work.
+      ResetInteractiveQuit();
+      if (ConfirmLeavingForms(DesignerWindow())) break;
+    }
     RemoveLiveRuns();
-    // The unload's save prompt is answered on the page, which is still served.
-    ResetInteractiveQuit();
     VBTERMCC();
     PublishSnapshot();
   }
+  DestroyDesignerWindow();
   DetachFrontEnd();
   server.Stop();
   return status;
