@@ -1,6 +1,8 @@
 #include "app/designer_window.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "designer/designer.h"
@@ -15,7 +17,11 @@ constexpr char kProjectFilter[] =
 // The strip across the top of the desktop: a caption and a menu bar.
 constexpr int kLeft = 0, kTop = 0, kWidth = 640, kHeight = 38;
 
+constexpr const char* kFormClass = "ThunderForm";
+constexpr std::size_t kMostFormsListed = 64;
+
 HWND gWindow = 0;
+std::vector<HWND> gListed;  // the forms' windows, as the Window menu lists them
 void (*gOnExit)() = nullptr;
 bool gRegistered = false;
 char gPath[260] = "";
@@ -75,6 +81,43 @@ void SetRunning(bool running) {
   UpdateCaption();
 }
 
+// The forms' windows, hidden ones too (a closed form stays open), by caption.
+std::vector<HWND> FormWindows() {
+  std::vector<std::pair<std::string, HWND>> found;
+  for (HWND h = GetWindow(gWindow, GW_HWNDFIRST); h != 0; h = GetWindow(h, GW_HWNDNEXT)) {
+    if (GetClassNameString(h) == kFormClass) found.emplace_back(GetWindowTextString(h), h);
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<HWND> out;
+  for (const auto& f : found) out.push_back(f.second);
+  if (out.size() > kMostFormsListed) out.resize(kMostFormsListed);
+  return out;
+}
+
+// The Window popup is made again each time the menu is entered, so it lists
+// the forms open now.
+void RebuildWindowMenu() {
+  if (gWindow == 0) return;
+  const HMENU bar = GetMenu(gWindow);
+  if (bar == 0) return;
+  gListed = FormWindows();
+  const HMENU popup = CreatePopupMenu();
+  for (std::size_t i = 0; i < gListed.size(); ++i) {
+    const std::string text = "&" + std::to_string((i + 1) % 10) + " " + GetWindowTextString(gListed[i]);
+    AppendMenu(popup, MF_STRING | (IsWindowVisible(gListed[i]) ? MF_CHECKED : 0), DesignerCmdFirstForm + static_cast<UINT>(i),
+               text.c_str());
+  }
+  if (gListed.empty()) AppendMenu(popup, MF_STRING | MF_GRAYED, DesignerCmdFirstForm, "(no forms)");
+  ModifyMenu(bar, DesignerWindowMenuPosition, MF_BYPOSITION | MF_POPUP, static_cast<UINT>(popup), "&Window");
+}
+
+void ShowListedForm(UINT command) {
+  const std::size_t i = command - DesignerCmdFirstForm;
+  if (i >= gListed.size() || !IsWindow(gListed[i])) return;
+  ShowWindow(gListed[i], SW_SHOWNORMAL);
+  BringWindowToTop(gListed[i]);
+}
+
 void InitPopup(HMENU popup) {
   const bool forms = designer::FormCount() > 0;
   const bool changed = !designer::ChangedForms().empty();
@@ -89,6 +132,9 @@ void InitPopup(HMENU popup) {
 
 LRESULT DesignerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_INITMENU:
+      RebuildWindowMenu();
+      return 0;
     case WM_INITMENUPOPUP:
       InitPopup(static_cast<HMENU>(wParam));
       return 0;
@@ -116,6 +162,8 @@ LRESULT DesignerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
           if (gOnExit != nullptr) gOnExit();
           break;
         default:
+          if (LOWORD(wParam) >= DesignerCmdFirstForm && LOWORD(wParam) < DesignerCmdFirstForm + kMostFormsListed)
+            ShowListedForm(LOWORD(wParam));
           break;
       }
       return 0;
@@ -145,6 +193,7 @@ HMENU BuildMenu() {
   AppendMenu(run, MF_STRING, DesignerCmdEnd, "&End");
   AppendMenu(bar, MF_POPUP, static_cast<UINT>(file), "&File");
   AppendMenu(bar, MF_POPUP, static_cast<UINT>(run), "&Run");
+  AppendMenu(bar, MF_POPUP, static_cast<UINT>(CreatePopupMenu()), "&Window");
   return bar;
 }
 
@@ -167,6 +216,7 @@ HWND CreateDesignerWindow(void (*onExit)()) {
   gWindow = CreateWindow(DesignerClassName, DesignerCaption().c_str(),
                          WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE, kLeft, kTop, kWidth,
                          kHeight, 0, BuildMenu(), 0, nullptr);
+  RebuildWindowMenu();
   return gWindow;
 }
 

@@ -17,6 +17,9 @@ inline constexpr UINT DesignerCmdClose = 2004;
 inline constexpr UINT DesignerCmdExit = 2005;
 inline constexpr UINT DesignerCmdStart = 2011;
 inline constexpr UINT DesignerCmdEnd = 2012;
+// Window: one item per open form, in order of their captions.
+inline constexpr UINT DesignerCmdFirstForm = 2100;
+inline constexpr int DesignerWindowMenuPosition = 2;
 
 // Host thread: registers the class and makes the window (once); `onExit` runs
 // when the user chooses Exit or closes the window. Returns the window, 0 when

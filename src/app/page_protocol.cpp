@@ -236,6 +236,21 @@ bool ParseInput(const Json& j, const std::string& type, std::vector<InputEvent>*
     events->push_back(e);
     return true;
   }
+  if (type == "sysCommand") {
+    // The caption's buttons and the control menu, by name.
+    e.kind = InputKind::SysCommand;
+    auto command = j.find("command");
+    if (!WindowField(j, &e.hwnd) || command == j.end() || !command->is_string()) return false;
+    const std::string& c = command->get_ref<const std::string&>();
+    if (c == "minimize") e.sysCommand = SC_MINIMIZE;
+    else if (c == "maximize") e.sysCommand = SC_MAXIMIZE;
+    else if (c == "restore") e.sysCommand = SC_RESTORE;
+    else if (c == "close") e.sysCommand = SC_CLOSE;
+    else if (c == "activate") e.sysCommand = 0;  // a click on the caption or the frame
+    else return false;
+    events->push_back(e);
+    return true;
+  }
   if (type == "close") {
     e.kind = InputKind::Close;
     if (!WindowField(j, &e.hwnd)) return false;

@@ -14,7 +14,28 @@ body{margin:0;background:#3a6ea5;font:12px sans-serif;user-select:none}
 .win{position:absolute;box-sizing:border-box;background:#c0c0c0;border:1px solid #000}
 .cap{position:absolute;left:0;right:0;height:18px;background:#808080;color:#fff;font-weight:bold;line-height:18px;padding-left:4px;overflow:hidden;white-space:nowrap;cursor:move}
 .win.active>.cap{background:#000080}
-.cap .x{position:absolute;right:2px;top:2px;width:14px;height:14px;line-height:12px;text-align:center;background:#c0c0c0;color:#000;border:1px solid #000;cursor:default}
+.cap .title{position:absolute;left:20px;right:40px;text-align:center;overflow:hidden}
+.sysbox{position:absolute;left:0;top:0;width:18px;height:18px;box-sizing:border-box;background:#c0c0c0;border-right:1px solid #000;cursor:default}
+.sysbox::after{content:"";position:absolute;left:3px;top:7px;width:11px;height:2px;background:#fff;border:1px solid #000;box-shadow:1px 1px 0 #808080}
+.capbtn{position:absolute;top:0;width:18px;height:18px;box-sizing:border-box;background:#c0c0c0;border:1px solid #000;
+  box-shadow:inset -1px -1px 0 #808080,inset 1px 1px 0 #fff;cursor:default}
+.capbtn.max,.capbtn.restore{right:0}.capbtn.min{right:18px}
+.win:not(:has(.capbtn.max)):not(:has(.capbtn.restore)) .capbtn.min{right:0}
+.capbtn::after{content:"";position:absolute;left:4px;border-left:4px solid transparent;border-right:4px solid transparent}
+.capbtn.min::after{top:6px;border-top:4px solid #000}
+.capbtn.max::after{top:6px;border-bottom:4px solid #000}
+.capbtn.restore::after{top:2px;border-bottom:4px solid #000}
+.capbtn.restore::before{content:"";position:absolute;left:4px;top:9px;border-left:4px solid transparent;border-right:4px solid transparent;border-top:4px solid #000}
+.win.thick{border:4px solid #c0c0c0;outline:1px solid #000;box-shadow:inset 0 0 0 1px #000}
+.grip{position:absolute;z-index:5}
+.grip.r{right:-4px;top:0;bottom:0;width:4px;cursor:ew-resize}
+.grip.b{bottom:-4px;left:0;right:0;height:4px;cursor:ns-resize}
+.grip.rb{right:-4px;bottom:-4px;width:12px;height:12px;cursor:nwse-resize}
+.win.icon{background:transparent;border:0;outline:0;box-shadow:none}
+.win.icon .pic{position:absolute;left:22px;top:2px;width:32px;height:32px;box-sizing:border-box;background:#fff;border:2px solid #000080;
+  box-shadow:inset 0 6px 0 #000080;cursor:default}
+.win.icon .ititle{position:absolute;left:0;right:0;top:36px;text-align:center;color:#fff;font:11px sans-serif;white-space:nowrap;overflow:hidden}
+.win.icon.active .ititle{background:#000080}
 .menubar{position:absolute;left:0;right:0;height:18px;background:#fff;border-bottom:1px solid #000;display:flex}
 .menubar span{padding:1px 8px;line-height:16px;cursor:default}
 .menubar span.open{background:#000080;color:#fff}
@@ -60,7 +81,8 @@ canvas.child{background:#fff;border:1px solid #000}
 <script>
 "use strict";
 const WS_CAPTION=0x00C00000,WS_BORDER=0x00800000,WS_DLGFRAME=0x00400000,WS_THICKFRAME=0x00040000,
-      WS_VSCROLL=0x00200000,WS_HSCROLL=0x00100000,CW=8,CH=16;
+      WS_VSCROLL=0x00200000,WS_HSCROLL=0x00100000,WS_SYSMENU=0x00080000,WS_MINIMIZEBOX=0x00020000,
+      WS_MAXIMIZEBOX=0x00010000,CW=8,CH=16;
 const params=new URLSearchParams(location.search);
 const token=params.get("token");
 if(token)history.replaceState(null,"",location.pathname);  // the cookie keeps the page in
@@ -255,19 +277,45 @@ function drawTop(w,z,active){
   const e=el("div","win"+(active?" active":""),screenEl);
   e.style.zIndex=z;e.dataset.hwnd=w.hwnd;e.dataset.class=w.class;
   const r=w.rect;let width=r[2]-r[0],height=r[3]-r[1];
-  if(w.minimized){width=160;height=20;}
+  if(w.minimized){drawIcon(w,e,active);return;}
   place(e,r[0],r[1],width,height);
+  const bw=(w.style&WS_THICKFRAME)?4:1;  // the frame the page draws as the element's border
+  if(bw===4)e.classList.add("thick");
   const ins=insets(w,true);
-  let y=ins.t-(has(w.style,WS_CAPTION)?18:0)-(w.menu.length?18:0)-1;
+  let y=ins.t-(has(w.style,WS_CAPTION)?18:0)-(w.menu.length?18:0)-bw;
   if(has(w.style,WS_CAPTION)){
-    const cap=el("div","cap",e);cap.style.top=Math.max(0,y)+"px";cap.textContent=w.text;
-    const x=el("span","x",cap);x.textContent="\u00D7";
-    x.onmousedown=(ev)=>{ev.stopPropagation();send({type:"close",hwnd:w.hwnd});};
+    const cap=el("div","cap",e);cap.style.top=Math.max(0,y)+"px";
+    const title=el("span","title",cap);title.textContent=w.text;
+    if(w.style&WS_SYSMENU){
+      const box=el("span","sysbox",cap);box.title="Control menu";
+      box.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();screenEl.focus();
+        if(!active)send({type:"sysCommand",hwnd:w.hwnd,command:"activate"});
+        const b=box.getBoundingClientRect(),s=screenEl.getBoundingClientRect();
+        openControlMenu(w,b.left-s.left,b.bottom-s.top);};
+      box.ondblclick=(ev)=>{ev.stopPropagation();closePopup();send({type:"sysCommand",hwnd:w.hwnd,command:"close"});};
+    }
+    const top=!(w.style&0x40000000);
+    if(top&&(w.style&WS_MAXIMIZEBOX)){
+      const mx=el("span","capbtn "+(w.maximized?"restore":"max"),cap);mx.title=w.maximized?"Restore":"Maximize";
+      mx.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();closePopup();
+        send({type:"sysCommand",hwnd:w.hwnd,command:w.maximized?"restore":"maximize"});};
+    }
+    if(top&&(w.style&WS_MINIMIZEBOX)){
+      const mn=el("span","capbtn min",cap);mn.title="Minimize";
+      mn.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();closePopup();
+        send({type:"sysCommand",hwnd:w.hwnd,command:"minimize"});};
+    }
     cap.onmousedown=(ev)=>{ev.stopPropagation();closePopup();screenEl.focus();
-      drag={w:w,e:e,sx:ev.clientX,sy:ev.clientY,x:r[0],y:r[1]};};
+      if(!active)send({type:"sysCommand",hwnd:w.hwnd,command:"activate"});
+      if(!w.maximized)drag={w:w,e:e,sx:ev.clientX,sy:ev.clientY,x:r[0],y:r[1],mode:"move"};};
+    cap.ondblclick=(ev)=>{if(w.style&WS_MAXIMIZEBOX)send({type:"sysCommand",hwnd:w.hwnd,command:w.maximized?"restore":"maximize"});};
     y+=18;
   }
-  if(w.minimized)return;
+  if((w.style&WS_THICKFRAME)&&!w.maximized)for(const side of ["r","b","rb"]){
+    const g=el("div","grip "+side,e);
+    g.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();closePopup();
+      drag={w:w,e:e,sx:ev.clientX,sy:ev.clientY,width:width,height:height,mode:side};};
+  }
   if(w.menu.length){
     const bar=el("div","menubar",e);bar.style.top=Math.max(0,y)+"px";
     w.menu.forEach((m,i)=>{const s=el("span",m.grayed?"disabled":"",bar);labelInto(s,m.text);
@@ -276,7 +324,7 @@ function drawTop(w,z,active){
   }
   const client=el("div","client"+(w.class==="ThunderForm"?" form":""),e);
   const ox=r[0]+ins.l,oy=r[1]+ins.t;
-  place(client,ins.l-1,ins.t-1,width-ins.l-ins.r,height-ins.t-ins.b);
+  place(client,ins.l-bw,ins.t-bw,width-ins.l-ins.r,height-ins.t-ins.b);
   mouseTarget(client,w.hwnd,()=>({x:ox,y:oy}));
   if(w.decorations&&w.decorations.length)drawDecorations(w,client);
   if(w.class==="ThunderForm")client.addEventListener("mousedown",(x)=>{
@@ -297,11 +345,60 @@ function render(){
 window.qm={snapshot:()=>snap,
   editText:()=>{const f=(ws)=>{for(const w of ws){if(w.class.toLowerCase()==="edit"&&(w.style&4))return w.text;
     const c=f(w.children);if(c!==null)return c;}return null;};return snap?f(snap.windows)||"":"";}};
-document.addEventListener("mousemove",(ev)=>{if(!drag)return;
-  drag.e.style.left=(drag.x+ev.clientX-drag.sx)+"px";drag.e.style.top=(drag.y+ev.clientY-drag.sy)+"px";});
-document.addEventListener("mouseup",(ev)=>{if(!drag)return;const d=drag;drag=null;
-  const nx=Math.round(d.x+ev.clientX-d.sx),ny=Math.round(d.y+ev.clientY-d.sy);
-  if(nx!==d.x||ny!==d.y)send({type:"move",hwnd:d.w.hwnd,x:nx,y:ny});render();});
+// A window is moved by its caption and sized by its frame; the host hears of
+// it once, when the button comes up. Neither can leave the desktop.
+const MIN_W=100,MIN_H=40,DESK_W=1024,DESK_H=768;
+function dragged(d,ev){
+  const dx=ev.clientX-d.sx,dy=ev.clientY-d.sy;
+  if(d.mode==="move")return {x:Math.round(Math.min(DESK_W-40,Math.max(40-(d.w.rect[2]-d.w.rect[0]),d.x+dx))),
+    y:Math.round(Math.min(DESK_H-20,Math.max(0,d.y+dy)))};
+  return {width:Math.round(Math.max(MIN_W,d.width+(d.mode!=="b"?dx:0))),height:Math.round(Math.max(MIN_H,d.height+(d.mode!=="r"?dy:0)))};
+}
+document.addEventListener("mousemove",(ev)=>{if(!drag)return;const p=dragged(drag,ev);
+  if(drag.mode==="move"){drag.e.style.left=p.x+"px";drag.e.style.top=p.y+"px";}
+  else{drag.e.style.width=p.width+"px";drag.e.style.height=p.height+"px";}});
+document.addEventListener("mouseup",(ev)=>{if(!drag)return;const d=drag;drag=null;const p=dragged(d,ev);
+  if(d.mode==="move"){if(p.x!==d.x||p.y!==d.y)send({type:"move",hwnd:d.w.hwnd,x:p.x,y:p.y});}
+  else if(p.width!==d.width||p.height!==d.height)send({type:"size",hwnd:d.w.hwnd,width:p.width,height:p.height});
+  render();});
+// A minimized window: its icon on the desktop with the caption under it. A
+// click opens its control menu, a double-click restores it.
+function drawIcon(w,e,active){
+  e.className="win icon"+(active?" active":"");
+  const r=w.rect,cx=(r[0]+r[2])/2;
+  place(e,cx-38,r[1],76,r[3]-r[1]+18);
+  const pic=el("div","pic",e);pic.title=w.text;
+  const t=el("div","ititle",e);t.textContent=w.text;
+  pic.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();screenEl.focus();
+    if(ev.detail>1)return;
+    const s=screenEl.getBoundingClientRect(),b=pic.getBoundingClientRect();
+    openControlMenu(w,b.left-s.left,b.top-s.top,true);};
+  pic.ondblclick=(ev)=>{ev.stopPropagation();closePopup();send({type:"sysCommand",hwnd:w.hwnd,command:"restore"});};
+}
+// The control menu: the same for every window, its items grayed as the
+// window's state and style allow.
+function openControlMenu(w,x,y,above){
+  closePopup();
+  const top=!(w.style&0x40000000),minimized=w.minimized,maximized=w.maximized;
+  const items=[
+    {text:"&Restore",gray:!(minimized||maximized),cmd:"restore"},
+    {text:"&Move",gray:true},{text:"&Size",gray:true},
+    {text:"Mi&nimize",gray:!top||minimized||!(w.style&WS_MINIMIZEBOX),cmd:"minimize"},
+    {text:"Ma&ximize",gray:!top||maximized||!(w.style&WS_MAXIMIZEBOX),cmd:"maximize"},
+    null,
+    {text:"&Close",key:"Alt+F4",gray:false,cmd:"close"}];
+  popup=el("div","popup sysmenu",screenEl);
+  for(const it of items){
+    if(!it){el("hr",null,popup);continue;}
+    const d=el("div","item"+(it.gray?" gray":""),popup);
+    labelInto(el("span","text",d),it.text);
+    if(it.key){const k=el("span","key",d);k.textContent=it.key;}
+    d.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();if(it.gray)return;
+      closePopup();send({type:"sysCommand",hwnd:w.hwnd,command:it.cmd});screenEl.focus();};
+  }
+  popup.style.left=x+"px";
+  popup.style.top=(above?Math.max(0,y-popup.offsetHeight):y)+"px";
+}
 // Keys: the classic virtual-key codes, from the physical key.
 const CODES={Backspace:8,Tab:9,Enter:13,NumpadEnter:13,ShiftLeft:16,ShiftRight:16,ControlLeft:17,ControlRight:17,
   AltLeft:18,AltRight:18,Pause:19,Escape:27,Space:32,PageUp:33,PageDown:34,End:35,Home:36,ArrowLeft:37,ArrowUp:38,

@@ -57,7 +57,7 @@ struct DisplaySnapshot {
 };
 
 enum class InputKind { KeyDown, KeyUp, Char, MouseDown, MouseUp, MouseMove, MouseDoubleClick, MenuOpen, MenuChoose, Move, Size, Close,
-                       DecorationClick };
+                       DecorationClick, SysCommand };
 
 // What a window receives for a DecorationClick: wParam the decoration's id (0:
 // the window's own area), lParam 1 when the click adds to or takes from a
@@ -76,6 +76,7 @@ struct InputEvent {
   std::uint32_t commandId = 0;  // MenuChoose
   std::uint32_t decoration = 0;  // DecorationClick: the decoration's id
   bool add = false;              // DecorationClick: toggle it in the selection
+  std::uint32_t sysCommand = 0;  // SysCommand: SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_CLOSE, or 0 to activate only
 };
 
 // Host thread: a higher layer registers the routine that fills a window's

@@ -229,6 +229,9 @@ void Convert(const PendingInput& in) {
     }
     case InputKind::Move: {
       RECT r;
+      // An icon stays where the desktop lines icons up; moving it must not
+      // become the size the window is restored to.
+      if (IsIconic(e.hwnd)) break;
       if (GetWindowRect(e.hwnd, &r)) MoveWindow(e.hwnd, e.x, e.y, r.right - r.left, r.bottom - r.top, TRUE);
       break;
     }
@@ -239,6 +242,15 @@ void Convert(const PendingInput& in) {
     }
     case InputKind::Close:
       if (TakesInput(e.hwnd)) Post(e.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0, &keys);
+      break;
+    case InputKind::SysCommand:
+      // The caption's buttons, the control menu and a double-click on an icon.
+      if (TakesInput(e.hwnd) && TopLevel(e.hwnd) == e.hwnd) {
+        const HWND top = e.hwnd;
+        // An icon is activated by its restore, which then gives it the focus too.
+        if (GetActiveWindow() != top && !IsIconic(top) && e.sysCommand != SC_MINIMIZE) SetActiveWindow(top);
+        if (e.sysCommand != 0) Post(top, WM_SYSCOMMAND, e.sysCommand, 0, &keys);
+      }
       break;
     case InputKind::DecorationClick: {
       // Like a click: a window behind a modal dialog takes none, and the click

@@ -390,6 +390,19 @@ TEST(PageProtocol, MessagesFromThePageAreCheckedBeforeTheyBecomeInput) {
 
   EXPECT_EQ(ParsePageMessage(R"({"type":"quit"})").kind, PageMessage::Kind::Quit);
 
+  struct Sys {
+    const char* command;
+    std::uint32_t sc;
+  };
+  const Sys sys[] = {{"minimize", 0xF020}, {"maximize", 0xF030}, {"restore", 0xF120}, {"close", 0xF060}, {"activate", 0}};
+  for (const Sys& c : sys) {
+    PageMessage m = ParsePageMessage(std::string(R"({"type":"sysCommand","hwnd":4,"command":")") + c.command + "\"}");
+    ASSERT_EQ(m.kind, PageMessage::Kind::Input) << c.command;
+    EXPECT_EQ(m.events[0].kind, InputKind::SysCommand);
+    EXPECT_EQ(m.events[0].sysCommand, c.sc) << c.command;
+    EXPECT_EQ(m.events[0].hwnd, 4u);
+  }
+
   const char* invalid[] = {
       "", "[]", "{}", "nonsense", R"({"type":5})", R"({"type":"key","vk":65})",
       R"({"type":"key","down":true,"vk":0})", R"({"type":"key","down":true,"vk":300})",
@@ -399,6 +412,8 @@ TEST(PageProtocol, MessagesFromThePageAreCheckedBeforeTheyBecomeInput) {
       R"({"type":"mouse","action":"wiggle","hwnd":1,"x":1,"y":0})",
       R"({"type":"size","hwnd":1,"width":-5,"height":10})", R"({"type":"menuChoose","hwnd":1,"id":70000})",
       R"({"type":"close","hwnd":18446744073709551615})", R"({"type":"reboot"})",
+      R"({"type":"sysCommand","hwnd":4,"command":"explode"})", R"({"type":"sysCommand","hwnd":4,"command":61472})",
+      R"({"type":"sysCommand","hwnd":0,"command":"minimize"})",
   };
   for (const char* j : invalid) {
     PageMessage m = ParsePageMessage(j);

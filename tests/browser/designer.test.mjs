@@ -9,6 +9,8 @@ import { Session, closeBrowser } from './harness.mjs';
 
 after(closeBrowser);
 
+const DESIGNER = /^Quilmark Designer \[/;
+
 const here = path.dirname(fileURLToPath(import.meta.url));
 const layout = fs.readFileSync(path.join(here, '..', 'data', 'app', 'Layout.frm'));
 
@@ -22,7 +24,7 @@ function withCaption(bytes, caption) {
 
 async function openLayout(name) {
   const s = await Session.open(name, { files: { 'Layout.frm': layout }, forms: ['Layout.frm'] });
-  await s.win('Quilmark Designer').waitFor();
+  await s.win(DESIGNER).waitFor();
   await s.typeScript('Layout!Command1.Caption = "Go"');
   await s.page.keyboard.press('F5');
   await s.page.locator('.ctl[data-name="Command1"]', { hasText: 'Go' }).waitFor();
@@ -76,7 +78,7 @@ test('Cancel stays; then the designer menu saves the form and Quit no longer ask
   try {
     await s.page.locator('#quit').click();
     await answer(s, 'Quilmark Designer', 'Save changes to Layout', 'Cancel');
-    await s.win('Quilmark Designer').locator('.menubar').waitFor();
+    await s.win(DESIGNER).locator('.menubar').waitFor();
     // Still at work: the editor takes keys.
     await s.page.keyboard.press('End');
     await s.page.keyboard.type(" ' again");
@@ -84,7 +86,7 @@ test('Cancel stays; then the designer menu saves the form and Quit no longer ask
     assert.equal(s.app.proc.exitCode, null);
     assert.deepEqual(onDisk(s), layout);
 
-    await s.menu('Quilmark Designer', 'File', 'Save Form');
+    await s.menu(DESIGNER, 'File', 'Save Form');
     await s.page.waitForFunction(() => true);
     const want = withCaption(layout, 'Go');
     const deadline = Date.now() + 10000;
@@ -105,10 +107,10 @@ test('Run > Start shows run mode in the caption, Run > End goes back to design',
   const s = await Session.open('run-mode');
   try {
     await s.win('Quilmark Designer [design]').waitFor();
-    await s.menu('Quilmark Designer', 'Run', 'Start');
+    await s.menu(DESIGNER, 'Run', 'Start');
     await s.win('Quilmark Designer [run]').waitFor();
     await s.shot('run-mode');
-    await s.menu('Quilmark Designer', 'Run', 'End');
+    await s.menu(DESIGNER, 'Run', 'End');
     await s.win('Quilmark Designer [design]').waitFor();
   } finally {
     await s.close();

@@ -7,6 +7,8 @@ import { Session, closeBrowser } from './harness.mjs';
 
 after(closeBrowser);
 
+const EDITOR = /^Quilmark - /;
+
 // The left edge of a designer's control as the page draws it.
 async function controlLeft(s, name) {
   return s.page.locator(`.ctl[data-name="${name}"]`).first().evaluate((e) => parseFloat(e.style.left));
@@ -37,10 +39,10 @@ test('typing a script and F5 moves the control on the page; Undo and Redo Script
     assert.equal(Math.round(moved - before), 40, '600 twips are 40 pixels');
     await s.shot('moved');
 
-    await s.menu('Quilmark', 'File', 'Undo Script');
+    await s.menu(EDITOR, 'File', 'Undo Script');
     await s.page.waitForFunction((b) => parseFloat(document.querySelector('.ctl[data-name="Command1"]').style.left) === b, before);
     await s.shot('undone');
-    await s.menu('Quilmark', 'File', 'Redo Script');
+    await s.menu(EDITOR, 'File', 'Redo Script');
     await s.page.waitForFunction((m) => parseFloat(document.querySelector('.ctl[data-name="Command1"]').style.left) === m, moved);
     await s.shot('redone');
     assert.deepEqual(s.pageErrors, []);
@@ -104,7 +106,7 @@ test('Go To Line puts the caret at the start of the line asked for', async () =>
   const s = await Session.open('goto-line');
   try {
     await s.typeScript("' one\n' two\n' three\n' four");
-    await s.menu('Quilmark', 'Edit', 'Go To Line');
+    await s.menu(EDITOR, 'Edit', 'Go To Line');
     await dialog(s, 'Go To Line');
     await s.shot('dialog');
     const label = s.win('Go To Line').locator('.child', { hasText: 'Line Number:' });

@@ -75,10 +75,11 @@ export function startQuilmark(dir, forms = [], extraEnv = {}) {
 // One session: the process, its page, and screenshots of each state under the
 // test's own name.
 export class Session {
-  static async open(name, { files = {}, forms = [], env = {} } = {}) {
+  static async open(name, { files = {}, forms = [], env = {}, dir = null } = {}) {
     const s = new Session();
     s.name = name;
-    s.dir = workFolder(name, files);
+    s.options = { forms, env };
+    s.dir = dir || workFolder(name, files);
     s.app = startQuilmark(s.dir, forms, env);
     s.url = await s.app.url;
     s.context = await (await browser()).newContext({ viewport: { width: 1100, height: 840 } });
@@ -89,6 +90,11 @@ export class Session {
     await s.page.waitForFunction(() => window.qm && window.qm.snapshot() !== null);
     await s.page.locator('#screen').focus();
     return s;
+  }
+
+  // A new process in the same folder (and so with the same quilmark.ini).
+  static async reopen(previous) {
+    return Session.open(`${previous.name}-again`, { ...previous.options, dir: previous.dir });
   }
 
   constructor() {
@@ -105,9 +111,11 @@ export class Session {
     return file;
   }
 
-  // The top-level window whose caption is `title` (a regular expression or text).
+  // The topmost window whose caption is `title` (the whole caption), or matches
+  // `title` when it is a regular expression.
   win(title) {
-    return this.page.locator('.win', { has: this.page.locator('> .cap', { hasText: title }) }).first();
+    const match = typeof title === 'string' ? new RegExp(`^${title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`) : title;
+    return this.page.locator('.win', { has: this.page.locator('> .cap > .title', { hasText: match }) }).first();
   }
 
   // The snapshot as the page last received it, evaluated by `fn` in the page.
@@ -166,5 +174,7 @@ export class Session {
       this.app.proc.kill('SIGKILL');
     }
     await this.app.exited;
+    // A fault in the page's own script fails the test that met it.
+    if (this.pageErrors.length > 0) throw new Error(`the page failed: ${this.pageErrors.join('; ')}`);
   }
 }
