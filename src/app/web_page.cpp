@@ -95,7 +95,7 @@ function connect(){
   ws.onclose=()=>{stateEl.textContent="disconnected (reload to reconnect)";stateEl.className="";};
   ws.onmessage=(m)=>{const d=JSON.parse(m.data);
     if(d.type==="snapshot"){snap=d;if(!drag)render();}
-    else if(d.type==="status"){stateEl.textContent=d.running?"Running \u2014 hold Ctrl+Shift to stop":"connected";
+    else if(d.type==="status"){running=d.running;if(running&&(popup||menuMode))leaveMenus();stateEl.textContent=d.running?"Running \u2014 hold Ctrl+Shift to stop":"connected";
       stateEl.className=d.running?"running":"";}};
 }
 document.getElementById("quit").onclick=()=>send({type:"quit"});
@@ -148,7 +148,10 @@ function mouseTarget(e,hwnd,originOf){
     send({type:"mouse",action:"move",hwnd:hwnd,x:Math.round(x.clientX-b.left-o.x),y:Math.round(x.clientY-b.top-o.y)});}});
 }
 let popupAt=null;  // {hwnd,position}: the open popup, drawn again from every newer snapshot
-function closePopup(){if(popup){popup.remove();popup=null;}popupAt=null;
+let popupHot=-1;  // the item the keyboard is on
+let menuMode=null;  // {hwnd,index}: the menu bar the keyboard is in (Alt, F10)
+let running=false;
+function closePopup(){if(popup){popup.remove();popup=null;}popupAt=null;popupHot=-1;
   document.querySelectorAll(".menubar span.open").forEach(s=>s.classList.remove("open"));}
 function findTop(hwnd){return snap?snap.windows.find(w=>w.hwnd===hwnd):null;}
 // The popup shows the states its owner set on WM_INITMENUPOPUP: it is drawn
@@ -156,17 +159,81 @@ function findTop(hwnd){return snap?snap.windows.find(w=>w.hwnd===hwnd):null;}
 function fillPopup(){
   if(!popupAt||!popup)return;
   const w=findTop(popupAt.hwnd);if(!w||!w.menu[popupAt.position]){closePopup();return;}
-  popup.textContent="";
+  popup.textContent="";popup.items=[];
   for(const c of w.menu[popupAt.position].children){
     if(c.separator){el("hr",null,popup);continue;}
-    const d=el("div","item"+(c.grayed?" gray":""),popup);
+    const d=el("div","item"+(c.grayed?" gray":"")+(popup.items.length===popupHot?" hot":""),popup);
+    popup.items.push({el:d,text:c.text});
     const parts=c.text.split("\t");
     const t=el("span","text",d);labelInto(t,(c.checked?"\u2713 ":"")+parts[0]);
     if(parts[1]){const k=el("span","key",d);k.textContent=parts[1];}
     d.onmousedown=(x)=>{x.stopPropagation();x.preventDefault();if(c.grayed||c.children.length)return;
-      closePopup();send({type:"menuChoose",hwnd:w.hwnd,id:c.id});screenEl.focus();};
+      closePopup();menuMode=null;send({type:"menuChoose",hwnd:w.hwnd,id:c.id});screenEl.focus();};
   }
 }
+// The keyboard in the menus: Alt alone or F10 enters the active window's menu
+// bar, Alt+letter opens a popup by its mnemonic, arrows move, Enter or the
+// underlined letter chooses, Esc steps back out.
+function mnemonicOf(t){const m=/&([^&])/.exec(t||"");return m?m[1].toLowerCase():null;}
+function menuWindow(){
+  if(!snap||running)return null;
+  const w=snap.windows.find(x=>x.visible);
+  return w&&w.enabled&&!w.minimized&&w.menu.length?w:null;
+}
+function barSpan(hwnd,i){return screenEl.querySelectorAll('.win[data-hwnd="'+hwnd+'"] .menubar > span')[i];}
+function openByKeyboard(w,i){
+  menuMode={hwnd:w.hwnd,index:i};
+  const span=barSpan(w.hwnd,i);
+  if(span&&w.menu[i].children.length){openPopup(w,i,span);popupHot=0;fillPopup();}
+}
+function leaveMenus(){closePopup();menuMode=null;render();}
+function menuKey(e){
+  const w=menuWindow();
+  if(!menuMode){
+    if(!w)return false;
+    if(e.key==="F10"){menuMode={hwnd:w.hwnd,index:0};render();return true;}
+    if(e.altKey&&!e.ctrlKey&&/^Key[A-Z]$/.test(e.code)){
+      const letter=e.code.slice(3).toLowerCase();
+      const i=w.menu.findIndex(m=>mnemonicOf(m.text)===letter);
+      if(i<0)return false;
+      openByKeyboard(w,i);return true;
+    }
+    return false;
+  }
+  const mw=findTop(menuMode.hwnd);
+  if(!mw||!mw.enabled){leaveMenus();return false;}
+  const n=mw.menu.length;
+  if(e.key==="Escape"){if(popup){closePopup();render();}else leaveMenus();return true;}
+  if(e.key==="ArrowLeft"||e.key==="ArrowRight"){
+    const i=(menuMode.index+(e.key==="ArrowLeft"?n-1:1))%n;
+    if(popup)openByKeyboard(mw,i);else{menuMode.index=i;render();}
+    return true;
+  }
+  const items=popup&&popup.items?popup.items:[];
+  if(!popup&&(e.key==="ArrowDown"||e.key==="Enter")){openByKeyboard(mw,menuMode.index);return true;}
+  if(popup&&(e.key==="ArrowDown"||e.key==="ArrowUp")&&items.length){
+    popupHot=(popupHot+(e.key==="ArrowUp"?items.length-1:1))%items.length;fillPopup();return true;
+  }
+  if(popup&&e.key==="Enter"){
+    const it=items[popupHot];
+    if(it)it.el.dispatchEvent(new MouseEvent("mousedown",{bubbles:true}));
+    return true;
+  }
+  if(/^Key[A-Z]$/.test(e.code)||/^Digit[0-9]$/.test(e.code)){
+    const letter=e.code.slice(e.code.startsWith("Key")?3:5).toLowerCase();
+    if(popup){
+      const it=items.find(x=>mnemonicOf(x.text)===letter);
+      if(it)it.el.dispatchEvent(new MouseEvent("mousedown",{bubbles:true}));
+    } else {
+      const i=mw.menu.findIndex(m=>mnemonicOf(m.text)===letter);
+      if(i>=0)openByKeyboard(mw,i);
+    }
+    return true;
+  }
+  if(e.key==="Alt"||e.key==="F10"){leaveMenus();return true;}
+  return true;  // the menus have the keyboard
+}
+let altAlone=false;
 function openPopup(w,i,span){
   closePopup();
   send({type:"menuOpen",hwnd:w.hwnd,position:i});
@@ -177,7 +244,7 @@ function openPopup(w,i,span){
   popup.style.left=(b.left-s.left)+"px";popup.style.top=(b.bottom-s.top)+"px";
   fillPopup();
 }
-screenEl.addEventListener("mousedown",()=>closePopup());
+screenEl.addEventListener("mousedown",()=>{closePopup();menuMode=null;});
 function offsetToLineCol(lines,off){
   let n=0;
   for(let i=0;i<lines.length;i++){const len=lines[i].length;if(off<=n+len)return [i,off-n];n+=len+2;}
@@ -319,7 +386,11 @@ function drawTop(w,z,active){
   if(w.menu.length){
     const bar=el("div","menubar",e);bar.style.top=Math.max(0,y)+"px";
     w.menu.forEach((m,i)=>{const s=el("span",m.grayed?"disabled":"",bar);labelInto(s,m.text);
+      if((menuMode&&menuMode.hwnd===w.hwnd&&menuMode.index===i)||(popupAt&&popupAt.hwnd===w.hwnd&&popupAt.position===i))
+        s.classList.add("open");
       s.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();screenEl.focus();
+        // A window a message box or a run holds takes no menu.
+        if(!w.enabled||running)return;
         if(m.children.length)openPopup(w,i,s);else if(!m.grayed)send({type:"menuChoose",hwnd:w.hwnd,id:m.id});};});
   }
   const client=el("div","client"+(w.class==="ThunderForm"?" form":""),e);
@@ -428,6 +499,8 @@ const VK_PACKET=0xE7,packets={};
 function keyData(e,up){return 1+(e.altKey?0x20000000:0)+(up?0xC0000000:0);}
 screenEl.addEventListener("keydown",(e)=>{
   if(!ws||ws.readyState!==1)return;
+  altAlone=e.key==="Alt"&&!e.repeat;
+  if(menuKey(e)){e.preventDefault();return;}
   const vk=vkOf(e);
   const single=[...e.key].length===1;
   if(single&&!e.ctrlKey&&!e.altKey&&usChar(vk,e.shiftKey)!==e.key){
@@ -442,6 +515,11 @@ screenEl.addEventListener("keydown",(e)=>{
 });
 screenEl.addEventListener("keyup",(e)=>{
   if(!ws||ws.readyState!==1)return;
+  if(e.key==="Alt"&&altAlone){
+    altAlone=false;
+    const w=menuWindow();
+    if(menuMode)leaveMenus();else if(w){menuMode={hwnd:w.hwnd,index:0};render();}
+  }
   if(packets[e.code]){delete packets[e.code];send({type:"key",down:false,vk:VK_PACKET,data:keyData(e,true)});}
   else{const vk=vkOf(e);if(!vk)return;send({type:"key",down:false,vk:vk,data:keyData(e,true)});}
   e.preventDefault();
