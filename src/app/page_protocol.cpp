@@ -236,6 +236,22 @@ bool ParseInput(const Json& j, const std::string& type, std::vector<InputEvent>*
     events->push_back(e);
     return true;
   }
+  if (type == "paste") {
+    // The browser's clipboard, put on ours before the paste key that follows.
+    auto text = j.find("text");
+    if (text == j.end() || !text->is_string()) return false;
+    e.kind = InputKind::ClipboardText;
+    const std::string bytes = Utf8ToWindows1252(text->get_ref<const std::string&>());
+    e.text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      // Lines end in CR LF here, whatever the browser's system uses.
+      if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) e.text += '\r';
+      e.text += bytes[i];
+      if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) e.text += '\n';
+    }
+    events->push_back(e);
+    return true;
+  }
   if (type == "sysCommand") {
     // The caption's buttons and the control menu, by name.
     e.kind = InputKind::SysCommand;
@@ -271,6 +287,8 @@ std::string SnapshotToJson(const DisplaySnapshot& snapshot) {
   out += "]}";
   return out;
 }
+
+std::string ClipboardToJson(const std::string& text) { return "{\"type\":\"clipboard\",\"text\":" + JsonQuote(text) + "}"; }
 
 std::string Utf8ToWindows1252(std::string_view utf8) {
   std::string out;

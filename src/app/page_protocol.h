@@ -10,6 +10,8 @@
 
 // {"type":"snapshot","serial":N,"windows":[...]} with every text as UTF-8.
 std::string SnapshotToJson(const DisplaySnapshot& snapshot);
+// {"type":"clipboard","text":...}: the clipboard's text, for the browser's own.
+std::string ClipboardToJson(const std::string& text);
 
 // UTF-8 from the page to Windows-1252 bytes; characters the code page cannot
 // hold, and malformed sequences, are left out.

@@ -124,6 +124,7 @@ struct PageServer::Impl {
   std::uint64_t lastSerial = 0;
   std::string lastJson;     // the last snapshot sent, for new pages
   std::string lastContent;  // the same without its serial, to skip unchanged trees
+  std::string lastClipboard;
   bool running = false;
 
   void Accept();
@@ -157,10 +158,10 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
 
   void Send(std::string text) {
     if (writing_) {
-      // Only the newest tree and the newest status matter: an older one still
-      // waiting is dropped.
-      if (text.rfind(R"({"type":"status")", 0) == 0) pendingStatus_ = std::move(text);
-      else pending_ = std::move(text);
+      // Only the newest tree matters: an older one still waiting is dropped.
+      // The run's state and the clipboard are few and go out in order.
+      if (text.rfind(R"({"type":"snapshot")", 0) == 0) pending_ = std::move(text);
+      else if (notes_.size() < kMostNotes) notes_.push_back(std::move(text));
       return;
     }
     outgoing_ = std::move(text);
@@ -213,10 +214,13 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   void OnWrite(ErrorCode ec) {
     writing_ = false;
     if (ec) return;
-    std::optional<std::string>& next = pendingStatus_ ? pendingStatus_ : pending_;
-    if (next) {
-      std::string text = std::move(*next);
-      next.reset();
+    if (!notes_.empty()) {
+      std::string text = std::move(notes_.front());
+      notes_.erase(notes_.begin());
+      Send(std::move(text));
+    } else if (pending_) {
+      std::string text = std::move(*pending_);
+      pending_.reset();
       Send(std::move(text));
     }
   }
@@ -226,7 +230,8 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   beast::flat_buffer buffer_;
   std::string outgoing_;
   std::optional<std::string> pending_;
-  std::optional<std::string> pendingStatus_;
+  std::vector<std::string> notes_;
+  static constexpr std::size_t kMostNotes = 16;
   bool writing_ = false;
   asio::steady_timer retry_;
 };
@@ -306,6 +311,10 @@ void PageServer::Impl::Tick() {
       lastContent = std::move(content);
       lastJson = std::move(json);
       Broadcast(lastJson);
+    }
+    if (snap->clipboard != lastClipboard) {
+      lastClipboard = snap->clipboard;
+      Broadcast(ClipboardToJson(lastClipboard));
     }
   }
   const bool nowRunning = runningProbe && runningProbe();

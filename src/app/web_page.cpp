@@ -95,6 +95,10 @@ function connect(){
   ws.onclose=()=>{stateEl.textContent="disconnected (reload to reconnect)";stateEl.className="";};
   ws.onmessage=(m)=>{const d=JSON.parse(m.data);
     if(d.type==="snapshot"){snap=d;if(!drag)render();}
+    else if(d.type==="clipboard"){
+      // Copies made by the host (a menu's Copy, Ctrl+Y) reach the browser's clipboard too.
+      if(d.text!==lastCopied&&navigator.clipboard)navigator.clipboard.writeText(d.text.replace(/\r\n/g,"\n")).catch(()=>{});
+      lastCopied=d.text;}
     else if(d.type==="status"){running=d.running;if(running&&(popup||menuMode))leaveMenus();stateEl.textContent=d.running?"Running \u2014 hold Ctrl+Shift to stop":"connected";
       stateEl.className=d.running?"running":"";}};
 }
@@ -151,6 +155,7 @@ let popupAt=null;  // {hwnd,position}: the open popup, drawn again from every ne
 let popupHot=-1;  // the item the keyboard is on
 let menuMode=null;  // {hwnd,index}: the menu bar the keyboard is in (Alt, F10)
 let running=false;
+let lastCopied=null;  // the clipboard text the browser was last given
 function closePopup(){if(popup){popup.remove();popup=null;}popupAt=null;popupHot=-1;
   document.querySelectorAll(".menubar span.open").forEach(s=>s.classList.remove("open"));}
 function findTop(hwnd){return snap?snap.windows.find(w=>w.hwnd===hwnd):null;}
@@ -501,6 +506,9 @@ screenEl.addEventListener("keydown",(e)=>{
   if(!ws||ws.readyState!==1)return;
   altAlone=e.key==="Alt"&&!e.repeat;
   if(menuKey(e)){e.preventDefault();return;}
+  // Ctrl+C, Ctrl+X and Ctrl+V go through the browser's copy, cut and paste
+  // events, which carry its clipboard; the keys follow from there.
+  if(e.ctrlKey&&!e.altKey&&!e.shiftKey&&(e.code==="KeyC"||e.code==="KeyX"||e.code==="KeyV"))return;
   const vk=vkOf(e);
   const single=[...e.key].length===1;
   if(single&&!e.ctrlKey&&!e.altKey&&usChar(vk,e.shiftKey)!==e.key){
@@ -523,6 +531,33 @@ screenEl.addEventListener("keyup",(e)=>{
   if(packets[e.code]){delete packets[e.code];send({type:"key",down:false,vk:VK_PACKET,data:keyData(e,true)});}
   else{const vk=vkOf(e);if(!vk)return;send({type:"key",down:false,vk:vk,data:keyData(e,true)});}
   e.preventDefault();
+});
+// The focused edit control's selected text, as the page last saw it.
+function selectedText(){
+  if(!snap)return "";
+  const f=(ws)=>{for(const w of ws){if(w.focused)return w;const c=f(w.children);if(c)return c;}return null;};
+  const w=f(snap.windows);
+  if(!w||w.class.toLowerCase()!=="edit")return "";
+  return w.text.slice(Math.min(w.selStart,w.selEnd),Math.max(w.selStart,w.selEnd));
+}
+function sendCtrlKey(vk){
+  send({type:"key",down:true,vk:vk,data:1});
+}
+for(const [ev,vk] of [["copy",67],["cut",88]]){
+  document.addEventListener(ev,(e)=>{
+    if(document.activeElement!==screenEl||!ws||ws.readyState!==1)return;
+    const t=selectedText();
+    e.preventDefault();
+    if(t){e.clipboardData.setData("text/plain",t.replace(/\r\n/g,"\n"));lastCopied=t;}
+    sendCtrlKey(vk);  // the host copies too, so its own clipboard keeps in step
+  });
+}
+document.addEventListener("paste",(e)=>{
+  if(document.activeElement!==screenEl||!ws||ws.readyState!==1)return;
+  e.preventDefault();
+  const t=e.clipboardData.getData("text/plain");
+  send({type:"paste",text:t});
+  sendCtrlKey(86);
 });
 // Keys held when the page loses focus would stay down in the host.
 window.addEventListener("blur",()=>{for(const vk of [16,17,18])send({type:"key",down:false,vk:vk,data:0xC0000001});});

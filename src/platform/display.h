@@ -53,11 +53,12 @@ struct WindowSnapshot {
 
 struct DisplaySnapshot {
   std::uint64_t serial = 0;
+  std::string clipboard;  // the clipboard's text, so a front end can keep its own in step
   std::vector<WindowSnapshot> topLevel;  // z-order, topmost first
 };
 
 enum class InputKind { KeyDown, KeyUp, Char, MouseDown, MouseUp, MouseMove, MouseDoubleClick, MenuOpen, MenuChoose, Move, Size, Close,
-                       DecorationClick, SysCommand };
+                       DecorationClick, SysCommand, ClipboardText };
 
 // What a window receives for a DecorationClick: wParam the decoration's id (0:
 // the window's own area), lParam 1 when the click adds to or takes from a
@@ -76,6 +77,7 @@ struct InputEvent {
   std::uint32_t commandId = 0;  // MenuChoose
   std::uint32_t decoration = 0;  // DecorationClick: the decoration's id
   bool add = false;              // DecorationClick: toggle it in the selection
+  std::string text;              // ClipboardText: what the front end's clipboard holds, for a paste that follows
   std::uint32_t sysCommand = 0;  // SysCommand: SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_CLOSE, or 0 to activate only
 };
 

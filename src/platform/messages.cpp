@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/clipboard.h"
 #include "platform/dialog.h"
 #include "platform/display.h"
 #include "platform/events.h"
@@ -242,6 +243,9 @@ void Convert(const PendingInput& in) {
     }
     case InputKind::Close:
       if (TakesInput(e.hwnd)) Post(e.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0, &keys);
+      break;
+    case InputKind::ClipboardText:
+      SetClipboardText(e.text);
       break;
     case InputKind::SysCommand:
       // The caption's buttons, the control menu and a double-click on an icon.
@@ -618,6 +622,7 @@ void PublishSnapshot() {
   for (HWND h : TopLevelWindows()) {
     if (IsWindow(h)) snap->topLevel.push_back(SnapshotWindow(h));
   }
+  snap->clipboard = GetClipboardText().value_or(std::string());
   Shared& d = Door();
   std::lock_guard<std::mutex> lock(d.mutex);
   snap->serial = ++d.serial;

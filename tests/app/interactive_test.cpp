@@ -390,6 +390,27 @@ TEST(PageProtocol, MessagesFromThePageAreCheckedBeforeTheyBecomeInput) {
 
   EXPECT_EQ(ParsePageMessage(R"({"type":"quit"})").kind, PageMessage::Kind::Quit);
 
+  // A paste's text comes with the code page's bytes and CR LF line ends, whatever the browser used.
+  struct Paste {
+    const char* json;
+    std::string text;
+  };
+  const Paste pastes[] = {
+      {R"({"type":"paste","text":"a\nb"})", "a\r\nb"},
+      {R"({"type":"paste","text":"a\r\nb\n"})", "a\r\nb\r\n"},
+      {R"({"type":"paste","text":"a\rb"})", "a\r\nb"},
+      {R"({"type":"paste","text":"\n\n"})", "\r\n\r\n"},
+      {R"({"type":"paste","text":"caf\u00e9 \u4e2d"})", "caf\xe9 "},
+      {R"({"type":"paste","text":""})", ""},
+  };
+  for (const Paste& p : pastes) {
+    PageMessage m = ParsePageMessage(p.json);
+    ASSERT_EQ(m.kind, PageMessage::Kind::Input) << p.json;
+    EXPECT_EQ(m.events[0].kind, InputKind::ClipboardText);
+    EXPECT_EQ(m.events[0].text, p.text) << p.json;
+  }
+  EXPECT_EQ(ClipboardToJson("a\r\n\xe9"), "{\"type\":\"clipboard\",\"text\":\"a\\r\\n\xc3\xa9\"}");
+
   struct Sys {
     const char* command;
     std::uint32_t sc;
@@ -413,7 +434,7 @@ TEST(PageProtocol, MessagesFromThePageAreCheckedBeforeTheyBecomeInput) {
       R"({"type":"size","hwnd":1,"width":-5,"height":10})", R"({"type":"menuChoose","hwnd":1,"id":70000})",
       R"({"type":"close","hwnd":18446744073709551615})", R"({"type":"reboot"})",
       R"({"type":"sysCommand","hwnd":4,"command":"explode"})", R"({"type":"sysCommand","hwnd":4,"command":61472})",
-      R"({"type":"sysCommand","hwnd":0,"command":"minimize"})",
+      R"({"type":"sysCommand","hwnd":0,"command":"minimize"})", R"({"type":"paste"})", R"({"type":"paste","text":5})",
   };
   for (const char* j : invalid) {
     PageMessage m = ParsePageMessage(j);
