@@ -103,6 +103,11 @@ void AppendWindow(std::string& out, const WindowSnapshot& w) {
   Field(out, "caret", static_cast<std::int64_t>(w.caret));
   Field(out, "firstVisibleLine", static_cast<std::int64_t>(w.firstVisibleLine));
   Field(out, "scrollX", static_cast<std::int64_t>(w.scrollX));
+  if (!w.tabStops.empty()) {
+    out += "\"tabStops\":[";
+    for (std::size_t i = 0; i < w.tabStops.size(); ++i) out += (i > 0 ? "," : "") + std::to_string(w.tabStops[i]);
+    out += "],";
+  }
   out += "\"menu\":";
   AppendMenu(out, w.menu);
   out += ",\"decorations\":";
@@ -233,6 +238,12 @@ bool ParseInput(const Json& j, const std::string& type, std::vector<InputEvent>*
     if (add != j.end() && !add->is_boolean()) return false;
     e.add = add != j.end() && add->get<bool>();
     e.decoration = static_cast<std::uint32_t>(id);
+    events->push_back(e);
+    return true;
+  }
+  if (type == "scroll") {
+    e.kind = InputKind::Scroll;
+    if (!WindowField(j, &e.hwnd) || !IntField(j, "lines", -kCoord, kCoord, &e.lines)) return false;
     events->push_back(e);
     return true;
   }

@@ -255,6 +255,24 @@ function offsetToLineCol(lines,off){
   for(let i=0;i<lines.length;i++){const len=lines[i].length;if(off<=n+len)return [i,off-n];n+=len+2;}
   return [lines.length-1,lines[lines.length-1].length];
 }
+// A Windows 3.1 scroll bar: two arrow buttons and a thumb on a gray track.
+function drawScrollBar(g,x,y,w,h,vertical,at){
+  g.fillStyle="#c0c0c0";g.fillRect(x,y,w,h);
+  g.strokeStyle="#000";g.lineWidth=1;g.strokeRect(x+0.5,y+0.5,w-1,h-1);
+  const button=(bx,by,dir)=>{
+    g.fillStyle="#c0c0c0";g.fillRect(bx,by,16,16);g.strokeStyle="#000";g.strokeRect(bx+0.5,by+0.5,15,15);
+    g.fillStyle="#fff";g.fillRect(bx+1,by+1,13,1);g.fillRect(bx+1,by+1,1,13);
+    g.fillStyle="#808080";g.fillRect(bx+1,by+14,14,1);g.fillRect(bx+14,by+1,1,14);
+    if(dir==="thumb")return;
+    g.fillStyle="#000";g.beginPath();const cx=bx+8,cy=by+8;
+    if(dir==="up"){g.moveTo(cx-4,cy+2);g.lineTo(cx+4,cy+2);g.lineTo(cx,cy-2);}
+    else if(dir==="down"){g.moveTo(cx-4,cy-2);g.lineTo(cx+4,cy-2);g.lineTo(cx,cy+2);}
+    else if(dir==="left"){g.moveTo(cx+2,cy-4);g.lineTo(cx+2,cy+4);g.lineTo(cx-2,cy);}
+    else {g.moveTo(cx-2,cy-4);g.lineTo(cx-2,cy+4);g.lineTo(cx+2,cy);}
+    g.fill();};
+  if(vertical){button(x,y,"up");button(x,y+h-16,"down");if(h>=48)button(x,y+16+Math.round((h-48)*at),"thumb");}
+  else{button(x,y,"left");button(x+w-16,y,"right");if(w>=48)button(x+16+Math.round((w-48)*at),y,"thumb");}
+}
 function drawEdit(c,w,parent){
   const cv=el("canvas","child",parent);
   const width=w.rect[2]-w.rect[0],height=w.rect[3]-w.rect[1];
@@ -267,20 +285,46 @@ function drawEdit(c,w,parent){
   const [el_,ec]=offsetToLineCol(lines,Math.max(w.selStart,w.selEnd));
   const [cl,cc]=offsetToLineCol(lines,w.caret);
   const rows=Math.ceil(height/CH)+1;
+  // Tabs advance to the control's own tab stops, so a click lands where the text is drawn.
+  const stops=w.tabStops||[];
+  const nextStop=(x)=>{for(const s of stops)if(s>x)return s;
+    const last=stops.length?stops[stops.length-1]:64,step=stops.length>1?last-stops[stops.length-2]:last;
+    return last+Math.ceil((x+1-last)/step)*step;};
   for(let r=0;r<rows;r++){
     const li=w.firstVisibleLine+r;if(li>=lines.length)break;
     const y=ins.t+r*CH,text=lines[li];
     const from=li===sl?sc:(li>sl?0:Infinity),to=li===el_?ec:(li<el_?text.length+1:-1);
+    let cx=0,caretX=0;
     for(let k=0;k<=text.length;k++){
-      const x=ins.l+k*CW-w.scrollX;
+      if(k===cc)caretX=cx;
+      const next=k<text.length&&text[k]==="\t"?nextStop(cx):cx+CW;
+      const x=ins.l+cx-w.scrollX;
       const selected=li>=sl&&li<=el_&&k>=from&&k<to;
-      if(selected){g.fillStyle="#000080";g.fillRect(x,y,CW,CH);}
-      if(k<text.length){g.fillStyle=selected?"#fff":"#000";const ch=text[k];g.fillText(ch==="\t"?" ":ch,x,y+1);}
+      if(selected){g.fillStyle="#000080";g.fillRect(x,y,next-cx,CH);}
+      if(k<text.length&&text[k]!=="\t"){g.fillStyle=selected?"#fff":"#000";g.fillText(text[k],x,y+1);}
+      cx=next;
+      if(x>width)break;
     }
-    if(w.focused&&li===cl){g.fillStyle="#000";g.fillRect(ins.l+cc*CW-w.scrollX,y,1,CH);}
+    if(w.focused&&li===cl){g.fillStyle="#000";g.fillRect(ins.l+caretX-w.scrollX,y,1,CH);}
   }
-  if(w.style&WS_VSCROLL){g.fillStyle="#c0c0c0";g.fillRect(width-ins.r,0,16,height);}
-  if(w.style&WS_HSCROLL){g.fillStyle="#c0c0c0";g.fillRect(0,height-ins.b,width,16);}
+  if(w.style&WS_VSCROLL)drawScrollBar(g,width-ins.r,0,16,height-((w.style&WS_HSCROLL)?16:0),true,
+    lines.length>1?w.firstVisibleLine/(lines.length-1):0);
+  if(w.style&WS_HSCROLL)drawScrollBar(g,0,height-ins.b,width-((w.style&WS_VSCROLL)?16:0),16,false,0);
+  // The wheel and the vertical bar scroll the text.
+  cv.addEventListener("wheel",(ev)=>{ev.preventDefault();
+    const n=Math.max(1,Math.round(Math.abs(ev.deltaY)/40));send({type:"scroll",hwnd:w.hwnd,lines:ev.deltaY<0?-n:n});},{passive:false});
+  // Presses on the bar are the bar's: none of them reaches the text as a click.
+  const onBar=(ev)=>{const b=cv.getBoundingClientRect();return (w.style&WS_VSCROLL)&&ev.clientX-b.left>=width-ins.r;};
+  for(const t of ["mouseup","dblclick","mousemove"])cv.addEventListener(t,(ev)=>{if(onBar(ev))ev.stopImmediatePropagation();},true);
+  cv.addEventListener("mousedown",(ev)=>{
+    if(!onBar(ev)||ev.button!==0)return;
+    const b=cv.getBoundingClientRect(),y=ev.clientY-b.top;
+    ev.stopImmediatePropagation();ev.preventDefault();screenEl.focus();
+    const barH=height-((w.style&WS_HSCROLL)?16:0),page=Math.max(1,Math.floor((barH)/CH)-1);
+    const thumb=16+(barH-48)*(lines.length>1?w.firstVisibleLine/(lines.length-1):0);
+    const lines_=y<16?-1:y>=barH-16?1:y<thumb?-page:y>thumb+16?page:0;
+    if(lines_)send({type:"scroll",hwnd:w.hwnd,lines:lines_});
+  },true);
   return cv;
 }
 function drawChild(w,parent,originX,originY){

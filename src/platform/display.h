@@ -46,6 +46,7 @@ struct WindowSnapshot {
   std::uint32_t selStart = 0, selEnd = 0, firstVisibleLine = 0;
   std::uint32_t caret = 0;  // the selection's moving end
   int scrollX = 0;          // pixels scrolled to the left
+  std::vector<int> tabStops;  // edit controls: the first tab stops, in pixels from the text's left
   std::vector<MenuItemSnapshot> menu;  // the menu bar of a top-level window
   std::vector<WindowSnapshot> children;
   std::vector<DecorationSnapshot> decorations;  // in drawing order, filled by the decorator
@@ -58,7 +59,7 @@ struct DisplaySnapshot {
 };
 
 enum class InputKind { KeyDown, KeyUp, Char, MouseDown, MouseUp, MouseMove, MouseDoubleClick, MenuOpen, MenuChoose, Move, Size, Close,
-                       DecorationClick, SysCommand, ClipboardText };
+                       DecorationClick, SysCommand, ClipboardText, Scroll };
 
 // What a window receives for a DecorationClick: wParam the decoration's id (0:
 // the window's own area), lParam 1 when the click adds to or takes from a
@@ -74,6 +75,7 @@ struct InputEvent {
   int x = 0, y = 0;           // mouse: client coordinates; Move: new position
   int width = 0, height = 0;  // Size
   int menuPosition = 0;       // MenuOpen: position of the popup in the menu bar
+  int lines = 0;              // Scroll: lines to scroll an edit control by (negative: up)
   std::uint32_t commandId = 0;  // MenuChoose
   std::uint32_t decoration = 0;  // DecorationClick: the decoration's id
   bool add = false;              // DecorationClick: toggle it in the selection

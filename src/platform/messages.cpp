@@ -244,6 +244,11 @@ void Convert(const PendingInput& in) {
     case InputKind::Close:
       if (TakesInput(e.hwnd)) Post(e.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0, &keys);
       break;
+    case InputKind::Scroll:
+      // The wheel and the scroll bar's arrows and track, on an edit control.
+      if (TakesInput(e.hwnd) && e.lines != 0)
+        Post(e.hwnd, EM_LINESCROLL, 0, MAKELPARAM(Word16(e.lines), 0), &keys);
+      break;
     case InputKind::ClipboardText:
       SetClipboardText(e.text);
       break;

@@ -411,6 +411,11 @@ TEST(PageProtocol, MessagesFromThePageAreCheckedBeforeTheyBecomeInput) {
   }
   EXPECT_EQ(ClipboardToJson("a\r\n\xe9"), "{\"type\":\"clipboard\",\"text\":\"a\\r\\n\xc3\xa9\"}");
 
+  PageMessage scroll = ParsePageMessage(R"({"type":"scroll","hwnd":3,"lines":-3})");
+  ASSERT_EQ(scroll.kind, PageMessage::Kind::Input);
+  EXPECT_EQ(scroll.events[0].kind, InputKind::Scroll);
+  EXPECT_EQ(scroll.events[0].lines, -3);
+
   struct Sys {
     const char* command;
     std::uint32_t sc;
@@ -434,7 +439,8 @@ TEST(PageProtocol, MessagesFromThePageAreCheckedBeforeTheyBecomeInput) {
       R"({"type":"size","hwnd":1,"width":-5,"height":10})", R"({"type":"menuChoose","hwnd":1,"id":70000})",
       R"({"type":"close","hwnd":18446744073709551615})", R"({"type":"reboot"})",
       R"({"type":"sysCommand","hwnd":4,"command":"explode"})", R"({"type":"sysCommand","hwnd":4,"command":61472})",
-      R"({"type":"sysCommand","hwnd":0,"command":"minimize"})", R"({"type":"paste"})", R"({"type":"paste","text":5})",
+      R"({"type":"sysCommand","hwnd":0,"command":"minimize"})", R"({"type":"scroll","hwnd":3,"lines":40000})",
+      R"({"type":"scroll","hwnd":3})", R"({"type":"paste"})", R"({"type":"paste","text":5})",
   };
   for (const char* j : invalid) {
     PageMessage m = ParsePageMessage(j);

@@ -189,3 +189,71 @@ test('a page of another origin is refused: neither the page nor its socket opens
     await s.close();
   }
 });
+
+// The script's edit control as the page last drew it.
+async function editState(s) {
+  return s.state(() => {
+    const f = (ws) => ws.flatMap((w) => [w, ...f(w.children)]);
+    return f(window.qm.snapshot().windows).find((w) => w.class.toLowerCase() === 'edit' && (w.style & 4));
+  });
+}
+
+async function untilEdit(s, src) {
+  return s.until((snap, code) => {
+    const f = (ws) => ws.flatMap((w) => [w, ...f(w.children)]);
+    const e = f(snap.windows).find((w) => w.class.toLowerCase() === 'edit' && (w.style & 4));
+    return e !== undefined && new Function('e', `return ${code};`)(e);
+  }, src);
+}
+
+test("the wheel and the scroll bar's arrows and track scroll the script", async () => {
+  const s = await Session.open('scrolling');
+  try {
+    const text = Array.from({ length: 80 }, (_, i) => `' line ${i + 1}`).join('\n');
+    await s.page.evaluate((t) => navigator.clipboard.writeText(t), text);
+    await s.page.keyboard.press('Control+v');
+    await s.page.waitForFunction(() => window.qm.editText().endsWith("' line 80"));
+    await s.page.keyboard.press('Control+Home');
+    await untilEdit(s, 'e.firstVisibleLine === 0 && e.caret === 0');
+    const canvas = s.win(EDITOR).locator('canvas').first();
+    const box = await canvas.boundingBox();
+    await s.page.mouse.move(box.x + 50, box.y + 50);
+    await s.page.mouse.wheel(0, 120);
+    await untilEdit(s, 'e.firstVisibleLine === 3');
+    await s.shot('wheel');
+    const edit = await editState(s);
+    const barH = edit.rect[3] - edit.rect[1] - ((edit.style & 0x00100000) ? 16 : 0);
+    // The bar's bottom arrow: one line.
+    await s.page.mouse.click(box.x + box.width - 8, box.y + barH - 8);
+    await untilEdit(s, 'e.firstVisibleLine === 4');
+    // The top arrow: one line back.
+    await s.page.mouse.click(box.x + box.width - 8, box.y + 8);
+    await untilEdit(s, 'e.firstVisibleLine === 3');
+    // The track below the thumb: a page.
+    await s.page.mouse.click(box.x + box.width - 8, box.y + barH - 40);
+    await untilEdit(s, 'e.firstVisibleLine > 10');
+    await s.shot('paged');
+    // The caret did not move: the clicks were on the bar, not in the text.
+    assert.equal((await editState(s)).caret, 0);
+  } finally {
+    await s.close();
+  }
+});
+
+test('a tab is drawn out to its tab stop, and a click after it lands on the character drawn there', async () => {
+  const s = await Session.open('tab-stops');
+  try {
+    await s.page.evaluate(() => navigator.clipboard.writeText('a\tb'));
+    await s.page.keyboard.press('Control+v');
+    await s.page.waitForFunction(() => window.qm.editText() === 'a\tb');
+    const edit = await editState(s);
+    assert.ok(edit.tabStops && edit.tabStops[0] > 8, 'the control tells its tab stops');
+    const box = await s.win(EDITOR).locator('canvas').first().boundingBox();
+    // The frame of the edit control is one pixel; 'b' starts at the first stop.
+    await s.page.mouse.click(box.x + 1 + edit.tabStops[0] + 2, box.y + 8);
+    await untilEdit(s, 'e.caret === 2 && e.selStart === e.selEnd');
+    await s.shot('clicked-after-tab');
+  } finally {
+    await s.close();
+  }
+});
