@@ -31,7 +31,10 @@ using Response = http::response<http::string_body>;
 
 namespace {
 
-constexpr auto kSnapshotPeriod = std::chrono::milliseconds(33);  // about 30 snapshots a second at most
+constexpr auto kSnapshotPeriod = std::chrono::milliseconds(33);  // the run's state is looked at this often
+// A new tree goes out as soon as the host publishes it, but no sooner than
+// this after the last one: a burst of publishes sends its newest tree only.
+constexpr auto kSnapshotGap = std::chrono::milliseconds(4);
 constexpr auto kHttpTimeout = std::chrono::seconds(30);
 constexpr std::size_t kRequestBodyLimit = 16 * 1024;
 constexpr std::size_t kMessageLimit = 64 * 1024;
@@ -114,6 +117,9 @@ struct PageServer::Impl {
   asio::io_context ioc{1};
   tcp::acceptor acceptor{ioc};
   asio::steady_timer timer{ioc};
+  asio::steady_timer soon{ioc};  // a tree held back by kSnapshotGap
+  bool soonArmed = false;
+  std::chrono::steady_clock::time_point lastFlush{};
   std::thread thread;
   std::string token;
   int port = 0;
@@ -129,6 +135,8 @@ struct PageServer::Impl {
 
   void Accept();
   void Tick();
+  void Flush();      // sends the newest tree if it is new
+  void Published();  // the host published one: send it now or soon
   void Broadcast(const std::string& json);
   std::string StatusJson() const { return running_ ? R"({"type":"status","running":true})" : R"({"type":"status","running":false})"; }
   void Add(const std::shared_ptr<WsSession>& s) { sockets.push_back(s); }
@@ -300,7 +308,36 @@ void PageServer::Impl::Accept() {
   });
 }
 
+void PageServer::Impl::Published() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastFlush >= kSnapshotGap) {
+    Flush();
+    return;
+  }
+  if (soonArmed) return;
+  soonArmed = true;
+  soon.expires_at(lastFlush + kSnapshotGap);
+  soon.async_wait([this](ErrorCode ec) {
+    soonArmed = false;
+    if (!ec) Flush();
+  });
+}
+
 void PageServer::Impl::Tick() {
+  Flush();
+  const bool nowRunning = runningProbe && runningProbe();
+  if (nowRunning != running_) {
+    running_ = nowRunning;
+    Broadcast(StatusJson());
+  }
+  timer.expires_after(kSnapshotPeriod);
+  timer.async_wait([this](ErrorCode ec) {
+    if (!ec) Tick();
+  });
+}
+
+void PageServer::Impl::Flush() {
+  lastFlush = std::chrono::steady_clock::now();
   std::shared_ptr<const DisplaySnapshot> snap = LatestSnapshot();
   if (snap && snap->serial != lastSerial) {
     lastSerial = snap->serial;
@@ -317,15 +354,6 @@ void PageServer::Impl::Tick() {
       Broadcast(ClipboardToJson(lastClipboard));
     }
   }
-  const bool nowRunning = runningProbe && runningProbe();
-  if (nowRunning != running_) {
-    running_ = nowRunning;
-    Broadcast(StatusJson());
-  }
-  timer.expires_after(kSnapshotPeriod);
-  timer.async_wait([this](ErrorCode ec) {
-    if (!ec) Tick();
-  });
 }
 
 void PageServer::Impl::Broadcast(const std::string& json) {
@@ -442,6 +470,7 @@ bool PageServer::Start(int port, QuitHandler onQuit, std::string* error) {
   s.onQuit = std::move(onQuit);
   s.Accept();
   s.Tick();
+  SetSnapshotListener([&s] { asio::post(s.ioc, [&s] { s.Published(); }); });
   s.running = true;
   s.thread = std::thread([&s] { s.ioc.run(); });
   return true;
@@ -451,10 +480,12 @@ void PageServer::Stop() {
   Impl& s = *impl_;
   if (!s.running) return;
   s.running = false;
+  SetSnapshotListener(nullptr);
   asio::post(s.ioc, [&s] {
     ErrorCode ec;
     s.acceptor.close(ec);
     s.timer.cancel();
+    s.soon.cancel();
     for (auto& w : s.sockets)
       if (auto ws = w.lock()) ws->Close();
     s.sockets.clear();

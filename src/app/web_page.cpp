@@ -88,6 +88,7 @@ const token=params.get("token");
 if(token)history.replaceState(null,"",location.pathname);  // the cookie keeps the page in
 const screenEl=document.getElementById("screen"),stateEl=document.getElementById("state");
 let ws=null,snap=null,popup=null,drag=null,fitLater=[];
+let cellSpacing=null;  // what the monospace font lacks of the control's 8-pixel cells
 function send(o){if(ws&&ws.readyState===1)ws.send(JSON.stringify(o));}
 function connect(){
   ws=new WebSocket((location.protocol==="https:"?"wss://":"ws://")+location.host+"/ws"+(token?"?token="+encodeURIComponent(token):""));
@@ -279,6 +280,9 @@ function drawEdit(c,w,parent){
   cv.width=Math.max(1,width);cv.height=Math.max(1,height);
   const g=cv.getContext("2d");
   g.font="13px monospace";g.textBaseline="top";
+  if(cellSpacing===null)cellSpacing=CW-g.measureText("M").width;
+  g.letterSpacing=cellSpacing+"px";
+  g.save();g.beginPath();g.rect(0,0,width-ins.r,height-ins.b);g.clip();  // the text stays off the scroll bars
   const ins=insets(w,false);
   const lines=w.text.split("\r\n");
   const [sl,sc]=offsetToLineCol(lines,Math.min(w.selStart,w.selEnd));
@@ -294,19 +298,29 @@ function drawEdit(c,w,parent){
     const li=w.firstVisibleLine+r;if(li>=lines.length)break;
     const y=ins.t+r*CH,text=lines[li];
     const from=li===sl?sc:(li>sl?0:Infinity),to=li===el_?ec:(li<el_?text.length+1:-1);
-    let cx=0,caretX=0;
-    for(let k=0;k<=text.length;k++){
+    // Runs of characters between tabs and selection edges are drawn whole,
+    // spaced out to the control's character cells.
+    let cx=0,caretX=0,k=0;
+    while(k<=text.length){
       if(k===cc)caretX=cx;
-      const next=k<text.length&&text[k]==="\t"?nextStop(cx):cx+CW;
       const x=ins.l+cx-w.scrollX;
-      const selected=li>=sl&&li<=el_&&k>=from&&k<to;
-      if(selected){g.fillStyle="#000080";g.fillRect(x,y,next-cx,CH);}
-      if(k<text.length&&text[k]!=="\t"){g.fillStyle=selected?"#fff":"#000";g.fillText(text[k],x,y+1);}
-      cx=next;
       if(x>width)break;
+      const selected=li>=sl&&li<=el_&&k>=from&&k<to;
+      if(k<text.length&&text[k]==="\t"){
+        const next=nextStop(cx);
+        if(selected){g.fillStyle="#000080";g.fillRect(x,y,next-cx,CH);}
+        cx=next;k++;continue;
+      }
+      let end=k+1;
+      while(end<text.length&&text[end]!=="\t"&&(li>=sl&&li<=el_&&end>=from&&end<to)===selected&&end!==cc)end++;
+      const n=end-k;
+      if(selected){g.fillStyle="#000080";g.fillRect(x,y,n*CW,CH);}
+      if(k<text.length){g.fillStyle=selected?"#fff":"#000";g.fillText(text.slice(k,Math.min(end,text.length)),x,y+1);}
+      cx+=n*CW;k=end;
     }
     if(w.focused&&li===cl){g.fillStyle="#000";g.fillRect(ins.l+caretX-w.scrollX,y,1,CH);}
   }
+  g.restore();
   if(w.style&WS_VSCROLL)drawScrollBar(g,width-ins.r,0,16,height-((w.style&WS_HSCROLL)?16:0),true,
     lines.length>1?w.firstVisibleLine/(lines.length-1):0);
   if(w.style&WS_HSCROLL)drawScrollBar(g,0,height-ins.b,width-((w.style&WS_VSCROLL)?16:0),16,false,0);

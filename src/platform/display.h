@@ -102,5 +102,9 @@ std::size_t PendingInputCount();
 std::shared_ptr<const DisplaySnapshot> LatestSnapshot();
 // Host thread: publish a snapshot now (GetMessage does it before it waits).
 void PublishSnapshot();
+// A front end's routine called (on the host thread, after each publish) so it
+// need not poll for new snapshots; it must only hand the news to its own
+// thread. nullptr: none.
+void SetSnapshotListener(std::function<void()> listener);
 // Thread-safe: wakes a GetMessage that is waiting (used when shutting down).
 void WakeHostThread();

@@ -63,6 +63,7 @@ struct Shared {
   std::atomic<bool> frontEnd{false};
   std::shared_ptr<const DisplaySnapshot> snapshot = std::make_shared<DisplaySnapshot>();
   std::uint64_t serial = 0;
+  std::function<void()> listener;  // told of each publish (a front end's thread waits on it)
 };
 
 Shared& Door() {
@@ -629,9 +630,20 @@ void PublishSnapshot() {
   }
   snap->clipboard = GetClipboardText().value_or(std::string());
   Shared& d = Door();
+  std::function<void()> listener;
+  {
+    std::lock_guard<std::mutex> lock(d.mutex);
+    snap->serial = ++d.serial;
+    d.snapshot = std::move(snap);
+    listener = d.listener;
+  }
+  if (listener) listener();
+}
+
+void SetSnapshotListener(std::function<void()> listener) {
+  Shared& d = Door();
   std::lock_guard<std::mutex> lock(d.mutex);
-  snap->serial = ++d.serial;
-  d.snapshot = std::move(snap);
+  d.listener = std::move(listener);
 }
 
 void WakeHostThread() {
