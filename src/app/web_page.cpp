@@ -282,8 +282,8 @@ function drawEdit(c,w,parent){
   g.font="13px monospace";g.textBaseline="top";
   if(cellSpacing===null)cellSpacing=CW-g.measureText("M").width;
   g.letterSpacing=cellSpacing+"px";
-  g.save();g.beginPath();g.rect(0,0,width-ins.r,height-ins.b);g.clip();  // the text stays off the scroll bars
   const ins=insets(w,false);
+  g.save();g.beginPath();g.rect(0,0,width-ins.r,height-ins.b);g.clip();  // the text stays off the scroll bars
   const lines=w.text.split("\r\n");
   const [sl,sc]=offsetToLineCol(lines,Math.min(w.selStart,w.selEnd));
   const [el_,ec]=offsetToLineCol(lines,Math.max(w.selStart,w.selEnd));
