@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -294,6 +295,122 @@ std::string SnapshotToJson(const DisplaySnapshot& snapshot) {
   for (std::size_t i = 0; i < snapshot.topLevel.size(); ++i) {
     if (i > 0) out += ',';
     AppendWindow(out, snapshot.topLevel[i]);
+  }
+  out += "]}";
+  return out;
+}
+
+std::string AsciiJson(std::string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < in.size();) {
+    const auto b = static_cast<unsigned char>(in[i]);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      ++i;
+      continue;
+    }
+    // Our JSON holds Windows-1252 texts only: two- and three-byte sequences.
+    std::uint32_t cp = 0xFFFD;
+    std::size_t len = 1;
+    if ((b & 0xE0) == 0xC0 && i + 1 < in.size()) {
+      cp = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(in[i + 1]) & 0x3Fu);
+      len = 2;
+    } else if ((b & 0xF0) == 0xE0 && i + 2 < in.size()) {
+      cp = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(in[i + 1]) & 0x3Fu) << 6) |
+           (static_cast<unsigned char>(in[i + 2]) & 0x3Fu);
+      len = 3;
+    }
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(cp >> shift) & 0xFu]);
+    i += len;
+  }
+  return out;
+}
+
+namespace {
+
+constexpr std::size_t kSmallRegion = 256;  // below this a region is sent whole
+constexpr std::size_t kProbe = 24;         // what is looked for to split a region
+constexpr int kMostSplits = 6;
+
+void Diff(std::string_view a, std::size_t aAt, std::string_view b, int depth, std::vector<PatchOp>& out) {
+  std::size_t p = 0;
+  while (p < a.size() && p < b.size() && a[p] == b[p]) ++p;
+  std::size_t q = 0;
+  while (q < a.size() - p && q < b.size() - p && a[a.size() - 1 - q] == b[b.size() - 1 - q]) ++q;
+  a = a.substr(p, a.size() - p - q);
+  b = b.substr(p, b.size() - p - q);
+  aAt += p;
+  if (a.empty() && b.empty()) return;
+  if (depth < kMostSplits && a.size() > kSmallRegion && b.size() > kSmallRegion) {
+    // A long stretch both still share (the text after the caret, when a key
+    // changed the text and the numbers after it) splits the region in two.
+    const std::size_t mid = b.size() / 2 - kProbe / 2;
+    const std::string_view probe = b.substr(mid, kProbe);
+    // Where the stretch would be if the region gained or lost characters at
+    // one end only (as a typed key does) is tried first: text that repeats
+    // itself would otherwise match too early.
+    std::size_t found = std::string_view::npos;
+    const std::size_t shifted = mid + a.size() >= b.size() ? mid + a.size() - b.size() : a.size();
+    for (const std::size_t at : {shifted, mid}) {
+      if (at <= a.size() && a.size() - at >= kProbe && a.substr(at, kProbe) == probe) {
+        found = at;
+        break;
+      }
+    }
+    if (found == std::string_view::npos) found = a.find(probe);
+    if (found != std::string_view::npos) {
+      std::size_t l = 0;
+      while (found > l && mid > l && a[found - 1 - l] == b[mid - 1 - l]) ++l;
+      std::size_t r = kProbe;
+      while (found + r < a.size() && mid + r < b.size() && a[found + r] == b[mid + r]) ++r;
+      Diff(a.substr(0, found - l), aAt, b.substr(0, mid - l), depth + 1, out);
+      Diff(a.substr(found + r), aAt + found + r, b.substr(mid + r), depth + 1, out);
+      return;
+    }
+  }
+  out.push_back(PatchOp{aAt, a.size(), std::string(b)});
+}
+
+}  // namespace
+
+std::vector<PatchOp> DiffText(std::string_view from, std::string_view to) {
+  std::vector<PatchOp> ops;
+  Diff(from, 0, to, 0, ops);
+  return ops;
+}
+
+std::string ApplyPatch(std::string_view from, const std::vector<PatchOp>& ops) {
+  std::string out;
+  std::size_t at = 0;
+  for (const PatchOp& op : ops) {
+    if (op.at < at || op.at + op.remove > from.size()) return {};  // not a patch of this text
+    out.append(from.substr(at, op.at - at));
+    out += op.insert;
+    at = op.at + op.remove;
+  }
+  out.append(from.substr(at));
+  return out;
+}
+
+std::string PatchToJson(std::uint64_t serial, const std::vector<PatchOp>& ops) {
+  std::string out = "{\"type\":\"patch\",\"serial\":" + std::to_string(serial) + ",\"ops\":[";
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    if (i > 0) out += ',';
+    out += '[' + std::to_string(ops[i].at) + ',' + std::to_string(ops[i].remove) + ",\"";
+    for (char c : ops[i].insert) {
+      if (c == '"' || c == '\\') out += '\\';
+      if (static_cast<unsigned char>(c) < 0x20) {
+        char esc[8];
+        std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned char>(c));
+        out += esc;
+        continue;
+      }
+      out += c;
+    }
+    out += "\"]";
   }
   out += "]}";
   return out;

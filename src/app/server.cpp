@@ -128,8 +128,10 @@ struct PageServer::Impl {
   bool running_ = false;  // what the pages were last told about a run
   std::vector<std::weak_ptr<WsSession>> sockets;
   std::uint64_t lastSerial = 0;
-  std::string lastJson;     // the last snapshot sent, for new pages
-  std::string lastContent;  // the same without its serial, to skip unchanged trees
+  // The newest tree without its serial (from ,"windows": on), in ASCII; each
+  // page is sent the steps from the tree it has to this one.
+  std::shared_ptr<const std::string> lastContent;
+  std::uint64_t contentSerial = 0;
   std::string lastClipboard;
   bool running = false;
 
@@ -138,6 +140,7 @@ struct PageServer::Impl {
   void Flush();      // sends the newest tree if it is new
   void Published();  // the host published one: send it now or soon
   void Broadcast(const std::string& json);
+  void BroadcastTree();
   std::string StatusJson() const { return running_ ? R"({"type":"status","running":true})" : R"({"type":"status","running":false})"; }
   void Add(const std::shared_ptr<WsSession>& s) { sockets.push_back(s); }
   void OnPageMessage(std::string_view text);
@@ -162,6 +165,24 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     ErrorCode ignored;
     beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
     ws_.async_accept(req, [self = shared_from_this()](ErrorCode ec) { self->OnAccept(ec); });
+  }
+
+  // The newest tree: as the steps from the one this page has, or whole for a
+  // page that has none (or when the steps would be longer).
+  void SendTree(std::uint64_t serial, std::shared_ptr<const std::string> content) {
+    if (writing_) {
+      pendingTree_ = std::move(content);
+      pendingSerial_ = serial;
+      return;
+    }
+    std::string full = "{\"type\":\"snapshot\",\"serial\":" + std::to_string(serial) + *content;
+    std::string message = std::move(full);
+    if (sent_) {
+      std::string patch = PatchToJson(serial, DiffText(*sent_, *content));
+      if (patch.size() < message.size()) message = std::move(patch);
+    }
+    sent_ = std::move(content);
+    Send(std::move(message));
   }
 
   void Send(std::string text) {
@@ -189,7 +210,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   void OnAccept(ErrorCode ec) {
     if (ec) return;
     server_->Add(shared_from_this());
-    if (!server_->lastJson.empty()) Send(server_->lastJson);
+    if (server_->lastContent) SendTree(server_->contentSerial, server_->lastContent);
     Send(server_->StatusJson());
     Read();
   }
@@ -226,6 +247,10 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
       std::string text = std::move(notes_.front());
       notes_.erase(notes_.begin());
       Send(std::move(text));
+    } else if (pendingTree_) {
+      std::shared_ptr<const std::string> tree = std::move(pendingTree_);
+      pendingTree_.reset();
+      SendTree(pendingSerial_, std::move(tree));
     } else if (pending_) {
       std::string text = std::move(*pending_);
       pending_.reset();
@@ -239,6 +264,9 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   std::string outgoing_;
   std::optional<std::string> pending_;
   std::vector<std::string> notes_;
+  std::shared_ptr<const std::string> sent_;         // the tree this page has
+  std::shared_ptr<const std::string> pendingTree_;  // the newest tree, waiting for the write before it
+  std::uint64_t pendingSerial_ = 0;
   static constexpr std::size_t kMostNotes = 16;
   bool writing_ = false;
   asio::steady_timer retry_;
@@ -341,19 +369,24 @@ void PageServer::Impl::Flush() {
   std::shared_ptr<const DisplaySnapshot> snap = LatestSnapshot();
   if (snap && snap->serial != lastSerial) {
     lastSerial = snap->serial;
-    std::string json = SnapshotToJson(*snap);
+    const std::string json = SnapshotToJson(*snap);
     const std::size_t windows = json.find(",\"windows\":");
-    std::string content = windows == std::string::npos ? json : json.substr(windows);
-    if (content != lastContent) {
-      lastContent = std::move(content);
-      lastJson = std::move(json);
-      Broadcast(lastJson);
+    std::string content = AsciiJson(windows == std::string::npos ? std::string_view(json) : std::string_view(json).substr(windows));
+    if (!lastContent || content != *lastContent) {
+      lastContent = std::make_shared<const std::string>(std::move(content));
+      contentSerial = snap->serial;
+      BroadcastTree();
     }
     if (snap->clipboard != lastClipboard) {
       lastClipboard = snap->clipboard;
       Broadcast(ClipboardToJson(lastClipboard));
     }
   }
+}
+
+void PageServer::Impl::BroadcastTree() {
+  for (auto& w : sockets)
+    if (auto s = w.lock()) s->SendTree(contentSerial, lastContent);
 }
 
 void PageServer::Impl::Broadcast(const std::string& json) {

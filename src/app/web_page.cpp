@@ -88,6 +88,7 @@ const token=params.get("token");
 if(token)history.replaceState(null,"",location.pathname);  // the cookie keeps the page in
 const screenEl=document.getElementById("screen"),stateEl=document.getElementById("state");
 let ws=null,snap=null,popup=null,drag=null,fitLater=[];
+let treeText="";  // the newest tree as text, from ,"windows": on, which patches apply to
 let cellSpacing=null;  // what the monospace font lacks of the control's 8-pixel cells
 function send(o){if(ws&&ws.readyState===1)ws.send(JSON.stringify(o));}
 function connect(){
@@ -95,7 +96,14 @@ function connect(){
   ws.onopen=()=>{stateEl.textContent="connected";};
   ws.onclose=()=>{stateEl.textContent="disconnected (reload to reconnect)";stateEl.className="";};
   ws.onmessage=(m)=>{const d=JSON.parse(m.data);
-    if(d.type==="snapshot"){snap=d;if(!drag)render();}
+    if(d.type==="snapshot"){snap=d;treeText=m.data.slice(m.data.indexOf(',"windows":'));if(!drag)render();}
+    else if(d.type==="patch"){
+      // The steps from the tree we have to the newest one.
+      let out="",at=0;
+      for(const [pos,remove,insert] of d.ops){out+=treeText.slice(at,pos)+insert;at=pos+remove;}
+      treeText=out+treeText.slice(at);
+      snap=JSON.parse('{"type":"snapshot","serial":'+d.serial+treeText);
+      if(!drag)render();}
     else if(d.type==="clipboard"){
       // Copies made by the host (a menu's Copy, Ctrl+Y) reach the browser's clipboard too.
       if(d.text!==lastCopied&&navigator.clipboard)navigator.clipboard.writeText(d.text.replace(/\r\n/g,"\n")).catch(()=>{});

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "app/interactive.h"
 #include "app/page_protocol.h"
 #include "app/server.h"
@@ -106,6 +108,7 @@ int StatusOf(const std::string& response) {
 struct WebSocket {
   std::unique_ptr<Client> client;
   int status = 0;
+  std::string tree;  // the newest tree as the page would hold it
 
   bool SendText(const std::string& text) { return SendFrame(0x1, text); }
 
@@ -213,11 +216,30 @@ class InteractiveTest : public QuilmarkTest {
   std::string Here() const { return "127.0.0.1:" + std::to_string(port_); }
 
   // Snapshots until one holds `needle`; nothing when the stream ends first.
+  // Messages until one holds `needle`; a patch is applied to the tree the page
+  // holds, and the whole tree is what is looked in (in the server's ASCII form
+  // and with its texts as UTF-8). Nothing when the stream ends first.
   static std::optional<std::string> SnapshotWith(WebSocket& ws, const std::string& needle) {
     for (int i = 0; i < 200; ++i) {
       auto m = ws.ReadText();
       if (!m) return std::nullopt;
-      if (m->find(needle) != std::string::npos) return m;
+      std::string whole = *m;
+      const nlohmann::json j = nlohmann::json::parse(*m, nullptr, false);
+      const std::string type = j.is_object() && j.contains("type") ? j["type"].get<std::string>() : "";
+      if (type == "snapshot") {
+        ws.tree = m->substr(m->find(",\"windows\":"));
+      } else if (type == "patch") {
+        std::vector<PatchOp> ops;
+        for (const auto& op : j["ops"]) ops.push_back(PatchOp{op[0].get<std::size_t>(), op[1].get<std::size_t>(), op[2].get<std::string>()});
+        ws.tree = ApplyPatch(ws.tree, ops);
+        whole = "{\"type\":\"snapshot\",\"serial\":" + std::to_string(j["serial"].get<std::uint64_t>()) + ws.tree;
+      }
+      if (type == "snapshot" || type == "patch") {
+        const nlohmann::json tree = nlohmann::json::parse(whole, nullptr, false);
+        EXPECT_FALSE(tree.is_discarded()) << "a patch must give a whole tree";
+        if (!tree.is_discarded()) whole += "\n" + tree.dump();
+      }
+      if (whole.find(needle) != std::string::npos) return whole;
     }
     return std::nullopt;
   }
@@ -477,6 +499,37 @@ TEST(PageProtocol, SnapshotsCarryTextsAsUtf8AndTheWholeTree) {
   EXPECT_NE(j.find(R"("separator":true)"), std::string::npos);
   EXPECT_NE(j.find(R"("children":[{"hwnd":4,"class":"Edit")"), std::string::npos);
   EXPECT_NE(j.find(R"("selStart":2,"selEnd":5)"), std::string::npos);
+}
+
+TEST(PagePatch, StepsTurnTheOldTreeIntoTheNewOne) {
+  const std::string text(30000, 'x');
+  struct Case {
+    const char* what;
+    std::string from, to;
+    std::size_t mostBytes;  // what the steps may carry at most
+  };
+  const Case cases[] = {
+      {"the same", "abc", "abc", 0},
+      {"a key at the end", "[" + text + "]", "[" + text + "y]", 1},
+      {"a key in the middle and the caret's number after it",
+       R"({"text":")" + text.substr(0, 15000) + text.substr(15000) + R"(","caret":15000})",
+       R"({"text":")" + text.substr(0, 15000) + "y" + text.substr(15000) + R"(","caret":15001})", 8},
+      {"everything new", "abc", "xyz", 3},
+      {"from nothing", "", "abc", 3},
+      {"to nothing", "abc", "", 0},
+      {"a deletion", "abcdef", "abef", 0},
+      {"a long text much shorter", text + "a" + text, text.substr(0, 300) + "b" + text.substr(0, 300), 601},
+      {"a long text much longer", text.substr(0, 300) + "b" + text.substr(0, 300), text + "a" + text, 60001},
+  };
+  for (const Case& c : cases) {
+    const std::vector<PatchOp> ops = DiffText(c.from, c.to);
+    EXPECT_EQ(ApplyPatch(c.from, ops), c.to) << c.what;
+    std::size_t carried = 0;
+    for (const PatchOp& op : ops) carried += op.insert.size();
+    EXPECT_LE(carried, c.mostBytes) << c.what;
+  }
+  EXPECT_EQ(PatchToJson(3, {{1, 2, "a\"\\\n"}}), R"({"type":"patch","serial":3,"ops":[[1,2,"a\"\\\u000a"]]})");
+  EXPECT_EQ(AsciiJson("caf\xc3\xa9 \xe2\x82\xac"), "caf\\u00e9 \\u20ac");
 }
 
 TEST(PageServerToken, ComparesWholeTokensOnly) {
