@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/trace.h"
+#include "resources/icon.h"
 
 namespace {
 
@@ -414,6 +415,26 @@ std::string PatchToJson(std::uint64_t serial, const std::vector<PatchOp>& ops) {
   }
   out += "]}";
   return out;
+}
+
+std::string IconsJson() {
+  std::string out = "{";
+  for (const int id : {101}) {
+    const IconResource* icon = FindIconResource(id);
+    if (icon == nullptr) continue;
+    if (out.size() > 1) out += ',';
+    out += "\"" + std::to_string(id) + "\":{\"rows\":[";
+    for (int r = 0; r < icon->height; ++r) out += (r > 0 ? ",\"" : "\"") + std::string(icon->rows[r], static_cast<std::size_t>(icon->width)) + "\"";
+    out += "],\"palette\":{";
+    for (int i = 0; i < icon->paletteSize; ++i) {
+      char colour[16];
+      const IconColour& c = icon->palette[i];
+      std::snprintf(colour, sizeof colour, "#%02x%02x%02x", c.red, c.green, c.blue);
+      out += (i > 0 ? ",\"" : "\"") + std::string(1, c.letter) + "\":\"" + colour + "\"";
+    }
+    out += "}}";
+  }
+  return out + "}";
 }
 
 std::string ClipboardToJson(const std::string& text) { return "{\"type\":\"clipboard\",\"text\":" + JsonQuote(text) + "}"; }

@@ -11,6 +11,10 @@
 
 // {"type":"snapshot","serial":N,"windows":[...]} with every text as UTF-8.
 std::string SnapshotToJson(const DisplaySnapshot& snapshot);
+// The library's icons the page draws (the About box's), by number:
+// {"101":{"rows":[...],"palette":{"k":"#000000",...}}}.
+std::string IconsJson();
+
 // {"type":"clipboard","text":...}: the clipboard's text, for the browser's own.
 std::string ClipboardToJson(const std::string& text);
 

@@ -455,7 +455,13 @@ Response PageServer::Impl::Respond(const Request& req, http::status verdict, boo
     // The token in the address lets the page in once; the cookie keeps it in on reload.
     if (fromQuery) res.set(http::field::set_cookie, std::string(kCookieName) + "=" + token +
                                                         "; Path=/; HttpOnly; SameSite=Strict");
-    if (req.method() != http::verb::head) res.body() = std::string(WebPage());
+    if (req.method() != http::verb::head) {
+      // The page draws the library's icons from their pixels, given to it here.
+      std::string page(WebPage());
+      const std::size_t at = page.find("/*ICONS*/");
+      if (at != std::string::npos) page.replace(at, 9, IconsJson());
+      res.body() = std::move(page);
+    }
   } else if (verdict == http::status::forbidden) {
     res.body() = "Forbidden\n";
   } else if (verdict == http::status::method_not_allowed) {

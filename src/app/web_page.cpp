@@ -57,6 +57,7 @@ body{margin:0;background:#3a6ea5;font:12px sans-serif;user-select:none}
 .disabled{color:#888}
 .focused{outline:1px dotted #000;outline-offset:-3px}
 canvas.child{background:#fff;border:1px solid #000}
+canvas.child.icon{background:transparent;border:0;image-rendering:pixelated}
 .ctl{position:absolute;box-sizing:border-box;overflow:hidden;white-space:pre;cursor:default;line-height:14px}
 .ctl.cmd{background:#c0c0c0;border:2px outset #eee;display:flex;align-items:center;justify-content:center;text-align:center}
 .ctl.txt{background:#fff;border:1px solid #000;padding:1px 2px}
@@ -73,6 +74,8 @@ canvas.child{background:#fff;border:1px solid #000}
 .ctl.icon{border:1px solid #000;background:#ffffe0;font-size:9px;display:flex;align-items:center;justify-content:center}
 .ctl.line{border:0;height:0;border-top:1px solid #000;transform-origin:0 0;overflow:visible}
 .grab{position:absolute;width:6px;height:6px;background:#000;z-index:99999}
+@keyframes flash{0%,50%{filter:invert(1)}25%,75%,100%{filter:none}}
+.win.flash{animation:flash .4s steps(1) 1}
 </style></head>
 <body>
 <div id="bar"><b>Quilmark</b><span id="state">connecting...</span><span style="flex:1"></span>
@@ -89,7 +92,8 @@ if(token)history.replaceState(null,"",location.pathname);  // the cookie keeps t
 const screenEl=document.getElementById("screen"),stateEl=document.getElementById("state");
 let ws=null,snap=null,popup=null,drag=null,fitLater=[];
 let treeText="";  // the newest tree as text, from ,"windows": on, which patches apply to
-let cellSpacing=null;  // what the monospace font lacks of the control's 8-pixel cells
+let cellSpacing=null;
+const ICONS=/*ICONS*/;  // the library's icons by number, as the server gives them  // what the monospace font lacks of the control's 8-pixel cells
 function send(o){if(ws&&ws.readyState===1)ws.send(JSON.stringify(o));}
 function connect(){
   ws=new WebSocket((location.protocol==="https:"?"wss://":"ws://")+location.host+"/ws"+(token?"?token="+encodeURIComponent(token):""));
@@ -111,7 +115,17 @@ function connect(){
     else if(d.type==="status"){running=d.running;if(running&&(popup||menuMode))leaveMenus();stateEl.textContent=d.running?"Running \u2014 hold Ctrl+Shift to stop":"connected";
       stateEl.className=d.running?"running":"";}};
 }
-document.getElementById("quit").onclick=()=>send({type:"quit"});
+// Quit never takes the keyboard; while a box is up it brings the box forward
+// instead, since the box must be answered first.
+const quitEl=document.getElementById("quit");
+quitEl.onmousedown=(e)=>e.preventDefault();
+quitEl.onclick=()=>{
+  screenEl.focus();
+  const box=snap&&snap.windows.find(w=>w.visible&&w.class==="#32770");
+  if(box){const e=screenEl.querySelector('.win[data-hwnd="'+box.hwnd+'"]');
+    if(e){e.classList.remove("flash");void e.offsetWidth;e.classList.add("flash");}return;}
+  send({type:"quit"});
+};
 function has(s,b){return (s&b)===b;}
 function insets(w,top){
   let f=0;
@@ -360,6 +374,12 @@ function drawChild(w,parent,originX,originY){
       e=el("div","child check",parent);const radio=kind===4||kind===9;
       e.textContent=(radio?"\u25CB ":"\u2610 ")+label(w.text);}
     else{e=el("div","child button"+(kind===1?" default":""),parent);e.textContent=label(w.text);}
+  } else if(cls==="static"&&(w.style&0x0F)===3&&ICONS[w.text]){
+    // An icon static names its icon by number: drawn from the icon's pixels.
+    const ic=ICONS[w.text];e=el("canvas","child icon",parent);e.width=ic.rows[0].length;e.height=ic.rows.length;
+    const g=e.getContext("2d");
+    ic.rows.forEach((row,y)=>{for(let x=0;x<row.length;x++){const c=ic.palette[row[x]];if(c){g.fillStyle=c;g.fillRect(x,y,1,1);}}});
+    e.dataset.icon=w.text;
   } else if(cls==="static"){e=el("div","child static",parent);labelInto(e,w.text);
     if((w.style&3)===1)e.style.textAlign="center";else if((w.style&3)===2)e.style.textAlign="right";}
   else {e=el("div","child",parent);e.style.border="1px solid #000";e.textContent=w.text;}
@@ -568,8 +588,10 @@ function usChar(vk,shift){
 }
 const VK_PACKET=0xE7,packets={};
 function keyData(e,up){return 1+(e.altKey?0x20000000:0)+(up?0xC0000000:0);}
-screenEl.addEventListener("keydown",(e)=>{
+// Keys go to the desktop's active window wherever the browser's focus is.
+document.addEventListener("keydown",(e)=>{
   if(!ws||ws.readyState!==1)return;
+  if(document.activeElement!==screenEl)screenEl.focus();
   altAlone=e.key==="Alt"&&!e.repeat;
   if(menuKey(e)){e.preventDefault();return;}
   // Ctrl+C, Ctrl+X and Ctrl+V go through the browser's copy, cut and paste
@@ -587,7 +609,7 @@ screenEl.addEventListener("keydown",(e)=>{
   } else return;
   e.preventDefault();
 });
-screenEl.addEventListener("keyup",(e)=>{
+document.addEventListener("keyup",(e)=>{
   if(!ws||ws.readyState!==1)return;
   if(e.key==="Alt"&&altAlone){
     altAlone=false;
@@ -611,7 +633,7 @@ function sendCtrlKey(vk){
 }
 for(const [ev,vk] of [["copy",67],["cut",88]]){
   document.addEventListener(ev,(e)=>{
-    if(document.activeElement!==screenEl||!ws||ws.readyState!==1)return;
+    if(!ws||ws.readyState!==1)return;
     const t=selectedText();
     e.preventDefault();
     if(t){e.clipboardData.setData("text/plain",t.replace(/\r\n/g,"\n"));lastCopied=t;}
@@ -619,7 +641,7 @@ for(const [ev,vk] of [["copy",67],["cut",88]]){
   });
 }
 document.addEventListener("paste",(e)=>{
-  if(document.activeElement!==screenEl||!ws||ws.readyState!==1)return;
+  if(!ws||ws.readyState!==1)return;
   e.preventDefault();
   const t=e.clipboardData.getData("text/plain");
   send({type:"paste",text:t});

@@ -116,3 +116,38 @@ test('Run > Start shows run mode in the caption, Run > End goes back to design',
     await s.close();
   }
 });
+
+test('after Quit the keys still go to the desktop: y and n answer the prompt, and Quit under a box brings the box forward', async () => {
+  const s = await openLayout('quit-focus');
+  try {
+    await s.page.locator('#quit').click();
+    const box = s.win('Quilmark Designer');
+    await box.locator('.child', { hasText: 'Save changes to Layout' }).waitFor();
+    // A second Quit while the prompt is open does not end anything: the prompt flashes.
+    await s.page.locator('#quit').click();
+    await box.and(s.page.locator('.flash')).waitFor();
+    assert.equal(s.app.proc.exitCode, null);
+    await s.shot('prompt-brought-forward');
+    await s.page.keyboard.press('n');  // No, by its letter
+    await s.win('Quilmark').locator('.child', { hasText: 'Save changes' }).waitFor();
+    await s.page.keyboard.press('n');
+    assert.equal((await s.app.exited).code, 0);
+    assert.deepEqual(onDisk(s), layout);
+  } finally {
+    await s.close();
+  }
+});
+
+test("the About box draws the library's icon, not its number", async () => {
+  const s = await Session.open('about-icon');
+  try {
+    await s.menu(/^Quilmark - /, 'Help', 'About');
+    const icon = s.page.locator('canvas.icon[data-icon="101"]');
+    await icon.waitFor();
+    assert.equal(await s.page.locator('.child.static', { hasText: /^101$/ }).count(), 0);
+    await s.shot('about');
+    await s.page.keyboard.press('Enter');
+  } finally {
+    await s.close();
+  }
+});
