@@ -16,6 +16,7 @@
 #include "editor/editor.h"
 #include "host/lifecycle.h"
 #include "platform/display.h"
+#include "platform/events.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
 #include "script/stmt/driver.h"
@@ -94,10 +95,23 @@ void RequestInteractiveQuit() {
 
 void ResetInteractiveQuit() { gQuit.store(false); }
 
-void InstallLiveRuns() { SetStopRequestHook(&LiveRunHook); }
+static std::atomic<unsigned> gHelpRequests{0};
+
+void InstallLiveRuns() {
+  SetStopRequestHook(&LiveRunHook);
+  // There is no help viewer: the page shows the reference when help is asked for.
+  SetEventListener(
+      [](const Event& e, void*) {
+        if (e.name == "help") gHelpRequests.fetch_add(1);
+      },
+      nullptr);
+}
+
+unsigned HelpRequests() { return gHelpRequests.load(); }
 
 void RemoveLiveRuns() {
   SetStopRequestHook(nullptr);
+  SetEventListener(nullptr, nullptr);
   gLastPoll.store(0);
 }
 
@@ -134,6 +148,7 @@ int RunInteractive(const InteractiveOptions& options, std::FILE* out, std::FILE*
   SignalWatcher signals;  // before the server's thread, which inherits the mask
   PageServer server;
   server.SetRunningProbe(&ScriptRunning);
+  server.SetHelpProbe(&HelpRequests);
   std::string why;
   if (!server.Start(options.port, &RequestInteractiveQuit, &why)) {
     std::fprintf(err, "quilmark: %s\n", why.c_str());

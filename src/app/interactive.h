@@ -31,3 +31,5 @@ void RemoveLiveRuns();
 // Thread-safe: a run has polled its stop keys within the last moment (a run
 // waiting in a message box does not count: the box is what the user sees).
 bool ScriptRunning();
+// Thread-safe: how many times help was asked for (F1, Help > Help) since start.
+unsigned HelpRequests();

@@ -125,6 +125,8 @@ struct PageServer::Impl {
   int port = 0;
   QuitHandler onQuit;
   RunningProbe runningProbe;
+  std::function<unsigned()> helpProbe;
+  unsigned helpSeen = 0;
   bool running_ = false;  // what the pages were last told about a run
   std::vector<std::weak_ptr<WsSession>> sockets;
   std::uint64_t lastSerial = 0;
@@ -353,6 +355,13 @@ void PageServer::Impl::Published() {
 
 void PageServer::Impl::Tick() {
   Flush();
+  if (helpProbe) {
+    const unsigned asked = helpProbe();
+    if (asked != helpSeen) {
+      helpSeen = asked;
+      Broadcast(R"({"type":"help"})");
+    }
+  }
   const bool nowRunning = runningProbe && runningProbe();
   if (nowRunning != running_) {
     running_ = nowRunning;
@@ -444,14 +453,21 @@ Response PageServer::Impl::Respond(const Request& req, http::status verdict, boo
   res.set("Referrer-Policy", "no-referrer");
   res.set(http::field::content_type, "text/plain; charset=utf-8");
   const std::string_view path = PathOf(View(req.target()));
-  if (verdict == http::status::ok && path != "/") verdict = http::status::not_found;
+  if (verdict == http::status::ok && path != "/" && path != "/help") verdict = http::status::not_found;
   res.result(verdict);
-  if (verdict == http::status::ok) {
+  if (verdict == http::status::ok && path == "/help") {
+    // Shown in the desktop's help window, a frame of our own page.
+    res.set(http::field::content_type, "text/html; charset=utf-8");
+    res.set("X-Frame-Options", "SAMEORIGIN");
+    res.set("Content-Security-Policy",
+            "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; frame-ancestors 'self'");
+    if (req.method() != http::verb::head) res.body() = HelpPage();
+  } else if (verdict == http::status::ok) {
     const std::string p = std::to_string(port);
     res.set(http::field::content_type, "text/html; charset=utf-8");
     res.set("Content-Security-Policy", "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
                                        "connect-src ws://127.0.0.1:" + p + " ws://localhost:" + p +
-                                           "; frame-ancestors 'none'");
+                                           "; frame-src 'self'; frame-ancestors 'none'");
     // The token in the address lets the page in once; the cookie keeps it in on reload.
     if (fromQuery) res.set(http::field::set_cookie, std::string(kCookieName) + "=" + token +
                                                         "; Path=/; HttpOnly; SameSite=Strict");
@@ -534,6 +550,11 @@ void PageServer::Stop() {
 }
 
 void PageServer::SetRunningProbe(RunningProbe probe) { impl_->runningProbe = std::move(probe); }
+
+void PageServer::SetHelpProbe(std::function<unsigned()> probe) {
+  impl_->helpProbe = std::move(probe);
+  if (impl_->helpProbe) impl_->helpSeen = impl_->helpProbe();
+}
 
 int PageServer::Port() const { return impl_->port; }
 

@@ -26,6 +26,9 @@ class PageServer {
   bool Start(int port, QuitHandler onQuit, std::string* error);
   // Before Start: how the server learns that a run goes on (none: never).
   void SetRunningProbe(RunningProbe probe);
+  // Before Start: how many times help was asked for; each new request tells
+  // the pages to show the language reference.
+  void SetHelpProbe(std::function<unsigned()> probe);
   // Closes every connection and joins the server's thread (idempotent).
   void Stop();
 
@@ -46,3 +49,5 @@ bool SameToken(std::string_view given, std::string_view expected);
 
 // The page itself (HTML with its script), served as it stands.
 std::string_view WebPage();
+// The language reference as the help page shows it: the whole HTML page.
+std::string HelpPage();

@@ -112,6 +112,7 @@ function connect(){
       // Copies made by the host (a menu's Copy, Ctrl+Y) reach the browser's clipboard too.
       if(d.text!==lastCopied&&navigator.clipboard)navigator.clipboard.writeText(d.text.replace(/\r\n/g,"\n")).catch(()=>{});
       lastCopied=d.text;}
+    else if(d.type==="help")openHelp(wordAtCaret());
     else if(d.type==="status"){running=d.running;if(running&&(popup||menuMode))leaveMenus();stateEl.textContent=d.running?"Running \u2014 hold Ctrl+Shift to stop":"connected";
       stateEl.className=d.running?"running":"";}};
 }
@@ -496,7 +497,7 @@ function drawTop(w,z,active){
 function render(){
   if(!snap)return;
   const keep=popup;if(keep)keep.remove();
-  screenEl.querySelectorAll(".win").forEach(x=>x.remove());
+  screenEl.querySelectorAll(".win:not(.helpwin)").forEach(x=>x.remove());
   const n=snap.windows.length;
   fitLater=[];
   snap.windows.forEach((w,i)=>drawTop(w,n-i,i===0));
@@ -647,6 +648,38 @@ document.addEventListener("paste",(e)=>{
   send({type:"paste",text:t});
   sendCtrlKey(86);
 });
+// The word the caret is in or after, in the focused edit control.
+function wordAtCaret(){
+  if(!snap)return "";
+  const f=(ws)=>{for(const w of ws){if(w.focused)return w;const c=f(w.children);if(c)return c;}return null;};
+  const w=f(snap.windows);
+  if(!w||w.class.toLowerCase()!=="edit")return "";
+  const t=w.text,isWord=(c)=>/[A-Za-z0-9_$]/.test(c);
+  let a=w.caret,b=w.caret;
+  while(a>0&&isWord(t[a-1]))a--;
+  while(b<t.length&&isWord(t[b]))b++;
+  return t.slice(a,b);
+}
+// The help window: the language reference in a window of the desktop, at
+// the topic asked for. It belongs to the page, not to the host.
+function openHelp(topic){
+  let h=document.getElementById("help");
+  if(!h){
+    h=el("div","win helpwin active",screenEl);h.id="help";
+    place(h,520,30,490,600);h.style.zIndex=99990;
+    const cap=el("div","cap",h);cap.style.top="0px";
+    const title=el("span","title",cap);title.textContent="Quilmark Help";
+    const box=el("span","sysbox",cap);box.title="Close";
+    box.onmousedown=(e)=>{e.stopPropagation();e.preventDefault();h.remove();screenEl.focus();};
+    const frame=el("iframe",null,h);frame.title="Quilmark Help";
+    frame.style.cssText="position:absolute;left:0;top:18px;width:100%;height:calc(100% - 18px);border:0;background:#fff";
+  }
+  const frame=h.querySelector("iframe");
+  const url="/help#"+encodeURIComponent(topic||"");
+  if(frame.getAttribute("src")&&frame.contentWindow&&frame.contentWindow.location.pathname==="/help")
+    frame.contentWindow.location.hash=encodeURIComponent(topic||"");
+  else frame.setAttribute("src",url);
+}
 // Keys held when the page loses focus would stay down in the host.
 window.addEventListener("blur",()=>{for(const vk of [16,17,18])send({type:"key",down:false,vk:vk,data:0xC0000001});});
 // The browser's own shortcuts stay away while the page has focus.
@@ -662,3 +695,42 @@ screenEl.focus();
 }  // namespace
 
 std::string_view WebPage() { return {kPage, sizeof kPage - 1}; }
+
+std::string_view HelpBody();  // the reference rendered at build time
+
+std::string HelpPage() {
+  static constexpr char kHead[] = R"QMHELP(<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Quilmark Help</title>
+<style>
+body{margin:8px 12px;font:13px Arial,"Liberation Sans",sans-serif;background:#fff;color:#000}
+h1,h2,h3{font-family:Arial,sans-serif;color:#000080}
+code,pre{font-family:"Courier New",monospace}
+table{border-collapse:collapse}td,th{border:1px solid #808080;padding:2px 6px;vertical-align:top}
+.found{background:#ffff00}
+</style></head><body>
+)QMHELP";
+  // The topic after '#': a heading about the word, else the table entry that
+  // describes it, else the first place it is written as code.
+  static constexpr char kTail[] = R"QMHELP(
+<script>
+"use strict";
+function show(){
+  const word=decodeURIComponent(location.hash.slice(1)).toLowerCase();
+  document.querySelectorAll(".found").forEach(e=>e.classList.remove("found"));
+  if(!word)return;
+  const text=(e)=>e.textContent.trim().toLowerCase();
+  const first=(e)=>text(e).split(/[^a-z0-9$_]/)[0];
+  const words=(e)=>text(e).split(/[^a-z0-9$_]+/);
+  const q=(s)=>[...document.querySelectorAll(s)];
+  const hit=q("h2,h3,h4").find(e=>words(e).includes(word))||q("td:first-child code").find(e=>first(e)===word)||
+            q("code").find(e=>text(e)===word)||q("code").find(e=>first(e)===word);
+  if(hit){hit.classList.add("found");hit.scrollIntoView({block:"start"});}
+}
+window.addEventListener("hashchange",show);show();
+</script></body></html>
+)QMHELP";
+  std::string page(kHead);
+  page += HelpBody();
+  page += kTail;
+  return page;
+}
