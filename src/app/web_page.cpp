@@ -69,7 +69,20 @@ canvas.child.icon{background:transparent;border:0;image-rendering:pixelated}
 .ctl.img{border:1px dashed #404040}
 .ctl.shp{border:1px solid #000}
 .ctl.lst{background:#fff;border:1px solid #000}
-.ctl.scr{background:#e0e0e0;border:1px solid #000}
+.ctl.scr{background:#c0c0c0;border:1px solid #000}
+.ctl.scr::before,.ctl.scr::after{position:absolute;top:0;bottom:0;width:14px;background:#c0c0c0;font-size:8px;color:#000;
+  display:flex;align-items:center;justify-content:center;box-shadow:inset -1px -1px 0 #808080,inset 1px 1px 0 #fff}
+.ctl.scr::before{content:"\25C4";left:0;border-right:1px solid #000}
+.ctl.scr::after{content:"\25BA";right:0;border-left:1px solid #000}
+.ctl.scr.v::before{content:"\25B2";top:0;bottom:auto;left:0;right:0;width:auto;height:14px;border-right:0;border-bottom:1px solid #000}
+.ctl.scr.v::after{content:"\25BC";bottom:0;top:auto;left:0;right:0;width:auto;height:14px;border-left:0;border-top:1px solid #000}
+.ctl.cbo{background:#fff;border:1px solid #000;padding:1px 2px}
+.ctl.cbo::after{content:"\25BC";position:absolute;right:0;top:0;bottom:0;width:15px;font-size:8px;line-height:100%;
+  display:flex;align-items:center;justify-content:center;background:#c0c0c0;border-left:1px solid #000;
+  box-shadow:inset -1px -1px 0 #808080,inset 1px 1px 0 #fff}
+.ctl.tmr{border:1px solid #000;background:#c0c0c0;display:flex;align-items:center;justify-content:center}
+.ctl.tmr::before{content:"";width:60%;height:60%;border:2px solid #000;border-radius:50%;background:
+  linear-gradient(#000,#000) 50% 20%/2px 35% no-repeat,linear-gradient(90deg,#000,#000) 70% 50%/30% 2px no-repeat,#fff}
 .ctl.other{border:1px solid #000;background:#d8d8d8;color:#333;font-size:10px;display:flex;align-items:center;justify-content:center}
 .ctl.icon{border:1px solid #000;background:#ffffe0;font-size:9px;display:flex;align-items:center;justify-content:center}
 .ctl.line{border:0;height:0;border-top:1px solid #000;transform-origin:0 0;overflow:visible}
@@ -300,8 +313,11 @@ function drawScrollBar(g,x,y,w,h,vertical,at){
 function drawEdit(c,w,parent){
   const cv=el("canvas","child",parent);
   const width=w.rect[2]-w.rect[0],height=w.rect[3]-w.rect[1];
-  cv.width=Math.max(1,width);cv.height=Math.max(1,height);
+  // Drawn at the display's own resolution, so text stays crisp on a 2x screen.
+  const dpr=Math.max(1,Math.round(window.devicePixelRatio||1));
+  cv.width=Math.max(1,width)*dpr;cv.height=Math.max(1,height)*dpr;
   const g=cv.getContext("2d");
+  g.scale(dpr,dpr);
   g.font="13px monospace";g.textBaseline="top";
   if(cellSpacing===null)cellSpacing=CW-g.measureText("M").width;
   g.letterSpacing=cellSpacing+"px";
@@ -395,8 +411,8 @@ function drawChild(w,parent,originX,originY){
 // The designer's controls on a form: drawn in file order, so a container's
 // controls come over it; a click picks one (Ctrl toggles it in the selection).
 const CTL_STYLE={commandbutton:"cmd",textbox:"txt",label:"lbl",frame:"frm",checkbox:"chk",optionbutton:"chk",
-  picturebox:"pic",image:"img",shape:"shp",listbox:"lst",combobox:"txt",filelistbox:"lst",dirlistbox:"lst",
-  drivelistbox:"txt",hscrollbar:"scr",vscrollbar:"scr"};
+  picturebox:"pic",image:"img",shape:"shp",listbox:"lst",combobox:"cbo",filelistbox:"lst",dirlistbox:"lst",
+  drivelistbox:"cbo",hscrollbar:"scr",vscrollbar:"scr v",timer:"tmr"};
 function drawDecorations(w,client){
   w.decorations.forEach((d,i)=>{
     const k=d.kind.toLowerCase(),st=CTL_STYLE[k]||"other",r=d.rect;
@@ -407,13 +423,15 @@ function drawDecorations(w,client){
       place(e,r[0],r[1],Math.max(1,Math.hypot(dx,dy)),0);
       e.style.transform="rotate("+Math.atan2(dy,dx)+"rad)";
     } else {
-      e=el("div","ctl "+(d.visible?st:"icon"),client);e.dataset.name=d.name;
+      // A timer is always drawn as its clock, as the designer shows it.
+      const shown=d.visible||st==="tmr";
+      e=el("div","ctl "+(shown?st:"icon"),client);e.dataset.name=d.name;
       place(e,r[0],r[1],r[2]-r[0],r[3]-r[1]);
-      if(!d.visible)e.textContent=d.kind;
+      if(!shown)e.textContent=d.kind;
       else if(st==="frm"){const t=el("span",null,e);t.textContent=label(d.caption);}
       else if(st==="chk")e.textContent=(k==="optionbutton"?"\u25CB ":"\u2610 ")+label(d.caption);
       else if(st==="cmd"||st==="lbl")e.textContent=label(d.caption);
-      else if(st==="txt")e.textContent=d.caption;
+      else if(st==="txt"||st==="cbo")e.textContent=d.caption;
       else if(st==="other"||st==="pic"||st==="img")e.title=d.kind+" "+d.name;
       if(st==="other")e.textContent=d.name;
     }
