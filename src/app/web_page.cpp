@@ -135,7 +135,10 @@ const quitEl=document.getElementById("quit");
 quitEl.onmousedown=(e)=>e.preventDefault();
 quitEl.onclick=()=>{
   screenEl.focus();
-  const box=snap&&snap.windows.find(w=>w.visible&&w.class==="#32770");
+  // A box or dialog is up when it holds another window disabled (the file
+  // dialogs too): it is the topmost window that takes input.
+  const held=snap&&snap.windows.some(w=>w.visible&&!w.enabled);
+  const box=held?snap.windows.find(w=>w.visible&&w.enabled):null;
   if(box){const e=screenEl.querySelector('.win[data-hwnd="'+box.hwnd+'"]');
     if(e){e.classList.remove("flash");void e.offsetWidth;e.classList.add("flash");}return;}
   send({type:"quit"});

@@ -151,3 +151,37 @@ test("the About box draws the library's icon, not its number", async () => {
     await s.close();
   }
 });
+
+test('Ctrl+C in the terminal stops a running script first, then asks about the changed form', async () => {
+  const s = await Session.open('interrupt-run', { files: { 'Layout.frm': layout }, forms: ['Layout.frm'] });
+  try {
+    await s.typeScript('Dim i As Variant\nDo While i >= 0\ni = i + 1\nIf i Mod 2000 = 0 Then Layout.Caption = i / 2000\nLoop');
+    await s.page.keyboard.press('F5');
+    await s.page.locator('#state', { hasText: 'Running' }).waitFor();
+    s.app.proc.kill('SIGINT');
+    await answer(s, 'Quilmark Designer', 'Save changes to Layout (Layout.frm)?', 'No');
+    await answer(s, 'Quilmark', 'Save changes', 'No');
+    assert.equal((await s.app.exited).code, 0);
+    assert.deepEqual(onDisk(s), layout);
+    assert.match(s.app.errors(), /quitting/);
+  } finally {
+    await s.close();
+  }
+});
+
+test('Quit while the Save As dialog is open brings the dialog forward and ends nothing', async () => {
+  const s = await Session.open('quit-under-dialog');
+  try {
+    await s.typeScript("' keep me");
+    await s.menu(/^Quilmark - /, 'File', 'Save As');
+    await s.page.waitForFunction(() => window.qm.snapshot().windows.some((w) => !w.enabled));
+    await s.page.locator('#quit').click();
+    await s.page.locator('.win.flash').waitFor();
+    await s.shot('dialog-flashed');
+    assert.equal(s.app.proc.exitCode, null);
+    await s.page.keyboard.press('Escape');
+    await s.page.waitForFunction(() => !window.qm.snapshot().windows.some((w) => w.visible && !w.enabled));
+  } finally {
+    await s.close();
+  }
+});
