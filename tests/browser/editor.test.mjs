@@ -257,3 +257,31 @@ test('a tab is drawn out to its tab stop, and a click after it lands on the char
     await s.close();
   }
 });
+
+test('Save As writes the script through the Save dialog, and Open reads it back', async () => {
+  const s = await Session.open('save-open');
+  try {
+    await s.typeScript("' saved\nBeep");
+    await s.menu(EDITOR, 'File', 'Save As');
+    await s.win('Save As').locator('.child', { hasText: 'File Name:' }).waitFor();
+    await s.shot('save-as');
+    await s.page.keyboard.type('one.qmk');
+    await s.page.keyboard.press('Enter');
+    await s.win('Quilmark - one.qmk').waitFor();
+    const fs = await import('node:fs');
+    const path = await import('node:path');
+    assert.equal(fs.readFileSync(path.join(s.dir, 'one.qmk'), 'latin1'), "' saved\r\nBeep");
+    await s.menu(/^Quilmark - /, 'File', 'New');
+    await s.win('Quilmark - (Untitled)').waitFor();
+    await s.page.waitForFunction(() => window.qm.editText() === '');
+    await s.menu(/^Quilmark - /, 'File', 'Open');
+    await s.win('Open').waitFor();
+    await s.page.keyboard.type('one.qmk');
+    await s.page.keyboard.press('Enter');
+    await s.win('Quilmark - one.qmk').waitFor();
+    await s.page.waitForFunction(() => window.qm.editText() === "' saved\r\nBeep");
+    await s.shot('opened');
+  } finally {
+    await s.close();
+  }
+});

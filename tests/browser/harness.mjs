@@ -33,7 +33,11 @@ export function browser() {
   return browserPromise;
 }
 
+const folders = [];
+
+// Also removes the work folders of this file's sessions.
 export async function closeBrowser() {
+  for (const dir of folders.splice(0)) fs.rmSync(dir, { recursive: true, force: true });
   if (browserPromise) {
     const b = await browserPromise;
     browserPromise = null;
@@ -44,6 +48,7 @@ export async function closeBrowser() {
 // A copy of the given files in a fresh folder, with the config folder beside them.
 export function workFolder(name, files = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `qm-browser-${name}-`));
+  folders.push(dir);
   fs.mkdirSync(path.join(dir, 'config'));
   for (const [file, bytes] of Object.entries(files)) fs.writeFileSync(path.join(dir, file), bytes);
   return dir;
