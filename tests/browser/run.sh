@@ -27,4 +27,4 @@ export QM_BROWSER_ARTIFACTS="$build/browser-artifacts"
 rm -rf "$QM_BROWSER_ARTIFACTS"
 mkdir -p "$QM_BROWSER_ARTIFACTS"
 # One test file at a time: each starts its own quilmark and shares one chromium.
-node --test --test-concurrency=1 --test-timeout=600000 --test-reporter=spec ./*.test.mjs </dev/null
+node --test --test-concurrency=1 --test-timeout=600000 ./*.test.mjs </dev/null
