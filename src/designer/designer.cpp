@@ -161,6 +161,8 @@ void PlaceWindow(Form& f) {
 
 LRESULT FormWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_DECORATIONCLICK) return OnDecorationClick(hwnd, wParam, lParam);
+  // The close box hides a form; it stays open (Forms counts it) until its project closes.
+  if (msg == WM_CLOSE) return ShowWindow(hwnd, SW_HIDE), 0;
   if (msg == WM_ACTIVATE && LOWORD(wParam) != 0) {
     if (Form* f = IndexFormOfWindow(hwnd)) ActivateForm(f);
   }

@@ -526,6 +526,20 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
   return TRUE;
 }
 
+// Icons line up along the bottom of the desktop, each in a slot of its own.
+static RECT FreeIconSlot(HWND self) {
+  constexpr int kSlot = 76, kIcon = 36;
+  for (int x = 0; x + kSlot <= ScreenWidth; x += kSlot) {
+    const RECT r{x + (kSlot - kIcon) / 2, ScreenHeight - 40, x + (kSlot + kIcon) / 2, ScreenHeight - 4};
+    bool taken = false;
+    for (const auto& [h, other] : Table().windows) {
+      if (h != self && other->minimized && other->rect.left == r.left && other->rect.top == r.top) taken = true;
+    }
+    if (!taken) return r;
+  }
+  return RECT{(kSlot - kIcon) / 2, ScreenHeight - 40, (kSlot + kIcon) / 2, ScreenHeight - 4};
+}
+
 BOOL ShowWindow(HWND hwnd, int command) {
   WindowRecord* w = FindWindowRecord(hwnd);
   if (w == nullptr) return FALSE;
@@ -569,7 +583,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         if (!w->maximized) w->restored = w->rect;
         w->minimized = true;
         w->maximized = false;
-        w->rect = RECT{0, ScreenHeight - 40, 36, ScreenHeight - 4};
+        w->rect = FreeIconSlot(hwnd);
         sized = true;
         sizeKind = SIZE_MINIMIZED;
       }
@@ -801,7 +815,22 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       DestroyWindow(hwnd);
       return 0;
     case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0u) == SC_CLOSE) SendMessage(hwnd, WM_CLOSE, 0, 0);
+      switch (wParam & 0xFFF0u) {
+        case SC_CLOSE:
+          SendMessage(hwnd, WM_CLOSE, 0, 0);
+          break;
+        case SC_MINIMIZE:
+          if ((w->style & WS_MINIMIZEBOX) != 0) ShowWindow(hwnd, SW_MINIMIZE);
+          break;
+        case SC_MAXIMIZE:
+          if ((w->style & WS_MAXIMIZEBOX) != 0) ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+          break;
+        case SC_RESTORE:
+          ShowWindow(hwnd, SW_RESTORE);
+          break;
+        default:
+          break;
+      }
       return 0;
     case WM_SYSKEYDOWN:
       // Alt+F4 closes the top-level window, whichever of its windows has the focus.
