@@ -411,11 +411,15 @@ struct RememberedPass {
   std::uint8_t known = 0;    // one bit by kind
   std::int8_t lineTest = 0;  // 0: not known, 1 true, 2 false
 };
+// Whether an If stands behind an End at a position: 0 not known, NoEndIf no If,
+// else ReadPos behind it.
+inline constexpr std::uint16_t NoEndIf = 0xFFFF;
 
 // The run's memory: one entry per position of the text, while a run remembers.
 struct TokenMemory {
   std::vector<RememberedToken> entries;
   std::vector<RememberedPass> passes;
+  std::vector<std::uint16_t> endIfs;
   RememberedToken* at = nullptr;
   const char* text = nullptr;
   unsigned length = 0;  // 0 while nothing is remembered
@@ -699,6 +703,7 @@ void RememberTokens() {
   if (!MemoryOn || s.ScriptText == nullptr || s.ScriptLength == 0) return;
   Memory.entries.assign(s.ScriptLength, RememberedToken{});
   Memory.passes.assign(s.ScriptLength, RememberedPass{});
+  Memory.endIfs.assign(s.ScriptLength, 0);
   Memory.at = Memory.entries.data();
   Memory.text = s.ScriptText;
   Memory.length = s.ScriptLength;
@@ -710,6 +715,7 @@ void ForgetTokens() {
   Memory.text = nullptr;
   std::vector<RememberedToken>().swap(Memory.entries);
   std::vector<RememberedPass>().swap(Memory.passes);
+  std::vector<std::uint16_t>().swap(Memory.endIfs);
 }
 
 bool RepeatPassOver(PassOver kind) {
@@ -756,6 +762,23 @@ bool RememberedLineTest(bool (*test)()) {
   std::int8_t& known = Memory.passes[pos].lineTest;
   if (known == 0) known = test() ? 1 : 2;
   return known == 1;
+}
+
+bool RememberedEndIfTake(bool (*take)()) {
+  EngineStateRecord& s = EngineState;
+  const std::uint16_t pos = s.ReadPos;
+  if (pos >= Memory.length) return take();
+  std::uint16_t& known = Memory.endIfs[pos];
+  if (known == 0) {
+    // Taken, the reader stands behind the word, which is past pos and short
+    // of the 16-bit range's end: never 0, never NoEndIf.
+    const bool taken = take();
+    known = taken ? s.ReadPos : NoEndIf;
+    return taken;
+  }
+  if (known == NoEndIf) return false;
+  s.ReadPos = known;
+  return true;
 }
 
 void SetTokenMemory(bool on) { MemoryOn = on; }

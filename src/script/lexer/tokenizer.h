@@ -97,3 +97,8 @@ class PassOverWatch {
 // A test of the text at ReadPos that depends on nothing else (the form of an
 // If line behind Then), made once per position while the run remembers.
 [[nodiscard]] bool RememberedLineTest(bool (*test)());
+// Taking the word If behind End at ReadPos, which moves the reader behind it
+// when it is there and depends on the text alone: take runs once per position
+// while the run remembers, and later takings at the position repeat its answer
+// and its move.
+[[nodiscard]] bool RememberedEndIfTake(bool (*take)());

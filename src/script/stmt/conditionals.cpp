@@ -101,6 +101,9 @@ Token PassOverLineStatement(Token t) {
   }
 }
 
+// End If is two words: the If behind an End, the reader just behind the End.
+bool TakeIfBehindEnd() { return TakeWordOnLine("if"); }
+
 // Item comparison by the kind of the Select Case value.
 struct CaseValue {
   ValueKind kind = KindFailed;
@@ -252,7 +255,7 @@ void RunBlock(bool run) {
     if (t == KwEndIf) {
       if (--depth == 0) break;
     } else if (t == KwEnd) {
-      if (TakeWordOnLine("if")) {
+      if (RememberedEndIfTake(TakeIfBehindEnd)) {
         t = KwEndIf;
         if (--depth == 0) break;
       }

@@ -108,6 +108,15 @@ const ScriptCase MemoryCases[] = {
      "Dim i, n As Variant\nFor i = 1 To 5\nSelect Case i\nCase 1\nn = n & \"a\"\nSelect Case i + 1\nCase 2: n = n & "
      "\"b\"\nEnd Select\nCase 2, 4\nn = n & \"c\"\nCase 3\nEnd Select\nNext\nMsgBox n",
      "abcc"},
+    // End If is two words: found again behind the same End, however it is
+    // written, whether the block ran or was passed over the time before.
+    {"end_if_written_apart_run_and_passed_over",
+     "Dim i, n As Variant\nFor i = 1 To 3\nIf i <> 2 Then\nn = n & i\nEnd \t If ' done\nIf i = 2 Then\nn = n & "
+     "\"x\"\nEnd if: n = n & \"-\"\nNext\nMsgBox n",
+     "1-x-3-"},
+    {"an_end_with_no_if_behind_it_on_a_later_pass",
+     "Dim i As Variant\nFor i = 1 To 3\nIf i = 3 Then\nMsgBox i\nEnd Iffy\nEnd If\nMsgBox \"n\" & i\nNext",
+     "n1|n2|3|Syntax error in line 5"},
     {"control_array_index_read_afresh",
      "Dim i, n As Variant\nn = Controls.Count\nFor i = 0 To 2\nMsgBox Controls(i).Name\nNext",
      "Text1|Command1|Command2"},
