@@ -79,6 +79,38 @@ std::vector<const Control*> Containers(const Form& f, const Control& c) {
   return chain;
 }
 
+// A Boolean property of a control, or `fallback` when its class has none.
+bool Flag(const Control& c, const char* name, bool fallback) {
+  const int p = c.cls->Find(name);
+  if (p < 0) return fallback;
+  return c.Get(p).raw != 0;
+}
+
+// The menus held by the control at `container` (-1: the form itself), in file
+// order, as the form's menu bar shows them: hidden ones left out, disabled ones
+// grayed, a caption "-" a separator. `depth` bounds a nesting the file may
+// make deeper than any menu goes.
+std::vector<MenuItemSnapshot> MenusIn(const Form& f, int container, int depth) {
+  std::vector<MenuItemSnapshot> items;
+  if (depth > 8) return items;
+  for (std::size_t i = 0; i < f.controls.size(); ++i) {
+    const Control& c = *f.controls[i];
+    if (!IsMenu(c) || static_cast<int>(i) == container) continue;
+    const bool top = c.container < 0 || static_cast<std::size_t>(c.container) >= f.controls.size();
+    if (container < 0 ? !top : c.container != container) continue;
+    if (!Flag(c, "Visible", true)) continue;
+    MenuItemSnapshot m;
+    m.id = c.ref;
+    m.text = CaptionOf(c);
+    m.separator = m.text == "-";
+    m.grayed = !Flag(c, "Enabled", true);
+    m.checked = Flag(c, "Checked", false);
+    m.children = MenusIn(f, static_cast<int>(i), depth + 1);
+    items.push_back(std::move(m));
+  }
+  return items;
+}
+
 }  // namespace
 
 // Fills a form window's snapshot with its controls in file order; menus are the
@@ -86,6 +118,8 @@ std::vector<const Control*> Containers(const Form& f, const Control& c) {
 void DecorateFormWindow(HWND hwnd, WindowSnapshot& snapshot) {
   const Form* f = FormOfWindow(hwnd);
   if (f == nullptr) return;
+  // The form's Menu controls make its menu bar, above the controls as on the running form.
+  if (snapshot.menu.empty()) snapshot.menu = MenusIn(*f, -1, 0);
   for (const auto& owned : f->controls) {
     const Control& c = *owned;
     const std::vector<const Control*> chain = Containers(*f, c);

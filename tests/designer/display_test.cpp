@@ -231,6 +231,98 @@ TEST_F(FormDisplay, SelectingOnOneFormClearsTheOthersAndStrayClicksAreIgnored) {
   EXPECT_TRUE(Selected(main).empty());
 }
 
+const char kMenus[] =
+    "VERSION 5.00\r\n"
+    "Begin VB.Form Menus \r\n"
+    "   Caption         =   \"Menus\"\r\n"
+    "   Begin VB.Menu mnuFile \r\n"
+    "      Caption         =   \"&File\"\r\n"
+    "      Begin VB.Menu mnuOpen \r\n"
+    "         Caption         =   \"&Open...\"\r\n"
+    "      End\r\n"
+    "      Begin VB.Menu mnuBar \r\n"
+    "         Caption         =   \"-\"\r\n"
+    "      End\r\n"
+    "      Begin VB.Menu mnuRecent \r\n"
+    "         Caption         =   \"&Recent\"\r\n"
+    "         Begin VB.Menu mnuRecentFile \r\n"
+    "            Caption         =   \"One\"\r\n"
+    "            Index           =   0\r\n"
+    "            Checked         =   -1  'True\r\n"
+    "         End\r\n"
+    "      End\r\n"
+    "      Begin VB.Menu mnuExit \r\n"
+    "         Caption         =   \"E&xit\"\r\n"
+    "         Enabled         =   0   'False\r\n"
+    "      End\r\n"
+    "   End\r\n"
+    "   Begin VB.Menu mnuSecret \r\n"
+    "      Caption         =   \"Secret\"\r\n"
+    "      Visible         =   0   'False\r\n"
+    "   End\r\n"
+    "   Begin VB.CommandButton Go \r\n"
+    "      Caption         =   \"Go\"\r\n"
+    "      Height          =   450\r\n"
+    "      Left            =   150\r\n"
+    "      Top             =   300\r\n"
+    "      Width           =   1500\r\n"
+    "   End\r\n"
+    "   Begin VB.Menu mnuHelp \r\n"
+    "      Caption         =   \"&Help\"\r\n"
+    "   End\r\n"
+    "End\r\n";
+
+// One item of a menu bar as text: its caption and marks, its popup in brackets.
+std::string MenuText(const std::vector<MenuItemSnapshot>& items) {
+  std::string out;
+  for (const MenuItemSnapshot& m : items) {
+    if (!out.empty()) out += ' ';
+    out += m.separator ? "|" : m.text;
+    if (m.grayed) out += "(grayed)";
+    if (m.checked) out += "(checked)";
+    if (!m.children.empty()) out += '[' + MenuText(m.children) + ']';
+  }
+  return out;
+}
+
+TEST_F(FormDisplay, AFormsMenusAreItsMenuBarWithTheirPopups) {
+  ASSERT_TRUE(designer::OpenFormText(kMenus, "/tmp/qm-display/Menus.frm").ok);
+  struct Case {
+    const char* form;
+    const char* bar;  // hidden menus left out; a caption "-" is a separator
+  };
+  const Case cases[] = {
+      {"Menus", "&File[&Open... | &Recent[One(checked)] E&xit(grayed)] &Help"},
+      {"Main", "&File[&Open]"},
+      {"Other", ""},
+  };
+  PublishSnapshot();
+  auto snap = LatestSnapshot();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    const HWND hwnd = FormWindow(c.form);
+    const WindowSnapshot* w = nullptr;
+    for (const WindowSnapshot& t : snap->topLevel)
+      if (t.hwnd == hwnd) w = &t;
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(MenuText(w->menu), c.bar);
+    // An item names its Menu control; none of them is drawn on the form's area.
+    if (!w->menu.empty()) {
+      EXPECT_EQ(w->menu[0].id, designer::FindByPath(std::string(c.form) + "!mnuFile"));
+    }
+    for (const DecorationSnapshot& d : w->decorations) EXPECT_NE(d.kind, "Menu");
+  }
+  // A script's change to a menu shows in the next snapshot.
+  const ControlRef help = designer::FindByPath("Menus!mnuHelp");
+  ASSERT_NE(help, 0u);
+  HostSetProperty(help, static_cast<std::uint16_t>(FindProperty(help, "Visible")), 0);
+  PublishSnapshot();
+  for (const WindowSnapshot& t : LatestSnapshot()->topLevel) {
+    if (t.hwnd != FormWindow("Menus")) continue;
+    EXPECT_EQ(MenuText(t.menu), "&File[&Open... | &Recent[One(checked)] E&xit(grayed)]");
+  }
+}
+
 TEST_F(FormDisplay, WindowsOtherThanFormsHaveNoDecorations) {
   const HWND plain = CreateWindow("Edit", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, 0, 0, 0, nullptr);
   ASSERT_NE(plain, 0u);
