@@ -124,14 +124,16 @@ TEST_F(DisplayTest, AMessageBoxCarriesItsIconInTheSnapshot) {
     RegisterLogger();
     AttachFrontEnd();
     std::vector<WindowSnapshot> children;
-    frontEnd = std::thread([&children] {
-      std::shared_ptr<const DisplaySnapshot> s = AwaitSnapshot([](const DisplaySnapshot& snap) {
-        return !snap.topLevel.empty() && snap.topLevel[0].className == "#32770";
+    // Each box has its own caption, so the last case's box, still in the last snapshot, is not taken for it.
+    const std::string caption = c.name;
+    frontEnd = std::thread([&children, caption] {
+      std::shared_ptr<const DisplaySnapshot> s = AwaitSnapshot([&caption](const DisplaySnapshot& snap) {
+        return !snap.topLevel.empty() && snap.topLevel[0].className == "#32770" && snap.topLevel[0].text == caption;
       });
       if (!s->topLevel.empty()) children = s->topLevel[0].children;
       DetachFrontEnd();
     });
-    MessageBox(0, "Line one\nLine two", "Quilmark", c.style);
+    MessageBox(0, "Line one\nLine two", c.name, c.style);
     frontEnd.join();
     DetachFrontEnd();
     const WindowSnapshot* icon = nullptr;
