@@ -83,6 +83,10 @@ void AppendDecorations(std::string& out, const std::vector<DecorationSnapshot>& 
     AppendRect(out, d.rect);
     Field(out, "selected", d.selected);
     Field(out, "visible", d.visible);
+    if (!d.picture.empty()) {
+      Field(out, "picture", d.picture);
+      Field(out, "stretch", d.stretch);
+    }
     out += "\"depth\":" + std::to_string(d.depth) + '}';
   }
   out += ']';

@@ -458,6 +458,9 @@ function drawDecorations(w,client){
       else if(st==="txt"||st==="cbo")e.textContent=d.caption;
       else if(st==="other"||st==="pic"||st==="img")e.title=d.kind+" "+d.name;
       if(st==="other")e.textContent=d.name;
+      // Its picture from the form's side file, at the top left, or filling it when stretched.
+      if(shown&&d.picture){const im=el("img","picture",e);im.src=d.picture;im.alt="";im.draggable=false;
+        im.style.cssText="position:absolute;left:0;top:0;pointer-events:none"+(d.stretch?";width:100%;height:100%":"");}
     }
     e.style.zIndex=i+1;
     e.addEventListener("mousedown",(x)=>{

@@ -32,6 +32,8 @@ struct DecorationSnapshot {
   bool selected = false;
   bool visible = true;
   int depth = 0;  // container nesting (0: straight on the window)
+  std::string picture;  // a picture it shows at its rectangle's top left, as a data: URL ("" for none)
+  bool stretch = false;  // the picture fills the rectangle
 };
 
 struct WindowSnapshot {
