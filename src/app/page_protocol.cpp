@@ -116,6 +116,7 @@ void AppendWindow(std::string& out, const WindowSnapshot& w) {
     for (std::size_t i = 0; i < w.tabStops.size(); ++i) out += (i > 0 ? "," : "") + std::to_string(w.tabStops[i]);
     out += "],";
   }
+  if (!w.icon.empty()) Field(out, "icon", w.icon);
   out += "\"menu\":";
   AppendMenu(out, w.menu);
   out += ",\"decorations\":";

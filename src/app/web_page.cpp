@@ -576,6 +576,10 @@ function drawIcon(w,e,active){
   const r=w.rect,cx=(r[0]+r[2])/2;
   place(e,cx-38,r[1],76,r[3]-r[1]+18);
   const pic=el("div","pic",e);pic.title=w.text;
+  // A form's own icon, from its side file, in place of the usual picture.
+  if(w.icon){const im=el("img","picture",pic);im.src=w.icon;im.alt="";im.draggable=false;
+    pic.style.background="none";pic.style.border="none";
+    im.style.cssText="position:absolute;left:0;top:0;width:32px;height:32px;pointer-events:none";}
   const t=el("div","ititle",e);t.textContent=w.text;
   pic.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();screenEl.focus();
     if(ev.detail>1)return;

@@ -180,6 +180,7 @@ void DecorateFormWindow(HWND hwnd, WindowSnapshot& snapshot) {
   if (f == nullptr) return;
   // The form's Menu controls make its menu bar, above the controls as on the running form.
   if (snapshot.menu.empty()) snapshot.menu = MenusIn(*f, -1, 0);
+  snapshot.icon = PictureUrl(f->self, "Icon");
   for (const auto& owned : f->controls) {
     const Control& c = *owned;
     const std::vector<const Control*> chain = Containers(*f, c);

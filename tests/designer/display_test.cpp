@@ -350,6 +350,7 @@ TEST_F(FormDisplay, PicturesFromTheSideFileAreDataUrlsOfTheirKind) {
       "VERSION 5.00\r\n"
       "Begin VB.Form Pics \r\n"
       "   Caption         =   \"Pics\"\r\n"
+      "   Icon            =   \"Pics.frx\":0009\r\n"
       "   Begin VB.PictureBox Bmp \r\n"
       "      Height          =   600\r\n"
       "      Left            =   0\r\n"
@@ -401,6 +402,15 @@ TEST_F(FormDisplay, PicturesFromTheSideFileAreDataUrlsOfTheirKind) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->picture, c.picture);
     EXPECT_EQ(d->stretch, c.stretch);
+  }
+  // The form's own Icon is the window's, for the page to show when it is minimized; a form without one has none.
+  PublishSnapshot();
+  for (const WindowSnapshot& w : LatestSnapshot()->topLevel) {
+    if (w.hwnd == FormWindow("Pics")) {
+      EXPECT_EQ(w.icon, "data:image/x-icon;base64,AAABAGFi");
+    } else if (w.hwnd == FormWindow("Main")) {
+      EXPECT_EQ(w.icon, "");
+    }
   }
 }
 
