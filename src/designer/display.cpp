@@ -107,8 +107,9 @@ std::string Base64(std::string_view bytes) {
   return out;
 }
 
-// Larger pictures are left to the control's outline: every snapshot carries them.
-constexpr std::size_t kPictureLimit = 256 * 1024;
+// Larger pictures are left to the control's outline: every snapshot carries
+// the ones shown, and the page builds them again each time it draws.
+constexpr std::size_t kPictureLimit = 64 * 1024;
 
 std::uint32_t Dword(std::string_view b, std::size_t at) {
   std::uint32_t v = 0;

@@ -345,7 +345,8 @@ TEST_F(FormDisplay, PicturesFromTheSideFileAreDataUrlsOfTheirKind) {
   const std::string bitmap = Blob("BMabc");
   const std::string icon = Blob(std::string("lt\0\0\6\0\0\0\0\0\1\0ab", 14));
   const std::string other = Blob("xyz");
-  std::ofstream(dir / "Pics.frx", std::ios::binary) << bitmap << icon << other;
+  const std::string big = Blob("BM" + std::string(64 * 1024, 'x'));  // over what a snapshot carries
+  std::ofstream(dir / "Pics.frx", std::ios::binary) << bitmap << icon << other << big;
   const std::string form =
       "VERSION 5.00\r\n"
       "Begin VB.Form Pics \r\n"
@@ -373,6 +374,13 @@ TEST_F(FormDisplay, PicturesFromTheSideFileAreDataUrlsOfTheirKind) {
       "      Top             =   0\r\n"
       "      Width           =   600\r\n"
       "   End\r\n"
+      "   Begin VB.Image Big \r\n"
+      "      Height          =   600\r\n"
+      "      Left            =   3600\r\n"
+      "      Picture         =   \"Pics.frx\":0022\r\n"
+      "      Top             =   0\r\n"
+      "      Width           =   600\r\n"
+      "   End\r\n"
       "   Begin VB.PictureBox Empty \r\n"
       "      Height          =   600\r\n"
       "      Left            =   2700\r\n"
@@ -384,6 +392,7 @@ TEST_F(FormDisplay, PicturesFromTheSideFileAreDataUrlsOfTheirKind) {
   const designer::Status opened = designer::OpenFiles({(dir / "Pics.frm").string()});
   fs::remove_all(dir);
   ASSERT_TRUE(opened.ok);
+  EXPECT_TRUE(designer::LoadNotes().empty()) << "every blob is in the side file";
   const auto ds = Decorations(FormWindow("Pics"));
   struct Case {
     const char* name;
@@ -394,6 +403,7 @@ TEST_F(FormDisplay, PicturesFromTheSideFileAreDataUrlsOfTheirKind) {
       {"Bmp", "data:image/bmp;base64,Qk1hYmM=", false},
       {"Ico", "data:image/x-icon;base64,AAABAGFi", true},
       {"Odd", "", false},
+      {"Big", "", false},
       {"Empty", "", false},
   };
   for (const Case& c : cases) {
