@@ -83,6 +83,10 @@ void AppendDecorations(std::string& out, const std::vector<DecorationSnapshot>& 
     AppendRect(out, d.rect);
     Field(out, "selected", d.selected);
     Field(out, "visible", d.visible);
+    if (!d.picture.empty()) {
+      Field(out, "picture", d.picture);
+      Field(out, "stretch", d.stretch);
+    }
     out += "\"depth\":" + std::to_string(d.depth) + '}';
   }
   out += ']';
@@ -112,6 +116,7 @@ void AppendWindow(std::string& out, const WindowSnapshot& w) {
     for (std::size_t i = 0; i < w.tabStops.size(); ++i) out += (i > 0 ? "," : "") + std::to_string(w.tabStops[i]);
     out += "],";
   }
+  if (!w.icon.empty()) Field(out, "icon", w.icon);
   out += "\"menu\":";
   AppendMenu(out, w.menu);
   out += ",\"decorations\":";

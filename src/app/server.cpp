@@ -467,7 +467,7 @@ Response PageServer::Impl::Respond(const Request& req, http::status verdict, boo
     res.set(http::field::content_type, "text/html; charset=utf-8");
     res.set("Content-Security-Policy", "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
                                        "connect-src ws://127.0.0.1:" + p + " ws://localhost:" + p +
-                                           "; frame-src 'self'; frame-ancestors 'none'");
+                                           "; img-src data:; frame-src 'self'; frame-ancestors 'none'");
     // The token in the address lets the page in once; the cookie keeps it in on reload.
     if (fromQuery) res.set(http::field::set_cookie, std::string(kCookieName) + "=" + token +
                                                         "; Path=/; HttpOnly; SameSite=Strict");

@@ -383,6 +383,23 @@ function drawEdit(c,w,parent){
   },true);
   return cv;
 }
+// The system's stock icons a message box names by number, drawn as the
+// system draws them: a red stop disc with a white cross, a yellow disc with
+// "!", a white balloon with "?", and a white balloon with a blue "i".
+const STOCK_ICONS={"32513":"stop","32514":"question","32515":"exclamation","32516":"information"};
+function drawStockIcon(g,name){
+  const disc=(fill)=>{g.beginPath();g.arc(16,16,14,0,2*Math.PI);g.fillStyle=fill;g.fill();
+    g.lineWidth=2;g.strokeStyle="#000";g.stroke();};
+  const balloon=()=>{g.beginPath();g.ellipse(16,13,14,11,0,0,2*Math.PI);g.moveTo(8,21);g.lineTo(5,31);g.lineTo(15,24);
+    g.fillStyle="#fff";g.fill();g.lineWidth=2;g.strokeStyle="#000";g.stroke();};
+  const glyph=(t,colour,y)=>{g.fillStyle=colour;g.font="bold 20px serif";g.textAlign="center";g.textBaseline="middle";
+    g.fillText(t,16,y);};
+  if(name==="stop"){disc("#ff0000");g.lineWidth=4;g.strokeStyle="#fff";g.lineCap="square";g.beginPath();
+    g.moveTo(10,10);g.lineTo(22,22);g.moveTo(22,10);g.lineTo(10,22);g.stroke();}
+  else if(name==="exclamation"){disc("#ffff00");glyph("!","#000",17);}
+  else if(name==="question"){balloon();glyph("?","#0000ff",14);}
+  else if(name==="information"){balloon();glyph("i","#0000ff",14);}
+}
 function drawChild(w,parent,originX,originY){
   if(!w.visible)return;
   const cls=w.class.toLowerCase(),kind=w.style&0x0F;
@@ -400,6 +417,10 @@ function drawChild(w,parent,originX,originY){
     const g=e.getContext("2d");
     ic.rows.forEach((row,y)=>{for(let x=0;x<row.length;x++){const c=ic.palette[row[x]];if(c){g.fillStyle=c;g.fillRect(x,y,1,1);}}});
     e.dataset.icon=w.text;
+  } else if(cls==="static"&&(w.style&0x0F)===3&&STOCK_ICONS[w.text]){
+    e=el("canvas","child icon",parent);e.width=32;e.height=32;
+    drawStockIcon(e.getContext("2d"),STOCK_ICONS[w.text]);
+    e.dataset.icon=w.text;e.dataset.iconName=STOCK_ICONS[w.text];
   } else if(cls==="static"){e=el("div","child static",parent);labelInto(e,w.text);
     if((w.style&3)===1)e.style.textAlign="center";else if((w.style&3)===2)e.style.textAlign="right";}
   else {e=el("div","child",parent);e.style.border="1px solid #000";e.textContent=w.text;}
@@ -437,6 +458,9 @@ function drawDecorations(w,client){
       else if(st==="txt"||st==="cbo")e.textContent=d.caption;
       else if(st==="other"||st==="pic"||st==="img")e.title=d.kind+" "+d.name;
       if(st==="other")e.textContent=d.name;
+      // Its picture from the form's side file, at the top left, or filling it when stretched.
+      if(shown&&d.picture){const im=el("img","picture",e);im.src=d.picture;im.alt="";im.draggable=false;
+        im.style.cssText="position:absolute;left:0;top:0;pointer-events:none"+(d.stretch?";width:100%;height:100%":"");}
     }
     e.style.zIndex=i+1;
     e.addEventListener("mousedown",(x)=>{
@@ -552,6 +576,10 @@ function drawIcon(w,e,active){
   const r=w.rect,cx=(r[0]+r[2])/2;
   place(e,cx-38,r[1],76,r[3]-r[1]+18);
   const pic=el("div","pic",e);pic.title=w.text;
+  // A form's own icon, from its side file, in place of the usual picture.
+  if(w.icon){const im=el("img","picture",pic);im.src=w.icon;im.alt="";im.draggable=false;
+    pic.style.background="none";pic.style.border="none";
+    im.style.cssText="position:absolute;left:0;top:0;width:32px;height:32px;pointer-events:none";}
   const t=el("div","ititle",e);t.textContent=w.text;
   pic.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();screenEl.focus();
     if(ev.detail>1)return;

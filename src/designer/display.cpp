@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/text.h"
@@ -79,6 +80,98 @@ std::vector<const Control*> Containers(const Form& f, const Control& c) {
   return chain;
 }
 
+// The pictures a browser decodes itself, by the first bytes of their file.
+const char* PictureMime(std::string_view bytes) {
+  auto starts = [&bytes](std::string_view magic) { return bytes.substr(0, magic.size()) == magic; };
+  if (starts(std::string_view("\0\0\1\0", 4))) return "image/x-icon";
+  if (starts(std::string_view("\0\0\2\0", 4))) return "image/x-icon";  // a cursor: the same layout
+  if (starts("BM")) return "image/bmp";
+  if (starts("GIF8")) return "image/gif";
+  if (starts("\xFF\xD8\xFF")) return "image/jpeg";
+  return nullptr;
+}
+
+std::string Base64(std::string_view bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t n = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+    if (i + 1 < bytes.size()) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
+    out += kDigits[(n >> 18) & 63];
+    out += kDigits[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+  }
+  return out;
+}
+
+// Larger pictures are left to the control's outline: every snapshot carries
+// the ones shown, and the page builds them again each time it draws.
+constexpr std::size_t kPictureLimit = 64 * 1024;
+
+std::uint32_t Dword(std::string_view b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])) << (8 * i);
+  return v;
+}
+
+// The picture property `name` of a control as a data: URL, when its side-file
+// blob holds a bitmap, icon, GIF or JPEG; "" otherwise. A blob is its length
+// word and the picture's file, which the later versions put behind a header
+// of their own ("lt", two zero bytes, and the file's length).
+std::string PictureUrl(const Control& c, const char* name) {
+  const int p = c.cls->Find(name);
+  if (p < 0 || c.cls->props[static_cast<std::size_t>(p)].type != PropPicture) return {};
+  const auto handle = static_cast<std::int16_t>(static_cast<std::uint32_t>(c.Get(p).raw) & 0xFFFFu);
+  const Picture* pic = handle != 0 ? FindPicture(handle) : nullptr;
+  if (pic == nullptr || !pic->dataOk || pic->data.size() < 4) return {};
+  std::string_view file(pic->data);
+  file.remove_prefix(4);
+  if (file.size() >= 8 && file.substr(0, 4) == std::string_view("lt\0\0", 4)) {
+    const std::uint32_t length = Dword(file, 4);
+    file.remove_prefix(8);
+    if (length < file.size()) file = file.substr(0, length);
+  }
+  if (file.size() > kPictureLimit) return {};
+  const char* mime = PictureMime(file);
+  if (mime == nullptr) return {};
+  return std::string("data:") + mime + ";base64," + Base64(file);
+}
+
+// A Boolean property of a control, or `fallback` when its class has none.
+bool Flag(const Control& c, const char* name, bool fallback) {
+  const int p = c.cls->Find(name);
+  if (p < 0) return fallback;
+  return c.Get(p).raw != 0;
+}
+
+// The menus held by the control at `container` (-1: the form itself), in file
+// order, as the form's menu bar shows them: hidden ones left out, disabled ones
+// grayed, a caption "-" a separator. `depth` bounds a nesting the file may
+// make deeper than any menu goes.
+std::vector<MenuItemSnapshot> MenusIn(const Form& f, int container, int depth) {
+  std::vector<MenuItemSnapshot> items;
+  if (depth > 8) return items;
+  for (std::size_t i = 0; i < f.controls.size(); ++i) {
+    const Control& c = *f.controls[i];
+    if (!IsMenu(c) || static_cast<int>(i) == container) continue;
+    const bool top = c.container < 0 || static_cast<std::size_t>(c.container) >= f.controls.size();
+    if (container < 0 ? !top : c.container != container) continue;
+    if (!Flag(c, "Visible", true)) continue;
+    MenuItemSnapshot m;
+    m.id = c.ref;
+    m.text = CaptionOf(c);
+    m.separator = m.text == "-";
+    m.grayed = !Flag(c, "Enabled", true);
+    m.checked = Flag(c, "Checked", false);
+    m.children = MenusIn(f, static_cast<int>(i), depth + 1);
+    items.push_back(std::move(m));
+  }
+  return items;
+}
+
 }  // namespace
 
 // Fills a form window's snapshot with its controls in file order; menus are the
@@ -86,6 +179,9 @@ std::vector<const Control*> Containers(const Form& f, const Control& c) {
 void DecorateFormWindow(HWND hwnd, WindowSnapshot& snapshot) {
   const Form* f = FormOfWindow(hwnd);
   if (f == nullptr) return;
+  // The form's Menu controls make its menu bar, above the controls as on the running form.
+  if (snapshot.menu.empty()) snapshot.menu = MenusIn(*f, -1, 0);
+  snapshot.icon = PictureUrl(f->self, "Icon");
   for (const auto& owned : f->controls) {
     const Control& c = *owned;
     const std::vector<const Control*> chain = Containers(*f, c);
@@ -103,6 +199,8 @@ void DecorateFormWindow(HWND hwnd, WindowSnapshot& snapshot) {
     d.caption = CaptionOf(c);
     d.selected = c.selected;
     d.depth = static_cast<int>(chain.size());
+    d.picture = PictureUrl(c, "Picture");
+    d.stretch = !d.picture.empty() && common::EqualsAsciiNoCase(c.cls->name, "Image") && Flag(c, "Stretch", false);
     const std::optional<double> x1 = Twips(c, "X1");
     if (x1 && !Twips(c, "Left")) {
       d.rect.left = ToPixels(dx + *x1);

@@ -32,6 +32,8 @@ struct DecorationSnapshot {
   bool selected = false;
   bool visible = true;
   int depth = 0;  // container nesting (0: straight on the window)
+  std::string picture;  // a picture it shows at its rectangle's top left, as a data: URL ("" for none)
+  bool stretch = false;  // the picture fills the rectangle
 };
 
 struct WindowSnapshot {
@@ -48,6 +50,7 @@ struct WindowSnapshot {
   int scrollX = 0;          // pixels scrolled to the left
   std::vector<int> tabStops;  // edit controls: the first tab stops, in pixels from the text's left
   std::vector<MenuItemSnapshot> menu;  // the menu bar of a top-level window
+  std::string icon;  // filled by the decorator: the picture it shows minimized, as a data: URL ("" for the usual)
   std::vector<WindowSnapshot> children;
   std::vector<DecorationSnapshot> decorations;  // in drawing order, filled by the decorator
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "platform/dialog.h"
 #include "platform/display.h"
 #include "platform/events.h"
 #include "platform/internal/core.h"
@@ -37,6 +38,19 @@ std::vector<ButtonSpec> ButtonsOf(UINT style) {
 int DefaultButton(const std::vector<ButtonSpec>& buttons, UINT style) {
   const std::size_t index = (style & MB_DEFMASK) >> 8;
   return buttons[index < buttons.size() ? index : 0].id;
+}
+
+// The stock icon a box shows for its icon style, by the number the system's
+// icons are known by (0: none). The box carries it as an icon static, as a
+// dialog carries its own icons, so a front end draws it like any other.
+int IconNumberOf(UINT style) {
+  switch (style & MB_ICONMASK) {
+    case MB_ICONSTOP: return 32513;
+    case MB_ICONQUESTION: return 32514;
+    case MB_ICONEXCLAMATION: return 32515;
+    case MB_ICONINFORMATION: return 32516;
+    default: return 0;
+  }
 }
 
 bool HasButton(const std::vector<ButtonSpec>& buttons, int id) {
@@ -137,8 +151,12 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
   const int buttonWidth = 80, buttonHeight = 24, gap = 8;
   const int buttonsWidth = static_cast<int>(buttons.size()) * (buttonWidth + gap);
   const int textWidth = static_cast<int>(std::min<std::size_t>(longest, 100)) * CharWidth;
-  const int width = std::max(buttonsWidth + 2 * gap, textWidth + 4 * gap);
-  const int textHeight = static_cast<int>(std::min<std::size_t>(lines, 40)) * CharHeight;
+  const int icon = IconNumberOf(style);
+  const int iconSize = 32;
+  const int textLeft = icon != 0 ? 4 * gap + iconSize : 2 * gap;  // the icon stands left of the text
+  const int width = std::max(buttonsWidth + 2 * gap, textWidth + textLeft + 2 * gap);
+  const int textHeight = std::max(static_cast<int>(std::min<std::size_t>(lines, 40)) * CharHeight,
+                                  icon != 0 ? iconSize : 0);
   const int height = textHeight + buttonHeight + 4 * gap + 20;
   const int x = (ScreenWidth - width) / 2, y = (ScreenHeight - height) / 2;
 
@@ -169,8 +187,13 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
     }
   }
   if (run.box != 0) {
-    CreateWindowWithProc("static", DefWindowProc, text.c_str(), WS_CHILD | WS_VISIBLE, 2 * gap, gap,
-                         width - 4 * gap, textHeight, run.box, 0xFFFF, 0, nullptr);
+    if (icon != 0) {
+      const std::string number = std::to_string(icon);
+      CreateWindowWithProc("static", DefWindowProc, number.c_str(), WS_CHILD | WS_VISIBLE | SS_ICON, 2 * gap, gap,
+                           iconSize, iconSize, run.box, 0x0014, 0, nullptr);
+    }
+    CreateWindowWithProc("static", DefWindowProc, text.c_str(), WS_CHILD | WS_VISIBLE, textLeft, gap,
+                         width - textLeft - 2 * gap, textHeight, run.box, 0xFFFF, 0, nullptr);
     int bx = (width - buttonsWidth) / 2 + gap / 2;
     HWND focus = 0;
     for (const ButtonSpec& b : buttons) {

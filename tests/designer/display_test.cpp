@@ -2,7 +2,11 @@
 // decorations of each form window's snapshot, and clicks that select them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -229,6 +233,212 @@ TEST_F(FormDisplay, SelectingOnOneFormClearsTheOthersAndStrayClicksAreIgnored) {
   PumpPendingMessages();
   EXPECT_EQ(Selected(other), (std::vector<std::string>{"Note"}));
   EXPECT_TRUE(Selected(main).empty());
+}
+
+const char kMenus[] =
+    "VERSION 5.00\r\n"
+    "Begin VB.Form Menus \r\n"
+    "   Caption         =   \"Menus\"\r\n"
+    "   Begin VB.Menu mnuFile \r\n"
+    "      Caption         =   \"&File\"\r\n"
+    "      Begin VB.Menu mnuOpen \r\n"
+    "         Caption         =   \"&Open...\"\r\n"
+    "      End\r\n"
+    "      Begin VB.Menu mnuBar \r\n"
+    "         Caption         =   \"-\"\r\n"
+    "      End\r\n"
+    "      Begin VB.Menu mnuRecent \r\n"
+    "         Caption         =   \"&Recent\"\r\n"
+    "         Begin VB.Menu mnuRecentFile \r\n"
+    "            Caption         =   \"One\"\r\n"
+    "            Index           =   0\r\n"
+    "            Checked         =   -1  'True\r\n"
+    "         End\r\n"
+    "      End\r\n"
+    "      Begin VB.Menu mnuExit \r\n"
+    "         Caption         =   \"E&xit\"\r\n"
+    "         Enabled         =   0   'False\r\n"
+    "      End\r\n"
+    "   End\r\n"
+    "   Begin VB.Menu mnuSecret \r\n"
+    "      Caption         =   \"Secret\"\r\n"
+    "      Visible         =   0   'False\r\n"
+    "   End\r\n"
+    "   Begin VB.CommandButton Go \r\n"
+    "      Caption         =   \"Go\"\r\n"
+    "      Height          =   450\r\n"
+    "      Left            =   150\r\n"
+    "      Top             =   300\r\n"
+    "      Width           =   1500\r\n"
+    "   End\r\n"
+    "   Begin VB.Menu mnuHelp \r\n"
+    "      Caption         =   \"&Help\"\r\n"
+    "   End\r\n"
+    "End\r\n";
+
+// One item of a menu bar as text: its caption and marks, its popup in brackets.
+std::string MenuText(const std::vector<MenuItemSnapshot>& items) {
+  std::string out;
+  for (const MenuItemSnapshot& m : items) {
+    if (!out.empty()) out += ' ';
+    out += m.separator ? "|" : m.text;
+    if (m.grayed) out += "(grayed)";
+    if (m.checked) out += "(checked)";
+    if (!m.children.empty()) out += '[' + MenuText(m.children) + ']';
+  }
+  return out;
+}
+
+TEST_F(FormDisplay, AFormsMenusAreItsMenuBarWithTheirPopups) {
+  ASSERT_TRUE(designer::OpenFormText(kMenus, "/tmp/qm-display/Menus.frm").ok);
+  struct Case {
+    const char* form;
+    const char* bar;  // hidden menus left out; a caption "-" is a separator
+  };
+  const Case cases[] = {
+      {"Menus", "&File[&Open... | &Recent[One(checked)] E&xit(grayed)] &Help"},
+      {"Main", "&File[&Open]"},
+      {"Other", ""},
+  };
+  PublishSnapshot();
+  auto snap = LatestSnapshot();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    const HWND hwnd = FormWindow(c.form);
+    const WindowSnapshot* w = nullptr;
+    for (const WindowSnapshot& t : snap->topLevel)
+      if (t.hwnd == hwnd) w = &t;
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(MenuText(w->menu), c.bar);
+    // An item names its Menu control; none of them is drawn on the form's area.
+    if (!w->menu.empty()) {
+      EXPECT_EQ(w->menu[0].id, designer::FindByPath(std::string(c.form) + "!mnuFile"));
+    }
+    for (const DecorationSnapshot& d : w->decorations) EXPECT_NE(d.kind, "Menu");
+  }
+  // A script's change to a menu shows in the next snapshot.
+  const ControlRef help = designer::FindByPath("Menus!mnuHelp");
+  ASSERT_NE(help, 0u);
+  HostSetProperty(help, static_cast<std::uint16_t>(FindProperty(help, "Visible")), 0);
+  PublishSnapshot();
+  for (const WindowSnapshot& t : LatestSnapshot()->topLevel) {
+    if (t.hwnd != FormWindow("Menus")) continue;
+    EXPECT_EQ(MenuText(t.menu), "&File[&Open... | &Recent[One(checked)] E&xit(grayed)]");
+  }
+}
+
+// A side-file blob: its length word, then its bytes.
+std::string Blob(std::string_view bytes) {
+  std::string out;
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((bytes.size() >> (8 * i)) & 0xFF);
+  return out + std::string(bytes);
+}
+
+// Pictures of the side file reach the page as data: URLs the browser decodes,
+// typed by their first bytes; what it cannot show (a metafile, bytes of no
+// known kind, no picture) has none.
+TEST_F(FormDisplay, PicturesFromTheSideFileAreDataUrlsOfTheirKind) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("qm-display-pictures-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  // A bitmap straight after its length word; an icon behind the later versions' "lt" header.
+  const std::string bitmap = Blob("BMabc");
+  const std::string icon = Blob(std::string("lt\0\0\6\0\0\0\0\0\1\0ab", 14));
+  const std::string other = Blob("xyz");
+  const std::string big = Blob("BM" + std::string(64 * 1024, 'x'));  // over what a snapshot carries
+  std::ofstream(dir / "Pics.frx", std::ios::binary) << bitmap << icon << other << big;
+  const std::string form =
+      "VERSION 5.00\r\n"
+      "Begin VB.Form Pics \r\n"
+      "   Caption         =   \"Pics\"\r\n"
+      "   Icon            =   \"Pics.frx\":0009\r\n"
+      "   Begin VB.PictureBox Bmp \r\n"
+      "      Height          =   600\r\n"
+      "      Left            =   0\r\n"
+      "      Picture         =   \"Pics.frx\":0000\r\n"
+      "      Top             =   0\r\n"
+      "      Width           =   600\r\n"
+      "   End\r\n"
+      "   Begin VB.Image Ico \r\n"
+      "      Height          =   600\r\n"
+      "      Left            =   900\r\n"
+      "      Picture         =   \"Pics.frx\":0009\r\n"
+      "      Stretch         =   -1  'True\r\n"
+      "      Top             =   0\r\n"
+      "      Width           =   600\r\n"
+      "   End\r\n"
+      "   Begin VB.Image Odd \r\n"
+      "      Height          =   600\r\n"
+      "      Left            =   1800\r\n"
+      "      Picture         =   \"Pics.frx\":001B\r\n"
+      "      Top             =   0\r\n"
+      "      Width           =   600\r\n"
+      "   End\r\n"
+      "   Begin VB.Image Big \r\n"
+      "      Height          =   600\r\n"
+      "      Left            =   3600\r\n"
+      "      Picture         =   \"Pics.frx\":0022\r\n"
+      "      Top             =   0\r\n"
+      "      Width           =   600\r\n"
+      "   End\r\n"
+      "   Begin VB.PictureBox Empty \r\n"
+      "      Height          =   600\r\n"
+      "      Left            =   2700\r\n"
+      "      Top             =   0\r\n"
+      "      Width           =   600\r\n"
+      "   End\r\n"
+      "End\r\n";
+  std::ofstream(dir / "Pics.frm", std::ios::binary) << form;
+  const designer::Status opened = designer::OpenFiles({(dir / "Pics.frm").string()});
+  fs::remove_all(dir);
+  ASSERT_TRUE(opened.ok);
+  EXPECT_TRUE(designer::LoadNotes().empty()) << "every blob is in the side file";
+  const auto ds = Decorations(FormWindow("Pics"));
+  struct Case {
+    const char* name;
+    const char* picture;
+    bool stretch;
+  };
+  const Case cases[] = {
+      {"Bmp", "data:image/bmp;base64,Qk1hYmM=", false},
+      {"Ico", "data:image/x-icon;base64,AAABAGFi", true},
+      {"Odd", "", false},
+      {"Big", "", false},
+      {"Empty", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecorationSnapshot* d = Named(ds, c.name);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->picture, c.picture);
+    EXPECT_EQ(d->stretch, c.stretch);
+  }
+  // The form's own Icon is the window's, for the page to show when it is minimized; a form without one has none.
+  PublishSnapshot();
+  for (const WindowSnapshot& w : LatestSnapshot()->topLevel) {
+    if (w.hwnd == FormWindow("Pics")) {
+      EXPECT_EQ(w.icon, "data:image/x-icon;base64,AAABAGFi");
+    } else if (w.hwnd == FormWindow("Main")) {
+      EXPECT_EQ(w.icon, "");
+    }
+  }
+}
+
+// A real form's images: an icon is shown, a metafile is not.
+TEST_F(FormDisplay, ARealFormsIconImageIsShownAndItsMetafileNot) {
+  const std::string shared = SharedFixturesDir();
+  if (shared.empty()) GTEST_SKIP() << "the shared real-world fixtures are not beside this checkout";
+  const std::string sobre = shared + "/forms/lvcabral__MEMORIA-VB3/SOBRE.FRM";
+  if (!std::filesystem::exists(sobre)) GTEST_SKIP() << "SOBRE.FRM is not among the fixtures";
+  ASSERT_TRUE(designer::OpenFiles({sobre}).ok);
+  std::vector<DecorationSnapshot> ds;
+  PublishSnapshot();
+  for (const WindowSnapshot& w : LatestSnapshot()->topLevel)
+    for (const DecorationSnapshot& d : w.decorations)
+      if (d.name == "Image1" || d.name == "Image2") ds.push_back(d);
+  ASSERT_EQ(ds.size(), 2u);
+  EXPECT_EQ(ds[0].picture.rfind("data:image/x-icon;base64,AAABAAEAICAQ", 0), 0u) << ds[0].picture.substr(0, 40);
+  EXPECT_EQ(ds[1].picture, "");
 }
 
 TEST_F(FormDisplay, WindowsOtherThanFormsHaveNoDecorations) {

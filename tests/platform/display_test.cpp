@@ -102,6 +102,66 @@ TEST_F(DisplayTest, KeysTypedOnAnotherThreadReachTheFocusedEdit) {
   EXPECT_EQ(GetWindowTextString(edit), "Hi\r\n");
 }
 
+// A box's icon style reaches the front end as an icon static naming the stock
+// icon, left of the text, which moves right to make room; a box without an
+// icon style has no icon static.
+TEST_F(DisplayTest, AMessageBoxCarriesItsIconInTheSnapshot) {
+  struct Case {
+    const char* name;
+    UINT style;
+    const char* icon;  // the icon static's text, or nullptr for none
+  };
+  const Case cases[] = {
+      {"stop", MB_OK | MB_ICONSTOP, "32513"},
+      {"question", MB_YESNO | MB_ICONQUESTION, "32514"},
+      {"exclamation", MB_OKCANCEL | MB_ICONEXCLAMATION, "32515"},
+      {"information", MB_OK | MB_ICONINFORMATION, "32516"},
+      {"no icon", MB_YESNO, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlatformReset();
+    RegisterLogger();
+    AttachFrontEnd();
+    std::vector<WindowSnapshot> children;
+    // Each box has its own caption, so the last case's box, still in the last snapshot, is not taken for it.
+    const std::string caption = c.name;
+    frontEnd = std::thread([&children, caption] {
+      std::shared_ptr<const DisplaySnapshot> s = AwaitSnapshot([&caption](const DisplaySnapshot& snap) {
+        return !snap.topLevel.empty() && snap.topLevel[0].className == "#32770" && snap.topLevel[0].text == caption;
+      });
+      if (!s->topLevel.empty()) children = s->topLevel[0].children;
+      DetachFrontEnd();
+    });
+    MessageBox(0, "Line one\nLine two", c.name, c.style);
+    frontEnd.join();
+    DetachFrontEnd();
+    const WindowSnapshot* icon = nullptr;
+    const WindowSnapshot* text = nullptr;
+    for (const WindowSnapshot& w : children) {
+      if (w.className != "static") continue;
+      if ((w.style & 0x0F) == SS_ICON) {
+        EXPECT_EQ(icon, nullptr) << "two icons";
+        icon = &w;
+      } else {
+        text = &w;
+      }
+    }
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text, "Line one\nLine two");
+    if (c.icon == nullptr) {
+      EXPECT_EQ(icon, nullptr);
+      continue;
+    }
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->text, c.icon);
+    EXPECT_TRUE(icon->visible);
+    EXPECT_EQ(icon->rect.right - icon->rect.left, 32);
+    EXPECT_EQ(icon->rect.bottom - icon->rect.top, 32);
+    EXPECT_GT(text->rect.left, icon->rect.right) << "the text overlaps the icon";
+  }
+}
+
 TEST_F(DisplayTest, WakeEndsAWaitingGetMessage) {
   AttachFrontEnd();
   frontEnd = std::thread([] {

@@ -1,0 +1,74 @@
+// A form's Menu controls show as its menu bar under its caption, as the
+// designer shows them, with the controls below the bar.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { Session, closeBrowser } from './harness.mjs';
+
+after(closeBrowser);
+
+const form = [
+  'VERSION 5.00',
+  'Begin VB.Form Menus ',
+  '   Caption         =   "Menu Form"',
+  '   ClientHeight    =   3000',
+  '   ClientWidth     =   4500',
+  '   Left            =   9000',
+  '   Top             =   1500',
+  '   Begin VB.CommandButton Go ',
+  '      Caption         =   "Go"',
+  '      Height          =   450',
+  '      Left            =   0',
+  '      Top             =   0',
+  '      Width           =   1500',
+  '   End',
+  '   Begin VB.Menu mnuFile ',
+  '      Caption         =   "&File"',
+  '      Begin VB.Menu mnuOpen ',
+  '         Caption         =   "&Open..."',
+  '      End',
+  '      Begin VB.Menu mnuExit ',
+  '         Caption         =   "E&xit"',
+  '         Enabled         =   0   \'False',
+  '      End',
+  '   End',
+  '   Begin VB.Menu mnuHidden ',
+  '      Caption         =   "Hidden"',
+  '      Visible         =   0   \'False',
+  '   End',
+  '   Begin VB.Menu mnuHelp ',
+  '      Caption         =   "&Help"',
+  '   End',
+  'End',
+  '',
+].join('\r\n');
+
+test("a form's menus are its menu bar, a caption opens its popup, and a script's change shows", async () => {
+  const s = await Session.open('form-menus', { files: { 'Menus.frm': form }, forms: ['Menus.frm'] });
+  try {
+    const win = s.win('Menu Form');
+    const bar = win.locator('.menubar');
+    await bar.waitFor();
+    const captions = async () => (await bar.locator('> span').allTextContents());
+    assert.deepEqual(await captions(), ['File', 'Help']);
+    // The controls stand below the bar (its bottom border is the client area's first line).
+    const bb = await bar.boundingBox();
+    const go = await win.locator('.ctl[data-name="Go"]').boundingBox();
+    assert.ok(go.y >= bb.y + bb.height - 1, `the button (${go.y}) below the bar (${bb.y + bb.height})`);
+    await s.shot('menu-bar');
+    await bar.locator('> span', { hasText: 'File' }).click();
+    const popup = s.page.locator('.popup');
+    await popup.locator('.item', { hasText: 'Open...' }).waitFor();
+    assert.equal(await popup.locator('.item.gray', { hasText: 'Exit' }).count(), 1);
+    await s.shot('menu-popup');
+    await s.page.mouse.click(900, 700);  // on the desktop: the popup closes
+    await popup.waitFor({ state: 'detached' });
+    await s.typeScript('Menus!mnuHidden.Visible = True\nMenus!mnuHelp.Caption = "&About"');
+    await s.page.keyboard.press('F5');
+    await bar.locator('> span', { hasText: 'About' }).waitFor();
+    assert.deepEqual(await captions(), ['File', 'Hidden', 'About']);
+    await s.shot('menu-changed');
+    assert.deepEqual(s.pageErrors, []);
+  } finally {
+    await s.close();
+  }
+});
