@@ -2,6 +2,8 @@
 // choices go in as input events and are pumped through the platform.
 #pragma once
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -69,7 +71,8 @@ class EditorTest : public QuilmarkTest {
     ResetLibraryState();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::filesystem::temp_directory_path() /
-           ("qm-editor-" + std::string(info->test_suite_name()) + "-" + info->name());
+           ("qm-editor-" + std::to_string(::getpid()) + "-" + std::string(info->test_suite_name()) + "-" +
+            info->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "config");
     SetProfileDirectory((dir_ / "config").string());
