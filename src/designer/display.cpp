@@ -83,9 +83,18 @@ std::vector<const Control*> Containers(const Form& f, const Control& c) {
 
 // Fills a form window's snapshot with its controls in file order; menus are the
 // window's menu bar, not drawn on the form, and controls inside a menu neither.
+namespace {
+void (*gToolDecorator)(HWND, WindowSnapshot&) = nullptr;
+}  // namespace
+
+void SetToolWindowDecorator(void (*decorator)(HWND hwnd, WindowSnapshot& snapshot)) { gToolDecorator = decorator; }
+
 void DecorateFormWindow(HWND hwnd, WindowSnapshot& snapshot) {
   const Form* f = FormOfWindow(hwnd);
-  if (f == nullptr) return;
+  if (f == nullptr) {
+    if (gToolDecorator != nullptr) gToolDecorator(hwnd, snapshot);
+    return;
+  }
   for (const auto& owned : f->controls) {
     const Control& c = *owned;
     const std::vector<const Control*> chain = Containers(*f, c);

@@ -59,7 +59,7 @@ struct DisplaySnapshot {
 };
 
 enum class InputKind { KeyDown, KeyUp, Char, MouseDown, MouseUp, MouseMove, MouseDoubleClick, MenuOpen, MenuChoose, Move, Size, Close,
-                       DecorationClick, SysCommand, ClipboardText, Scroll };
+                       DecorationClick, SysCommand, ClipboardText, Scroll, ToolCommand };
 
 // What a window receives for a DecorationClick: wParam the decoration's id (0:
 // the window's own area), lParam 1 when the click adds to or takes from a
@@ -79,7 +79,8 @@ struct InputEvent {
   std::uint32_t commandId = 0;  // MenuChoose
   std::uint32_t decoration = 0;  // DecorationClick: the decoration's id
   bool add = false;              // DecorationClick: toggle it in the selection
-  std::string text;              // ClipboardText: what the front end's clipboard holds, for a paste that follows
+  std::string text;              // ClipboardText: what the front end's clipboard holds, for a paste that follows;
+                                 // ToolCommand: the command's own text, for the tool that registered for them
   std::uint32_t sysCommand = 0;  // SysCommand: SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_CLOSE, or 0 to activate only
 };
 
@@ -88,6 +89,11 @@ struct InputEvent {
 // nothing of what they are.
 using SnapshotDecorator = void (*)(HWND hwnd, WindowSnapshot& snapshot);
 void SetSnapshotDecorator(SnapshotDecorator decorator);
+
+// Host thread: the routine that takes a front end's ToolCommand events (the
+// designer's tool windows edit through them); nullptr: they are dropped.
+using ToolCommandHandler = void (*)(const std::string& command);
+void SetToolCommandHandler(ToolCommandHandler handler);
 
 // Called by a front end: attaching one makes message boxes and dialogs wait for
 // real input instead of the responder.

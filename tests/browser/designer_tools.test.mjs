@@ -1,0 +1,222 @@
+// The designer's own tools on the page: the properties window edits the
+// selected control, a control is dragged on its form, and Delete takes a
+// container with its contents; each is checked in the saved bytes or by a script.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { Session, closeBrowser } from './harness.mjs';
+
+after(closeBrowser);
+
+const DESIGNER = /^Quilmark Designer \[/;
+const here = path.dirname(fileURLToPath(import.meta.url));
+const layout = fs.readFileSync(path.join(here, '..', 'data', 'app', 'Layout.frm'));
+
+// A small form of our own: a frame holding an option button, and a button beside it.
+const boxes = Buffer.from(
+  [
+    'VERSION 2.00',
+    'Begin Form Boxes ',
+    '   Caption         =   "Boxes"',
+    '   ClientHeight    =   3000',
+    '   ClientLeft      =   1080',
+    '   ClientTop       =   1500',
+    '   ClientWidth     =   4800',
+    '   Height          =   3405',
+    '   Left            =   1020',
+    '   ScaleHeight     =   3000',
+    '   ScaleWidth      =   4800',
+    '   Top             =   1155',
+    '   Width           =   4920',
+    '   Begin Frame Frame1 ',
+    '      Caption         =   "Size"',
+    '      Height          =   1500',
+    '      Left            =   240',
+    '      TabIndex        =   0',
+    '      Top             =   240',
+    '      Width           =   2400',
+    '      Begin OptionButton Option1 ',
+    '         Caption         =   "Small"',
+    '         Height          =   255',
+    '         Left            =   120',
+    '         TabIndex        =   1',
+    '         Top             =   600',
+    '         Width           =   1200',
+    '      End',
+    '   End',
+    '   Begin CommandButton Command1 ',
+    '      Caption         =   "Go"',
+    '      Height          =   375',
+    '      Left            =   3000',
+    '      TabIndex        =   2',
+    '      Top             =   240',
+    '      Width           =   1095',
+    '   End',
+    'End',
+    '',
+  ].join('\r\n'),
+  'latin1',
+);
+
+// Command1's block of Layout.frm with some of its lines changed, as the designer writes them.
+function withCommand1(bytes, changes) {
+  let text = bytes.toString('latin1');
+  const start = text.indexOf('Begin CommandButton Command1 ');
+  const end = text.indexOf('End', start);
+  let block = text.slice(start, end);
+  for (const [prop, value] of Object.entries(changes)) {
+    const next = block.replace(new RegExp(`(\\r\\n\\s+${prop}\\s+=\\s+)[^\\r]*`), `$1${value}`);
+    assert.notEqual(next, block, `Command1 has a ${prop} line`);
+    block = next;
+  }
+  text = text.slice(0, start) + block + text.slice(end);
+  return Buffer.from(text, 'latin1');
+}
+
+const onDisk = (s, file) => fs.readFileSync(path.join(s.dir, file));
+
+async function untilOnDisk(s, file, want) {
+  const deadline = Date.now() + 10000;
+  while (!onDisk(s, file).equals(want) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+  assert.equal(onDisk(s, file).toString('latin1'), want.toString('latin1'));
+}
+
+async function openForm(name, file, bytes) {
+  const s = await Session.open(name, { files: { [file]: bytes }, forms: [file] });
+  await s.win(DESIGNER).waitFor();
+  await s.win('Properties').waitFor();
+  return s;
+}
+
+const props = (s) => s.win('Properties');
+
+// Brings a form's window forward (the editor's window starts over it).
+async function showForm(s, caption) {
+  await s.win(caption).locator('> .cap').click();
+  await s.page.waitForFunction((c) => window.qm.snapshot().windows[0].text === c, caption);
+}
+
+async function editProperty(s, prop, text) {
+  await props(s).locator(`.prow[data-prop="${prop}"] .pval`).click();
+  const input = props(s).locator(`.prow[data-prop="${prop}"] input`);
+  await input.waitFor();
+  await input.fill(text);
+  await input.press('Enter');
+}
+
+test('the properties window shows the selected control and sets its Caption; Save writes it', async () => {
+  const s = await openForm('properties-caption', 'Layout.frm', layout);
+  try {
+    await showForm(s, 'Layout');
+    // The form itself when nothing is selected.
+    await props(s).locator('.ptarget', { hasText: 'Layout  Form' }).waitFor();
+    await s.page.locator('.ctl[data-name="Command1"]').click();
+    await props(s).locator('.ptarget', { hasText: 'Command1  CommandButton' }).waitFor();
+    // Rows sorted by name, with the values as the file has them.
+    const names = await props(s).locator('.prow .pname').allTextContents();
+    assert.deepEqual(names, [...names].sort((a, b) => a.localeCompare(b, 'en', { sensitivity: 'base' })));
+    await props(s).locator('.prow[data-prop="Left"] .pval', { hasText: /^360$/ }).waitFor();
+    await editProperty(s, 'Caption', 'Go');
+    await s.page.locator('.ctl[data-name="Command1"]', { hasText: 'Go' }).waitFor();
+    await props(s).locator('.prow[data-prop="Caption"] .pval', { hasText: /^Go$/ }).waitFor();
+    await s.shot('caption-set');
+    await s.menu(DESIGNER, 'File', 'Save Form');
+    await untilOnDisk(s, 'Layout.frm', withCommand1(layout, { Caption: '"Go"' }));
+  } finally {
+    await s.close();
+  }
+});
+
+test('a refused edit shows the designer message and changes nothing', async () => {
+  const s = await openForm('properties-refused', 'Layout.frm', layout);
+  try {
+    await showForm(s, 'Layout');
+    await s.page.locator('.ctl[data-name="Command1"]').click();
+    await props(s).locator('.ptarget', { hasText: 'Command1' }).waitFor();
+    // A name already taken on the form.
+    await editProperty(s, 'Name', 'Command2');
+    const box = s.win('Form Designer');
+    await box.waitFor();
+    await s.shot('refused');
+    await box.locator('.child.button').first().click();
+    await box.waitFor({ state: 'detached' });
+    await props(s).locator('.prow[data-prop="Name"] .pval', { hasText: /^Command1$/ }).waitFor();
+    assert.equal(await s.page.locator('.ctl[data-name="Command2"]').count(), 1);
+  } finally {
+    await s.close();
+  }
+});
+
+test('a True/False property is picked from its drop-down', async () => {
+  const s = await openForm('properties-boolean', 'Layout.frm', layout);
+  try {
+    await showForm(s, 'Layout');
+    await s.page.locator('.ctl[data-name="Command1"]').click();
+    await props(s).locator('.ptarget', { hasText: 'Command1' }).waitFor();
+    await props(s).locator('.prow[data-prop="Enabled"] .pval').click();
+    const pick = props(s).locator('.prow[data-prop="Enabled"] select');
+    await pick.selectOption({ label: 'False' });
+    await props(s).locator('.prow[data-prop="Enabled"] .pval', { hasText: /^False$/ }).waitFor();
+    await s.menu(DESIGNER, 'File', 'Save Form');
+    const saved = () => onDisk(s, 'Layout.frm').toString('latin1');
+    const deadline = Date.now() + 10000;
+    while (!/Enabled\s+=\s+0\s/.test(saved()) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+    const block = saved().slice(saved().indexOf('Begin CommandButton Command1 '));
+    assert.match(block.slice(0, block.indexOf('End')), /Enabled\s+=\s+0 +'False\r\n|Enabled\s+=\s+0\r\n/);
+  } finally {
+    await s.close();
+  }
+});
+
+test('a control dragged on its form moves on the grid; Save writes its place', async () => {
+  const s = await openForm('drag-control', 'Layout.frm', layout);
+  try {
+    await showForm(s, 'Layout');
+    const ctl = s.page.locator('.ctl[data-name="Command1"]');
+    const b = await ctl.boundingBox();
+    await s.page.mouse.move(b.x + 10, b.y + 10);
+    await s.page.mouse.down();
+    // 40 and 16 pixels: 600 and 240 twips, from (360, 2400).
+    await s.page.mouse.move(b.x + 30, b.y + 18, { steps: 3 });
+    await s.page.mouse.move(b.x + 50, b.y + 26, { steps: 3 });
+    await s.page.mouse.up();
+    await props(s).locator('.prow[data-prop="Left"] .pval', { hasText: /^960$/ }).waitFor();
+    await props(s).locator('.prow[data-prop="Top"] .pval', { hasText: /^2640$/ }).waitFor();
+    await s.shot('dragged');
+    await s.menu(DESIGNER, 'File', 'Save Form');
+    await untilOnDisk(s, 'Layout.frm', withCommand1(layout, { Left: '960', Top: '2640' }));
+  } finally {
+    await s.close();
+  }
+});
+
+test('Delete removes a frame with its contents, and a script counts what is left', async () => {
+  const s = await openForm('delete-frame', 'Boxes.frm', boxes);
+  try {
+    await showForm(s, 'Boxes');
+    const frame = s.page.locator('.ctl[data-name="Frame1"]');
+    await frame.click({ position: { x: 4, y: 12 } });
+    await props(s).locator('.ptarget', { hasText: 'Frame1  Frame' }).waitFor();
+    await s.page.keyboard.press('Delete');
+    await frame.waitFor({ state: 'detached' });
+    assert.equal(await s.page.locator('.ctl[data-name="Option1"]').count(), 0);
+    await s.page.locator('.ctl[data-name="Command1"]').waitFor();
+    // The editor takes the keys again once its window is active.
+    await s.win(/^Quilmark - /).locator('.cap').click();
+    await s.typeScript('MsgBox "left: " & Forms(0).Controls.Count');
+    await s.page.keyboard.press('F5');
+    const box = s.page.locator('.win .child', { hasText: 'left: 1' });
+    await box.waitFor();
+    await s.shot('counted');
+    await s.page.keyboard.press('Enter');
+    // Ctrl+Z on the form brings them back.
+    await s.page.locator('.ctl[data-name="Command1"]').click();
+    await s.page.keyboard.press('Control+z');
+    await frame.waitFor();
+    await s.page.locator('.ctl[data-name="Option1"]').waitFor();
+  } finally {
+    await s.close();
+  }
+});
