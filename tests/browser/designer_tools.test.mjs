@@ -204,14 +204,17 @@ test('Delete removes a frame with its contents, and a script counts what is left
     assert.equal(await s.page.locator('.ctl[data-name="Option1"]').count(), 0);
     await s.page.locator('.ctl[data-name="Command1"]').waitFor();
     // The editor takes the keys again once its window is active.
-    await s.win(/^Quilmark - /).locator('.cap').click();
+    await s.shot('deleted');
+    await s.win(/^Quilmark - /).locator('> .cap').click({ position: { x: 330, y: 8 } });  // right of the form over it
     await s.typeScript('MsgBox "left: " & Forms(0).Controls.Count');
     await s.page.keyboard.press('F5');
     const box = s.page.locator('.win .child', { hasText: 'left: 1' });
     await box.waitFor();
     await s.shot('counted');
     await s.page.keyboard.press('Enter');
+    await box.waitFor({ state: 'detached' });
     // Ctrl+Z on the form brings them back.
+    await showForm(s, 'Boxes');
     await s.page.locator('.ctl[data-name="Command1"]').click();
     await s.page.keyboard.press('Control+z');
     await frame.waitFor();
