@@ -23,6 +23,7 @@ constexpr UINT kRunCommands = WM_USER + 0x0410;
 
 HWND gProperties = 0;
 HWND gProject = 0;
+HWND gToolbox = 0;
 bool gRegistered = false;
 std::deque<std::string> gPending;
 
@@ -95,9 +96,17 @@ void DecorateProject(WindowSnapshot& s) {
   }
 }
 
+// The toolbox: the standard classes in its order.
+void DecorateToolbox(WindowSnapshot& s) {
+  std::uint32_t id = 1;
+  for (const std::string& cls : designer::ToolboxClasses()) s.decorations.push_back(Item(id++, "tool", cls, cls));
+}
+
 void Decorate(HWND hwnd, WindowSnapshot& s) {
-  if (hwnd != 0 && hwnd == gProperties) DecorateProperties(s);
-  else if (hwnd != 0 && hwnd == gProject) DecorateProject(s);
+  if (hwnd == 0) return;
+  if (hwnd == gProperties) DecorateProperties(s);
+  else if (hwnd == gProject) DecorateProject(s);
+  else if (hwnd == gToolbox) DecorateToolbox(s);
 }
 
 void Queue(const std::string& command) {
@@ -200,7 +209,7 @@ void RunToolCommand(const std::string& command) {
 
 void CreateDesignerTools() {
   if (!gRegistered) {
-    for (const char* name : {PropertiesClassName, ProjectClassName}) {
+    for (const char* name : {PropertiesClassName, ProjectClassName, ToolboxClassName}) {
       WNDCLASS wc;
       wc.lpfnWndProc = &ToolProc;
       wc.lpszClassName = name;
@@ -210,6 +219,7 @@ void CreateDesignerTools() {
   }
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE;
   if (gProject == 0) gProject = CreateWindow(ProjectClassName, "Project", style, 764, 44, 256, 180, 0, 0, 0, nullptr);
+  if (gToolbox == 0) gToolbox = CreateWindow(ToolboxClassName, "Toolbox", style, 4, 560, 300, 110, 0, 0, 0, nullptr);
   if (gProperties == 0)
     gProperties = CreateWindow(PropertiesClassName, "Properties", style, 764, 228, 256, 420, 0, 0, 0, nullptr);
   designer::SetToolWindowDecorator(&Decorate);
@@ -221,11 +231,13 @@ void DestroyDesignerTools() {
   designer::SetToolWindowDecorator(nullptr);
   if (gProperties != 0) DestroyWindow(gProperties);
   if (gProject != 0) DestroyWindow(gProject);
-  gProperties = gProject = 0;
+  if (gToolbox != 0) DestroyWindow(gToolbox);
+  gProperties = gProject = gToolbox = 0;
   gPending.clear();
-  for (const char* name : {PropertiesClassName, ProjectClassName}) UnregisterClass(name, 0);
+  for (const char* name : {PropertiesClassName, ProjectClassName, ToolboxClassName}) UnregisterClass(name, 0);
   gRegistered = false;
 }
 
 HWND PropertiesWindow() { return gProperties; }
 HWND ProjectWindow() { return gProject; }
+HWND ToolboxWindow() { return gToolbox; }

@@ -105,6 +105,10 @@ canvas.child.icon{background:transparent;border:0;image-rendering:pixelated}
 .projw .pform.on{background:#000080;color:#fff}
 .projw .pbtns{display:flex;gap:4px;padding:3px}
 .projw .pbtns button{flex:1;font:11px Arial,sans-serif}
+.toolbox{position:absolute;inset:0;display:flex;flex-wrap:wrap;align-content:flex-start;gap:1px;padding:1px;background:#c0c0c0}
+.toolbox .tool{font:10px Arial,sans-serif;padding:1px 3px;border:2px outset #eee;background:#c0c0c0;cursor:default}
+.toolbox .tool.on{border-style:inset;background:#e0e0e0}
+.band{position:absolute;border:1px dotted #000;z-index:99998;pointer-events:none}
 @keyframes flash{0%,50%{filter:invert(1)}25%,75%,100%{filter:none}}
 .win.flash{animation:flash .4s steps(1) 1}
 </style></head>
@@ -460,6 +464,7 @@ function drawDecorations(w,client){
     e.addEventListener("mousedown",(x)=>{
       if(x.button!==0)return;
       x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();
+      if(toolClass){formBandStart(x,w,client);return;}  // a tool draws over controls too
       send({type:"select",hwnd:w.hwnd,control:d.id,add:x.ctrlKey});
       if(!x.ctrlKey&&k!=="line")ctlDragStart(x,e,null);
     });
@@ -575,7 +580,32 @@ function drawProject(w,client){
   const save=el("button",null,btns);save.textContent="Save";
   save.onclick=()=>{if(projectPick!==null)send({type:"tool",op:"saveForm",form:projectPick});};
 }
-const TOOL_WINDOWS={QuilmarkProperties:drawProperties,QuilmarkProject:drawProject};
+// The toolbox: a class picked, the next rectangle drawn on a form adds one
+// of it; with none picked the rectangle is a rubber band that selects.
+let toolClass=null,band=null;
+function drawToolbox(w,client){
+  const box=el("div","toolbox",client);ownInput(box);
+  for(const d of w.decorations){const t=el("div","tool"+(toolClass===d.name?" on":""),box);t.textContent=d.name;
+    t.dataset.tool=d.name;
+    t.onmousedown=(x)=>{x.preventDefault();toolClass=toolClass===d.name?null:d.name;render();};}
+}
+function formBandStart(x,w,client){
+  if(x.button!==0)return;
+  const b=client.getBoundingClientRect();
+  band={w:w,client:client,x0:x.clientX-b.left,y0:x.clientY-b.top,x1:x.clientX-b.left,y1:x.clientY-b.top,add:x.ctrlKey,e:null};
+}
+function bandRect(d){return {l:Math.min(d.x0,d.x1),t:Math.min(d.y0,d.y1),w:Math.abs(d.x1-d.x0),h:Math.abs(d.y1-d.y0)};}
+window.addEventListener("mousemove",(ev)=>{if(!band)return;if(!(ev.buttons&1)){band=null;return;}
+  const b=band.client.getBoundingClientRect();band.x1=ev.clientX-b.left;band.y1=ev.clientY-b.top;
+  if(!band.client.isConnected)return;
+  if(!band.e)band.e=el("div","band",band.client);const r=bandRect(band);place(band.e,r.l,r.t,r.w,r.h);},true);
+window.addEventListener("mouseup",(ev)=>{if(!band)return;const d=band;band=null;
+  const b=d.client.getBoundingClientRect();d.x1=ev.clientX-b.left;d.y1=ev.clientY-b.top;const r=bandRect(d);
+  if(toolClass){send({type:"tool",op:"add",class:toolClass,left:r.l*TWIPS,top:r.t*TWIPS,
+      width:r.w>2?r.w*TWIPS:0,height:r.h>2?r.h*TWIPS:0,free:ev.altKey});toolClass=null;}
+  else if(r.w>2||r.h>2)send({type:"tool",op:"band",left:r.l*TWIPS,top:r.t*TWIPS,width:r.w*TWIPS,height:r.h*TWIPS,add:d.add});
+  render();},true);
+const TOOL_WINDOWS={QuilmarkProperties:drawProperties,QuilmarkProject:drawProject,QuilmarkToolbox:drawToolbox};
 function drawTop(w,z,active){
   if(!w.visible)return;
   const e=el("div","win"+(active?" active":""),screenEl);
@@ -638,6 +668,7 @@ function drawTop(w,z,active){
   else if(w.decorations&&w.decorations.length)drawDecorations(w,client);
   if(w.class==="ThunderForm")client.addEventListener("mousedown",(x)=>{
     if(x.button===0&&!x.ctrlKey)send({type:"select",hwnd:w.hwnd,control:0,add:false});});
+  if(w.class==="ThunderForm")client.addEventListener("mousedown",(x)=>formBandStart(x,w,client));
   for(const c of w.children)drawChild(c,client,ox,oy);
 }
 function render(){

@@ -79,6 +79,8 @@ TEST_F(DesignerToolsTest, CommandsEditThroughTheDesignerAndRefusalsChangeNothing
       {"a move lands on the grid", R"({"op":"move","dx":600,"dy":250})", "Layout!Command1", "Top", "2640", false},
       {"a free move does not", R"({"op":"move","dx":10,"dy":0,"free":true})", "Layout!Command1", "Left", "970", false},
       {"a size from the handles", R"({"op":"size","dw":-120,"dh":0})", "Layout!Command1", "Width", "1310", false},  // its right edge on the grid, at 2280
+      {"a control drawn from the toolbox", R"({"op":"add","class":"CommandButton","left":3000,"top":240,"width":1200,"height":360})",
+       "Layout!Command3", "Width", "1200", false},
       {"not JSON", "{op:", "Layout!Command1", "Left", "970", false},
       {"an op unknown", R"({"op":"explode"})", "Layout!Command1", "Left", "970", false},
   };

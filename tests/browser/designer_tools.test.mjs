@@ -223,3 +223,49 @@ test('Delete removes a frame with its contents, and a script counts what is left
     await s.close();
   }
 });
+
+test('a class picked in the toolbox and drawn on a form adds a control with a fresh name', async () => {
+  const s = await openForm('toolbox-add', 'Layout.frm', layout);
+  try {
+    await showForm(s, 'Layout');
+    await s.win('Toolbox').locator('.tool[data-tool="CommandButton"]').click();
+    const client = s.win('Layout').locator('> .client');
+    const b = await client.boundingBox();
+    // From (200, 16) to (280, 40) pixels: 3000, 240 twips, 1200 by 360.
+    await s.page.mouse.move(b.x + 200, b.y + 16);
+    await s.page.mouse.down();
+    await s.page.mouse.move(b.x + 240, b.y + 30, { steps: 3 });
+    await s.page.mouse.move(b.x + 280, b.y + 40, { steps: 3 });
+    await s.page.mouse.up();
+    await s.shot('drawn');
+    await s.page.locator('.ctl[data-name="Command3"]').waitFor();
+    await props(s).locator('.ptarget', { hasText: 'Command3  CommandButton' }).waitFor();
+    await props(s).locator('.prow[data-prop="Left"] .pval', { hasText: /^3000$/ }).waitFor();
+    await props(s).locator('.prow[data-prop="Width"] .pval', { hasText: /^1200$/ }).waitFor();
+    await s.shot('added');
+  } finally {
+    await s.close();
+  }
+});
+
+test('a rubber band on a form selects the controls it touches; the properties window shows what they share', async () => {
+  const s = await openForm('rubber-band', 'Layout.frm', layout);
+  try {
+    await showForm(s, 'Layout');
+    const client = s.win('Layout').locator('> .client');
+    const b = await client.boundingBox();
+    // Around both option buttons (at 32, 64 and 32, 88 pixels), from the empty form left of them.
+    await s.page.mouse.move(b.x + 20, b.y + 60);
+    await s.page.mouse.down();
+    await s.page.mouse.move(b.x + 40, b.y + 80, { steps: 3 });
+    await s.page.mouse.move(b.x + 60, b.y + 100, { steps: 3 });
+    await s.page.mouse.up();
+    await props(s).locator('.ptarget', { hasText: '(2 controls) OptionButton' }).waitFor();
+    await s.shot('banded');
+    await editProperty(s, 'Caption', 'Both');
+    await s.page.locator('.ctl[data-name="Option1(0)"]', { hasText: 'Both' }).waitFor();
+    await s.page.locator('.ctl[data-name="Option1(1)"]', { hasText: 'Both' }).waitFor();
+  } finally {
+    await s.close();
+  }
+});
