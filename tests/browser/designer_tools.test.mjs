@@ -269,3 +269,40 @@ test('a rubber band on a form selects the controls it touches; the properties wi
     await s.close();
   }
 });
+
+test('the project window lists the forms, marks a changed one, brings one forward by View Form and saves it', async () => {
+  const s = await Session.open('project-window', {
+    files: { 'Layout.frm': layout, 'Boxes.frm': boxes },
+    forms: ['Layout.frm', 'Boxes.frm'],
+  });
+  try {
+    const project = s.win('Project');
+    await project.locator('.pform[data-form="Boxes"]').waitFor();
+    assert.deepEqual(await project.locator('.pform').allTextContents(), ['  Layout (Layout.frm)', '  Boxes (Boxes.frm)']);
+    await project.locator('.pform[data-form="Layout"]').click();
+    await project.locator('button', { hasText: 'View Form' }).click();
+    await s.page.waitForFunction(() => window.qm.snapshot().windows[0].text === 'Layout');
+    await props(s).locator('.ptarget', { hasText: 'Layout  Form' }).waitFor();
+    await editProperty(s, 'Caption', 'Laid out');
+    await project.locator('.pform[data-form="Layout"]', { hasText: /^\* Layout/ }).waitFor();
+    await s.shot('changed-mark');
+    await project.locator('.pform[data-form="Boxes"]').click();
+    await project.locator('button', { hasText: 'View Form' }).click();
+    await s.page.waitForFunction(() => window.qm.snapshot().windows[0].text === 'Boxes');
+    await props(s).locator('.ptarget', { hasText: 'Boxes  Form' }).waitFor();
+    // Forms(0) follows the form brought forward.
+    await s.win(/^Quilmark - /).locator('> .cap').click({ position: { x: 330, y: 8 } });
+    await s.typeScript('MsgBox "first: " & Forms(0).Name');
+    await s.page.keyboard.press('F5');
+    const box = s.page.locator('.win .child', { hasText: 'first: Boxes' });
+    await box.waitFor();
+    await s.page.keyboard.press('Enter');
+    await box.waitFor({ state: 'detached' });
+    await project.locator('.pform[data-form="Layout"]').click();
+    await project.locator('button', { hasText: 'Save' }).click();
+    await project.locator('.pform[data-form="Layout"]', { hasText: /^ {2}Layout/ }).waitFor();
+    assert.match(onDisk(s, 'Layout.frm').toString('latin1'), /Begin Form Layout \r\n {3}Caption {9}= {3}"Laid out"\r\n/);
+  } finally {
+    await s.close();
+  }
+});
