@@ -108,6 +108,10 @@ canvas.child.icon{background:transparent;border:0;image-rendering:pixelated}
 .toolbox{position:absolute;inset:0;display:flex;flex-wrap:wrap;align-content:flex-start;gap:1px;padding:1px;background:#c0c0c0}
 .toolbox .tool{font:10px Arial,sans-serif;padding:1px 3px;border:2px outset #eee;background:#c0c0c0;cursor:default}
 .toolbox .tool.on{border-style:inset;background:#e0e0e0}
+.props .pfont{position:absolute;left:8px;right:8px;top:40px;background:#c0c0c0;border:2px outset #eee;padding:6px;z-index:10;
+  display:grid;grid-template-columns:auto 1fr;gap:3px 6px;font:11px Arial,sans-serif}
+.props .pfont input[type=text]{font:11px Arial,sans-serif}
+.props .pfont .pbtns{grid-column:1/3;display:flex;gap:6px;justify-content:flex-end}
 .band{position:absolute;border:1px dotted #000;z-index:99998;pointer-events:none}
 @keyframes flash{0%,50%{filter:invert(1)}25%,75%,100%{filter:none}}
 .win.flash{animation:flash .4s steps(1) 1}
@@ -558,9 +562,30 @@ function drawProperties(w,client){
     }
     row.addEventListener("mousedown",(x)=>{if(x.button!==0||editing)return;x.preventDefault();
       if(kind==="picture"){send({type:"tool",op:"picture",property:d.name});return;}
-      if(kind==="font")return;
+      if(kind==="font"){fontOpen=true;render();return;}
       propEdit={prop:d.name,input:null};render();});
   }
+  if(fontOpen)drawFontDialog(box,ds);
+}
+// The fonts dialog: the font's properties together, as one edit.
+let fontOpen=false;
+function drawFontDialog(box,ds){
+  const shown=(n)=>{const d=ds.find(r=>r.name===n&&r.kind.startsWith("row:"));return d?d.caption.split("\n")[0]:"";};
+  const f=el("div","pfont",box);f.dataset.dialog="font";
+  const field=(label,key,value)=>{el("label",null,f).textContent=label;const i=el("input",null,f);i.type="text";
+    i.dataset.field=key;i.value=value;return i;};
+  const name=field("Font:","name",shown("FontName")),size=field("Size:","size",shown("FontSize"));
+  const flags={};
+  for(const [label,key,prop] of [["Bold","bold","FontBold"],["Italic","italic","FontItalic"],
+      ["Underline","underline","FontUnderline"],["Strikethru","strikethru","FontStrikethru"]]){
+    el("span",null,f);const l=el("label",null,f);const c=el("input",null,l);c.type="checkbox";c.dataset.field=key;
+    c.checked=shown(prop)==="True";l.appendChild(document.createTextNode(" "+label));flags[key]=c;}
+  const btns=el("div","pbtns",f);
+  const ok=el("button",null,btns);ok.textContent="OK";
+  const cancel=el("button",null,btns);cancel.textContent="Cancel";
+  ok.onclick=()=>{fontOpen=false;send({type:"tool",op:"font",name:name.value,size:+size.value||0,bold:flags.bold.checked,
+    italic:flags.italic.checked,underline:flags.underline.checked,strikethru:flags.strikethru.checked});render();};
+  cancel.onclick=()=>{fontOpen=false;render();};
 }
 // The project window: its file, its forms (a changed one marked), View Form and Save.
 let projectPick=null;

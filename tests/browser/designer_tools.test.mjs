@@ -306,3 +306,26 @@ test('the project window lists the forms, marks a changed one, brings one forwar
     await s.close();
   }
 });
+
+test('the fonts dialog sets the font properties together', async () => {
+  const s = await openForm('font-dialog', 'Layout.frm', layout);
+  try {
+    await showForm(s, 'Layout');
+    await s.page.locator('.ctl[data-name="Command1"]').click();
+    await props(s).locator('.ptarget', { hasText: 'Command1' }).waitFor();
+    await props(s).locator('.prow[data-prop="FontName"] .pval').click();
+    const dialog = props(s).locator('[data-dialog="font"]');
+    await dialog.waitFor();
+    await dialog.locator('[data-field="name"]').fill('Arial');
+    await dialog.locator('[data-field="size"]').fill('12');
+    await dialog.locator('[data-field="italic"]').check();
+    await s.shot('font-dialog');
+    await dialog.locator('button', { hasText: 'OK' }).click();
+    await props(s).locator('.prow[data-prop="FontName"] .pval', { hasText: /^Arial$/ }).waitFor();
+    await props(s).locator('.prow[data-prop="FontSize"] .pval', { hasText: /^12$/ }).waitFor();
+    await props(s).locator('.prow[data-prop="FontItalic"] .pval', { hasText: /^True$/ }).waitFor();
+    await props(s).locator('.prow[data-prop="FontBold"] .pval', { hasText: /^True$/ }).waitFor();
+  } finally {
+    await s.close();
+  }
+});
