@@ -329,3 +329,37 @@ test('the fonts dialog sets the font properties together', async () => {
     await s.close();
   }
 });
+
+test('the arrows move the selection a grid step, Shift sizes it, and a handle dragged sizes it', async () => {
+  const s = await openForm('keys-and-handles', 'Layout.frm', layout);
+  try {
+    await showForm(s, 'Layout');
+    await s.page.locator('.ctl[data-name="Command1"]').click();
+    await props(s).locator('.ptarget', { hasText: 'Command1' }).waitFor();
+    const value = (prop, text) => props(s).locator(`.prow[data-prop="${prop}"] .pval`, { hasText: new RegExp(`^${text}$`) }).waitFor();
+    await s.page.keyboard.press('ArrowRight');
+    await value('Left', '480');
+    // Its right edge on the grid one step on: 480 + 1095 + 120 lands on 1680.
+    await s.page.keyboard.press('Shift+ArrowRight');
+    await value('Width', '1200');
+    await value('Left', '480');
+    // The bottom handle, 16 pixels (240 twips) down: the bottom edge from 2775 to 3015, on the grid at 3000.
+    const grabs = s.win('Layout').locator('.grab.h');
+    assert.equal(await grabs.count(), 8);
+    // Left column top to bottom, then the middle's top and bottom, then the right column.
+    const bottom = await grabs.nth(4).boundingBox();
+    await s.page.mouse.move(bottom.x + 3, bottom.y + 3);
+    await s.page.mouse.down();
+    await s.page.mouse.move(bottom.x + 3, bottom.y + 11, { steps: 2 });
+    await s.page.mouse.move(bottom.x + 3, bottom.y + 19, { steps: 2 });
+    await s.page.mouse.up();
+    await value('Height', '600');
+    await value('Top', '2400');
+    // Ctrl+Z takes back the last edit only.
+    await s.page.keyboard.press('Control+z');
+    await value('Height', '375');
+    await value('Width', '1200');
+  } finally {
+    await s.close();
+  }
+});
