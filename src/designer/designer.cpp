@@ -163,7 +163,8 @@ void PlaceWindow(Form& f) {
 LRESULT FormWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_DECORATIONCLICK) return OnDecorationClick(hwnd, wParam, lParam);
   if (msg == WM_KEYDOWN) {
-    // The designer's keys on a form: arrows move (Shift: size), Delete, Ctrl+Z.
+    // The designer's keys on a form: arrows move (Shift: size), Delete, Ctrl+Z,
+    // and Ctrl+C / Ctrl+X / Ctrl+V for its controls.
     Form* f = IndexFormOfWindow(hwnd);
     const bool ctrl = GetKeyState(VK_CONTROL) < 0;
     const bool shift = GetKeyState(VK_SHIFT) < 0;
@@ -175,6 +176,9 @@ LRESULT FormWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       case VK_DOWN: key = DesignerKey::Down; break;
       case VK_DELETE: key = DesignerKey::Delete; break;
       case 'Z': if (ctrl) key = DesignerKey::Undo; break;
+      case 'C': if (ctrl) key = DesignerKey::Copy; break;
+      case 'X': if (ctrl) key = DesignerKey::Cut; break;
+      case 'V': if (ctrl) key = DesignerKey::Paste; break;
       default: break;
     }
     if (f != nullptr && key) {

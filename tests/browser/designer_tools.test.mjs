@@ -363,3 +363,22 @@ test('the arrows move the selection a grid step, Shift sizes it, and a handle dr
     await s.close();
   }
 });
+
+test('Ctrl+C and Ctrl+V on a form paste a copy; the name taken asks about a control array', async () => {
+  const s = await openForm('copy-paste', 'Layout.frm', layout);
+  try {
+    await showForm(s, 'Layout');
+    await s.page.locator('.ctl[data-name="Command1"]').click();
+    await props(s).locator('.ptarget', { hasText: 'Command1' }).waitFor();
+    await s.page.keyboard.press('Control+c');
+    await s.page.keyboard.press('Control+v');
+    const ask = s.win('Form Designer');
+    await ask.locator('.child', { hasText: "You already have a control named 'Command1'. Do you want to create a control array?" }).waitFor();
+    await s.shot('array-question');
+    await s.button('Form Designer', 'No').click();
+    await s.page.locator('.ctl[data-name="Command3"]', { hasText: 'One' }).waitFor();
+    await props(s).locator('.ptarget', { hasText: 'Command3  CommandButton' }).waitFor();
+  } finally {
+    await s.close();
+  }
+});
