@@ -97,6 +97,13 @@ canvas.child.icon{background:transparent;border:0;image-rendering:pixelated}
 .props .prow.on .pname{background:#000080;color:#fff}
 .props .pval{flex:1;padding-left:3px;overflow:hidden;white-space:pre;position:relative}
 .props .pval input,.props .pval select{position:absolute;inset:0;width:100%;box-sizing:border-box;font:11px Arial,sans-serif;border:0;padding:0 2px}
+.props .ppal{position:absolute;left:-60px;right:0;top:16px;z-index:20;background:#fff;border:1px solid #000;
+  display:flex;flex-wrap:wrap;gap:2px;padding:2px;max-height:220px;overflow-y:auto;outline:none;white-space:normal}
+.props .ppal .pswatch{width:16px;height:16px;border:1px solid #000;box-sizing:border-box}
+.props .ppal .psys{width:100%;font:10px Arial,sans-serif;line-height:13px;cursor:default}
+.props .ppal .psys:hover{background:#000080;color:#fff}
+.props .prow:has(.ppal){overflow:visible;z-index:20;position:relative}
+.props .pval:has(.ppal){overflow:visible}
 .props .swatch{display:inline-block;width:10px;height:10px;border:1px solid #000;margin-right:3px;vertical-align:-1px}
 .projw{position:absolute;inset:0;display:flex;flex-direction:column;background:#c0c0c0}
 .projw .pfile{padding:2px 4px;white-space:nowrap;overflow:hidden}
@@ -541,7 +548,16 @@ function drawProperties(w,client){
     if(editing){
       if(!propEdit.input){
         let inp;
-        if(kind==="boolean"||kind==="choice"||kind==="color"){
+        if(kind==="color"){
+          // The palette: swatches of the plain colours, then the system colours by name.
+          inp=document.createElement("div");inp.className="ppal";inp.tabIndex=-1;
+          const plain=(c)=>colorCss(c.slice(c.indexOf("\t")+1))!==null;
+          for(const c of [...choices.filter(plain),...choices.filter(c=>!plain(c))]){const tab=c.indexOf("\t"),name=c.slice(0,tab),val=c.slice(tab+1),css=colorCss(val);
+            const o=document.createElement("div");o.className=css?"pswatch":"psys";o.title=name;o.dataset.color=val;
+            if(css)o.style.background=css;else o.textContent=name;
+            o.onmousedown=(x)=>{x.preventDefault();x.stopPropagation();commit(val);};inp.appendChild(o);}
+          inp.onkeydown=(x)=>{if(x.key==="Escape"){propEdit=null;render();}};
+        } else if(kind==="boolean"||kind==="choice"){
           inp=document.createElement("select");
           const cur=document.createElement("option");cur.textContent=d.selected?"":shown;cur.value="";inp.appendChild(cur);
           for(const c of choices){const o=document.createElement("option");const tab=c.indexOf("\t");

@@ -382,3 +382,23 @@ test('Ctrl+C and Ctrl+V on a form paste a copy; the name taken asks about a cont
     await s.close();
   }
 });
+
+test('a colour is picked from the palette, a plain one or a system one by name', async () => {
+  const s = await openForm('colour-palette', 'Layout.frm', layout);
+  try {
+    await showForm(s, 'Layout');
+    await s.page.locator('.ctl[data-name="Command1"]').click();
+    await props(s).locator('.ptarget', { hasText: 'Command1' }).waitFor();
+    const row = props(s).locator('.prow[data-prop="BackColor"]');
+    await row.locator('.pval').click();
+    await row.locator('.ppal').waitFor();
+    await s.shot('palette');
+    await row.locator('.pswatch[title="Light Red"]').click();
+    await row.locator('.pval', { hasText: /^&H000000FF&$/ }).waitFor();
+    await row.locator('.pval').click();
+    await row.locator('.psys[title="Button Face"]').click();
+    await row.locator('.pval', { hasText: /^&H8000000F&$/ }).waitFor();
+  } finally {
+    await s.close();
+  }
+});
