@@ -402,3 +402,23 @@ test('a colour is picked from the palette, a plain one or a system one by name',
     await s.close();
   }
 });
+
+test('a picture is loaded from a bitmap picked in the Load Picture dialog', async () => {
+  const dot = Buffer.concat([Buffer.from('BM', 'latin1'), Buffer.alloc(28, 1)]);
+  const s = await Session.open('picture-file', { files: { 'Layout.frm': layout, 'dot.bmp': dot }, forms: ['Layout.frm'] });
+  try {
+    await s.win('Properties').waitFor();
+    await showForm(s, 'Layout');
+    const row = props(s).locator('.prow[data-prop="Picture"]');
+    await row.locator('.pval', { hasText: '(None)' }).waitFor();
+    await row.locator('.pval').click();
+    await s.win('Load Picture').waitFor();
+    await s.page.keyboard.type('dot.bmp');
+    await s.page.keyboard.press('Enter');
+    await s.win('Load Picture').waitFor({ state: 'detached' });
+    await row.locator('.pval', { hasText: /^\(Bitmap\)$/ }).waitFor();
+    await s.shot('picture-loaded');
+  } finally {
+    await s.close();
+  }
+});
