@@ -287,7 +287,7 @@ bool ParseInput(const Json& j, const std::string& type, std::vector<InputEvent>*
     // reads its own fields (a text within is UTF-8 still).
     e.kind = InputKind::ToolCommand;
     auto op = j.find("op");
-    if (op == j.end() || !op->is_string()) return false;
+    if (!WindowField(j, &e.hwnd) || op == j.end() || !op->is_string()) return false;
     e.text = j.dump(-1, ' ', false, Json::error_handler_t::replace);
     events->push_back(e);
     return true;

@@ -477,7 +477,7 @@ function drawDecorations(w,client){
       x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();
       if(toolClass){formBandStart(x,w,client);return;}  // a tool draws over controls too
       send({type:"select",hwnd:w.hwnd,control:d.id,add:x.ctrlKey});
-      if(!x.ctrlKey&&k!=="line")ctlDragStart(x,e,null);
+      if(!x.ctrlKey&&k!=="line")ctlDragStart(x,e,null,w);
     });
     if(d.selected){
       const xs=k==="line"?[r[0],r[2]]:[r[0],(r[0]+r[2])/2,r[2]],ys=k==="line"?[r[1],r[3]]:[r[1],(r[1]+r[3])/2,r[3]];
@@ -485,7 +485,7 @@ function drawDecorations(w,client){
         if(k==="line"?a!==b:(a===1&&b===1))return;
         const g=el("div","grab",client);place(g,Math.round(gx)-3,Math.round(gy)-3,6,6);
         if(k!=="line"){g.classList.add("h");g.addEventListener("mousedown",(x)=>{if(x.button!==0)return;
-          x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();ctlDragStart(x,e,[a,b]);});}}));
+          x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();ctlDragStart(x,e,[a,b],w);});}}));
     }
   });
 }
@@ -494,8 +494,8 @@ function drawDecorations(w,client){
 // (the designer snaps it to the grid unless Alt was held).
 const TWIPS=15;
 let ctlDrag=null;
-function ctlDragStart(x,e,handle){
-  ctlDrag={e:e,handle:handle,sx:x.clientX,sy:x.clientY,left:e.offsetLeft,top:e.offsetTop,
+function ctlDragStart(x,e,handle,w){
+  ctlDrag={w:w,e:e,handle:handle,sx:x.clientX,sy:x.clientY,left:e.offsetLeft,top:e.offsetTop,
     width:e.offsetWidth,height:e.offsetHeight,moved:false};
 }
 function ctlDragged(d,ev){
@@ -512,8 +512,8 @@ window.addEventListener("mousemove",(ev)=>{if(!ctlDrag)return;if(!(ev.buttons&1)
   d.e.style.width=Math.max(1,d.width+p.dw)+"px";d.e.style.height=Math.max(1,d.height+p.dh)+"px";},true);
 window.addEventListener("mouseup",(ev)=>{if(!ctlDrag)return;const d=ctlDrag;ctlDrag=null;
   if(!d.moved)return;const p=ctlDragged(d,ev),free=ev.altKey;
-  if(p.mx||p.my)send({type:"tool",op:"move",dx:p.mx*TWIPS,dy:p.my*TWIPS,free:free});
-  if(p.dw||p.dh)send({type:"tool",op:"size",dw:p.dw*TWIPS,dh:p.dh*TWIPS,free:free});
+  if(p.mx||p.my)send({type:"tool",hwnd:d.w.hwnd,op:"move",dx:p.mx*TWIPS,dy:p.my*TWIPS,free:free});
+  if(p.dw||p.dh)send({type:"tool",hwnd:d.w.hwnd,op:"size",dw:p.dw*TWIPS,dh:p.dh*TWIPS,free:free});
   render();},true);
 // The designer's tool windows: what they show comes as their decorations.
 // An element of theirs keeps the browser's keys and clicks to itself.
@@ -532,7 +532,7 @@ function drawProperties(w,client){
   const pick=el("select","ppick",box);
   if(target&&target.depth>1){const o=el("option",null,pick);o.textContent="";o.selected=true;}
   for(const p of picks){const o=el("option",null,pick);o.value=p.id;o.textContent=p.caption;if(p.selected)o.selected=true;}
-  pick.onchange=()=>{propEdit=null;send({type:"tool",op:"pick",control:+pick.value});};
+  pick.onchange=()=>{propEdit=null;send({type:"tool",hwnd:w.hwnd,op:"pick",control:+pick.value});};
   const grid=el("div","pgrid",box);
   for(const d of ds){
     if(!d.kind.startsWith("row:"))continue;
@@ -544,7 +544,7 @@ function drawProperties(w,client){
     if(editing)row.classList.add("on");
     if(kind==="color"){const c=colorCss(lines[1]);if(c){const sw=el("span","swatch",v);sw.style.background=c;}}
     const txt=el("span",null,v);txt.textContent=d.selected?"":shown;
-    const commit=(text)=>{propEdit=null;send({type:"tool",op:"edit",property:d.name,text:text});render();};
+    const commit=(text)=>{propEdit=null;send({type:"tool",hwnd:w.hwnd,op:"edit",property:d.name,text:text});render();};
     if(editing){
       if(!propEdit.input){
         let inp;
@@ -577,15 +577,15 @@ function drawProperties(w,client){
       if(document.activeElement!==propEdit.input)propEdit.input.focus();
     }
     row.addEventListener("mousedown",(x)=>{if(x.button!==0||editing)return;x.preventDefault();
-      if(kind==="picture"){send({type:"tool",op:"picture",property:d.name});return;}
+      if(kind==="picture"){send({type:"tool",hwnd:w.hwnd,op:"picture",property:d.name});return;}
       if(kind==="font"){fontOpen=true;render();return;}
       propEdit={prop:d.name,input:null};render();});
   }
-  if(fontOpen)drawFontDialog(box,ds);
+  if(fontOpen)drawFontDialog(box,ds,w);
 }
 // The fonts dialog: the font's properties together, as one edit.
 let fontOpen=false;
-function drawFontDialog(box,ds){
+function drawFontDialog(box,ds,w){
   const shown=(n)=>{const d=ds.find(r=>r.name===n&&r.kind.startsWith("row:"));return d?d.caption.split("\n")[0]:"";};
   const f=el("div","pfont",box);f.dataset.dialog="font";
   const field=(label,key,value)=>{el("label",null,f).textContent=label;const i=el("input",null,f);i.type="text";
@@ -599,7 +599,7 @@ function drawFontDialog(box,ds){
   const btns=el("div","pbtns",f);
   const ok=el("button",null,btns);ok.textContent="OK";
   const cancel=el("button",null,btns);cancel.textContent="Cancel";
-  ok.onclick=()=>{fontOpen=false;send({type:"tool",op:"font",name:name.value,size:+size.value||0,bold:flags.bold.checked,
+  ok.onclick=()=>{fontOpen=false;send({type:"tool",hwnd:w.hwnd,op:"font",name:name.value,size:+size.value||0,bold:flags.bold.checked,
     italic:flags.italic.checked,underline:flags.underline.checked,strikethru:flags.strikethru.checked});render();};
   cancel.onclick=()=>{fontOpen=false;render();};
 }
@@ -614,12 +614,12 @@ function drawProject(w,client){
   for(const f of forms){const r=el("div","pform"+(f.id===projectPick?" on":""),list);r.dataset.form=f.name;
     r.textContent=(f.visible?"  ":"* ")+f.name+" ("+f.caption+")";
     r.onmousedown=(x)=>{x.preventDefault();projectPick=f.id;render();};
-    r.ondblclick=()=>send({type:"tool",op:"viewForm",form:f.id});}
+    r.ondblclick=()=>send({type:"tool",hwnd:w.hwnd,op:"viewForm",form:f.id});}
   const btns=el("div","pbtns",box);
   const view=el("button",null,btns);view.textContent="View Form";
-  view.onclick=()=>{if(projectPick!==null)send({type:"tool",op:"viewForm",form:projectPick});};
+  view.onclick=()=>{if(projectPick!==null)send({type:"tool",hwnd:w.hwnd,op:"viewForm",form:projectPick});};
   const save=el("button",null,btns);save.textContent="Save";
-  save.onclick=()=>{if(projectPick!==null)send({type:"tool",op:"saveForm",form:projectPick});};
+  save.onclick=()=>{if(projectPick!==null)send({type:"tool",hwnd:w.hwnd,op:"saveForm",form:projectPick});};
 }
 // The toolbox: a class picked, the next rectangle drawn on a form adds one
 // of it; with none picked the rectangle is a rubber band that selects.
@@ -642,9 +642,9 @@ window.addEventListener("mousemove",(ev)=>{if(!band)return;if(!(ev.buttons&1)){b
   if(!band.e)band.e=el("div","band",band.client);const r=bandRect(band);place(band.e,r.l,r.t,r.w,r.h);},true);
 window.addEventListener("mouseup",(ev)=>{if(!band)return;const d=band;band=null;
   const b=d.client.getBoundingClientRect();d.x1=ev.clientX-b.left;d.y1=ev.clientY-b.top;const r=bandRect(d);
-  if(toolClass){send({type:"tool",op:"add",class:toolClass,left:r.l*TWIPS,top:r.t*TWIPS,
+  if(toolClass){send({type:"tool",hwnd:d.w.hwnd,op:"add",class:toolClass,left:r.l*TWIPS,top:r.t*TWIPS,
       width:r.w>2?r.w*TWIPS:0,height:r.h>2?r.h*TWIPS:0,free:ev.altKey});toolClass=null;}
-  else if(r.w>2||r.h>2)send({type:"tool",op:"band",left:r.l*TWIPS,top:r.t*TWIPS,width:r.w*TWIPS,height:r.h*TWIPS,add:d.add});
+  else if(r.w>2||r.h>2)send({type:"tool",hwnd:d.w.hwnd,op:"band",left:r.l*TWIPS,top:r.t*TWIPS,width:r.w*TWIPS,height:r.h*TWIPS,add:d.add});
   render();},true);
 const TOOL_WINDOWS={QuilmarkProperties:drawProperties,QuilmarkProject:drawProject,QuilmarkToolbox:drawToolbox};
 function drawTop(w,z,active){

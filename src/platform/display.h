@@ -71,7 +71,7 @@ struct InputEvent {
   int virtualKey = 0;        // keys
   std::uint32_t keyData = 0;  // lParam of the key message (repeat count, bits 29 and 31)
   int character = 0;          // Char
-  HWND hwnd = 0;              // mouse, menu, move, size, close: the target window
+  HWND hwnd = 0;              // mouse, menu, move, size, close, tool command: the target window
   int x = 0, y = 0;           // mouse: client coordinates; Move: new position
   int width = 0, height = 0;  // Size
   int menuPosition = 0;       // MenuOpen: position of the popup in the menu bar

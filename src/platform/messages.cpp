@@ -246,7 +246,8 @@ void Convert(const PendingInput& in) {
       }
       break;
     case InputKind::ToolCommand:
-      if (g_toolHandler != nullptr) g_toolHandler(e.text);
+      // From a tool window or a form: one that a box or dialog holds takes none.
+      if (g_toolHandler != nullptr && TakesInput(e.hwnd)) g_toolHandler(e.text);
       break;
     case InputKind::DecorationClick: {
       // Like a click: a window behind a modal dialog takes none, and the click

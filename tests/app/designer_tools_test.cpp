@@ -145,10 +145,11 @@ TEST(DesignerToolMessages, TheirTextGoesWholeToTheTool) {
     bool valid;
   };
   const Case cases[] = {
-      {R"({"type":"tool","op":"edit","property":"Caption","text":"x"})", true},
-      {R"({"type":"tool","op":"move","dx":1})", true},
-      {R"({"type":"tool"})", false},
-      {R"({"type":"tool","op":3})", false},
+      {R"({"type":"tool","hwnd":4,"op":"edit","property":"Caption","text":"x"})", true},
+      {R"({"type":"tool","hwnd":4,"op":"move","dx":1})", true},
+      {R"({"type":"tool","op":"move","dx":1})", false},  // from no window
+      {R"({"type":"tool","hwnd":4})", false},
+      {R"({"type":"tool","hwnd":4,"op":3})", false},
   };
   for (const Case& c : cases) {
     const PageMessage m = ParsePageMessage(c.json);
@@ -156,6 +157,7 @@ TEST(DesignerToolMessages, TheirTextGoesWholeToTheTool) {
     if (!c.valid) continue;
     ASSERT_EQ(m.events.size(), 1u);
     EXPECT_EQ(m.events[0].kind, InputKind::ToolCommand);
+    EXPECT_EQ(m.events[0].hwnd, 4u);
     EXPECT_NE(m.events[0].text.find("\"op\""), std::string::npos);
   }
 }
