@@ -422,3 +422,27 @@ test('a picture is loaded from a bitmap picked in the Load Picture dialog', asyn
     await s.close();
   }
 });
+
+test("while a script's message box is up, an edit in the properties window changes nothing", async () => {
+  const s = await openForm('edit-under-box', 'Layout.frm', layout);
+  try {
+    await showForm(s, 'Layout');
+    await s.page.locator('.ctl[data-name="Command1"]').click();
+    await props(s).locator('.ptarget', { hasText: 'Command1' }).waitFor();
+    await s.win(/^Quilmark - /).locator('> .cap').click({ position: { x: 330, y: 8 } });
+    await s.typeScript('MsgBox "wait"');
+    await s.page.keyboard.press('F5');
+    const box = s.page.locator('.win .child', { hasText: 'wait' });
+    await box.waitFor();
+    await editProperty(s, 'Caption', 'Sneaked');
+    // Give the host time to have done it, were it taken.
+    await new Promise((r) => setTimeout(r, 300));
+    await s.page.locator('.ctl[data-name="Command1"]', { hasText: 'One' }).waitFor();
+    await s.shot('refused-under-box');
+    await s.page.keyboard.press('Enter');
+    await box.waitFor({ state: 'detached' });
+    await props(s).locator('.prow[data-prop="Caption"] .pval', { hasText: /^One$/ }).waitFor();
+  } finally {
+    await s.close();
+  }
+});
