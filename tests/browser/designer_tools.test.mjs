@@ -446,3 +446,15 @@ test("while a script's message box is up, an edit in the properties window chang
     await s.close();
   }
 });
+
+test('a tool window closed by its close box comes back from the Window menu', async () => {
+  const s = await openForm('tool-window-back', 'Layout.frm', layout);
+  try {
+    await props(s).locator('> .cap .sysbox').dblclick();
+    await props(s).waitFor({ state: 'detached' });
+    await s.menu(DESIGNER, 'Window', 'Properties');
+    await props(s).locator('.ptarget', { hasText: 'Layout  Form' }).waitFor();
+  } finally {
+    await s.close();
+  }
+});
