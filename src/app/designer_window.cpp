@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/designer_tools.h"
 #include "designer/designer.h"
 #include "host/host_services.h"
 #include "platform/filedlg.h"
@@ -108,6 +109,13 @@ void RebuildWindowMenu() {
                text.c_str());
   }
   if (gListed.empty()) AppendMenu(popup, MF_STRING | MF_GRAYED, DesignerCmdFirstForm, "(no forms)");
+  // The tool windows, when there are any (a closed one is only hidden).
+  if (PropertiesWindow() != 0) {
+    AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(popup, MF_STRING, DesignerCmdProperties, "&Properties");
+    AppendMenu(popup, MF_STRING, DesignerCmdProject, "Pro&ject");
+    AppendMenu(popup, MF_STRING, DesignerCmdToolbox, "&Toolbox");
+  }
   ModifyMenu(bar, DesignerWindowMenuPosition, MF_BYPOSITION | MF_POPUP, static_cast<UINT>(popup), "&Window");
 }
 
@@ -143,6 +151,19 @@ LRESULT DesignerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case DesignerCmdOpen:
           OpenProject(hwnd);
           break;
+        case DesignerCmdProperties:
+        case DesignerCmdProject:
+        case DesignerCmdToolbox: {
+          const UINT id = LOWORD(wParam);
+          const HWND tool = id == DesignerCmdProperties ? PropertiesWindow()
+                            : id == DesignerCmdProject   ? ProjectWindow()
+                                                         : ToolboxWindow();
+          if (tool != 0) {
+            ShowWindow(tool, SW_SHOWNORMAL);
+            BringWindowToTop(tool);
+          }
+          break;
+        }
         case DesignerCmdSave:
           if (const ControlRef form = CurrentForm(); form != 0) Save(hwnd, form);
           break;

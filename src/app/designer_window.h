@@ -17,6 +17,10 @@ inline constexpr UINT DesignerCmdClose = 2004;
 inline constexpr UINT DesignerCmdExit = 2005;
 inline constexpr UINT DesignerCmdStart = 2011;
 inline constexpr UINT DesignerCmdEnd = 2012;
+// Window: the designer's tool windows, shown and brought forward.
+inline constexpr UINT DesignerCmdProperties = 2021;
+inline constexpr UINT DesignerCmdProject = 2022;
+inline constexpr UINT DesignerCmdToolbox = 2023;
 // Window: one item per open form, in order of their captions.
 inline constexpr UINT DesignerCmdFirstForm = 2100;
 inline constexpr int DesignerWindowMenuPosition = 2;

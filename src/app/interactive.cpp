@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "app/designer_tools.h"
 #include "app/designer_window.h"
 #include "app/server.h"
 #include "designer/designer.h"
@@ -162,6 +163,7 @@ int RunInteractive(const InteractiveOptions& options, std::FILE* out, std::FILE*
   RegisterResources();
   // The designer's window first, so the editor made after it has the keyboard.
   (void)CreateDesignerWindow(&RequestInteractiveQuit);
+  CreateDesignerTools();
   int status = 0;
   if (LibMain(1, 0, 0, "") == 0 || EditorWindow == 0 || EditControl == 0) {
     std::fprintf(err, "quilmark: the editor could not be started\n");
@@ -180,6 +182,7 @@ int RunInteractive(const InteractiveOptions& options, std::FILE* out, std::FILE*
     VBTERMCC();
     PublishSnapshot();
   }
+  DestroyDesignerTools();
   DestroyDesignerWindow();
   DetachFrontEnd();
   server.Stop();

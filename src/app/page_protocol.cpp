@@ -287,6 +287,16 @@ bool ParseInput(const Json& j, const std::string& type, std::vector<InputEvent>*
     events->push_back(e);
     return true;
   }
+  if (type == "tool") {
+    // A designer tool window's edit: the message goes whole to the tool, which
+    // reads its own fields (a text within is UTF-8 still).
+    e.kind = InputKind::ToolCommand;
+    auto op = j.find("op");
+    if (!WindowField(j, &e.hwnd) || op == j.end() || !op->is_string()) return false;
+    e.text = j.dump(-1, ' ', false, Json::error_handler_t::replace);
+    events->push_back(e);
+    return true;
+  }
   if (type == "close") {
     e.kind = InputKind::Close;
     if (!WindowField(j, &e.hwnd)) return false;

@@ -87,6 +87,39 @@ canvas.child.icon{background:transparent;border:0;image-rendering:pixelated}
 .ctl.icon{border:1px solid #000;background:#ffffe0;font-size:9px;display:flex;align-items:center;justify-content:center}
 .ctl.line{border:0;height:0;border-top:1px solid #000;transform-origin:0 0;overflow:visible}
 .grab{position:absolute;width:6px;height:6px;background:#000;z-index:99999}
+.grab.h{cursor:crosshair}
+.props{position:absolute;inset:0;display:flex;flex-direction:column;background:#c0c0c0}
+.props .ptarget{padding:2px 4px;font-weight:bold;white-space:nowrap;overflow:hidden}
+.props select.ppick{margin:0 2px 2px;font:11px Arial,sans-serif}
+.props .pgrid{flex:1;overflow-y:auto;background:#fff;border:1px solid #000;margin:0 2px 2px}
+.props .prow{display:flex;border-bottom:1px solid #c0c0c0;height:16px;line-height:16px;font:11px Arial,sans-serif}
+.props .pname{width:45%;padding-left:3px;border-right:1px solid #c0c0c0;overflow:hidden;white-space:nowrap}
+.props .prow.on .pname{background:#000080;color:#fff}
+.props .pval{flex:1;padding-left:3px;overflow:hidden;white-space:pre;position:relative}
+.props .pval input,.props .pval select{position:absolute;inset:0;width:100%;box-sizing:border-box;font:11px Arial,sans-serif;border:0;padding:0 2px}
+.props .ppal{position:absolute;left:-60px;right:0;top:16px;z-index:20;background:#fff;border:1px solid #000;
+  display:flex;flex-wrap:wrap;gap:2px;padding:2px;max-height:220px;overflow-y:auto;outline:none;white-space:normal}
+.props .ppal .pswatch{width:16px;height:16px;border:1px solid #000;box-sizing:border-box}
+.props .ppal .psys{width:100%;font:10px Arial,sans-serif;line-height:13px;cursor:default}
+.props .ppal .psys:hover{background:#000080;color:#fff}
+.props .prow:has(.ppal){overflow:visible;z-index:20;position:relative}
+.props .pval:has(.ppal){overflow:visible}
+.props .swatch{display:inline-block;width:10px;height:10px;border:1px solid #000;margin-right:3px;vertical-align:-1px}
+.projw{position:absolute;inset:0;display:flex;flex-direction:column;background:#c0c0c0}
+.projw .pfile{padding:2px 4px;white-space:nowrap;overflow:hidden}
+.projw .plist{flex:1;overflow-y:auto;background:#fff;border:1px solid #000;margin:0 2px}
+.projw .pform{padding:0 4px;line-height:16px;white-space:pre;cursor:default}
+.projw .pform.on{background:#000080;color:#fff}
+.projw .pbtns{display:flex;gap:4px;padding:3px}
+.projw .pbtns button{flex:1;font:11px Arial,sans-serif}
+.toolbox{position:absolute;inset:0;display:flex;flex-wrap:wrap;align-content:flex-start;gap:1px;padding:1px;background:#c0c0c0}
+.toolbox .tool{font:10px Arial,sans-serif;padding:1px 3px;border:2px outset #eee;background:#c0c0c0;cursor:default}
+.toolbox .tool.on{border-style:inset;background:#e0e0e0}
+.props .pfont{position:absolute;left:8px;right:8px;top:40px;background:#c0c0c0;border:2px outset #eee;padding:6px;z-index:10;
+  display:grid;grid-template-columns:auto 1fr;gap:3px 6px;font:11px Arial,sans-serif}
+.props .pfont input[type=text]{font:11px Arial,sans-serif}
+.props .pfont .pbtns{grid-column:1/3;display:flex;gap:6px;justify-content:flex-end}
+.band{position:absolute;border:1px dotted #000;z-index:99998;pointer-events:none}
 @keyframes flash{0%,50%{filter:invert(1)}25%,75%,100%{filter:none}}
 .win.flash{animation:flash .4s steps(1) 1}
 </style></head>
@@ -466,16 +499,178 @@ function drawDecorations(w,client){
     e.addEventListener("mousedown",(x)=>{
       if(x.button!==0)return;
       x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();
+      if(toolClass){formBandStart(x,w,client);return;}  // a tool draws over controls too
       send({type:"select",hwnd:w.hwnd,control:d.id,add:x.ctrlKey});
+      if(!x.ctrlKey&&k!=="line")ctlDragStart(x,e,null,w);
     });
     if(d.selected){
       const xs=k==="line"?[r[0],r[2]]:[r[0],(r[0]+r[2])/2,r[2]],ys=k==="line"?[r[1],r[3]]:[r[1],(r[1]+r[3])/2,r[3]];
       xs.forEach((gx,a)=>ys.forEach((gy,b)=>{
         if(k==="line"?a!==b:(a===1&&b===1))return;
-        const g=el("div","grab",client);place(g,Math.round(gx)-3,Math.round(gy)-3,6,6);}));
+        const g=el("div","grab",client);place(g,Math.round(gx)-3,Math.round(gy)-3,6,6);
+        if(k!=="line"){g.classList.add("h");g.addEventListener("mousedown",(x)=>{if(x.button!==0)return;
+          x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();ctlDragStart(x,e,[a,b],w);});}}));
     }
   });
 }
+// Direct editing on a form: a control dragged moves the selection, a handle
+// sizes it; the host hears of it once, in twips, when the button comes up
+// (the designer snaps it to the grid unless Alt was held).
+const TWIPS=15;
+let ctlDrag=null;
+function ctlDragStart(x,e,handle,w){
+  ctlDrag={w:w,e:e,handle:handle,sx:x.clientX,sy:x.clientY,left:e.offsetLeft,top:e.offsetTop,
+    width:e.offsetWidth,height:e.offsetHeight,moved:false};
+}
+function ctlDragged(d,ev){
+  const dx=ev.clientX-d.sx,dy=ev.clientY-d.sy,h=d.handle;
+  if(!h)return {mx:dx,my:dy,dw:0,dh:0};
+  return {mx:h[0]===0?dx:0,my:h[1]===0?dy:0,dw:h[0]===2?dx:h[0]===0?-dx:0,dh:h[1]===2?dy:h[1]===0?-dy:0};
+}
+// Both are taken before anything on the page can keep them to itself.
+window.addEventListener("mousemove",(ev)=>{if(!ctlDrag)return;if(!(ev.buttons&1)){ctlDrag=null;return;}
+  const d=ctlDrag,p=ctlDragged(d,ev);
+  if(Math.abs(ev.clientX-d.sx)+Math.abs(ev.clientY-d.sy)>2)d.moved=true;
+  if(!d.moved)return;
+  d.e.style.left=(d.left+p.mx)+"px";d.e.style.top=(d.top+p.my)+"px";
+  d.e.style.width=Math.max(1,d.width+p.dw)+"px";d.e.style.height=Math.max(1,d.height+p.dh)+"px";},true);
+window.addEventListener("mouseup",(ev)=>{if(!ctlDrag)return;const d=ctlDrag;ctlDrag=null;
+  if(!d.moved)return;const p=ctlDragged(d,ev),free=ev.altKey;
+  if(p.mx||p.my)send({type:"tool",hwnd:d.w.hwnd,op:"move",dx:p.mx*TWIPS,dy:p.my*TWIPS,free:free});
+  if(p.dw||p.dh)send({type:"tool",hwnd:d.w.hwnd,op:"size",dw:p.dw*TWIPS,dh:p.dh*TWIPS,free:free});
+  render();},true);
+// The designer's tool windows: what they show comes as their decorations.
+// An element of theirs keeps the browser's keys and clicks to itself.
+function ownInput(e){for(const t of ["keydown","keyup","keypress","copy","cut","paste","mousedown","mouseup","click","dblclick"])
+  e.addEventListener(t,(x)=>x.stopPropagation());}
+// The properties window: the target and the pick list, then its rows by
+// name; a click on a value edits it in place, as its kind wants.
+let propEdit=null;  // {prop, input}: the row being edited, kept across redraws
+function colorCss(v){const m=/^&H([0-9A-F]{8})&$/i.exec(v);if(!m)return null;const n=parseInt(m[1],16);
+  if(n>=0x80000000)return null;return "rgb("+(n&255)+","+((n>>8)&255)+","+((n>>16)&255)+")";}
+function drawProperties(w,client){
+  const box=el("div","props",client);ownInput(box);
+  const ds=w.decorations,target=ds.find(d=>d.kind==="target"),picks=ds.filter(d=>d.kind==="pick");
+  const t=el("div","ptarget",box);
+  t.textContent=target?(target.depth>1?"("+target.depth+" controls)"+(target.caption?" "+target.caption:""):target.name+"  "+target.caption):"";
+  const pick=el("select","ppick",box);
+  if(target&&target.depth>1){const o=el("option",null,pick);o.textContent="";o.selected=true;}
+  for(const p of picks){const o=el("option",null,pick);o.value=p.id;o.textContent=p.caption;if(p.selected)o.selected=true;}
+  pick.onchange=()=>{propEdit=null;send({type:"tool",hwnd:w.hwnd,op:"pick",control:+pick.value});};
+  const grid=el("div","pgrid",box);
+  for(const d of ds){
+    if(!d.kind.startsWith("row:"))continue;
+    const kind=d.kind.slice(4),lines=d.caption.split("\n"),shown=lines[0],choices=lines.slice(2);
+    const row=el("div","prow",grid);row.dataset.prop=d.name;
+    const n=el("div","pname",row);n.textContent=d.name;
+    const v=el("div","pval",row);
+    const editing=propEdit&&propEdit.prop===d.name;
+    if(editing)row.classList.add("on");
+    if(kind==="color"){const c=colorCss(lines[1]);if(c){const sw=el("span","swatch",v);sw.style.background=c;}}
+    const txt=el("span",null,v);txt.textContent=d.selected?"":shown;
+    const commit=(text)=>{propEdit=null;send({type:"tool",hwnd:w.hwnd,op:"edit",property:d.name,text:text});render();};
+    if(editing){
+      if(!propEdit.input){
+        let inp;
+        if(kind==="color"){
+          // The palette: swatches of the plain colours, then the system colours by name.
+          inp=document.createElement("div");inp.className="ppal";inp.tabIndex=-1;
+          const plain=(c)=>colorCss(c.slice(c.indexOf("\t")+1))!==null;
+          for(const c of [...choices.filter(plain),...choices.filter(c=>!plain(c))]){const tab=c.indexOf("\t"),name=c.slice(0,tab),val=c.slice(tab+1),css=colorCss(val);
+            const o=document.createElement("div");o.className=css?"pswatch":"psys";o.title=name;o.dataset.color=val;
+            if(css)o.style.background=css;else o.textContent=name;
+            o.onmousedown=(x)=>{x.preventDefault();x.stopPropagation();commit(val);};inp.appendChild(o);}
+          inp.onkeydown=(x)=>{if(x.key==="Escape"){propEdit=null;render();}};
+        } else if(kind==="boolean"||kind==="choice"){
+          inp=document.createElement("select");
+          const cur=document.createElement("option");cur.textContent=d.selected?"":shown;cur.value="";inp.appendChild(cur);
+          for(const c of choices){const o=document.createElement("option");const tab=c.indexOf("\t");
+            o.textContent=tab>=0?c.slice(0,tab):c;o.value=tab>=0?c.slice(tab+1):c;inp.appendChild(o);}
+          inp.onchange=()=>{if(inp.value!=="")commit(inp.value);};
+        } else {
+          inp=document.createElement("input");inp.value=d.selected?"":shown;
+          inp.onkeydown=(x)=>{if(x.key==="Enter"){x.preventDefault();commit(inp.value);}
+            else if(x.key==="Escape"){propEdit=null;render();}};
+        }
+        // A redraw moves the editor to the new row at once; a blur that
+        // leaves it elsewhere ends the edit.
+        inp.onblur=()=>setTimeout(()=>{if(propEdit&&propEdit.input===inp&&document.activeElement!==inp){propEdit=null;render();}},0);
+        ownInput(inp);propEdit.input=inp;
+      }
+      txt.remove();v.appendChild(propEdit.input);
+      if(document.activeElement!==propEdit.input)propEdit.input.focus();
+    }
+    row.addEventListener("mousedown",(x)=>{if(x.button!==0||editing)return;x.preventDefault();
+      if(kind==="picture"){send({type:"tool",hwnd:w.hwnd,op:"picture",property:d.name});return;}
+      if(kind==="font"){fontOpen=true;render();return;}
+      propEdit={prop:d.name,input:null};render();});
+  }
+  if(fontOpen)drawFontDialog(box,ds,w);
+}
+// The fonts dialog: the font's properties together, as one edit.
+let fontOpen=false;
+function drawFontDialog(box,ds,w){
+  const shown=(n)=>{const d=ds.find(r=>r.name===n&&r.kind.startsWith("row:"));return d?d.caption.split("\n")[0]:"";};
+  const f=el("div","pfont",box);f.dataset.dialog="font";
+  const field=(label,key,value)=>{el("label",null,f).textContent=label;const i=el("input",null,f);i.type="text";
+    i.dataset.field=key;i.value=value;return i;};
+  const name=field("Font:","name",shown("FontName")),size=field("Size:","size",shown("FontSize"));
+  const flags={};
+  for(const [label,key,prop] of [["Bold","bold","FontBold"],["Italic","italic","FontItalic"],
+      ["Underline","underline","FontUnderline"],["Strikethru","strikethru","FontStrikethru"]]){
+    el("span",null,f);const l=el("label",null,f);const c=el("input",null,l);c.type="checkbox";c.dataset.field=key;
+    c.checked=shown(prop)==="True";l.appendChild(document.createTextNode(" "+label));flags[key]=c;}
+  const btns=el("div","pbtns",f);
+  const ok=el("button",null,btns);ok.textContent="OK";
+  const cancel=el("button",null,btns);cancel.textContent="Cancel";
+  ok.onclick=()=>{fontOpen=false;send({type:"tool",hwnd:w.hwnd,op:"font",name:name.value,size:+size.value||0,bold:flags.bold.checked,
+    italic:flags.italic.checked,underline:flags.underline.checked,strikethru:flags.strikethru.checked});render();};
+  cancel.onclick=()=>{fontOpen=false;render();};
+}
+// The project window: its file, its forms (a changed one marked), View Form and Save.
+let projectPick=null;
+function drawProject(w,client){
+  const box=el("div","projw",client);ownInput(box);
+  const ds=w.decorations,file=ds.find(d=>d.kind==="projectfile"),forms=ds.filter(d=>d.kind==="form");
+  el("div","pfile",box).textContent=file&&file.name?file.name:"(no project file)";
+  const list=el("div","plist",box);
+  if(!forms.some(f=>f.id===projectPick)){const a=forms.find(f=>f.selected);projectPick=a?a.id:null;}
+  for(const f of forms){const r=el("div","pform"+(f.id===projectPick?" on":""),list);r.dataset.form=f.name;
+    r.textContent=(f.visible?"  ":"* ")+f.name+" ("+f.caption+")";
+    r.onmousedown=(x)=>{x.preventDefault();projectPick=f.id;render();};
+    r.ondblclick=()=>send({type:"tool",hwnd:w.hwnd,op:"viewForm",form:f.id});}
+  const btns=el("div","pbtns",box);
+  const view=el("button",null,btns);view.textContent="View Form";
+  view.onclick=()=>{if(projectPick!==null)send({type:"tool",hwnd:w.hwnd,op:"viewForm",form:projectPick});};
+  const save=el("button",null,btns);save.textContent="Save";
+  save.onclick=()=>{if(projectPick!==null)send({type:"tool",hwnd:w.hwnd,op:"saveForm",form:projectPick});};
+}
+// The toolbox: a class picked, the next rectangle drawn on a form adds one
+// of it; with none picked the rectangle is a rubber band that selects.
+let toolClass=null,band=null;
+function drawToolbox(w,client){
+  const box=el("div","toolbox",client);ownInput(box);
+  for(const d of w.decorations){const t=el("div","tool"+(toolClass===d.name?" on":""),box);t.textContent=d.name;
+    t.dataset.tool=d.name;
+    t.onmousedown=(x)=>{x.preventDefault();toolClass=toolClass===d.name?null:d.name;render();};}
+}
+function formBandStart(x,w,client){
+  if(x.button!==0)return;
+  const b=client.getBoundingClientRect();
+  band={w:w,client:client,x0:x.clientX-b.left,y0:x.clientY-b.top,x1:x.clientX-b.left,y1:x.clientY-b.top,add:x.ctrlKey,e:null};
+}
+function bandRect(d){return {l:Math.min(d.x0,d.x1),t:Math.min(d.y0,d.y1),w:Math.abs(d.x1-d.x0),h:Math.abs(d.y1-d.y0)};}
+window.addEventListener("mousemove",(ev)=>{if(!band)return;if(!(ev.buttons&1)){band=null;return;}
+  const b=band.client.getBoundingClientRect();band.x1=ev.clientX-b.left;band.y1=ev.clientY-b.top;
+  if(!band.client.isConnected)return;
+  if(!band.e)band.e=el("div","band",band.client);const r=bandRect(band);place(band.e,r.l,r.t,r.w,r.h);},true);
+window.addEventListener("mouseup",(ev)=>{if(!band)return;const d=band;band=null;
+  const b=d.client.getBoundingClientRect();d.x1=ev.clientX-b.left;d.y1=ev.clientY-b.top;const r=bandRect(d);
+  if(toolClass){send({type:"tool",hwnd:d.w.hwnd,op:"add",class:toolClass,left:r.l*TWIPS,top:r.t*TWIPS,
+      width:r.w>2?r.w*TWIPS:0,height:r.h>2?r.h*TWIPS:0,free:ev.altKey});toolClass=null;}
+  else if(r.w>2||r.h>2)send({type:"tool",hwnd:d.w.hwnd,op:"band",left:r.l*TWIPS,top:r.t*TWIPS,width:r.w*TWIPS,height:r.h*TWIPS,add:d.add});
+  render();},true);
+const TOOL_WINDOWS={QuilmarkProperties:drawProperties,QuilmarkProject:drawProject,QuilmarkToolbox:drawToolbox};
 function drawTop(w,z,active){
   if(!w.visible)return;
   const e=el("div","win"+(active?" active":""),screenEl);
@@ -534,9 +729,11 @@ function drawTop(w,z,active){
   const ox=r[0]+ins.l,oy=r[1]+ins.t;
   place(client,ins.l-bw,ins.t-bw,width-ins.l-ins.r,height-ins.t-ins.b);
   mouseTarget(client,w.hwnd,()=>({x:ox,y:oy}));
-  if(w.decorations&&w.decorations.length)drawDecorations(w,client);
+  if(TOOL_WINDOWS[w.class])TOOL_WINDOWS[w.class](w,client);
+  else if(w.decorations&&w.decorations.length)drawDecorations(w,client);
   if(w.class==="ThunderForm")client.addEventListener("mousedown",(x)=>{
     if(x.button===0&&!x.ctrlKey)send({type:"select",hwnd:w.hwnd,control:0,add:false});});
+  if(w.class==="ThunderForm")client.addEventListener("mousedown",(x)=>formBandStart(x,w,client));
   for(const c of w.children)drawChild(c,client,ox,oy);
 }
 function render(){

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -161,6 +162,32 @@ void PlaceWindow(Form& f) {
 
 LRESULT FormWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_DECORATIONCLICK) return OnDecorationClick(hwnd, wParam, lParam);
+  if (msg == WM_KEYDOWN) {
+    // The designer's keys on a form: arrows move (Shift: size), Delete, Ctrl+Z,
+    // and Ctrl+C / Ctrl+X / Ctrl+V for its controls.
+    Form* f = IndexFormOfWindow(hwnd);
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    std::optional<DesignerKey> key;
+    switch (static_cast<int>(wParam)) {
+      case VK_LEFT: key = DesignerKey::Left; break;
+      case VK_RIGHT: key = DesignerKey::Right; break;
+      case VK_UP: key = DesignerKey::Up; break;
+      case VK_DOWN: key = DesignerKey::Down; break;
+      case VK_DELETE: key = DesignerKey::Delete; break;
+      case 'Z': if (ctrl) key = DesignerKey::Undo; break;
+      case 'C': if (ctrl) key = DesignerKey::Copy; break;
+      case 'X': if (ctrl) key = DesignerKey::Cut; break;
+      case 'V': if (ctrl) key = DesignerKey::Paste; break;
+      default: break;
+    }
+    if (f != nullptr && key) {
+      const Status st = DesignerKeyCommand(f->self.ref, *key, shift, AskWithMessageBox());
+      // Nothing to undo, or a selection of none, is no fault worth a box.
+      (void)st;
+      return 0;
+    }
+  }
   // The close box hides a form; it stays open (Forms counts it) until its project closes.
   if (msg == WM_CLOSE) return ShowWindow(hwnd, SW_HIDE), 0;
   if (msg == WM_ACTIVATE && LOWORD(wParam) != 0) {

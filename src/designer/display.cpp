@@ -176,9 +176,18 @@ std::vector<MenuItemSnapshot> MenusIn(const Form& f, int container, int depth) {
 
 // Fills a form window's snapshot with its controls in file order; menus are the
 // window's menu bar, not drawn on the form, and controls inside a menu neither.
+namespace {
+void (*gToolDecorator)(HWND, WindowSnapshot&) = nullptr;
+}  // namespace
+
+void SetToolWindowDecorator(void (*decorator)(HWND hwnd, WindowSnapshot& snapshot)) { gToolDecorator = decorator; }
+
 void DecorateFormWindow(HWND hwnd, WindowSnapshot& snapshot) {
   const Form* f = FormOfWindow(hwnd);
-  if (f == nullptr) return;
+  if (f == nullptr) {
+    if (gToolDecorator != nullptr) gToolDecorator(hwnd, snapshot);
+    return;
+  }
   // The form's Menu controls make its menu bar, above the controls as on the running form.
   if (snapshot.menu.empty()) snapshot.menu = MenusIn(*f, -1, 0);
   snapshot.icon = PictureUrl(f->self, "Icon");

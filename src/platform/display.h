@@ -62,7 +62,7 @@ struct DisplaySnapshot {
 };
 
 enum class InputKind { KeyDown, KeyUp, Char, MouseDown, MouseUp, MouseMove, MouseDoubleClick, MenuOpen, MenuChoose, Move, Size, Close,
-                       DecorationClick, SysCommand, ClipboardText, Scroll };
+                       DecorationClick, SysCommand, ClipboardText, Scroll, ToolCommand };
 
 // What a window receives for a DecorationClick: wParam the decoration's id (0:
 // the window's own area), lParam 1 when the click adds to or takes from a
@@ -74,7 +74,7 @@ struct InputEvent {
   int virtualKey = 0;        // keys
   std::uint32_t keyData = 0;  // lParam of the key message (repeat count, bits 29 and 31)
   int character = 0;          // Char
-  HWND hwnd = 0;              // mouse, menu, move, size, close: the target window
+  HWND hwnd = 0;              // mouse, menu, move, size, close, tool command: the target window
   int x = 0, y = 0;           // mouse: client coordinates; Move: new position
   int width = 0, height = 0;  // Size
   int menuPosition = 0;       // MenuOpen: position of the popup in the menu bar
@@ -82,7 +82,8 @@ struct InputEvent {
   std::uint32_t commandId = 0;  // MenuChoose
   std::uint32_t decoration = 0;  // DecorationClick: the decoration's id
   bool add = false;              // DecorationClick: toggle it in the selection
-  std::string text;              // ClipboardText: what the front end's clipboard holds, for a paste that follows
+  std::string text;              // ClipboardText: what the front end's clipboard holds, for a paste that follows;
+                                 // ToolCommand: the command's own text, for the tool that registered for them
   std::uint32_t sysCommand = 0;  // SysCommand: SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_CLOSE, or 0 to activate only
 };
 
@@ -91,6 +92,11 @@ struct InputEvent {
 // nothing of what they are.
 using SnapshotDecorator = void (*)(HWND hwnd, WindowSnapshot& snapshot);
 void SetSnapshotDecorator(SnapshotDecorator decorator);
+
+// Host thread: the routine that takes a front end's ToolCommand events (the
+// designer's tool windows edit through them); nullptr: they are dropped.
+using ToolCommandHandler = void (*)(const std::string& command);
+void SetToolCommandHandler(ToolCommandHandler handler);
 
 // Called by a front end: attaching one makes message boxes and dialogs wait for
 // real input instead of the responder.

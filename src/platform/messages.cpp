@@ -144,6 +144,8 @@ int PopupHolding(HMENU bar, UINT id) {
   return -1;
 }
 
+ToolCommandHandler g_toolHandler = nullptr;  // host thread only
+
 // Turns one input event into the messages it causes (or does it, for moves and sizes).
 void Convert(const PendingInput& in) {
   const InputEvent& e = in.event;
@@ -242,6 +244,10 @@ void Convert(const PendingInput& in) {
         if (GetActiveWindow() != top && !IsIconic(top) && e.sysCommand != SC_MINIMIZE) SetActiveWindow(top);
         if (e.sysCommand != 0) Post(top, WM_SYSCOMMAND, e.sysCommand, 0, &keys);
       }
+      break;
+    case InputKind::ToolCommand:
+      // From a tool window or a form: one that a box or dialog holds takes none.
+      if (g_toolHandler != nullptr && TakesInput(e.hwnd)) g_toolHandler(e.text);
       break;
     case InputKind::DecorationClick: {
       // Like a click: a window behind a modal dialog takes none, and the click
@@ -590,6 +596,8 @@ WindowSnapshot SnapshotWindow(HWND h) {
 }  // namespace
 
 void SetSnapshotDecorator(SnapshotDecorator decorator) { g_decorator = decorator; }
+
+void SetToolCommandHandler(ToolCommandHandler handler) { qm_platform::g_toolHandler = handler; }
 
 void PublishSnapshot() {
   auto snap = std::make_shared<DisplaySnapshot>();

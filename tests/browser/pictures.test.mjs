@@ -117,6 +117,8 @@ test("a minimized form shows its own Icon from the side file", async () => {
   const s = await Session.open('form-icon', { files, forms: ['Pics.frm'] });
   try {
     const win = s.win('Picture Form');
+    // The designer's tool windows open over the forms: the form comes forward first.
+    await win.locator('> .cap > .title').click();
     await win.locator('.capbtn.min').click();
     const img = s.page.locator('.win.icon .pic img.picture');
     await img.waitFor();
