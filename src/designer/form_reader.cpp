@@ -10,14 +10,17 @@
 
 namespace designer {
 
-namespace {
-
-std::string_view Trim(std::string_view s) {
+std::string_view TrimLine(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
     s.remove_suffix(1);
   return s;
 }
+
+namespace {
+
+std::string_view Trim(std::string_view s) { return TrimLine(s); }
+
 
 bool StartsWordNoCase(std::string_view s, std::string_view word) {
   if (s.size() < word.size() || !common::EqualsAsciiNoCase(s.substr(0, word.size()), word)) return false;

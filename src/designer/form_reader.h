@@ -11,6 +11,9 @@
 
 namespace designer {
 
+// A line without its leading blanks and its trailing blanks and line break.
+std::string_view TrimLine(std::string_view s);
+
 // Reads the hex digits at s[i..] into `value` and leaves i behind them; false
 // when there are none or more than eight (no form-file value is wider).
 inline bool ReadHexDigits(std::string_view s, std::size_t& i, std::uint64_t& value, std::size_t& digits) {

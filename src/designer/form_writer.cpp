@@ -7,18 +7,14 @@
 #include <initializer_list>
 
 #include "designer/form_file.h"
+#include "designer/form_reader.h"
 #include "designer/registry.h"
 
 namespace designer {
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
-}
+std::string_view Trim(std::string_view s) { return TrimLine(s); }
 
 }  // namespace
 
