@@ -15,6 +15,7 @@
 //   - every value set reads back as it read right after the change;
 //   - a failed save leaves the files as they were;
 //   - Undo Script of the same changes (on a fresh load) saves back the original bytes, side file included.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -268,12 +269,19 @@ std::vector<FrxRef> RefsIn(std::string_view line) {
 }
 
 // The side file's name the form's lines refer to first, or "" (none, or one
-// outside the form's folder). Lines after the form's End are code, not references.
+// outside the form's folder, or one no file could be named). Lines after the
+// form's End are code, not references.
+// The designer reads one side file, the first one named; the lines that name
+// another are not checked.
 std::string SideFileName(const Scan& scan) {
   for (const Line& ln : scan.lines)
     if (ln.block >= 0)
-      for (const FrxRef& r : RefsIn(ln.text))
-        if (!r.file.empty() && r.file.find_first_of("/\\:") == std::string::npos) return r.file;
+      for (const FrxRef& r : RefsIn(ln.text)) {
+        const bool usable = !r.file.empty() && r.file.find_first_of("/\\:") == std::string::npos &&
+                            std::none_of(r.file.begin(), r.file.end(),
+                                         [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
+        return usable ? r.file : std::string();
+      }
   return {};
 }
 
