@@ -15,15 +15,22 @@
 #
 # QUILMARK defaults to build/src/app/quilmark; the peers are installed from
 # Debian's packages when missing. PEERS chooses them (default "bwbasic yabasic
-# brandy lua5.4"), e.g. PEERS="yabasic brandy".
+# brandy lua5.4"), e.g. PEERS="yabasic brandy". QUILMARK_BEFORE, when set, is
+# a second Quilmark binary (an earlier build) measured in the same run, in the
+# column "before", to compare a change side by side with the peers.
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 QUILMARK="${QUILMARK:-$root/build/src/app/quilmark}"
+QUILMARK_BEFORE="${QUILMARK_BEFORE:-}"
 RUNS="${RUNS:-3}"
 
 if [ ! -x "$QUILMARK" ]; then
   echo "compare.sh: no Quilmark binary at $QUILMARK (set QUILMARK)" >&2
+  exit 1
+fi
+if [ -n "$QUILMARK_BEFORE" ] && [ ! -x "$QUILMARK_BEFORE" ]; then
+  echo "compare.sh: no Quilmark binary at $QUILMARK_BEFORE (QUILMARK_BEFORE)" >&2
   exit 1
 fi
 
@@ -56,6 +63,7 @@ command_for() {
   local interp="$1" w="$2" dir="${3:-$here}"
   case "$interp" in
     quilmark) echo "$QUILMARK run $dir/$w.qmk" ;;
+    before) echo "$QUILMARK_BEFORE run $dir/$w.qmk" ;;
     bwbasic) echo "bwbasic $dir/$w.bwb.bas" ;;
     yabasic) echo "yabasic $dir/$w.yab" ;;
     brandy) echo "env SDL_VIDEODRIVER=dummy brandy -quit $dir/$w.brandy.bas" ;;
@@ -66,7 +74,7 @@ command_for() {
 # The file of workload $2 for interpreter $1, by its suffix.
 file_for() {
   case "$1" in
-    quilmark) echo "$2.qmk" ;;
+    quilmark | before) echo "$2.qmk" ;;
     bwbasic) echo "$2.bwb.bas" ;;
     yabasic) echo "$2.yab" ;;
     brandy) echo "$2.brandy.bas" ;;
@@ -99,6 +107,7 @@ tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 
 interps=(quilmark "${peers[@]}")
+[ -n "$QUILMARK_BEFORE" ] && interps+=(before)
 declare -A passes=([w1]=1000000 [w2]=100000 [w3]=1000000)
 declare -A expect=([w1]=500000500000 [w2]=107 [w3]=333334)
 declare -A names=([w1]="W1 counting loop" [w2]="W2 string building" [w3]="W3 While with a condition")

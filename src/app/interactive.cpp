@@ -5,21 +5,46 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <thread>
 
+#include "app/designer_window.h"
 #include "app/server.h"
 #include "designer/designer.h"
 #include "editor/editor.h"
 #include "host/lifecycle.h"
 #include "platform/display.h"
+#include "platform/events.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
+#include "script/stmt/driver.h"
 
 namespace {
 
 std::atomic<bool> gQuit{false};
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kRunningGrace = std::chrono::milliseconds(250);
+// When the running script last polled its stop keys (0: not since the host loop last got control back).
+std::atomic<Clock::rep> gLastPoll{0};
+Clock::time_point gLastLiveSnapshot{};
+
+// Polled by the run on every statement and loop pass: the clock is read only
+// every so many polls, so a tight loop pays for a counter and a load.
+bool LiveRunHook() {
+  static unsigned polls = 0;
+  if ((++polls & 31u) == 0) {
+    const Clock::time_point now = Clock::now();
+    gLastPoll.store(now.time_since_epoch().count(), std::memory_order_relaxed);
+    if (now - gLastLiveSnapshot >= std::chrono::milliseconds(kLiveSnapshotMs)) {
+      gLastLiveSnapshot = now;
+      PublishSnapshot();
+    }
+  }
+  return gQuit.load(std::memory_order_relaxed);
+}
 
 // SIGINT and SIGTERM are taken by a thread of their own (blocked everywhere
 // else), so the quit can wake the host thread without running in a handler.
@@ -70,6 +95,31 @@ void RequestInteractiveQuit() {
 
 void ResetInteractiveQuit() { gQuit.store(false); }
 
+static std::atomic<unsigned> gHelpRequests{0};
+
+void InstallLiveRuns() {
+  SetStopRequestHook(&LiveRunHook);
+  // There is no help viewer: the page shows the reference when help is asked for.
+  SetEventListener(
+      [](const Event& e, void*) {
+        if (e.name == "help") gHelpRequests.fetch_add(1);
+      },
+      nullptr);
+}
+
+unsigned HelpRequests() { return gHelpRequests.load(); }
+
+void RemoveLiveRuns() {
+  SetStopRequestHook(nullptr);
+  SetEventListener(nullptr, nullptr);
+  gLastPoll.store(0);
+}
+
+bool ScriptRunning() {
+  const Clock::rep last = gLastPoll.load(std::memory_order_relaxed);
+  return last != 0 && Clock::now() - Clock::time_point(Clock::duration(last)) < kRunningGrace;
+}
+
 void RunHostLoop() {
   for (;;) {
     // A quit that came while a message was being handled (or whose wake a
@@ -82,6 +132,8 @@ void RunHostLoop() {
     }
     TranslateMessage(&msg);
     DispatchMessage(&msg);
+    // Runs happen inside a dispatch: back here, none goes on.
+    gLastPoll.store(0, std::memory_order_relaxed);
   }
 }
 
@@ -95,6 +147,8 @@ int RunInteractive(const InteractiveOptions& options, std::FILE* out, std::FILE*
 
   SignalWatcher signals;  // before the server's thread, which inherits the mask
   PageServer server;
+  server.SetRunningProbe(&ScriptRunning);
+  server.SetHelpProbe(&HelpRequests);
   std::string why;
   if (!server.Start(options.port, &RequestInteractiveQuit, &why)) {
     std::fprintf(err, "quilmark: %s\n", why.c_str());
@@ -106,18 +160,27 @@ int RunInteractive(const InteractiveOptions& options, std::FILE* out, std::FILE*
   std::fflush(out);
 
   RegisterResources();
+  // The designer's window first, so the editor made after it has the keyboard.
+  (void)CreateDesignerWindow(&RequestInteractiveQuit);
   int status = 0;
   if (LibMain(1, 0, 0, "") == 0 || EditorWindow == 0 || EditControl == 0) {
     std::fprintf(err, "quilmark: the editor could not be started\n");
     status = 2;
   } else {
     (void)VBINITCC(0, FALSE);
-    RunHostLoop();
-    // The unload's save prompt is answered on the page, which is still served.
-    ResetInteractiveQuit();
+    InstallLiveRuns();
+    for (;;) {
+      RunHostLoop();
+      // The prompts are answered on the page, which is still served; Cancel
+      // on a changed form goes back to work.
+      ResetInteractiveQuit();
+      if (ConfirmLeavingForms(DesignerWindow())) break;
+    }
+    RemoveLiveRuns();
     VBTERMCC();
     PublishSnapshot();
   }
+  DestroyDesignerWindow();
   DetachFrontEnd();
   server.Stop();
   return status;

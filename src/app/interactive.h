@@ -21,3 +21,15 @@ void RunHostLoop();
 void RequestInteractiveQuit();
 // Clears a quit request (before a new session in the same process).
 void ResetInteractiveQuit();
+
+// While a script runs on the host thread: a snapshot at most every
+// kLiveSnapshotMs so the page shows the forms changing, and a quit request
+// (the page's Quit, Ctrl+C) stops the run as the stop keys do.
+inline constexpr int kLiveSnapshotMs = 50;
+void InstallLiveRuns();
+void RemoveLiveRuns();
+// Thread-safe: a run has polled its stop keys within the last moment (a run
+// waiting in a message box does not count: the box is what the user sees).
+bool ScriptRunning();
+// Thread-safe: how many times help was asked for (F1, Help > Help) since start.
+unsigned HelpRequests();

@@ -4,11 +4,13 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "app/trace.h"
+#include "resources/icon.h"
 
 namespace {
 
@@ -105,6 +107,11 @@ void AppendWindow(std::string& out, const WindowSnapshot& w) {
   Field(out, "caret", static_cast<std::int64_t>(w.caret));
   Field(out, "firstVisibleLine", static_cast<std::int64_t>(w.firstVisibleLine));
   Field(out, "scrollX", static_cast<std::int64_t>(w.scrollX));
+  if (!w.tabStops.empty()) {
+    out += "\"tabStops\":[";
+    for (std::size_t i = 0; i < w.tabStops.size(); ++i) out += (i > 0 ? "," : "") + std::to_string(w.tabStops[i]);
+    out += "],";
+  }
   out += "\"menu\":";
   AppendMenu(out, w.menu);
   out += ",\"decorations\":";
@@ -238,6 +245,43 @@ bool ParseInput(const Json& j, const std::string& type, std::vector<InputEvent>*
     events->push_back(e);
     return true;
   }
+  if (type == "scroll") {
+    e.kind = InputKind::Scroll;
+    if (!WindowField(j, &e.hwnd) || !IntField(j, "lines", -kCoord, kCoord, &e.lines)) return false;
+    events->push_back(e);
+    return true;
+  }
+  if (type == "paste") {
+    // The browser's clipboard, put on ours before the paste key that follows.
+    auto text = j.find("text");
+    if (text == j.end() || !text->is_string()) return false;
+    e.kind = InputKind::ClipboardText;
+    const std::string bytes = Utf8ToWindows1252(text->get_ref<const std::string&>());
+    e.text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      // Lines end in CR LF here, whatever the browser's system uses.
+      if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) e.text += '\r';
+      e.text += bytes[i];
+      if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) e.text += '\n';
+    }
+    events->push_back(e);
+    return true;
+  }
+  if (type == "sysCommand") {
+    // The caption's buttons and the control menu, by name.
+    e.kind = InputKind::SysCommand;
+    auto command = j.find("command");
+    if (!WindowField(j, &e.hwnd) || command == j.end() || !command->is_string()) return false;
+    const std::string& c = command->get_ref<const std::string&>();
+    if (c == "minimize") e.sysCommand = SC_MINIMIZE;
+    else if (c == "maximize") e.sysCommand = SC_MAXIMIZE;
+    else if (c == "restore") e.sysCommand = SC_RESTORE;
+    else if (c == "close") e.sysCommand = SC_CLOSE;
+    else if (c == "activate") e.sysCommand = 0;  // a click on the caption or the frame
+    else return false;
+    events->push_back(e);
+    return true;
+  }
   if (type == "close") {
     e.kind = InputKind::Close;
     if (!WindowField(j, &e.hwnd)) return false;
@@ -258,6 +302,144 @@ std::string SnapshotToJson(const DisplaySnapshot& snapshot) {
   out += "]}";
   return out;
 }
+
+std::string AsciiJson(std::string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < in.size();) {
+    const auto b = static_cast<unsigned char>(in[i]);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      ++i;
+      continue;
+    }
+    // Our JSON holds Windows-1252 texts only: two- and three-byte sequences.
+    std::uint32_t cp = 0xFFFD;
+    std::size_t len = 1;
+    if ((b & 0xE0) == 0xC0 && i + 1 < in.size()) {
+      cp = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(in[i + 1]) & 0x3Fu);
+      len = 2;
+    } else if ((b & 0xF0) == 0xE0 && i + 2 < in.size()) {
+      cp = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(in[i + 1]) & 0x3Fu) << 6) |
+           (static_cast<unsigned char>(in[i + 2]) & 0x3Fu);
+      len = 3;
+    }
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(cp >> shift) & 0xFu]);
+    i += len;
+  }
+  return out;
+}
+
+namespace {
+
+constexpr std::size_t kSmallRegion = 256;  // below this a region is sent whole
+constexpr std::size_t kProbe = 24;         // what is looked for to split a region
+constexpr int kMostSplits = 6;
+
+void Diff(std::string_view a, std::size_t aAt, std::string_view b, int depth, std::vector<PatchOp>& out) {
+  std::size_t p = 0;
+  while (p < a.size() && p < b.size() && a[p] == b[p]) ++p;
+  std::size_t q = 0;
+  while (q < a.size() - p && q < b.size() - p && a[a.size() - 1 - q] == b[b.size() - 1 - q]) ++q;
+  a = a.substr(p, a.size() - p - q);
+  b = b.substr(p, b.size() - p - q);
+  aAt += p;
+  if (a.empty() && b.empty()) return;
+  if (depth < kMostSplits && a.size() > kSmallRegion && b.size() > kSmallRegion) {
+    // A long stretch both still share (the text after the caret, when a key
+    // changed the text and the numbers after it) splits the region in two.
+    const std::size_t mid = b.size() / 2 - kProbe / 2;
+    const std::string_view probe = b.substr(mid, kProbe);
+    // Where the stretch would be if the region gained or lost characters at
+    // one end only (as a typed key does) is tried first: text that repeats
+    // itself would otherwise match too early.
+    std::size_t found = std::string_view::npos;
+    const std::size_t shifted = mid + a.size() >= b.size() ? mid + a.size() - b.size() : a.size();
+    for (const std::size_t at : {shifted, mid}) {
+      if (at <= a.size() && a.size() - at >= kProbe && a.substr(at, kProbe) == probe) {
+        found = at;
+        break;
+      }
+    }
+    if (found == std::string_view::npos) found = a.find(probe);
+    if (found != std::string_view::npos) {
+      std::size_t l = 0;
+      while (found > l && mid > l && a[found - 1 - l] == b[mid - 1 - l]) ++l;
+      std::size_t r = kProbe;
+      while (found + r < a.size() && mid + r < b.size() && a[found + r] == b[mid + r]) ++r;
+      Diff(a.substr(0, found - l), aAt, b.substr(0, mid - l), depth + 1, out);
+      Diff(a.substr(found + r), aAt + found + r, b.substr(mid + r), depth + 1, out);
+      return;
+    }
+  }
+  out.push_back(PatchOp{aAt, a.size(), std::string(b)});
+}
+
+}  // namespace
+
+std::vector<PatchOp> DiffText(std::string_view from, std::string_view to) {
+  std::vector<PatchOp> ops;
+  Diff(from, 0, to, 0, ops);
+  return ops;
+}
+
+std::string ApplyPatch(std::string_view from, const std::vector<PatchOp>& ops) {
+  std::string out;
+  std::size_t at = 0;
+  for (const PatchOp& op : ops) {
+    if (op.at < at || op.at + op.remove > from.size()) return {};  // not a patch of this text
+    out.append(from.substr(at, op.at - at));
+    out += op.insert;
+    at = op.at + op.remove;
+  }
+  out.append(from.substr(at));
+  return out;
+}
+
+std::string PatchToJson(std::uint64_t serial, const std::vector<PatchOp>& ops) {
+  std::string out = "{\"type\":\"patch\",\"serial\":" + std::to_string(serial) + ",\"ops\":[";
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    if (i > 0) out += ',';
+    out += '[' + std::to_string(ops[i].at) + ',' + std::to_string(ops[i].remove) + ",\"";
+    for (char c : ops[i].insert) {
+      if (c == '"' || c == '\\') out += '\\';
+      if (static_cast<unsigned char>(c) < 0x20) {
+        char esc[8];
+        std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned char>(c));
+        out += esc;
+        continue;
+      }
+      out += c;
+    }
+    out += "\"]";
+  }
+  out += "]}";
+  return out;
+}
+
+std::string IconsJson() {
+  std::string out = "{";
+  for (const int id : {101}) {
+    const IconResource* icon = FindIconResource(id);
+    if (icon == nullptr) continue;
+    if (out.size() > 1) out += ',';
+    out += "\"" + std::to_string(id) + "\":{\"rows\":[";
+    for (int r = 0; r < icon->height; ++r) out += (r > 0 ? ",\"" : "\"") + std::string(icon->rows[r], static_cast<std::size_t>(icon->width)) + "\"";
+    out += "],\"palette\":{";
+    for (int i = 0; i < icon->paletteSize; ++i) {
+      char colour[16];
+      const IconColour& c = icon->palette[i];
+      std::snprintf(colour, sizeof colour, "#%02x%02x%02x", c.red, c.green, c.blue);
+      out += (i > 0 ? ",\"" : "\"") + std::string(1, c.letter) + "\":\"" + colour + "\"";
+    }
+    out += "}}";
+  }
+  return out + "}";
+}
+
+std::string ClipboardToJson(const std::string& text) { return "{\"type\":\"clipboard\",\"text\":" + JsonQuote(text) + "}"; }
 
 std::string Utf8ToWindows1252(std::string_view utf8) {
   // Typed in another code page (--codepage): its bytes, through iconv.

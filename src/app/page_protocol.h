@@ -2,6 +2,7 @@
 // back as JSON. Texts are Windows-1252 inside the program and UTF-8 on the page.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,31 @@
 
 // {"type":"snapshot","serial":N,"windows":[...]} with every text as UTF-8.
 std::string SnapshotToJson(const DisplaySnapshot& snapshot);
+// The library's icons the page draws (the About box's), by number:
+// {"101":{"rows":[...],"palette":{"k":"#000000",...}}}.
+std::string IconsJson();
+
+// {"type":"clipboard","text":...}: the clipboard's text, for the browser's own.
+std::string ClipboardToJson(const std::string& text);
+
+// The same JSON with every character beyond ASCII written as \uXXXX, so that
+// its byte offsets are the page's string offsets too.
+std::string AsciiJson(std::string_view utf8Json);
+
+// One step that turns the text the page holds into the next: at `at` (in the
+// old text), `remove` characters give way to `insert`. Steps are ordered by
+// `at` and do not overlap.
+struct PatchOp {
+  std::size_t at = 0, remove = 0;
+  std::string insert;
+};
+// Steps from `from` to `to`: a few for an edit in one or two places (a typed
+// key changes the text and the caret's numbers), at worst one that replaces
+// all that differs.
+std::vector<PatchOp> DiffText(std::string_view from, std::string_view to);
+std::string ApplyPatch(std::string_view from, const std::vector<PatchOp>& ops);
+// {"type":"patch","serial":N,"ops":[[at,remove,"insert"],...]} for ASCII texts.
+std::string PatchToJson(std::uint64_t serial, const std::vector<PatchOp>& ops);
 
 // UTF-8 from the page to Windows-1252 bytes; characters the code page cannot
 // hold, and malformed sequences, are left out.

@@ -31,11 +31,18 @@ using Response = http::response<http::string_body>;
 
 namespace {
 
-constexpr auto kSnapshotPeriod = std::chrono::milliseconds(33);  // about 30 snapshots a second at most
+constexpr auto kSnapshotPeriod = std::chrono::milliseconds(33);  // the run's state is looked at this often
+// A new tree goes out as soon as the host publishes it, but no sooner than
+// this after the last one: a burst of publishes sends its newest tree only.
+constexpr auto kSnapshotGap = std::chrono::milliseconds(4);
 constexpr auto kHttpTimeout = std::chrono::seconds(30);
 constexpr std::size_t kRequestBodyLimit = 16 * 1024;
 constexpr std::size_t kMessageLimit = 64 * 1024;
 constexpr const char* kCookieName = "qm_token";
+// Input events the host may have waiting before the sockets stop being read:
+// a flood from the page then waits in the peer's buffers, not in our memory.
+constexpr std::size_t kInputBacklog = 4096;
+constexpr auto kBacklogRetry = std::chrono::milliseconds(5);
 
 std::string_view View(beast::string_view s) { return {s.data(), s.size()}; }
 
@@ -110,19 +117,33 @@ struct PageServer::Impl {
   asio::io_context ioc{1};
   tcp::acceptor acceptor{ioc};
   asio::steady_timer timer{ioc};
+  asio::steady_timer soon{ioc};  // a tree held back by kSnapshotGap
+  bool soonArmed = false;
+  std::chrono::steady_clock::time_point lastFlush{};
   std::thread thread;
   std::string token;
   int port = 0;
   QuitHandler onQuit;
+  RunningProbe runningProbe;
+  std::function<unsigned()> helpProbe;
+  unsigned helpSeen = 0;
+  bool running_ = false;  // what the pages were last told about a run
   std::vector<std::weak_ptr<WsSession>> sockets;
   std::uint64_t lastSerial = 0;
-  std::string lastJson;     // the last snapshot sent, for new pages
-  std::string lastContent;  // the same without its serial, to skip unchanged trees
+  // The newest tree without its serial (from ,"windows": on), in ASCII; each
+  // page is sent the steps from the tree it has to this one.
+  std::shared_ptr<const std::string> lastContent;
+  std::uint64_t contentSerial = 0;
+  std::string lastClipboard;
   bool running = false;
 
   void Accept();
   void Tick();
+  void Flush();      // sends the newest tree if it is new
+  void Published();  // the host published one: send it now or soon
   void Broadcast(const std::string& json);
+  void BroadcastTree();
+  std::string StatusJson() const { return running_ ? R"({"type":"status","running":true})" : R"({"type":"status","running":false})"; }
   void Add(const std::shared_ptr<WsSession>& s) { sockets.push_back(s); }
   void OnPageMessage(std::string_view text);
 
@@ -133,19 +154,45 @@ struct PageServer::Impl {
 
 class WsSession : public std::enable_shared_from_this<WsSession> {
  public:
-  WsSession(tcp::socket&& socket, PageServer::Impl* server) : ws_(std::move(socket)), server_(server) {}
+  WsSession(tcp::socket&& socket, PageServer::Impl* server)
+      : ws_(std::move(socket)), server_(server), retry_(ws_.get_executor()) {}
 
   void Run(Request req) {
     beast::get_lowest_layer(ws_).expires_never();
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     ws_.read_message_max(kMessageLimit);
+    ws_.auto_fragment(false);  // a tree goes out as one frame
+    // Every key is a small message the page waits to see drawn: none may sit
+    // waiting for an acknowledgement to fill a segment.
+    ErrorCode ignored;
+    beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
     ws_.async_accept(req, [self = shared_from_this()](ErrorCode ec) { self->OnAccept(ec); });
+  }
+
+  // The newest tree: as the steps from the one this page has, or whole for a
+  // page that has none (or when the steps would be longer).
+  void SendTree(std::uint64_t serial, std::shared_ptr<const std::string> content) {
+    if (writing_) {
+      pendingTree_ = std::move(content);
+      pendingSerial_ = serial;
+      return;
+    }
+    std::string full = "{\"type\":\"snapshot\",\"serial\":" + std::to_string(serial) + *content;
+    std::string message = std::move(full);
+    if (sent_) {
+      std::string patch = PatchToJson(serial, DiffText(*sent_, *content));
+      if (patch.size() < message.size()) message = std::move(patch);
+    }
+    sent_ = std::move(content);
+    Send(std::move(message));
   }
 
   void Send(std::string text) {
     if (writing_) {
       // Only the newest tree matters: an older one still waiting is dropped.
-      pending_ = std::move(text);
+      // The run's state and the clipboard are few and go out in order.
+      if (text.rfind(R"({"type":"snapshot")", 0) == 0) pending_ = std::move(text);
+      else if (notes_.size() < kMostNotes) notes_.push_back(std::move(text));
       return;
     }
     outgoing_ = std::move(text);
@@ -157,6 +204,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
 
   void Close() {
     ErrorCode ec;
+    retry_.cancel();
     beast::get_lowest_layer(ws_).socket().close(ec);
   }
 
@@ -164,16 +212,30 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   void OnAccept(ErrorCode ec) {
     if (ec) return;
     server_->Add(shared_from_this());
-    if (!server_->lastJson.empty()) Send(server_->lastJson);
+    if (server_->lastContent) SendTree(server_->contentSerial, server_->lastContent);
+    Send(server_->StatusJson());
     Read();
   }
 
   void Read() {
+    if (PendingInputCount() > kInputBacklog) {
+      // The host is behind: read on once it has caught up.
+      retry_.expires_after(kBacklogRetry);
+      retry_.async_wait([self = shared_from_this()](ErrorCode ec) {
+        if (!ec) self->Read();
+      });
+      return;
+    }
     ws_.async_read(buffer_, [self = shared_from_this()](ErrorCode ec, std::size_t) { self->OnRead(ec); });
   }
 
   void OnRead(ErrorCode ec) {
     if (ec) return;
+    if (!ws_.got_text()) {
+      // The page speaks JSON text only; anything else is not our page.
+      ws_.async_close(websocket::close_code::unknown_data, [self = shared_from_this()](ErrorCode) {});
+      return;
+    }
     const std::string text = beast::buffers_to_string(buffer_.data());
     buffer_.consume(buffer_.size());
     server_->OnPageMessage(text);
@@ -183,10 +245,18 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   void OnWrite(ErrorCode ec) {
     writing_ = false;
     if (ec) return;
-    if (pending_) {
-      std::string next = std::move(*pending_);
+    if (!notes_.empty()) {
+      std::string text = std::move(notes_.front());
+      notes_.erase(notes_.begin());
+      Send(std::move(text));
+    } else if (pendingTree_) {
+      std::shared_ptr<const std::string> tree = std::move(pendingTree_);
+      pendingTree_.reset();
+      SendTree(pendingSerial_, std::move(tree));
+    } else if (pending_) {
+      std::string text = std::move(*pending_);
       pending_.reset();
-      Send(std::move(next));
+      Send(std::move(text));
     }
   }
 
@@ -195,7 +265,13 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   beast::flat_buffer buffer_;
   std::string outgoing_;
   std::optional<std::string> pending_;
+  std::vector<std::string> notes_;
+  std::shared_ptr<const std::string> sent_;         // the tree this page has
+  std::shared_ptr<const std::string> pendingTree_;  // the newest tree, waiting for the write before it
+  std::uint64_t pendingSerial_ = 0;
+  static constexpr std::size_t kMostNotes = 16;
   bool writing_ = false;
+  asio::steady_timer retry_;
 };
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
@@ -262,23 +338,64 @@ void PageServer::Impl::Accept() {
   });
 }
 
+void PageServer::Impl::Published() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastFlush >= kSnapshotGap) {
+    Flush();
+    return;
+  }
+  if (soonArmed) return;
+  soonArmed = true;
+  soon.expires_at(lastFlush + kSnapshotGap);
+  soon.async_wait([this](ErrorCode ec) {
+    soonArmed = false;
+    if (!ec) Flush();
+  });
+}
+
 void PageServer::Impl::Tick() {
-  std::shared_ptr<const DisplaySnapshot> snap = LatestSnapshot();
-  if (snap && snap->serial != lastSerial) {
-    lastSerial = snap->serial;
-    std::string json = SnapshotToJson(*snap);
-    const std::size_t windows = json.find(",\"windows\":");
-    std::string content = windows == std::string::npos ? json : json.substr(windows);
-    if (content != lastContent) {
-      lastContent = std::move(content);
-      lastJson = std::move(json);
-      Broadcast(lastJson);
+  Flush();
+  if (helpProbe) {
+    const unsigned asked = helpProbe();
+    if (asked != helpSeen) {
+      helpSeen = asked;
+      Broadcast(R"({"type":"help"})");
     }
+  }
+  const bool nowRunning = runningProbe && runningProbe();
+  if (nowRunning != running_) {
+    running_ = nowRunning;
+    Broadcast(StatusJson());
   }
   timer.expires_after(kSnapshotPeriod);
   timer.async_wait([this](ErrorCode ec) {
     if (!ec) Tick();
   });
+}
+
+void PageServer::Impl::Flush() {
+  lastFlush = std::chrono::steady_clock::now();
+  std::shared_ptr<const DisplaySnapshot> snap = LatestSnapshot();
+  if (snap && snap->serial != lastSerial) {
+    lastSerial = snap->serial;
+    const std::string json = SnapshotToJson(*snap);
+    const std::size_t windows = json.find(",\"windows\":");
+    std::string content = AsciiJson(windows == std::string::npos ? std::string_view(json) : std::string_view(json).substr(windows));
+    if (!lastContent || content != *lastContent) {
+      lastContent = std::make_shared<const std::string>(std::move(content));
+      contentSerial = snap->serial;
+      BroadcastTree();
+    }
+    if (snap->clipboard != lastClipboard) {
+      lastClipboard = snap->clipboard;
+      Broadcast(ClipboardToJson(lastClipboard));
+    }
+  }
+}
+
+void PageServer::Impl::BroadcastTree() {
+  for (auto& w : sockets)
+    if (auto s = w.lock()) s->SendTree(contentSerial, lastContent);
 }
 
 void PageServer::Impl::Broadcast(const std::string& json) {
@@ -336,18 +453,31 @@ Response PageServer::Impl::Respond(const Request& req, http::status verdict, boo
   res.set("Referrer-Policy", "no-referrer");
   res.set(http::field::content_type, "text/plain; charset=utf-8");
   const std::string_view path = PathOf(View(req.target()));
-  if (verdict == http::status::ok && path != "/") verdict = http::status::not_found;
+  if (verdict == http::status::ok && path != "/" && path != "/help") verdict = http::status::not_found;
   res.result(verdict);
-  if (verdict == http::status::ok) {
+  if (verdict == http::status::ok && path == "/help") {
+    // Shown in the desktop's help window, a frame of our own page.
+    res.set(http::field::content_type, "text/html; charset=utf-8");
+    res.set("X-Frame-Options", "SAMEORIGIN");
+    res.set("Content-Security-Policy",
+            "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; frame-ancestors 'self'");
+    if (req.method() != http::verb::head) res.body() = HelpPage();
+  } else if (verdict == http::status::ok) {
     const std::string p = std::to_string(port);
     res.set(http::field::content_type, "text/html; charset=utf-8");
     res.set("Content-Security-Policy", "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
                                        "connect-src ws://127.0.0.1:" + p + " ws://localhost:" + p +
-                                           "; frame-ancestors 'none'");
+                                           "; frame-src 'self'; frame-ancestors 'none'");
     // The token in the address lets the page in once; the cookie keeps it in on reload.
     if (fromQuery) res.set(http::field::set_cookie, std::string(kCookieName) + "=" + token +
                                                         "; Path=/; HttpOnly; SameSite=Strict");
-    if (req.method() != http::verb::head) res.body() = std::string(WebPage());
+    if (req.method() != http::verb::head) {
+      // The page draws the library's icons from their pixels, given to it here.
+      std::string page(WebPage());
+      const std::size_t at = page.find("/*ICONS*/");
+      if (at != std::string::npos) page.replace(at, 9, IconsJson());
+      res.body() = std::move(page);
+    }
   } else if (verdict == http::status::forbidden) {
     res.body() = "Forbidden\n";
   } else if (verdict == http::status::method_not_allowed) {
@@ -395,6 +525,7 @@ bool PageServer::Start(int port, QuitHandler onQuit, std::string* error) {
   s.onQuit = std::move(onQuit);
   s.Accept();
   s.Tick();
+  SetSnapshotListener([&s] { asio::post(s.ioc, [&s] { s.Published(); }); });
   s.running = true;
   s.thread = std::thread([&s] { s.ioc.run(); });
   return true;
@@ -404,16 +535,25 @@ void PageServer::Stop() {
   Impl& s = *impl_;
   if (!s.running) return;
   s.running = false;
+  SetSnapshotListener(nullptr);
   asio::post(s.ioc, [&s] {
     ErrorCode ec;
     s.acceptor.close(ec);
     s.timer.cancel();
+    s.soon.cancel();
     for (auto& w : s.sockets)
       if (auto ws = w.lock()) ws->Close();
     s.sockets.clear();
   });
   s.ioc.stop();
   if (s.thread.joinable()) s.thread.join();
+}
+
+void PageServer::SetRunningProbe(RunningProbe probe) { impl_->runningProbe = std::move(probe); }
+
+void PageServer::SetHelpProbe(std::function<unsigned()> probe) {
+  impl_->helpProbe = std::move(probe);
+  if (impl_->helpProbe) impl_->helpSeen = impl_->helpProbe();
 }
 
 int PageServer::Port() const { return impl_->port; }

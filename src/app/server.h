@@ -11,6 +11,9 @@
 class PageServer {
  public:
   using QuitHandler = std::function<void()>;
+  // Asked on the server's thread about every snapshot period: true while a
+  // script runs, so the page can say so.
+  using RunningProbe = std::function<bool()>;
 
   PageServer();
   ~PageServer();
@@ -21,6 +24,11 @@ class PageServer {
   // runs on the server's thread when the page asks to quit. False with a reason
   // when the port cannot be had or no token can be drawn.
   bool Start(int port, QuitHandler onQuit, std::string* error);
+  // Before Start: how the server learns that a run goes on (none: never).
+  void SetRunningProbe(RunningProbe probe);
+  // Before Start: how many times help was asked for; each new request tells
+  // the pages to show the language reference.
+  void SetHelpProbe(std::function<unsigned()> probe);
   // Closes every connection and joins the server's thread (idempotent).
   void Stop();
 
@@ -41,3 +49,5 @@ bool SameToken(std::string_view given, std::string_view expected);
 
 // The page itself (HTML with its script), served as it stands.
 std::string_view WebPage();
+// The language reference as the help page shows it: the whole HTML page.
+std::string HelpPage();

@@ -9,22 +9,46 @@ constexpr const char kPage[] = R"QMPAGE(<!doctype html>
 body{margin:0;background:#3a6ea5;font:12px sans-serif;user-select:none}
 #bar{height:24px;background:#222;color:#ddd;display:flex;align-items:center;gap:12px;padding:0 8px}
 #bar button{font:12px sans-serif}
+#state.running{color:#ff0;font-weight:bold}
 #screen{position:relative;width:1024px;height:768px;background:#008080;overflow:hidden;outline:none}
 .win{position:absolute;box-sizing:border-box;background:#c0c0c0;border:1px solid #000}
 .cap{position:absolute;left:0;right:0;height:18px;background:#808080;color:#fff;font-weight:bold;line-height:18px;padding-left:4px;overflow:hidden;white-space:nowrap;cursor:move}
 .win.active>.cap{background:#000080}
-.cap .x{position:absolute;right:2px;top:2px;width:14px;height:14px;line-height:12px;text-align:center;background:#c0c0c0;color:#000;border:1px solid #000;cursor:default}
+.cap .title{position:absolute;left:20px;right:40px;text-align:center;overflow:hidden}
+.sysbox{position:absolute;left:0;top:0;width:18px;height:18px;box-sizing:border-box;background:#c0c0c0;border-right:1px solid #000;cursor:default}
+.sysbox::after{content:"";position:absolute;left:3px;top:7px;width:11px;height:2px;background:#fff;border:1px solid #000;box-shadow:1px 1px 0 #808080}
+.capbtn{position:absolute;top:0;width:18px;height:18px;box-sizing:border-box;background:#c0c0c0;border:1px solid #000;
+  box-shadow:inset -1px -1px 0 #808080,inset 1px 1px 0 #fff;cursor:default}
+.capbtn.max,.capbtn.restore{right:0}.capbtn.min{right:18px}
+.win:not(:has(.capbtn.max)):not(:has(.capbtn.restore)) .capbtn.min{right:0}
+.capbtn::after{content:"";position:absolute;left:4px;border-left:4px solid transparent;border-right:4px solid transparent}
+.capbtn.min::after{top:6px;border-top:4px solid #000}
+.capbtn.max::after{top:6px;border-bottom:4px solid #000}
+.capbtn.restore::after{top:2px;border-bottom:4px solid #000}
+.capbtn.restore::before{content:"";position:absolute;left:4px;top:9px;border-left:4px solid transparent;border-right:4px solid transparent;border-top:4px solid #000}
+.win.thick{border:4px solid #c0c0c0;outline:1px solid #000;box-shadow:inset 0 0 0 1px #000}
+.grip{position:absolute;z-index:5}
+.grip.r{right:-4px;top:0;bottom:0;width:4px;cursor:ew-resize}
+.grip.b{bottom:-4px;left:0;right:0;height:4px;cursor:ns-resize}
+.grip.rb{right:-4px;bottom:-4px;width:12px;height:12px;cursor:nwse-resize}
+.win.icon{background:transparent;border:0;outline:0;box-shadow:none}
+.win.icon .pic{position:absolute;left:22px;top:2px;width:32px;height:32px;box-sizing:border-box;background:#fff;border:2px solid #000080;
+  box-shadow:inset 0 6px 0 #000080;cursor:default}
+.win.icon .ititle{position:absolute;left:0;right:0;top:36px;text-align:center;color:#fff;font:11px sans-serif;white-space:nowrap;overflow:hidden}
+.win.icon.active .ititle{background:#000080}
 .menubar{position:absolute;left:0;right:0;height:18px;background:#fff;border-bottom:1px solid #000;display:flex}
 .menubar span{padding:1px 8px;line-height:16px;cursor:default}
 .menubar span.open{background:#000080;color:#fff}
 .popup{position:absolute;background:#fff;border:1px solid #000;box-shadow:2px 2px 0 #000;z-index:100000;min-width:140px;padding:2px 0}
-.popup div{padding:1px 20px;white-space:pre;cursor:default}
-.popup div:hover{background:#000080;color:#fff}
-.popup div.gray{color:#888}
-.popup div.gray:hover{background:#fff;color:#888}
+.popup .item{display:flex;padding:1px 8px 1px 20px;white-space:pre;cursor:default}
+.popup .item .key{margin-left:auto;padding-left:24px}
+.popup .item:hover,.popup .item.hot{background:#000080;color:#fff}
+.popup .item.gray{color:#888}
+.popup .item.gray:hover,.popup .item.gray.hot{background:#000080;color:#888}
 .popup hr{margin:3px 0;border:0;border-top:1px solid #888}
 .client{position:absolute;overflow:hidden}
-.child{position:absolute;box-sizing:border-box;overflow:hidden;white-space:pre}
+.child{position:absolute;box-sizing:border-box;overflow:hidden;white-space:pre;font:11px Arial,"Liberation Sans",Helvetica,sans-serif}
+.fit{display:inline-block;transform-origin:0 50%}
 .button{background:#c0c0c0;border:2px outset #eee;text-align:center;display:flex;align-items:center;justify-content:center}
 .button.default{border:2px solid #000}
 .check{display:flex;align-items:center}
@@ -33,6 +57,7 @@ body{margin:0;background:#3a6ea5;font:12px sans-serif;user-select:none}
 .disabled{color:#888}
 .focused{outline:1px dotted #000;outline-offset:-3px}
 canvas.child{background:#fff;border:1px solid #000}
+canvas.child.icon{background:transparent;border:0;image-rendering:pixelated}
 .ctl{position:absolute;box-sizing:border-box;overflow:hidden;white-space:pre;cursor:default;line-height:14px}
 .ctl.cmd{background:#c0c0c0;border:2px outset #eee;display:flex;align-items:center;justify-content:center;text-align:center}
 .ctl.txt{background:#fff;border:1px solid #000;padding:1px 2px}
@@ -44,11 +69,26 @@ canvas.child{background:#fff;border:1px solid #000}
 .ctl.img{border:1px dashed #404040}
 .ctl.shp{border:1px solid #000}
 .ctl.lst{background:#fff;border:1px solid #000}
-.ctl.scr{background:#e0e0e0;border:1px solid #000}
+.ctl.scr{background:#c0c0c0;border:1px solid #000}
+.ctl.scr::before,.ctl.scr::after{position:absolute;top:0;bottom:0;width:14px;background:#c0c0c0;font-size:8px;color:#000;
+  display:flex;align-items:center;justify-content:center;box-shadow:inset -1px -1px 0 #808080,inset 1px 1px 0 #fff}
+.ctl.scr::before{content:"\25C4";left:0;border-right:1px solid #000}
+.ctl.scr::after{content:"\25BA";right:0;border-left:1px solid #000}
+.ctl.scr.v::before{content:"\25B2";top:0;bottom:auto;left:0;right:0;width:auto;height:14px;border-right:0;border-bottom:1px solid #000}
+.ctl.scr.v::after{content:"\25BC";bottom:0;top:auto;left:0;right:0;width:auto;height:14px;border-left:0;border-top:1px solid #000}
+.ctl.cbo{background:#fff;border:1px solid #000;padding:1px 2px}
+.ctl.cbo::after{content:"\25BC";position:absolute;right:0;top:0;bottom:0;width:15px;font-size:8px;line-height:100%;
+  display:flex;align-items:center;justify-content:center;background:#c0c0c0;border-left:1px solid #000;
+  box-shadow:inset -1px -1px 0 #808080,inset 1px 1px 0 #fff}
+.ctl.tmr{border:1px solid #000;background:#c0c0c0;display:flex;align-items:center;justify-content:center}
+.ctl.tmr::before{content:"";width:60%;height:60%;border:2px solid #000;border-radius:50%;background:
+  linear-gradient(#000,#000) 50% 20%/2px 35% no-repeat,linear-gradient(90deg,#000,#000) 70% 50%/30% 2px no-repeat,#fff}
 .ctl.other{border:1px solid #000;background:#d8d8d8;color:#333;font-size:10px;display:flex;align-items:center;justify-content:center}
 .ctl.icon{border:1px solid #000;background:#ffffe0;font-size:9px;display:flex;align-items:center;justify-content:center}
 .ctl.line{border:0;height:0;border-top:1px solid #000;transform-origin:0 0;overflow:visible}
 .grab{position:absolute;width:6px;height:6px;background:#000;z-index:99999}
+@keyframes flash{0%,50%{filter:invert(1)}25%,75%,100%{filter:none}}
+.win.flash{animation:flash .4s steps(1) 1}
 </style></head>
 <body>
 <div id="bar"><b>Quilmark</b><span id="state">connecting...</span><span style="flex:1"></span>
@@ -57,20 +97,52 @@ canvas.child{background:#fff;border:1px solid #000}
 <script>
 "use strict";
 const WS_CAPTION=0x00C00000,WS_BORDER=0x00800000,WS_DLGFRAME=0x00400000,WS_THICKFRAME=0x00040000,
-      WS_VSCROLL=0x00200000,WS_HSCROLL=0x00100000,CW=8,CH=16;
+      WS_VSCROLL=0x00200000,WS_HSCROLL=0x00100000,WS_SYSMENU=0x00080000,WS_MINIMIZEBOX=0x00020000,
+      WS_MAXIMIZEBOX=0x00010000,CW=8,CH=16;
 const params=new URLSearchParams(location.search);
 const token=params.get("token");
 if(token)history.replaceState(null,"",location.pathname);  // the cookie keeps the page in
 const screenEl=document.getElementById("screen"),stateEl=document.getElementById("state");
-let ws=null,snap=null,popup=null,drag=null;
+let ws=null,snap=null,popup=null,drag=null,fitLater=[];
+let treeText="";  // the newest tree as text, from ,"windows": on, which patches apply to
+let cellSpacing=null;
+const ICONS=/*ICONS*/;  // the library's icons by number, as the server gives them  // what the monospace font lacks of the control's 8-pixel cells
 function send(o){if(ws&&ws.readyState===1)ws.send(JSON.stringify(o));}
 function connect(){
   ws=new WebSocket((location.protocol==="https:"?"wss://":"ws://")+location.host+"/ws"+(token?"?token="+encodeURIComponent(token):""));
   ws.onopen=()=>{stateEl.textContent="connected";};
-  ws.onclose=()=>{stateEl.textContent="disconnected (reload to reconnect)";};
-  ws.onmessage=(m)=>{const d=JSON.parse(m.data);if(d.type==="snapshot"){snap=d;if(!drag)render();}};
+  ws.onclose=()=>{stateEl.textContent="disconnected (reload to reconnect)";stateEl.className="";};
+  ws.onmessage=(m)=>{const d=JSON.parse(m.data);
+    if(d.type==="snapshot"){snap=d;treeText=m.data.slice(m.data.indexOf(',"windows":'));if(!drag)render();}
+    else if(d.type==="patch"){
+      // The steps from the tree we have to the newest one.
+      let out="",at=0;
+      for(const [pos,remove,insert] of d.ops){out+=treeText.slice(at,pos)+insert;at=pos+remove;}
+      treeText=out+treeText.slice(at);
+      snap=JSON.parse('{"type":"snapshot","serial":'+d.serial+treeText);
+      if(!drag)render();}
+    else if(d.type==="clipboard"){
+      // Copies made by the host (a menu's Copy, Ctrl+Y) reach the browser's clipboard too.
+      if(d.text!==lastCopied&&navigator.clipboard)navigator.clipboard.writeText(d.text.replace(/\r\n/g,"\n")).catch(()=>{});
+      lastCopied=d.text;}
+    else if(d.type==="help")openHelp(wordAtCaret());
+    else if(d.type==="status"){running=d.running;if(running&&(popup||menuMode))leaveMenus();stateEl.textContent=d.running?"Running \u2014 hold Ctrl+Shift to stop":"connected";
+      stateEl.className=d.running?"running":"";}};
 }
-document.getElementById("quit").onclick=()=>send({type:"quit"});
+// Quit never takes the keyboard; while a box is up it brings the box forward
+// instead, since the box must be answered first.
+const quitEl=document.getElementById("quit");
+quitEl.onmousedown=(e)=>e.preventDefault();
+quitEl.onclick=()=>{
+  screenEl.focus();
+  // A box or dialog is up when it holds another window disabled (the file
+  // dialogs too): it is the topmost window that takes input.
+  const held=snap&&snap.windows.some(w=>w.visible&&!w.enabled);
+  const box=held?snap.windows.find(w=>w.visible&&w.enabled):null;
+  if(box){const e=screenEl.querySelector('.win[data-hwnd="'+box.hwnd+'"]');
+    if(e){e.classList.remove("flash");void e.offsetWidth;e.classList.add("flash");}return;}
+  send({type:"quit"});
+};
 function has(s,b){return (s&b)===b;}
 function insets(w,top){
   let f=0;
@@ -82,8 +154,30 @@ function insets(w,top){
   return r;
 }
 function el(tag,cls,parent){const e=document.createElement(tag);if(cls)e.className=cls;if(parent)parent.appendChild(e);return e;}
+// A text wider than its box (the page's fonts are not the desktop's) is
+// narrowed to fit, never cut.
+function fitText(e){
+  if(!e.isConnected||e.clientWidth<=0||e.scrollWidth<=e.clientWidth+1)return;
+  const inner=document.createElement("span");inner.className="fit";
+  while(e.firstChild)inner.appendChild(e.firstChild);
+  e.appendChild(inner);
+  const r=e.clientWidth/inner.offsetWidth;
+  if(r<1){inner.style.transform="scaleX("+r.toFixed(3)+")";}
+}
 function place(e,l,t,w,h){e.style.left=l+"px";e.style.top=t+"px";e.style.width=Math.max(0,w)+"px";e.style.height=Math.max(0,h)+"px";}
 function label(t){return t.replace(/&(.)/g,"$1");}
+// A text with its mnemonic letter underlined ("&&" is a plain ampersand).
+function labelInto(e,t){
+  e.textContent="";
+  for(let i=0;i<t.length;i++){
+    if(t[i]==="&"&&i+1<t.length){
+      i++;
+      if(t[i]==="&"){e.appendChild(document.createTextNode("&"));continue;}
+      const u=el("u",null,e);u.textContent=t[i];continue;
+    }
+    e.appendChild(document.createTextNode(t[i]));
+  }
+}
 // Mouse events with client coordinates of the window under the pointer.
 function mouseTarget(e,hwnd,originOf){
   const act=(ev,a)=>e.addEventListener(ev,(x)=>{
@@ -97,56 +191,196 @@ function mouseTarget(e,hwnd,originOf){
   e.addEventListener("mousemove",(x)=>{if(x.buttons&1){const o=originOf();const b=screenEl.getBoundingClientRect();
     send({type:"mouse",action:"move",hwnd:hwnd,x:Math.round(x.clientX-b.left-o.x),y:Math.round(x.clientY-b.top-o.y)});}});
 }
-function closePopup(){if(popup){popup.remove();popup=null;}document.querySelectorAll(".menubar span.open").forEach(s=>s.classList.remove("open"));}
+let popupAt=null;  // {hwnd,position}: the open popup, drawn again from every newer snapshot
+let popupHot=-1;  // the item the keyboard is on
+let menuMode=null;  // {hwnd,index}: the menu bar the keyboard is in (Alt, F10)
+let running=false;
+let lastCopied=null;  // the clipboard text the browser was last given
+function closePopup(){if(popup){popup.remove();popup=null;}popupAt=null;popupHot=-1;
+  document.querySelectorAll(".menubar span.open").forEach(s=>s.classList.remove("open"));}
+function findTop(hwnd){return snap?snap.windows.find(w=>w.hwnd===hwnd):null;}
+// The popup shows the states its owner set on WM_INITMENUPOPUP: it is drawn
+// again whenever a snapshot newer than the one it was opened on arrives.
+function fillPopup(){
+  if(!popupAt||!popup)return;
+  const w=findTop(popupAt.hwnd);if(!w||!w.menu[popupAt.position]){closePopup();return;}
+  popup.textContent="";popup.items=[];
+  for(const c of w.menu[popupAt.position].children){
+    if(c.separator){el("hr",null,popup);continue;}
+    const d=el("div","item"+(c.grayed?" gray":"")+(popup.items.length===popupHot?" hot":""),popup);
+    popup.items.push({el:d,text:c.text});
+    const parts=c.text.split("\t");
+    const t=el("span","text",d);labelInto(t,(c.checked?"\u2713 ":"")+parts[0]);
+    if(parts[1]){const k=el("span","key",d);k.textContent=parts[1];}
+    d.onmousedown=(x)=>{x.stopPropagation();x.preventDefault();if(c.grayed||c.children.length)return;
+      closePopup();menuMode=null;send({type:"menuChoose",hwnd:w.hwnd,id:c.id});screenEl.focus();};
+  }
+}
+// The keyboard in the menus: Alt alone or F10 enters the active window's menu
+// bar, Alt+letter opens a popup by its mnemonic, arrows move, Enter or the
+// underlined letter chooses, Esc steps back out.
+function mnemonicOf(t){const m=/&([^&])/.exec(t||"");return m?m[1].toLowerCase():null;}
+function menuWindow(){
+  if(!snap||running)return null;
+  const w=snap.windows.find(x=>x.visible);
+  return w&&w.enabled&&!w.minimized&&w.menu.length?w:null;
+}
+function barSpan(hwnd,i){return screenEl.querySelectorAll('.win[data-hwnd="'+hwnd+'"] .menubar > span')[i];}
+function openByKeyboard(w,i){
+  menuMode={hwnd:w.hwnd,index:i};
+  const span=barSpan(w.hwnd,i);
+  if(span&&w.menu[i].children.length){openPopup(w,i,span);popupHot=0;fillPopup();}
+}
+function leaveMenus(){closePopup();menuMode=null;render();}
+function menuKey(e){
+  const w=menuWindow();
+  if(!menuMode){
+    if(!w)return false;
+    if(e.key==="F10"){menuMode={hwnd:w.hwnd,index:0};render();return true;}
+    if(e.altKey&&!e.ctrlKey&&/^Key[A-Z]$/.test(e.code)){
+      const letter=e.code.slice(3).toLowerCase();
+      const i=w.menu.findIndex(m=>mnemonicOf(m.text)===letter);
+      if(i<0)return false;
+      openByKeyboard(w,i);return true;
+    }
+    return false;
+  }
+  const mw=findTop(menuMode.hwnd);
+  if(!mw||!mw.enabled){leaveMenus();return false;}
+  const n=mw.menu.length;
+  if(e.key==="Escape"){if(popup){closePopup();render();}else leaveMenus();return true;}
+  if(e.key==="ArrowLeft"||e.key==="ArrowRight"){
+    const i=(menuMode.index+(e.key==="ArrowLeft"?n-1:1))%n;
+    if(popup)openByKeyboard(mw,i);else{menuMode.index=i;render();}
+    return true;
+  }
+  const items=popup&&popup.items?popup.items:[];
+  if(!popup&&(e.key==="ArrowDown"||e.key==="Enter")){openByKeyboard(mw,menuMode.index);return true;}
+  if(popup&&(e.key==="ArrowDown"||e.key==="ArrowUp")&&items.length){
+    popupHot=(popupHot+(e.key==="ArrowUp"?items.length-1:1))%items.length;fillPopup();return true;
+  }
+  if(popup&&e.key==="Enter"){
+    const it=items[popupHot];
+    if(it)it.el.dispatchEvent(new MouseEvent("mousedown",{bubbles:true}));
+    return true;
+  }
+  if(/^Key[A-Z]$/.test(e.code)||/^Digit[0-9]$/.test(e.code)){
+    const letter=e.code.slice(e.code.startsWith("Key")?3:5).toLowerCase();
+    if(popup){
+      const it=items.find(x=>mnemonicOf(x.text)===letter);
+      if(it)it.el.dispatchEvent(new MouseEvent("mousedown",{bubbles:true}));
+    } else {
+      const i=mw.menu.findIndex(m=>mnemonicOf(m.text)===letter);
+      if(i>=0)openByKeyboard(mw,i);
+    }
+    return true;
+  }
+  if(e.key==="Alt"||e.key==="F10"){leaveMenus();return true;}
+  return true;  // the menus have the keyboard
+}
+let altAlone=false;
 function openPopup(w,i,span){
   closePopup();
-  const item=w.menu[i];
   send({type:"menuOpen",hwnd:w.hwnd,position:i});
   span.classList.add("open");
   popup=el("div","popup",screenEl);
+  popupAt={hwnd:w.hwnd,position:i};
   const b=span.getBoundingClientRect(),s=screenEl.getBoundingClientRect();
   popup.style.left=(b.left-s.left)+"px";popup.style.top=(b.bottom-s.top)+"px";
-  for(const c of item.children){
-    if(c.separator){el("hr",null,popup);continue;}
-    const d=el("div",c.grayed?"gray":"",popup);
-    const parts=c.text.split("\t");
-    d.textContent=(c.checked?"\u2713 ":"")+label(parts[0])+(parts[1]?"      "+parts[1]:"");
-    d.onmousedown=(x)=>{x.stopPropagation();x.preventDefault();if(c.grayed||c.children.length)return;
-      closePopup();send({type:"menuChoose",hwnd:w.hwnd,id:c.id});screenEl.focus();};
-  }
+  fillPopup();
 }
-screenEl.addEventListener("mousedown",()=>closePopup());
+screenEl.addEventListener("mousedown",()=>{closePopup();menuMode=null;});
 function offsetToLineCol(lines,off){
   let n=0;
   for(let i=0;i<lines.length;i++){const len=lines[i].length;if(off<=n+len)return [i,off-n];n+=len+2;}
   return [lines.length-1,lines[lines.length-1].length];
 }
+// A Windows 3.1 scroll bar: two arrow buttons and a thumb on a gray track.
+function drawScrollBar(g,x,y,w,h,vertical,at){
+  g.fillStyle="#c0c0c0";g.fillRect(x,y,w,h);
+  g.strokeStyle="#000";g.lineWidth=1;g.strokeRect(x+0.5,y+0.5,w-1,h-1);
+  const button=(bx,by,dir)=>{
+    g.fillStyle="#c0c0c0";g.fillRect(bx,by,16,16);g.strokeStyle="#000";g.strokeRect(bx+0.5,by+0.5,15,15);
+    g.fillStyle="#fff";g.fillRect(bx+1,by+1,13,1);g.fillRect(bx+1,by+1,1,13);
+    g.fillStyle="#808080";g.fillRect(bx+1,by+14,14,1);g.fillRect(bx+14,by+1,1,14);
+    if(dir==="thumb")return;
+    g.fillStyle="#000";g.beginPath();const cx=bx+8,cy=by+8;
+    if(dir==="up"){g.moveTo(cx-4,cy+2);g.lineTo(cx+4,cy+2);g.lineTo(cx,cy-2);}
+    else if(dir==="down"){g.moveTo(cx-4,cy-2);g.lineTo(cx+4,cy-2);g.lineTo(cx,cy+2);}
+    else if(dir==="left"){g.moveTo(cx+2,cy-4);g.lineTo(cx+2,cy+4);g.lineTo(cx-2,cy);}
+    else {g.moveTo(cx-2,cy-4);g.lineTo(cx-2,cy+4);g.lineTo(cx+2,cy);}
+    g.fill();};
+  if(vertical){button(x,y,"up");button(x,y+h-16,"down");if(h>=48)button(x,y+16+Math.round((h-48)*at),"thumb");}
+  else{button(x,y,"left");button(x+w-16,y,"right");if(w>=48)button(x+16+Math.round((w-48)*at),y,"thumb");}
+}
 function drawEdit(c,w,parent){
   const cv=el("canvas","child",parent);
   const width=w.rect[2]-w.rect[0],height=w.rect[3]-w.rect[1];
-  cv.width=Math.max(1,width);cv.height=Math.max(1,height);
+  // Drawn at the display's own resolution, so text stays crisp on a 2x screen.
+  const dpr=Math.max(1,Math.round(window.devicePixelRatio||1));
+  cv.width=Math.max(1,width)*dpr;cv.height=Math.max(1,height)*dpr;
   const g=cv.getContext("2d");
+  g.scale(dpr,dpr);
   g.font="13px monospace";g.textBaseline="top";
+  if(cellSpacing===null)cellSpacing=CW-g.measureText("M").width;
+  g.letterSpacing=cellSpacing+"px";
   const ins=insets(w,false);
+  g.save();g.beginPath();g.rect(0,0,width-ins.r,height-ins.b);g.clip();  // the text stays off the scroll bars
   const lines=w.text.split("\r\n");
   const [sl,sc]=offsetToLineCol(lines,Math.min(w.selStart,w.selEnd));
   const [el_,ec]=offsetToLineCol(lines,Math.max(w.selStart,w.selEnd));
   const [cl,cc]=offsetToLineCol(lines,w.caret);
   const rows=Math.ceil(height/CH)+1;
+  // Tabs advance to the control's own tab stops, so a click lands where the text is drawn.
+  const stops=w.tabStops||[];
+  const nextStop=(x)=>{for(const s of stops)if(s>x)return s;
+    const last=stops.length?stops[stops.length-1]:64,step=stops.length>1?last-stops[stops.length-2]:last;
+    return last+Math.ceil((x+1-last)/step)*step;};
   for(let r=0;r<rows;r++){
     const li=w.firstVisibleLine+r;if(li>=lines.length)break;
     const y=ins.t+r*CH,text=lines[li];
     const from=li===sl?sc:(li>sl?0:Infinity),to=li===el_?ec:(li<el_?text.length+1:-1);
-    for(let k=0;k<=text.length;k++){
-      const x=ins.l+k*CW-w.scrollX;
+    // Runs of characters between tabs and selection edges are drawn whole,
+    // spaced out to the control's character cells.
+    let cx=0,caretX=0,k=0;
+    while(k<=text.length){
+      if(k===cc)caretX=cx;
+      const x=ins.l+cx-w.scrollX;
+      if(x>width)break;
       const selected=li>=sl&&li<=el_&&k>=from&&k<to;
-      if(selected){g.fillStyle="#000080";g.fillRect(x,y,CW,CH);}
-      if(k<text.length){g.fillStyle=selected?"#fff":"#000";const ch=text[k];g.fillText(ch==="\t"?" ":ch,x,y+1);}
+      if(k<text.length&&text[k]==="\t"){
+        const next=nextStop(cx);
+        if(selected){g.fillStyle="#000080";g.fillRect(x,y,next-cx,CH);}
+        cx=next;k++;continue;
+      }
+      let end=k+1;
+      while(end<text.length&&text[end]!=="\t"&&(li>=sl&&li<=el_&&end>=from&&end<to)===selected&&end!==cc)end++;
+      const n=end-k;
+      if(selected){g.fillStyle="#000080";g.fillRect(x,y,n*CW,CH);}
+      if(k<text.length){g.fillStyle=selected?"#fff":"#000";g.fillText(text.slice(k,Math.min(end,text.length)),x,y+1);}
+      cx+=n*CW;k=end;
     }
-    if(w.focused&&li===cl){g.fillStyle="#000";g.fillRect(ins.l+cc*CW-w.scrollX,y,1,CH);}
+    if(w.focused&&li===cl){g.fillStyle="#000";g.fillRect(ins.l+caretX-w.scrollX,y,1,CH);}
   }
-  if(w.style&WS_VSCROLL){g.fillStyle="#c0c0c0";g.fillRect(width-ins.r,0,16,height);}
-  if(w.style&WS_HSCROLL){g.fillStyle="#c0c0c0";g.fillRect(0,height-ins.b,width,16);}
+  g.restore();
+  if(w.style&WS_VSCROLL)drawScrollBar(g,width-ins.r,0,16,height-((w.style&WS_HSCROLL)?16:0),true,
+    lines.length>1?w.firstVisibleLine/(lines.length-1):0);
+  if(w.style&WS_HSCROLL)drawScrollBar(g,0,height-ins.b,width-((w.style&WS_VSCROLL)?16:0),16,false,0);
+  // The wheel and the vertical bar scroll the text.
+  cv.addEventListener("wheel",(ev)=>{ev.preventDefault();
+    const n=Math.max(1,Math.round(Math.abs(ev.deltaY)/40));send({type:"scroll",hwnd:w.hwnd,lines:ev.deltaY<0?-n:n});},{passive:false});
+  // Presses on the bar are the bar's: none of them reaches the text as a click.
+  const onBar=(ev)=>{const b=cv.getBoundingClientRect();return (w.style&WS_VSCROLL)&&ev.clientX-b.left>=width-ins.r;};
+  for(const t of ["mouseup","dblclick","mousemove"])cv.addEventListener(t,(ev)=>{if(onBar(ev))ev.stopImmediatePropagation();},true);
+  cv.addEventListener("mousedown",(ev)=>{
+    if(!onBar(ev)||ev.button!==0)return;
+    const b=cv.getBoundingClientRect(),y=ev.clientY-b.top;
+    ev.stopImmediatePropagation();ev.preventDefault();screenEl.focus();
+    const barH=height-((w.style&WS_HSCROLL)?16:0),page=Math.max(1,Math.floor((barH)/CH)-1);
+    const thumb=16+(barH-48)*(lines.length>1?w.firstVisibleLine/(lines.length-1):0);
+    const lines_=y<16?-1:y>=barH-16?1:y<thumb?-page:y>thumb+16?page:0;
+    if(lines_)send({type:"scroll",hwnd:w.hwnd,lines:lines_});
+  },true);
   return cv;
 }
 function drawChild(w,parent,originX,originY){
@@ -160,12 +394,19 @@ function drawChild(w,parent,originX,originY){
       e=el("div","child check",parent);const radio=kind===4||kind===9;
       e.textContent=(radio?"\u25CB ":"\u2610 ")+label(w.text);}
     else{e=el("div","child button"+(kind===1?" default":""),parent);e.textContent=label(w.text);}
-  } else if(cls==="static"){e=el("div","child",parent);e.textContent=label(w.text);
+  } else if(cls==="static"&&(w.style&0x0F)===3&&ICONS[w.text]){
+    // An icon static names its icon by number: drawn from the icon's pixels.
+    const ic=ICONS[w.text];e=el("canvas","child icon",parent);e.width=ic.rows[0].length;e.height=ic.rows.length;
+    const g=e.getContext("2d");
+    ic.rows.forEach((row,y)=>{for(let x=0;x<row.length;x++){const c=ic.palette[row[x]];if(c){g.fillStyle=c;g.fillRect(x,y,1,1);}}});
+    e.dataset.icon=w.text;
+  } else if(cls==="static"){e=el("div","child static",parent);labelInto(e,w.text);
     if((w.style&3)===1)e.style.textAlign="center";else if((w.style&3)===2)e.style.textAlign="right";}
   else {e=el("div","child",parent);e.style.border="1px solid #000";e.textContent=w.text;}
   if(!w.enabled)e.classList.add("disabled");
   if(w.focused&&cls!=="edit")e.classList.add("focused");
   place(e,w.rect[0]-originX,w.rect[1]-originY,w.rect[2]-w.rect[0],w.rect[3]-w.rect[1]);
+  if(cls!=="edit")fitLater.push(e);
   const ins=insets(w,false);
   mouseTarget(e,w.hwnd,()=>({x:w.rect[0]+ins.l,y:w.rect[1]+ins.t}));
   for(const c of w.children)drawChild(c,parent,originX,originY);
@@ -173,8 +414,8 @@ function drawChild(w,parent,originX,originY){
 // The designer's controls on a form: drawn in file order, so a container's
 // controls come over it; a click picks one (Ctrl toggles it in the selection).
 const CTL_STYLE={commandbutton:"cmd",textbox:"txt",label:"lbl",frame:"frm",checkbox:"chk",optionbutton:"chk",
-  picturebox:"pic",image:"img",shape:"shp",listbox:"lst",combobox:"txt",filelistbox:"lst",dirlistbox:"lst",
-  drivelistbox:"txt",hscrollbar:"scr",vscrollbar:"scr"};
+  picturebox:"pic",image:"img",shape:"shp",listbox:"lst",combobox:"cbo",filelistbox:"lst",dirlistbox:"lst",
+  drivelistbox:"cbo",hscrollbar:"scr",vscrollbar:"scr v",timer:"tmr"};
 function drawDecorations(w,client){
   w.decorations.forEach((d,i)=>{
     const k=d.kind.toLowerCase(),st=CTL_STYLE[k]||"other",r=d.rect;
@@ -185,13 +426,15 @@ function drawDecorations(w,client){
       place(e,r[0],r[1],Math.max(1,Math.hypot(dx,dy)),0);
       e.style.transform="rotate("+Math.atan2(dy,dx)+"rad)";
     } else {
-      e=el("div","ctl "+(d.visible?st:"icon"),client);
+      // A timer is always drawn as its clock, as the designer shows it.
+      const shown=d.visible||st==="tmr";
+      e=el("div","ctl "+(shown?st:"icon"),client);e.dataset.name=d.name;
       place(e,r[0],r[1],r[2]-r[0],r[3]-r[1]);
-      if(!d.visible)e.textContent=d.kind;
+      if(!shown)e.textContent=d.kind;
       else if(st==="frm"){const t=el("span",null,e);t.textContent=label(d.caption);}
       else if(st==="chk")e.textContent=(k==="optionbutton"?"\u25CB ":"\u2610 ")+label(d.caption);
       else if(st==="cmd"||st==="lbl")e.textContent=label(d.caption);
-      else if(st==="txt")e.textContent=d.caption;
+      else if(st==="txt"||st==="cbo")e.textContent=d.caption;
       else if(st==="other"||st==="pic"||st==="img")e.title=d.kind+" "+d.name;
       if(st==="other")e.textContent=d.name;
     }
@@ -212,30 +455,60 @@ function drawDecorations(w,client){
 function drawTop(w,z,active){
   if(!w.visible)return;
   const e=el("div","win"+(active?" active":""),screenEl);
-  e.style.zIndex=z;
+  e.style.zIndex=z;e.dataset.hwnd=w.hwnd;e.dataset.class=w.class;
   const r=w.rect;let width=r[2]-r[0],height=r[3]-r[1];
-  if(w.minimized){width=160;height=20;}
+  if(w.minimized){drawIcon(w,e,active);return;}
   place(e,r[0],r[1],width,height);
+  const bw=(w.style&WS_THICKFRAME)?4:1;  // the frame the page draws as the element's border
+  if(bw===4)e.classList.add("thick");
   const ins=insets(w,true);
-  let y=ins.t-(has(w.style,WS_CAPTION)?18:0)-(w.menu.length?18:0)-1;
+  let y=ins.t-(has(w.style,WS_CAPTION)?18:0)-(w.menu.length?18:0)-bw;
   if(has(w.style,WS_CAPTION)){
-    const cap=el("div","cap",e);cap.style.top=Math.max(0,y)+"px";cap.textContent=w.text;
-    const x=el("span","x",cap);x.textContent="\u00D7";
-    x.onmousedown=(ev)=>{ev.stopPropagation();send({type:"close",hwnd:w.hwnd});};
+    const cap=el("div","cap",e);cap.style.top=Math.max(0,y)+"px";
+    const title=el("span","title",cap);title.textContent=w.text;
+    if(w.style&WS_SYSMENU){
+      const box=el("span","sysbox",cap);box.title="Control menu";
+      box.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();screenEl.focus();
+        if(!active)send({type:"sysCommand",hwnd:w.hwnd,command:"activate"});
+        const b=box.getBoundingClientRect(),s=screenEl.getBoundingClientRect();
+        openControlMenu(w,b.left-s.left,b.bottom-s.top);};
+      box.ondblclick=(ev)=>{ev.stopPropagation();closePopup();send({type:"sysCommand",hwnd:w.hwnd,command:"close"});};
+    }
+    const top=!(w.style&0x40000000);
+    if(top&&(w.style&WS_MAXIMIZEBOX)){
+      const mx=el("span","capbtn "+(w.maximized?"restore":"max"),cap);mx.title=w.maximized?"Restore":"Maximize";
+      mx.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();closePopup();
+        send({type:"sysCommand",hwnd:w.hwnd,command:w.maximized?"restore":"maximize"});};
+    }
+    if(top&&(w.style&WS_MINIMIZEBOX)){
+      const mn=el("span","capbtn min",cap);mn.title="Minimize";
+      mn.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();closePopup();
+        send({type:"sysCommand",hwnd:w.hwnd,command:"minimize"});};
+    }
     cap.onmousedown=(ev)=>{ev.stopPropagation();closePopup();screenEl.focus();
-      drag={w:w,e:e,sx:ev.clientX,sy:ev.clientY,x:r[0],y:r[1]};};
+      if(!active)send({type:"sysCommand",hwnd:w.hwnd,command:"activate"});
+      if(!w.maximized)drag={w:w,e:e,sx:ev.clientX,sy:ev.clientY,x:r[0],y:r[1],mode:"move"};};
+    cap.ondblclick=(ev)=>{if(w.style&WS_MAXIMIZEBOX)send({type:"sysCommand",hwnd:w.hwnd,command:w.maximized?"restore":"maximize"});};
     y+=18;
   }
-  if(w.minimized)return;
+  if((w.style&WS_THICKFRAME)&&!w.maximized)for(const side of ["r","b","rb"]){
+    const g=el("div","grip "+side,e);
+    g.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();closePopup();
+      drag={w:w,e:e,sx:ev.clientX,sy:ev.clientY,width:width,height:height,mode:side};};
+  }
   if(w.menu.length){
     const bar=el("div","menubar",e);bar.style.top=Math.max(0,y)+"px";
-    w.menu.forEach((m,i)=>{const s=el("span",m.grayed?"disabled":"",bar);s.textContent=label(m.text);
+    w.menu.forEach((m,i)=>{const s=el("span",m.grayed?"disabled":"",bar);labelInto(s,m.text);
+      if((menuMode&&menuMode.hwnd===w.hwnd&&menuMode.index===i)||(popupAt&&popupAt.hwnd===w.hwnd&&popupAt.position===i))
+        s.classList.add("open");
       s.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();screenEl.focus();
+        // A window a message box or a run holds takes no menu.
+        if(!w.enabled||running)return;
         if(m.children.length)openPopup(w,i,s);else if(!m.grayed)send({type:"menuChoose",hwnd:w.hwnd,id:m.id});};});
   }
   const client=el("div","client"+(w.class==="ThunderForm"?" form":""),e);
   const ox=r[0]+ins.l,oy=r[1]+ins.t;
-  place(client,ins.l-1,ins.t-1,width-ins.l-ins.r,height-ins.t-ins.b);
+  place(client,ins.l-bw,ins.t-bw,width-ins.l-ins.r,height-ins.t-ins.b);
   mouseTarget(client,w.hwnd,()=>({x:ox,y:oy}));
   if(w.decorations&&w.decorations.length)drawDecorations(w,client);
   if(w.class==="ThunderForm")client.addEventListener("mousedown",(x)=>{
@@ -245,16 +518,71 @@ function drawTop(w,z,active){
 function render(){
   if(!snap)return;
   const keep=popup;if(keep)keep.remove();
-  screenEl.querySelectorAll(".win").forEach(x=>x.remove());
+  screenEl.querySelectorAll(".win:not(.helpwin)").forEach(x=>x.remove());
   const n=snap.windows.length;
+  fitLater=[];
   snap.windows.forEach((w,i)=>drawTop(w,n-i,i===0));
-  if(keep)screenEl.appendChild(keep);
+  for(const e of fitLater)fitText(e);
+  if(keep){screenEl.appendChild(keep);fillPopup();}
 }
-document.addEventListener("mousemove",(ev)=>{if(!drag)return;
-  drag.e.style.left=(drag.x+ev.clientX-drag.sx)+"px";drag.e.style.top=(drag.y+ev.clientY-drag.sy)+"px";});
-document.addEventListener("mouseup",(ev)=>{if(!drag)return;const d=drag;drag=null;
-  const nx=Math.round(d.x+ev.clientX-d.sx),ny=Math.round(d.y+ev.clientY-d.sy);
-  if(nx!==d.x||ny!==d.y)send({type:"move",hwnd:d.w.hwnd,x:nx,y:ny});render();});
+// What the browser tests read: the last snapshot and the editor's text.
+window.qm={snapshot:()=>snap,
+  editText:()=>{const f=(ws)=>{for(const w of ws){if(w.class.toLowerCase()==="edit"&&(w.style&4))return w.text;
+    const c=f(w.children);if(c!==null)return c;}return null;};return snap?f(snap.windows)||"":"";}};
+// A window is moved by its caption and sized by its frame; the host hears of
+// it once, when the button comes up. Neither can leave the desktop.
+const MIN_W=100,MIN_H=40,DESK_W=1024,DESK_H=768;
+function dragged(d,ev){
+  const dx=ev.clientX-d.sx,dy=ev.clientY-d.sy;
+  if(d.mode==="move")return {x:Math.round(Math.min(DESK_W-40,Math.max(40-(d.w.rect[2]-d.w.rect[0]),d.x+dx))),
+    y:Math.round(Math.min(DESK_H-20,Math.max(0,d.y+dy)))};
+  return {width:Math.round(Math.max(MIN_W,d.width+(d.mode!=="b"?dx:0))),height:Math.round(Math.max(MIN_H,d.height+(d.mode!=="r"?dy:0)))};
+}
+document.addEventListener("mousemove",(ev)=>{if(!drag)return;const p=dragged(drag,ev);
+  if(drag.mode==="move"){drag.e.style.left=p.x+"px";drag.e.style.top=p.y+"px";}
+  else{drag.e.style.width=p.width+"px";drag.e.style.height=p.height+"px";}});
+document.addEventListener("mouseup",(ev)=>{if(!drag)return;const d=drag;drag=null;const p=dragged(d,ev);
+  if(d.mode==="move"){if(p.x!==d.x||p.y!==d.y)send({type:"move",hwnd:d.w.hwnd,x:p.x,y:p.y});}
+  else if(p.width!==d.width||p.height!==d.height)send({type:"size",hwnd:d.w.hwnd,width:p.width,height:p.height});
+  render();});
+// A minimized window: its icon on the desktop with the caption under it. A
+// click opens its control menu, a double-click restores it.
+function drawIcon(w,e,active){
+  e.className="win icon"+(active?" active":"");
+  const r=w.rect,cx=(r[0]+r[2])/2;
+  place(e,cx-38,r[1],76,r[3]-r[1]+18);
+  const pic=el("div","pic",e);pic.title=w.text;
+  const t=el("div","ititle",e);t.textContent=w.text;
+  pic.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();screenEl.focus();
+    if(ev.detail>1)return;
+    const s=screenEl.getBoundingClientRect(),b=pic.getBoundingClientRect();
+    openControlMenu(w,b.left-s.left,b.top-s.top,true);};
+  pic.ondblclick=(ev)=>{ev.stopPropagation();closePopup();send({type:"sysCommand",hwnd:w.hwnd,command:"restore"});};
+}
+// The control menu: the same for every window, its items grayed as the
+// window's state and style allow.
+function openControlMenu(w,x,y,above){
+  closePopup();
+  const top=!(w.style&0x40000000),minimized=w.minimized,maximized=w.maximized;
+  const items=[
+    {text:"&Restore",gray:!(minimized||maximized),cmd:"restore"},
+    {text:"&Move",gray:true},{text:"&Size",gray:true},
+    {text:"Mi&nimize",gray:!top||minimized||!(w.style&WS_MINIMIZEBOX),cmd:"minimize"},
+    {text:"Ma&ximize",gray:!top||maximized||!(w.style&WS_MAXIMIZEBOX),cmd:"maximize"},
+    null,
+    {text:"&Close",key:"Alt+F4",gray:false,cmd:"close"}];
+  popup=el("div","popup sysmenu",screenEl);
+  for(const it of items){
+    if(!it){el("hr",null,popup);continue;}
+    const d=el("div","item"+(it.gray?" gray":""),popup);
+    labelInto(el("span","text",d),it.text);
+    if(it.key){const k=el("span","key",d);k.textContent=it.key;}
+    d.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();if(it.gray)return;
+      closePopup();send({type:"sysCommand",hwnd:w.hwnd,command:it.cmd});screenEl.focus();};
+  }
+  popup.style.left=x+"px";
+  popup.style.top=(above?Math.max(0,y-popup.offsetHeight):y)+"px";
+}
 // Keys: the classic virtual-key codes, from the physical key.
 const CODES={Backspace:8,Tab:9,Enter:13,NumpadEnter:13,ShiftLeft:16,ShiftRight:16,ControlLeft:17,ControlRight:17,
   AltLeft:18,AltRight:18,Pause:19,Escape:27,Space:32,PageUp:33,PageDown:34,End:35,Home:36,ArrowLeft:37,ArrowUp:38,
@@ -282,8 +610,15 @@ function usChar(vk,shift){
 }
 const VK_PACKET=0xE7,packets={};
 function keyData(e,up){return 1+(e.altKey?0x20000000:0)+(up?0xC0000000:0);}
-screenEl.addEventListener("keydown",(e)=>{
+// Keys go to the desktop's active window wherever the browser's focus is.
+document.addEventListener("keydown",(e)=>{
   if(!ws||ws.readyState!==1)return;
+  if(document.activeElement!==screenEl)screenEl.focus();
+  altAlone=e.key==="Alt"&&!e.repeat;
+  if(menuKey(e)){e.preventDefault();return;}
+  // Ctrl+C, Ctrl+X and Ctrl+V go through the browser's copy, cut and paste
+  // events, which carry its clipboard; the keys follow from there.
+  if(e.ctrlKey&&!e.altKey&&!e.shiftKey&&(e.code==="KeyC"||e.code==="KeyX"||e.code==="KeyV"))return;
   const vk=vkOf(e);
   const single=[...e.key].length===1;
   if(single&&!e.ctrlKey&&!e.altKey&&usChar(vk,e.shiftKey)!==e.key){
@@ -296,12 +631,76 @@ screenEl.addEventListener("keydown",(e)=>{
   } else return;
   e.preventDefault();
 });
-screenEl.addEventListener("keyup",(e)=>{
+document.addEventListener("keyup",(e)=>{
   if(!ws||ws.readyState!==1)return;
+  if(e.key==="Alt"&&altAlone){
+    altAlone=false;
+    const w=menuWindow();
+    if(menuMode)leaveMenus();else if(w){menuMode={hwnd:w.hwnd,index:0};render();}
+  }
   if(packets[e.code]){delete packets[e.code];send({type:"key",down:false,vk:VK_PACKET,data:keyData(e,true)});}
   else{const vk=vkOf(e);if(!vk)return;send({type:"key",down:false,vk:vk,data:keyData(e,true)});}
   e.preventDefault();
 });
+// The focused edit control's selected text, as the page last saw it.
+function selectedText(){
+  if(!snap)return "";
+  const f=(ws)=>{for(const w of ws){if(w.focused)return w;const c=f(w.children);if(c)return c;}return null;};
+  const w=f(snap.windows);
+  if(!w||w.class.toLowerCase()!=="edit")return "";
+  return w.text.slice(Math.min(w.selStart,w.selEnd),Math.max(w.selStart,w.selEnd));
+}
+function sendCtrlKey(vk){
+  send({type:"key",down:true,vk:vk,data:1});
+}
+for(const [ev,vk] of [["copy",67],["cut",88]]){
+  document.addEventListener(ev,(e)=>{
+    if(!ws||ws.readyState!==1)return;
+    const t=selectedText();
+    e.preventDefault();
+    if(t){e.clipboardData.setData("text/plain",t.replace(/\r\n/g,"\n"));lastCopied=t;}
+    sendCtrlKey(vk);  // the host copies too, so its own clipboard keeps in step
+  });
+}
+document.addEventListener("paste",(e)=>{
+  if(!ws||ws.readyState!==1)return;
+  e.preventDefault();
+  const t=e.clipboardData.getData("text/plain");
+  send({type:"paste",text:t});
+  sendCtrlKey(86);
+});
+// The word the caret is in or after, in the focused edit control.
+function wordAtCaret(){
+  if(!snap)return "";
+  const f=(ws)=>{for(const w of ws){if(w.focused)return w;const c=f(w.children);if(c)return c;}return null;};
+  const w=f(snap.windows);
+  if(!w||w.class.toLowerCase()!=="edit")return "";
+  const t=w.text,isWord=(c)=>/[A-Za-z0-9_$]/.test(c);
+  let a=w.caret,b=w.caret;
+  while(a>0&&isWord(t[a-1]))a--;
+  while(b<t.length&&isWord(t[b]))b++;
+  return t.slice(a,b);
+}
+// The help window: the language reference in a window of the desktop, at
+// the topic asked for. It belongs to the page, not to the host.
+function openHelp(topic){
+  let h=document.getElementById("help");
+  if(!h){
+    h=el("div","win helpwin active",screenEl);h.id="help";
+    place(h,520,30,490,600);h.style.zIndex=99990;
+    const cap=el("div","cap",h);cap.style.top="0px";
+    const title=el("span","title",cap);title.textContent="Quilmark Help";
+    const box=el("span","sysbox",cap);box.title="Close";
+    box.onmousedown=(e)=>{e.stopPropagation();e.preventDefault();h.remove();screenEl.focus();};
+    const frame=el("iframe",null,h);frame.title="Quilmark Help";
+    frame.style.cssText="position:absolute;left:0;top:18px;width:100%;height:calc(100% - 18px);border:0;background:#fff";
+  }
+  const frame=h.querySelector("iframe");
+  const url="/help#"+encodeURIComponent(topic||"");
+  if(frame.getAttribute("src")&&frame.contentWindow&&frame.contentWindow.location.pathname==="/help")
+    frame.contentWindow.location.hash=encodeURIComponent(topic||"");
+  else frame.setAttribute("src",url);
+}
 // Keys held when the page loses focus would stay down in the host.
 window.addEventListener("blur",()=>{for(const vk of [16,17,18])send({type:"key",down:false,vk:vk,data:0xC0000001});});
 // The browser's own shortcuts stay away while the page has focus.
@@ -317,3 +716,42 @@ screenEl.focus();
 }  // namespace
 
 std::string_view WebPage() { return {kPage, sizeof kPage - 1}; }
+
+std::string_view HelpBody();  // the reference rendered at build time
+
+std::string HelpPage() {
+  static constexpr char kHead[] = R"QMHELP(<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Quilmark Help</title>
+<style>
+body{margin:8px 12px;font:13px Arial,"Liberation Sans",sans-serif;background:#fff;color:#000}
+h1,h2,h3{font-family:Arial,sans-serif;color:#000080}
+code,pre{font-family:"Courier New",monospace}
+table{border-collapse:collapse}td,th{border:1px solid #808080;padding:2px 6px;vertical-align:top}
+.found{background:#ffff00}
+</style></head><body>
+)QMHELP";
+  // The topic after '#': a heading about the word, else the table entry that
+  // describes it, else the first place it is written as code.
+  static constexpr char kTail[] = R"QMHELP(
+<script>
+"use strict";
+function show(){
+  const word=decodeURIComponent(location.hash.slice(1)).toLowerCase();
+  document.querySelectorAll(".found").forEach(e=>e.classList.remove("found"));
+  if(!word)return;
+  const text=(e)=>e.textContent.trim().toLowerCase();
+  const first=(e)=>text(e).split(/[^a-z0-9$_]/)[0];
+  const words=(e)=>text(e).split(/[^a-z0-9$_]+/);
+  const q=(s)=>[...document.querySelectorAll(s)];
+  const hit=q("h2,h3,h4").find(e=>words(e).includes(word))||q("td:first-child code").find(e=>first(e)===word)||
+            q("code").find(e=>text(e)===word)||q("code").find(e=>first(e)===word);
+  if(hit){hit.classList.add("found");hit.scrollIntoView({block:"start"});}
+}
+window.addEventListener("hashchange",show);show();
+</script></body></html>
+)QMHELP";
+  std::string page(kHead);
+  page += HelpBody();
+  page += kTail;
+  return page;
+}

@@ -7,15 +7,18 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <unordered_map>
 
 #include <sys/stat.h>
 
 #include "common/file.h"
 #include "common/text.h"
+#include "designer/editing.h"
 #include "designer/form_file.h"
 #include "designer/form_reader.h"
 #include "designer/form_window.h"
+#include "designer/index.h"
 #include "designer/registry.h"
 #include "platform/display.h"
 #include "platform/events.h"
@@ -56,9 +59,9 @@ void Control::Put(int prop, PropValue v, bool dirty) {
 }
 
 Control* Lookup(ControlRef ref) {
-  if (ref == 0) return nullptr;
-  auto it = State().refs.find(ref);
-  return it == State().refs.end() ? nullptr : it->second;
+  const DesignerState& st = State();
+  const ControlRef at = ref - st.refBase;  // a ref from before the last reset wraps past the end
+  return ref != 0 && at < st.refs.size() ? st.refs[at] : nullptr;
 }
 
 Form* FormOf(ControlRef ref) {
@@ -69,19 +72,26 @@ Form* FormOf(ControlRef ref) {
 ControlRef NewRef(Control* c) {
   ControlRef r = State().nextRef++;
   if (State().nextRef == 0) State().nextRef = 1;  // after four billion refs; not reached in practice
-  State().refs[r] = c;
+  const ControlRef at = r - State().refBase;
+  if (at >= State().refs.size()) State().refs.resize(static_cast<std::size_t>(at) + 1, nullptr);
+  State().refs[at] = c;
   c->ref = r;
   return r;
 }
 
-void DropRef(ControlRef ref) { State().refs.erase(ref); }
+void DropRef(ControlRef ref) {
+  const ControlRef at = ref - State().refBase;
+  if (ref != 0 && at < State().refs.size()) State().refs[at] = nullptr;
+}
 
 const std::vector<Form*>& FormList() { return State().list; }
 
 void ActivateForm(Form* f) {
-  auto it = std::find(State().list.begin(), State().list.end(), f);
-  if (it == State().list.end()) return;
+  const std::size_t at = IndexPositionOf(f);
+  if (at == NotListed) return;
+  const auto it = State().list.begin() + static_cast<std::ptrdiff_t>(at);
   std::rotate(State().list.begin(), it, it + 1);
+  IndexFrontRotated(at);
 }
 
 void ActivateForm(ControlRef form) {
@@ -151,12 +161,10 @@ void PlaceWindow(Form& f) {
 
 LRESULT FormWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_DECORATIONCLICK) return OnDecorationClick(hwnd, wParam, lParam);
+  // The close box hides a form; it stays open (Forms counts it) until its project closes.
+  if (msg == WM_CLOSE) return ShowWindow(hwnd, SW_HIDE), 0;
   if (msg == WM_ACTIVATE && LOWORD(wParam) != 0) {
-    for (Form* f : State().list)
-      if (f->hwnd == hwnd) {
-        ActivateForm(f);
-        break;
-      }
+    if (Form* f = IndexFormOfWindow(hwnd)) ActivateForm(f);
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -185,6 +193,7 @@ void RegisterForms(std::vector<std::unique_ptr<Form>>& forms) {
     for (auto& c : f->controls) NewRef(c.get());
     OpenWindow(*f);
     State().list.push_back(f.get());
+    IndexFormAppended(f.get());
     State().owned.push_back(std::move(f));
   }
   forms.clear();
@@ -223,7 +232,9 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
     } else if (SameName(c, v.text, c.index, true)) {
       return "another control has this name";
     }
+    std::string oldName = std::move(c.name);
     c.name = v.text;
+    IndexRenamed(c, oldName);
     return {};
   }
   if (IsStd(d, StdIndex)) {
@@ -267,12 +278,145 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
     default: break;
   }
   v.text.shrink_to_fit();
+  const bool on = IsOptionValue(c, prop) && (static_cast<std::uint32_t>(v.raw) & 0xFFFFu) != 0;
   c.Put(prop, std::move(v), true);
+  // Of a group of option buttons one at most is on: the one set turns the others off.
+  if (on)
+    for (Control* o : OptionGroupOthers(c))
+      if ((static_cast<std::uint32_t>(o->Get(prop).raw) & 0xFFFFu) != 0) o->Put(prop, PropValue{}, true);
   if (&c == &f.self && f.hwnd) {
     if (d.name == "Caption") SetWindowText(f.hwnd, c.Get(prop).text.c_str());
     if (d.name == "Left" || d.name == "Top" || d.name == "Width" || d.name == "Height") PlaceWindow(f);
   }
   return {};
+}
+
+bool IsOptionValue(const Control& c, int prop) {
+  return c.cls->known && c.cls->name == "OptionButton" && prop >= 0 &&
+         c.cls->props[static_cast<std::size_t>(prop)].name == "Value";
+}
+
+std::vector<Control*> OptionGroupOthers(const Control& c) {
+  std::vector<Control*> out;
+  if (&c == &c.form->self) return out;
+  for (const auto& o : c.form->controls)
+    if (o.get() != &c && o->container == c.container && o->cls == c.cls) out.push_back(o.get());
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Controls joining and leaving a form. Controls lie in file order (each
+// container before its contents, which follow it without a gap); positions,
+// containers and the Child items of the blocks all count in that order.
+
+std::size_t SubtreeEnd(const Form& f, int pos) {
+  if (pos < 0) return f.controls.size();
+  std::size_t end = static_cast<std::size_t>(pos) + 1;
+  const int depth = f.controls[static_cast<std::size_t>(pos)]->depth;
+  while (end < f.controls.size() && f.controls[end]->depth > depth) ++end;
+  return end;
+}
+
+namespace {
+
+Control& ContainerAt(Form& f, int container) {
+  return container < 0 ? f.self : *f.controls[static_cast<std::size_t>(container)];
+}
+
+}  // namespace
+
+void AttachControls(Form& f, int container, int slot, std::vector<std::unique_ptr<Control>> made) {
+  if (made.empty()) return;
+  Control& box = ContainerAt(f, container);
+  // Where they go in file order: before the slot-th child, or after the container's last content.
+  std::vector<std::size_t> childItems;  // the container's Child items, in order
+  for (std::size_t i = 0; i < box.items.size(); ++i)
+    if (box.items[i].kind == ItemKind::Child) childItems.push_back(i);
+  const bool before = slot >= 0 && static_cast<std::size_t>(slot) < childItems.size();
+  const std::size_t at =
+      before ? box.items[childItems[static_cast<std::size_t>(slot)]].child : SubtreeEnd(f, container);
+  std::size_t itemAt = before ? childItems[static_cast<std::size_t>(slot)]
+                              : (childItems.empty() ? box.items.size() : childItems.back() + 1);
+  const auto n = static_cast<std::uint32_t>(made.size());
+  auto shift = [&](Control& c) {
+    for (Item& it : c.items)
+      if (it.kind == ItemKind::Child && it.child >= at) it.child += n;
+  };
+  shift(f.self);
+  for (auto& c : f.controls) {
+    if (c->pos >= at) c->pos += n;
+    if (c->container >= 0 && static_cast<std::size_t>(c->container) >= at)
+      c->container += static_cast<int>(n);
+    shift(*c);
+  }
+  std::vector<std::uint32_t> tops;
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    Control& c = *made[i];
+    c.form = &f;
+    c.pos = static_cast<std::uint32_t>(at + i);
+    if (c.container < 0) tops.push_back(c.pos);
+    c.container = c.container < 0 ? container : static_cast<int>(at) + c.container;
+    for (Item& it : c.items)
+      if (it.kind == ItemKind::Child) it.child += static_cast<std::uint32_t>(at);
+  }
+  for (std::uint32_t p : tops) {
+    Item child;
+    child.kind = ItemKind::Child;
+    child.child = p;
+    box.items.insert(box.items.begin() + static_cast<std::ptrdiff_t>(itemAt++), child);
+  }
+  std::vector<Control*> joined;
+  for (auto& c : made) joined.push_back(c.get());
+  f.controls.insert(f.controls.begin() + static_cast<std::ptrdiff_t>(at),
+                    std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+  for (Control* c : joined) NewRef(c);
+  IndexControlsChanged(f);
+  f.renamedOrChanged = true;
+}
+
+std::vector<std::unique_ptr<Control>> DetachControls(Form& f, const std::vector<std::uint32_t>& positions) {
+  std::vector<bool> gone(f.controls.size(), false);
+  for (std::uint32_t p : positions) {
+    if (p >= f.controls.size()) continue;
+    for (std::size_t i = p; i < SubtreeEnd(f, static_cast<int>(p)); ++i) gone[i] = true;
+  }
+  // Each control's new position: among those that stay, or among those that go.
+  std::vector<std::uint32_t> now(f.controls.size(), 0);
+  std::uint32_t stay = 0, leave = 0;
+  for (std::size_t i = 0; i < f.controls.size(); ++i) now[i] = gone[i] ? leave++ : stay++;
+  std::vector<std::unique_ptr<Control>> removed;
+  if (leave == 0) return removed;
+  // A block keeps the Child items of the controls that go with it.
+  auto renumber = [&](Control& c, bool going) {
+    std::erase_if(c.items, [&](const Item& it) {
+      return it.kind == ItemKind::Child && it.child < gone.size() && gone[it.child] != going;
+    });
+    for (Item& it : c.items)
+      if (it.kind == ItemKind::Child && it.child < now.size()) it.child = now[it.child];
+  };
+  renumber(f.self, false);
+  std::vector<std::unique_ptr<Control>> kept;
+  for (std::size_t i = 0; i < f.controls.size(); ++i) {
+    std::unique_ptr<Control>& c = f.controls[i];
+    renumber(*c, gone[i]);
+    if (c->container >= 0) {
+      const auto box = static_cast<std::size_t>(c->container);
+      c->container = gone[i] && !gone[box] ? -1 : static_cast<int>(now[box]);
+    }
+    c->pos = now[i];
+    if (gone[i]) {
+      DropRef(c->ref);
+      c->ref = 0;
+      c->selected = false;
+      removed.push_back(std::move(c));
+    } else {
+      kept.push_back(std::move(c));
+    }
+  }
+  f.controls = std::move(kept);
+  IndexControlsChanged(f);
+  f.renamedOrChanged = true;
+  return removed;
 }
 
 std::size_t LiveHandleCount() { return State().strings.size() + State().texts.size(); }
@@ -285,13 +429,17 @@ void ResetDesigner() {
   for (Form* f : State().list)
     if (f->hwnd && IsWindow(f->hwnd)) DestroyWindow(f->hwnd);
   State().list.clear();
+  IndexClear();
   State().owned.clear();
   State().refs.clear();
+  State().refBase = State().nextRef;
   State().strings.clear();
   State().texts.clear();
   State().misuse = 0;
   State().pictures.clear();
   State().running = false;
+  State().projectPath.clear();
+  ClearDesignerEdits();
   ResetClasses();
 }
 
@@ -371,17 +519,16 @@ std::vector<std::string> ProjectForms(std::string_view bytes) {
 
 Status OpenFiles(const std::vector<std::string>& paths) {
   std::vector<std::unique_ptr<Form>> loaded;
+  std::string project;
   // A file named twice (by another letter case, or a relative and an absolute
   // path) is one form: it is opened once, by the file it really is.
-  std::vector<std::pair<dev_t, ino_t>> seen;
+  std::set<std::pair<dev_t, ino_t>> seen;
   auto firstTime = [&seen](const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return true;  // the read that follows says why
-    const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
-    if (std::find(seen.begin(), seen.end(), id) != seen.end()) return false;
-    seen.push_back(id);
-    return true;
+    return seen.insert({st.st_dev, st.st_ino}).second;
   };
+  std::unordered_map<std::string, const Form*> byName;  // the forms loaded so far, by lower-case name
   for (const std::string& p : paths) {
     std::string bytes, why;
     if (!common::ReadWholeFile(p, bytes, why)) return Status::Error(p + ": " + why);
@@ -396,6 +543,7 @@ Status OpenFiles(const std::vector<std::string>& paths) {
         formPaths.push_back(found);
       }
       if (formPaths.empty()) return Status::Error(p + ": neither a form file nor a project that lists forms");
+      project = p;
     }
     for (const std::string& fp : formPaths) {
       if (!firstTime(fp)) continue;
@@ -405,13 +553,13 @@ Status OpenFiles(const std::vector<std::string>& paths) {
       Status s = ParseForm(fb, fp, *f);
       if (!s.ok) return s;
       // A project cannot hold two forms of one name: a script would reach only one.
-      for (const auto& other : loaded)
-        if (common::EqualsAsciiNoCase(other->self.name, f->self.name))
-          return Status::Error(other->path + " and " + fp + " both hold a form named " + f->self.name);
+      const auto [other, added] = byName.emplace(Lower(f->self.name), f.get());
+      if (!added) return Status::Error(other->second->path + " and " + fp + " both hold a form named " + f->self.name);
       loaded.push_back(std::move(f));
     }
   }
   RegisterForms(loaded);
+  if (!project.empty()) State().projectPath = project;
   return Status::Ok();
 }
 
@@ -485,7 +633,7 @@ bool FormChanged(const Form& f) {
     }
     return false;
   };
-  if (changed(f.self)) return true;
+  if (f.renamedOrChanged || changed(f.self)) return true;
   return std::any_of(f.controls.begin(), f.controls.end(), [&](const auto& c) { return changed(*c); });
 }
 

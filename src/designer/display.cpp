@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "designer/form_file.h"
 #include "designer/form_window.h"
+#include "designer/index.h"
 #include "designer/registry.h"
 #include "platform/display.h"
 #include "platform/platform.h"
@@ -22,12 +23,7 @@ namespace {
 constexpr double kTwipsPerPixel = 15.0;
 constexpr int kIconPixels = 28;  // a control with no size of its own (a Timer) shows as an icon
 
-Form* FormOfWindow(HWND hwnd) {
-  if (hwnd == 0) return nullptr;
-  for (Form* f : FormList())
-    if (f->hwnd == hwnd) return f;
-  return nullptr;
-}
+Form* FormOfWindow(HWND hwnd) { return IndexFormOfWindow(hwnd); }
 
 bool IsMeasureType(PropertyType t) { return t >= PropSingle && t <= PropMeasure11; }
 

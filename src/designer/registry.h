@@ -19,7 +19,10 @@ namespace designer {
 struct DesignerState {
   std::vector<std::unique_ptr<Form>> owned;  // every open form, first opened first
   std::vector<Form*> list;                   // the forms list, most recently activated first
-  std::unordered_map<ControlRef, Control*> refs;
+  // The record of each ref given out since the last reset, by ref - refBase
+  // (refs are given out in order); nullptr once dropped.
+  std::vector<Control*> refs;
+  ControlRef refBase = 1;
   ControlRef nextRef = 1;  // never reset: a ref is never reused while the process lives
   std::unordered_map<std::uint32_t, std::string> strings;  // string handles given out
   std::unordered_map<std::uint32_t, std::string> texts;    // counted-text handles given out
@@ -30,6 +33,7 @@ struct DesignerState {
   std::deque<ClassDef> known;   // the toolbox, built once
   std::deque<ClassDef> custom;  // built from files; dropped by ResetClasses
   bool classesBuilt = false;
+  std::string projectPath;  // the project file the forms were opened from ("" when none)
   int codePage = 1252;  // the project's: the letters of its names and how they compare
 };
 
@@ -50,5 +54,23 @@ const Picture* FindPicture(std::int16_t handle);
 
 // Setting a property as HostSetProperty does; returns "" or the refusal reason.
 std::string SetPropertyValue(Control& c, int prop, PropValue v);
+
+// The other option buttons of an option button's group (those of its container),
+// which setting its Value to True turns off.
+std::vector<Control*> OptionGroupOthers(const Control& c);
+bool IsOptionValue(const Control& c, int prop);
+
+// The designer's one path for controls joining and leaving a form after it was
+// read. `made` is in file order, its containers and Child items counted within
+// `made` (container -1: the one given); they join `container` (-1: the form) as
+// its children from the `slot`-th on (-1: after the last), get refs, and the
+// form is marked changed.
+void AttachControls(Form& f, int container, int slot, std::vector<std::unique_ptr<Control>> made);
+// Removes the controls at these positions with everything they contain; their
+// refs die. The form is marked changed. They are handed back in file order,
+// counted as `AttachControls` takes them.
+std::vector<std::unique_ptr<Control>> DetachControls(Form& f, const std::vector<std::uint32_t>& positions);
+// The position after the last control inside the control at `pos` (-1: the form).
+std::size_t SubtreeEnd(const Form& f, int pos);
 
 }  // namespace designer

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "designer/index.h"
 #include "designer/registry.h"
 #include "hostapi/services.h"
 #include "platform/events.h"
@@ -27,10 +28,8 @@ using namespace designer;
 std::uint16_t HostGetMode() { return State().running ? HostModeRunning : HostModeDesign; }
 
 ControlRef HostControlFromWindow(std::uint32_t hwnd) {
-  if (hwnd == 0) return 0;
-  for (Form* f : State().list)
-    if (f->hwnd == hwnd) return f->self.ref;
-  return 0;
+  const Form* f = IndexFormOfWindow(hwnd);
+  return f != nullptr ? f->self.ref : 0;
 }
 
 ControlRef HostWalkControls(ControlRef ref, std::uint16_t code) {
@@ -42,9 +41,9 @@ ControlRef HostWalkControls(ControlRef ref, std::uint16_t code) {
     case WalkFirstForm: return State().list.empty() ? 0 : State().list.front()->self.ref;
     case WalkNextForm: {
       if (!isForm) return 0;
-      auto it = std::find(State().list.begin(), State().list.end(), &f);
-      if (it == State().list.end() || it + 1 == State().list.end()) return 0;
-      return (*(it + 1))->self.ref;
+      const std::size_t at = IndexPositionOf(&f);
+      if (at == NotListed || at + 1 >= State().list.size()) return 0;
+      return State().list[at + 1]->self.ref;
     }
     case WalkContainer:
       if (isForm) return 0;

@@ -36,6 +36,22 @@ int ReadPlacement(const PlacementKey& key) {
   return static_cast<int>(GetPrivateProfileInt(ProfileSection, key.key, key.defaultValue, ProfileFileName));
 }
 
+// The desktop the window must stay reachable on, and the smallest window that
+// can still be used (its caption, its menu and a few lines of text).
+constexpr int DesktopWidth = 1024, DesktopHeight = 768;
+constexpr int MinimumWidth = 120, MinimumHeight = 80;
+constexpr int ReachableCaption = 40;  // pixels of the caption that must be on the desktop
+
+// A rectangle saved off the desktop or too small to use comes back as the
+// default one; the next save then writes the default over it.
+bool UsablePlacement(int x, int y, int width, int height) {
+  if (width < MinimumWidth || height < MinimumHeight) return false;
+  if (width > 4 * DesktopWidth || height > 4 * DesktopHeight) return false;
+  const long right = static_cast<long>(x) + width;
+  if (right < ReachableCaption || x > DesktopWidth - ReachableCaption) return false;
+  return y >= 0 && y <= DesktopHeight - ReachableCaption;
+}
+
 void WritePlacement(const PlacementKey& key, int value) {
   char text[16];
   std::snprintf(text, sizeof text, "%d", value);
@@ -67,10 +83,16 @@ int LibMain(HINSTANCE instance, WORD, WORD, const char*) {
   // 4. The instance.
   LibraryInstance = instance;
   // 5. The placement.
-  const int x = ReadPlacement(WindowXKey);
-  const int y = ReadPlacement(WindowYKey);
-  const int width = ReadPlacement(WindowWidthKey);
-  const int height = ReadPlacement(WindowHeightKey);
+  int x = ReadPlacement(WindowXKey);
+  int y = ReadPlacement(WindowYKey);
+  int width = ReadPlacement(WindowWidthKey);
+  int height = ReadPlacement(WindowHeightKey);
+  if (!UsablePlacement(x, y, width, height)) {
+    x = WindowXKey.defaultValue;
+    y = WindowYKey.defaultValue;
+    width = WindowWidthKey.defaultValue;
+    height = WindowHeightKey.defaultValue;
+  }
   // 6. The editor window; its procedure makes the edit control and the caption.
   EditorWindow = CreateWindow(EditorClassName, ApplicationTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, width,
                               height, 0, 0, instance, nullptr);

@@ -36,6 +36,14 @@ inline constexpr int ServiceFreeString = 28;
 inline constexpr int ServiceMakeText = 80;
 inline constexpr int ServiceDerefText = 312;
 inline constexpr int ServiceFreeText = 88;
+// The host's own services, numbered apart from the standard ones above: each
+// answers in constant time what a walk of HostWalkControls answers.
+inline constexpr int ServiceControlCount = 1001;
+inline constexpr int ServiceControlAt = 1002;
+inline constexpr int ServiceFormCount = 1003;
+inline constexpr int ServiceFormAt = 1004;
+inline constexpr int ServiceNextControlNamed = 1005;
+inline constexpr int ServiceNextFormNamed = 1006;
 
 inline constexpr std::uint16_t HostModeDesign = 1;
 inline constexpr std::uint16_t HostModeRunning = 2;

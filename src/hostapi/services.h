@@ -23,3 +23,22 @@ std::int32_t HostFreeString(HostStringHandle handle);                // 28
 HostTextHandle HostMakeText(const char* text, std::uint16_t length);  // 80: holds a copy
 const char* HostDerefText(HostTextHandle handle);                    // 312: zero-terminated
 std::int32_t HostFreeText(HostTextHandle handle);                    // 88
+
+// The host's own services (numbered from 1001), each answering in constant time
+// what a walk of HostWalkControls answers: the same forms and controls in the
+// same order, menus included.
+// 1001: how many controls WalkNextControl steps through from the form's list
+// head; 0 for a control or a ref that names nothing.
+std::uint32_t HostControlCount(ControlRef form);
+// 1002: the control at that position of the form's list (0 the first); 0 past the end.
+ControlRef HostControlAt(ControlRef form, std::uint32_t position);
+// 1003: how many forms WalkFirstForm and WalkNextForm step through.
+std::uint32_t HostFormCount();
+// 1004: the form at that position of the forms list (0 the first); 0 past the end.
+ControlRef HostFormAt(std::uint32_t position);
+// 1005: the next control of the form's list after `after` (0: from the first)
+// whose Name is `name` without regard to case; 0 when there is none.
+ControlRef HostNextControlNamed(ControlRef form, const char* name, ControlRef after);
+// 1006: the next form of the forms list after the form `after` (0: from the
+// first) whose Name is `name` without regard to case; 0 when there is none.
+ControlRef HostNextFormNamed(const char* name, ControlRef after);

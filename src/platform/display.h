@@ -46,6 +46,7 @@ struct WindowSnapshot {
   std::uint32_t selStart = 0, selEnd = 0, firstVisibleLine = 0;
   std::uint32_t caret = 0;  // the selection's moving end
   int scrollX = 0;          // pixels scrolled to the left
+  std::vector<int> tabStops;  // edit controls: the first tab stops, in pixels from the text's left
   std::vector<MenuItemSnapshot> menu;  // the menu bar of a top-level window
   std::vector<WindowSnapshot> children;
   std::vector<DecorationSnapshot> decorations;  // in drawing order, filled by the decorator
@@ -53,11 +54,12 @@ struct WindowSnapshot {
 
 struct DisplaySnapshot {
   std::uint64_t serial = 0;
+  std::string clipboard;  // the clipboard's text, so a front end can keep its own in step
   std::vector<WindowSnapshot> topLevel;  // z-order, topmost first
 };
 
 enum class InputKind { KeyDown, KeyUp, Char, MouseDown, MouseUp, MouseMove, MouseDoubleClick, MenuOpen, MenuChoose, Move, Size, Close,
-                       DecorationClick };
+                       DecorationClick, SysCommand, ClipboardText, Scroll };
 
 // What a window receives for a DecorationClick: wParam the decoration's id (0:
 // the window's own area), lParam 1 when the click adds to or takes from a
@@ -73,9 +75,12 @@ struct InputEvent {
   int x = 0, y = 0;           // mouse: client coordinates; Move: new position
   int width = 0, height = 0;  // Size
   int menuPosition = 0;       // MenuOpen: position of the popup in the menu bar
+  int lines = 0;              // Scroll: lines to scroll an edit control by (negative: up)
   std::uint32_t commandId = 0;  // MenuChoose
   std::uint32_t decoration = 0;  // DecorationClick: the decoration's id
   bool add = false;              // DecorationClick: toggle it in the selection
+  std::string text;              // ClipboardText: what the front end's clipboard holds, for a paste that follows
+  std::uint32_t sysCommand = 0;  // SysCommand: SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_CLOSE, or 0 to activate only
 };
 
 // Host thread: a higher layer registers the routine that fills a window's
@@ -90,9 +95,16 @@ void AttachFrontEnd();
 void DetachFrontEnd();
 // Thread-safe: queues an input event and updates the async key state.
 void PostInputEvent(const InputEvent& event);
+// Thread-safe: how many input events wait for the host thread (a front end
+// stops reading its peer while too many do, so a flood cannot grow the queue).
+std::size_t PendingInputCount();
 // Thread-safe: the last snapshot the host thread published.
 std::shared_ptr<const DisplaySnapshot> LatestSnapshot();
 // Host thread: publish a snapshot now (GetMessage does it before it waits).
 void PublishSnapshot();
+// A front end's routine called (on the host thread, after each publish) so it
+// need not poll for new snapshots; it must only hand the news to its own
+// thread. nullptr: none.
+void SetSnapshotListener(std::function<void()> listener);
 // Thread-safe: wakes a GetMessage that is waiting (used when shutting down).
 void WakeHostThread();

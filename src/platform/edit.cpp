@@ -372,6 +372,11 @@ bool EditSnapshotInfo(HWND edit, WindowSnapshot* snapshot) {
   snapshot->caret = static_cast<std::uint32_t>(e->model.Caret());
   snapshot->firstVisibleLine = static_cast<std::uint32_t>(e->model.FirstVisibleLine());
   snapshot->scrollX = e->model.ScrollX();
+  // Enough stops for a front end to lay tabs out as the control does; past
+  // the last it repeats the last interval, as the control does.
+  snapshot->tabStops.clear();
+  int x = 0;
+  for (int i = 0; i < 16; ++i) snapshot->tabStops.push_back(x = e->model.TabStopAfter(x));
   return true;
 }
 

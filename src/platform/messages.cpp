@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/clipboard.h"
 #include "platform/dialog.h"
 #include "platform/display.h"
 #include "platform/events.h"
@@ -62,6 +63,7 @@ struct Shared {
   std::atomic<bool> frontEnd{false};
   std::shared_ptr<const DisplaySnapshot> snapshot = std::make_shared<DisplaySnapshot>();
   std::uint64_t serial = 0;
+  std::function<void()> listener;  // told of each publish (a front end's thread waits on it)
 };
 
 Shared& Door() {
@@ -210,6 +212,9 @@ void Convert(const PendingInput& in) {
     }
     case InputKind::Move: {
       RECT r;
+      // An icon stays where the desktop lines icons up; moving it must not
+      // become the size the window is restored to.
+      if (IsIconic(e.hwnd)) break;
       if (GetWindowRect(e.hwnd, &r)) MoveWindow(e.hwnd, e.x, e.y, r.right - r.left, r.bottom - r.top, TRUE);
       break;
     }
@@ -220,6 +225,23 @@ void Convert(const PendingInput& in) {
     }
     case InputKind::Close:
       if (TakesInput(e.hwnd)) Post(e.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0, &keys);
+      break;
+    case InputKind::Scroll:
+      // The wheel and the scroll bar's arrows and track, on an edit control.
+      if (TakesInput(e.hwnd) && e.lines != 0)
+        Post(e.hwnd, EM_LINESCROLL, 0, MAKELPARAM(Word16(e.lines), 0), &keys);
+      break;
+    case InputKind::ClipboardText:
+      SetClipboardText(e.text);
+      break;
+    case InputKind::SysCommand:
+      // The caption's buttons, the control menu and a double-click on an icon.
+      if (TakesInput(e.hwnd) && TopLevelOf(e.hwnd) == e.hwnd) {
+        const HWND top = e.hwnd;
+        // An icon is activated by its restore, which then gives it the focus too.
+        if (GetActiveWindow() != top && !IsIconic(top) && e.sysCommand != SC_MINIMIZE) SetActiveWindow(top);
+        if (e.sysCommand != 0) Post(top, WM_SYSCOMMAND, e.sysCommand, 0, &keys);
+      }
       break;
     case InputKind::DecorationClick: {
       // Like a click: a window behind a modal dialog takes none, and the click
@@ -488,6 +510,12 @@ void DetachFrontEnd() {
   d.wake.notify_all();
 }
 
+std::size_t PendingInputCount() {
+  Shared& d = Door();
+  std::lock_guard<std::mutex> lock(d.mutex);
+  return d.input.size();
+}
+
 void PostInputEvent(const InputEvent& event) {
   Shared& d = Door();
   bool repeated = false;
@@ -568,10 +596,22 @@ void PublishSnapshot() {
   for (HWND h : TopLevelWindows()) {
     if (IsWindow(h)) snap->topLevel.push_back(SnapshotWindow(h));
   }
+  snap->clipboard = GetClipboardText().value_or(std::string());
+  Shared& d = Door();
+  std::function<void()> listener;
+  {
+    std::lock_guard<std::mutex> lock(d.mutex);
+    snap->serial = ++d.serial;
+    d.snapshot = std::move(snap);
+    listener = d.listener;
+  }
+  if (listener) listener();
+}
+
+void SetSnapshotListener(std::function<void()> listener) {
   Shared& d = Door();
   std::lock_guard<std::mutex> lock(d.mutex);
-  snap->serial = ++d.serial;
-  d.snapshot = std::move(snap);
+  d.listener = std::move(listener);
 }
 
 void WakeHostThread() {

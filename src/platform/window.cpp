@@ -4,10 +4,11 @@
 // past its window's end finds nothing: IsWindow says FALSE and messages to it
 // return 0.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/text.h"
@@ -24,8 +25,20 @@ struct ClassRecord {
 };
 
 struct WindowTable {
-  std::map<HWND, std::unique_ptr<WindowRecord>> windows;
+  // By handle: every message, every call, looks its window up here.
+  std::unordered_map<HWND, std::unique_ptr<WindowRecord>> windows;
+  // How many live top-level windows each window owns, so that destroying one
+  // that owns none need not look through every other.
+  std::unordered_map<HWND, std::size_t> ownedCount;
   std::vector<HWND> topLevel;  // z-order, topmost first
+  // Counts every change of the z-order lists, so that FindWindow may answer a
+  // class it was just asked about again without looking through them.
+  std::uint64_t zOrderChanges = 0;
+  struct {
+    std::string className;
+    std::uint64_t at = ~std::uint64_t{0};
+    HWND found = 0;
+  } lastFind;
   std::vector<ClassRecord> classes;
   HWND next = 1;
   HWND focus = 0;
@@ -127,6 +140,7 @@ void MoveToTop(HWND h) {
   if (it == list->end()) return;
   list->erase(it);
   list->insert(list->begin(), h);
+  ++Table().zOrderChanges;
 }
 
 void SendSizeAndMove(HWND h, WPARAM sizeKind) {
@@ -171,8 +185,27 @@ void DestroyTree(HWND h) {
   w = FindWindowRecord(h);
   if (w == nullptr) return;
   WindowTable& t = Table();
-  if (std::vector<HWND>* list = SiblingList(h)) list->erase(std::remove(list->begin(), list->end(), h), list->end());
+  if (std::vector<HWND>* list = SiblingList(h)) {
+    // A window sits once in its list, most often near one end: the top (the
+    // last made or activated) or the bottom (the first made, as when all go in
+    // the order they came). Looking from both ends at once finds either soon.
+    for (std::size_t lo = 0, hi = list->size(); lo < hi; ++lo) {
+      if ((*list)[lo] == h) {
+        list->erase(list->begin() + static_cast<std::ptrdiff_t>(lo));
+        break;
+      }
+      if ((*list)[--hi] == h) {
+        list->erase(list->begin() + static_cast<std::ptrdiff_t>(hi));
+        break;
+      }
+    }
+  }
+  ++t.zOrderChanges;
   if (!IsChildRecord(*w) && w->menu != 0) DestroyMenu(w->menu);
+  if (!IsChildRecord(*w) && w->owner != 0) {
+    auto owned = t.ownedCount.find(w->owner);
+    if (owned != t.ownedCount.end() && --owned->second == 0) t.ownedCount.erase(owned);
+  }
   DropEditControl(h);
   if (t.focus == h) t.focus = 0;
   if (t.active == h) t.active = 0;
@@ -225,12 +258,14 @@ HWND CreateWindowWithProc(const char* className, WNDPROC proc, const char* windo
   } else {
     record->owner = parent != 0 ? TopLevelOf(parent) : 0;
     record->menu = menuOrId;
+    if (record->owner != 0) ++t.ownedCount[record->owner];
   }
   t.windows.emplace(h, std::move(record));
   if (child) {
     FindWindowRecord(parent)->children.push_back(h);
   } else {
     t.topLevel.insert(t.topLevel.begin(), h);
+    ++t.zOrderChanges;
     if (menuOrId == 0 && cls != nullptr && cls->hasMenuName) {
       const HMENU menu = LoadMenu(instance, cls->menuName.c_str());
       if (WindowRecord* w = FindWindowRecord(h)) w->menu = menu;
@@ -270,7 +305,9 @@ void ResetWindows() {
   // belong to are being reset as well.
   WindowTable& t = Table();
   t.windows.clear();
+  t.ownedCount.clear();
   t.topLevel.clear();
+  ++t.zOrderChanges;
   t.classes.clear();
   t.builtinsRegistered = false;
   t.focus = 0;
@@ -331,7 +368,7 @@ BOOL DestroyWindow(HWND hwnd) {
   w->destroying = true;
   WindowTable& t = Table();
   // Windows it owns go first.
-  if (!IsChildRecord(*w)) {
+  if (!IsChildRecord(*w) && t.ownedCount.count(hwnd) != 0) {
     std::vector<HWND> owned;
     for (HWND h : t.topLevel) {
       WindowRecord* o = FindWindowRecord(h);
@@ -390,14 +427,30 @@ HWND GetParent(HWND hwnd) {
 }
 
 HWND FindWindow(const char* className, const char* windowName) {
-  for (HWND h : Table().topLevel) {
+  WindowTable& t = Table();
+  // A class alone is asked for over and over (the add-in finds the first form
+  // window on every reference): the answer stands until the z-order changes,
+  // since a window's class never does.
+  const bool byClassAlone = className != nullptr && windowName == nullptr;
+  if (byClassAlone && t.lastFind.at == t.zOrderChanges &&
+      (std::strcmp(t.lastFind.className.c_str(), className) == 0 ||
+       common::EqualsAsciiNoCase(t.lastFind.className, className)))
+    return t.lastFind.found;
+  HWND found = 0;
+  for (HWND h : t.topLevel) {
     WindowRecord* w = FindWindowRecord(h);
     if (w == nullptr) continue;
     if (className != nullptr && !common::EqualsAsciiNoCase(w->className, className)) continue;
     if (windowName != nullptr && w->text != windowName) continue;
-    return h;
+    found = h;
+    break;
   }
-  return 0;
+  if (byClassAlone) {
+    t.lastFind.className = className;
+    t.lastFind.at = t.zOrderChanges;
+    t.lastFind.found = found;
+  }
+  return found;
 }
 
 HWND GetDlgItem(HWND parent, int id) {
@@ -473,6 +526,20 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
   return TRUE;
 }
 
+// Icons line up along the bottom of the desktop, each in a slot of its own.
+static RECT FreeIconSlot(HWND self) {
+  constexpr int kSlot = 76, kIcon = 36;
+  for (int x = 0; x + kSlot <= ScreenWidth; x += kSlot) {
+    const RECT r{x + (kSlot - kIcon) / 2, ScreenHeight - 40, x + (kSlot + kIcon) / 2, ScreenHeight - 4};
+    bool taken = false;
+    for (const auto& [h, other] : Table().windows) {
+      if (h != self && other->minimized && other->rect.left == r.left && other->rect.top == r.top) taken = true;
+    }
+    if (!taken) return r;
+  }
+  return RECT{(kSlot - kIcon) / 2, ScreenHeight - 40, (kSlot + kIcon) / 2, ScreenHeight - 4};
+}
+
 BOOL ShowWindow(HWND hwnd, int command) {
   WindowRecord* w = FindWindowRecord(hwnd);
   if (w == nullptr) return FALSE;
@@ -516,7 +583,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         if (!w->maximized) w->restored = w->rect;
         w->minimized = true;
         w->maximized = false;
-        w->rect = RECT{0, ScreenHeight - 40, 36, ScreenHeight - 4};
+        w->rect = FreeIconSlot(hwnd);
         sized = true;
         sizeKind = SIZE_MINIMIZED;
       }
@@ -748,7 +815,22 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       DestroyWindow(hwnd);
       return 0;
     case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0u) == SC_CLOSE) SendMessage(hwnd, WM_CLOSE, 0, 0);
+      switch (wParam & 0xFFF0u) {
+        case SC_CLOSE:
+          SendMessage(hwnd, WM_CLOSE, 0, 0);
+          break;
+        case SC_MINIMIZE:
+          if ((w->style & WS_MINIMIZEBOX) != 0) ShowWindow(hwnd, SW_MINIMIZE);
+          break;
+        case SC_MAXIMIZE:
+          if ((w->style & WS_MAXIMIZEBOX) != 0) ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+          break;
+        case SC_RESTORE:
+          ShowWindow(hwnd, SW_RESTORE);
+          break;
+        default:
+          break;
+      }
       return 0;
     case WM_SYSKEYDOWN:
       // Alt+F4 closes the top-level window, whichever of its windows has the focus.

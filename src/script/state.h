@@ -91,13 +91,19 @@ struct CurrentValueRecord {
       FormatNumber(number, storedText);
       textPending = false;
       readingKnown = false;
+      sourceVariable = -1;
+    } else if (sourceVariable >= 0) {
+      TakeSourceText();
     }
     return storedText;
   }
+  // The length of Text(), without writing a variable's text out here.
+  std::size_t TextLength();
   // The text for writing; whoever writes it sets number to go with it.
   std::string& MutableText() {
     textPending = false;
     readingKnown = false;
+    sourceVariable = -1;
     return storedText;
   }
   // The number's text form is not written out yet.
@@ -108,9 +114,18 @@ struct CurrentValueRecord {
   bool ReadingKnown() const { return readingKnown; }
   ValueKind ReadingKind() const { return readingKind; }
 
+  // With sourceVariable set and no text pending, the text is that Variant
+  // variable's, copied here the first time it is read: a variable read into
+  // the current value is mostly only measured or stored again. Only a store
+  // changes a variable, and a store always stores the current value, so the
+  // variable's text stays the current value's text as long as it is its
+  // source. While a number's text is pending, sourceVariable means nothing.
+  void TakeSourceText();
+
   // Read through the accessors above; written only by the routines that set
   // the current value and by a variable read into it.
   std::string storedText;
+  int sourceVariable = -1;  // -1: storedText holds the text itself
   bool textPending = false;
   bool readingKnown = false;
   ValueKind readingKind = KindNumber;
@@ -140,6 +155,12 @@ class VariableText {
       onHeap_ = true;
     }
   }
+  // A text longer than ShortCapacity, taken over from t; t is left with the
+  // previous long buffer, whatever it holds.
+  void TakeLong(std::string& t) {
+    long_.swap(t);
+    onHeap_ = true;
+  }
   // The whole buffer of a number's text form, of which length characters count.
   void AssignNumberText(const char (&text)[MaxNumberTextLength], std::size_t length) {
     static_assert(ShortCapacity == MaxNumberTextLength);
@@ -159,12 +180,19 @@ class VariableText {
 // and its number test are remembered beside it once worked out, since a loop
 // reads the same variable again and again: they are what reading the text
 // gives, never anything else, and every store replaces them with the text.
+//
+// A number stored is kept as the number until somebody reads the text: its
+// text form is written out then, exactly as the store would have written it.
+// A loop's counter and sums are mostly read back only as numbers.
 class VariantVariable {
  public:
   VariantVariable(std::string name, std::string_view text = {});
 
   const std::string& Name() const { return name_; }
-  std::string_view Text() const { return text_.View(); }
+  std::string_view Text() const {
+    if (textPending_) WriteNumberText();
+    return text_.View();
+  }
   // The name as the tokenizer compares it: its length, and its first eight
   // characters folded to small letters, packed into one word.
   std::size_t NameLength() const { return name_.size(); }
@@ -182,15 +210,37 @@ class VariantVariable {
   // The text is exactly the language's text form of Reading().
   bool TextIsNumberForm() const { return numberForm_; }
 
-  // Takes the current value's text (written out here straight from the number
-  // when it is not written out yet).
-  void Store(CurrentValueRecord& value);
+  // Takes the current value: its text, or a number whose text is not written
+  // out yet as that number, to be written out when first read. self is the
+  // variable's own index: a long text is taken over, not copied, and the
+  // current value reads it from here from then on.
+  void Store(CurrentValueRecord& value, int self) {
+    if (!value.TextPending()) {
+      StoreText(value, self);
+      return;
+    }
+    const double x = value.number;
+    pendingNumber_ = x;
+    textPending_ = true;
+    numberForm_ = true;
+    // The text form of a whole number below 1e15 is exact, so it reads back
+    // as the number itself; a negative zero is written 0, which reads as a
+    // positive one. Other numbers are read from their text when first needed.
+    reading_ = x + 0.0;
+    readingKind_ = KindNumber;
+    readingKnown_ = x > -1e15 && x < 1e15 && static_cast<double>(static_cast<std::int64_t>(x)) == x;
+  }
 
  private:
   void LearnReading();
+  void StoreText(CurrentValueRecord& value, int self);
+  void WriteNumberText() const;
 
   std::string name_;
-  VariableText text_;
+  // The text, unless textPending_: then the text form of pendingNumber_.
+  mutable VariableText text_;
+  mutable bool textPending_ = false;
+  double pendingNumber_ = 0;
   std::uint64_t key_ = 0;
   double reading_ = 0;
   ValueKind readingKind_ = KindNumber;
@@ -207,6 +257,21 @@ struct VariableTableRecord {
   std::vector<ControlVariable> controls;
 };
 extern VariableTableRecord VariableTable;
+
+inline void CurrentValueRecord::TakeSourceText() {
+  const auto index = static_cast<std::size_t>(sourceVariable);
+  sourceVariable = -1;
+  if (index < VariableTable.variants.size()) {
+    const std::string_view text = VariableTable.variants[index].Text();
+    storedText.assign(text.data(), text.size());
+  }
+}
+
+inline std::size_t CurrentValueRecord::TextLength() {
+  if (!textPending && sourceVariable >= 0 && static_cast<std::size_t>(sourceVariable) < VariableTable.variants.size())
+    return VariableTable.variants[static_cast<std::size_t>(sourceVariable)].Text().size();
+  return Text().size();
+}
 
 // The first Variant variable of a name of that many identifier characters,
 // not necessarily terminated, whose FoldedNameKey is key, letter case aside;

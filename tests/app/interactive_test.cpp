@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "app/interactive.h"
 #include "app/page_protocol.h"
 #include "app/server.h"
@@ -106,10 +108,13 @@ int StatusOf(const std::string& response) {
 struct WebSocket {
   std::unique_ptr<Client> client;
   int status = 0;
+  std::string tree;  // the newest tree as the page would hold it
 
-  bool SendText(const std::string& text) {
+  bool SendText(const std::string& text) { return SendFrame(0x1, text); }
+
+  bool SendFrame(unsigned opcode, const std::string& text) {
     std::string frame;
-    frame.push_back(static_cast<char>(0x81));
+    frame.push_back(static_cast<char>(0x80 | opcode));
     const unsigned char mask[4] = {0x12, 0x34, 0x56, 0x78};
     if (text.size() < 126) {
       frame.push_back(static_cast<char>(0x80 | text.size()));
@@ -123,8 +128,11 @@ struct WebSocket {
     return client->Send(frame);
   }
 
-  // The next text message; nothing when the connection ends or stays silent.
+  // The next text message, its fragments joined; nothing when the connection
+  // ends or stays silent.
   std::optional<std::string> ReadText() {
+    std::string message;
+    bool inText = false;
     for (;;) {
       auto head = client->Read(2);
       if (!head) return std::nullopt;
@@ -144,8 +152,13 @@ struct WebSocket {
       auto payload = client->Read(static_cast<std::size_t>(len));
       if (!payload) return std::nullopt;
       const unsigned op = b0 & 0x0Fu;
-      if (op == 0x1) return payload;
+      const bool fin = (b0 & 0x80u) != 0;
       if (op == 0x8) return std::nullopt;
+      if (op == 0x1 || (op == 0x0 && inText)) {
+        message += *payload;
+        inText = !fin;
+        if (fin) return message;
+      }
     }
   }
 };
@@ -175,8 +188,10 @@ class InteractiveTest : public QuilmarkTest {
     ASSERT_NE(LibMain(1, 0, 0, ""), 0);
     (void)VBINITCC(0, FALSE);
     std::string why;
+    server_.SetRunningProbe(&ScriptRunning);
     ASSERT_TRUE(server_.Start(0, &RequestInteractiveQuit, &why)) << why;
     AttachFrontEnd();
+    InstallLiveRuns();
     host_ = std::async(std::launch::async, [] { RunHostLoop(); });
     port_ = server_.Port();
     token_ = server_.Token();
@@ -184,6 +199,7 @@ class InteractiveTest : public QuilmarkTest {
   void TearDown() override {
     RequestInteractiveQuit();
     if (host_.valid()) host_.wait();
+    RemoveLiveRuns();
     DetachFrontEnd();
     server_.Stop();
     VBTERMCC();
@@ -200,11 +216,30 @@ class InteractiveTest : public QuilmarkTest {
   std::string Here() const { return "127.0.0.1:" + std::to_string(port_); }
 
   // Snapshots until one holds `needle`; nothing when the stream ends first.
+  // Messages until one holds `needle`; a patch is applied to the tree the page
+  // holds, and the whole tree is what is looked in (in the server's ASCII form
+  // and with its texts as UTF-8). Nothing when the stream ends first.
   static std::optional<std::string> SnapshotWith(WebSocket& ws, const std::string& needle) {
     for (int i = 0; i < 200; ++i) {
       auto m = ws.ReadText();
       if (!m) return std::nullopt;
-      if (m->find(needle) != std::string::npos) return m;
+      std::string whole = *m;
+      const nlohmann::json j = nlohmann::json::parse(*m, nullptr, false);
+      const std::string type = j.is_object() && j.contains("type") ? j["type"].get<std::string>() : "";
+      if (type == "snapshot") {
+        ws.tree = m->substr(m->find(",\"windows\":"));
+      } else if (type == "patch") {
+        std::vector<PatchOp> ops;
+        for (const auto& op : j["ops"]) ops.push_back(PatchOp{op[0].get<std::size_t>(), op[1].get<std::size_t>(), op[2].get<std::string>()});
+        ws.tree = ApplyPatch(ws.tree, ops);
+        whole = "{\"type\":\"snapshot\",\"serial\":" + std::to_string(j["serial"].get<std::uint64_t>()) + ws.tree;
+      }
+      if (type == "snapshot" || type == "patch") {
+        const nlohmann::json tree = nlohmann::json::parse(whole, nullptr, false);
+        EXPECT_FALSE(tree.is_discarded()) << "a patch must give a whole tree";
+        if (!tree.is_discarded()) whole += "\n" + tree.dump();
+      }
+      if (whole.find(needle) != std::string::npos) return whole;
     }
     return std::nullopt;
   }
@@ -296,6 +331,47 @@ TEST_F(InteractiveTest, QuitFromThePageEndsTheHostLoop) {
   ASSERT_EQ(host_.wait_for(std::chrono::seconds(30)), std::future_status::ready);
 }
 
+TEST_F(InteractiveTest, ARunShowsItselfLiveAndQuitStopsIt) {
+  WebSocket ws = OpenWebSocket(port_, "/ws?token=" + token_, "http://" + Here());
+  ASSERT_EQ(ws.status, 101);
+  ASSERT_TRUE(SnapshotWith(ws, "Quilmark - (Untitled)").has_value());
+  // A loop that never ends by itself, typed and started as a person does.
+  const std::string lines[] = {"Dim i As Variant", "Do While i >= 0", "i = i + 1",
+                               "If i Mod 500 = 0 Then Form1.Caption = \\\"Pass \\\" & i / 500", "Loop"};  // quotes escaped for JSON
+  for (const std::string& line : lines) {
+    ASSERT_TRUE(ws.SendText(R"({"type":"char","text":")" + line + R"("})"));
+    ASSERT_TRUE(ws.SendText(R"({"type":"key","down":true,"vk":13})"));
+    ASSERT_TRUE(ws.SendText(R"({"type":"key","down":false,"vk":13})"));
+  }
+  ASSERT_TRUE(ws.SendText(R"({"type":"key","down":true,"vk":116})"));
+  ASSERT_TRUE(ws.SendText(R"({"type":"key","down":false,"vk":116})"));
+  // The page is told a run goes on, and sees the form change while it does.
+  EXPECT_TRUE(SnapshotWith(ws, R"("running":true)").has_value());
+  auto first = SnapshotWith(ws, "\"text\":\"Pass ");
+  ASSERT_TRUE(first.has_value());
+  auto later = SnapshotWith(ws, "\"text\":\"Pass ");
+  ASSERT_TRUE(later.has_value());
+  EXPECT_NE(*first, *later);
+  // Quit stops the run, and the host loop ends.
+  ASSERT_TRUE(ws.SendText(R"({"type":"quit"})"));
+  ASSERT_EQ(host_.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_FALSE(ScriptRunning());
+}
+
+TEST_F(InteractiveTest, OnlyTextFramesAreTaken) {
+  WebSocket ws = OpenWebSocket(port_, "/ws?token=" + token_, "http://" + Here());
+  ASSERT_EQ(ws.status, 101);
+  ASSERT_TRUE(SnapshotWith(ws, "Quilmark - (Untitled)").has_value());
+  ASSERT_TRUE(ws.SendFrame(0x2, R"({"type":"char","text":"binary"})"));
+  // The server closes the connection: reading ends without the text typed.
+  EXPECT_FALSE(SnapshotWith(ws, "binary").has_value());
+  WebSocket again = OpenWebSocket(port_, "/ws?token=" + token_, "http://" + Here());
+  ASSERT_EQ(again.status, 101);
+  auto snap = SnapshotWith(again, "Quilmark - (Untitled)");
+  ASSERT_TRUE(snap.has_value());
+  EXPECT_EQ(snap->find("binary"), std::string::npos);
+}
+
 TEST(PageProtocol, TextsFromThePageBecomeWindows1252) {
   struct Case {
     const char* utf8;
@@ -336,6 +412,45 @@ TEST(PageProtocol, MessagesFromThePageAreCheckedBeforeTheyBecomeInput) {
 
   EXPECT_EQ(ParsePageMessage(R"({"type":"quit"})").kind, PageMessage::Kind::Quit);
 
+  // A paste's text comes with the code page's bytes and CR LF line ends, whatever the browser used.
+  struct Paste {
+    const char* json;
+    std::string text;
+  };
+  const Paste pastes[] = {
+      {R"({"type":"paste","text":"a\nb"})", "a\r\nb"},
+      {R"({"type":"paste","text":"a\r\nb\n"})", "a\r\nb\r\n"},
+      {R"({"type":"paste","text":"a\rb"})", "a\r\nb"},
+      {R"({"type":"paste","text":"\n\n"})", "\r\n\r\n"},
+      {R"({"type":"paste","text":"caf\u00e9 \u4e2d"})", "caf\xe9 "},
+      {R"({"type":"paste","text":""})", ""},
+  };
+  for (const Paste& p : pastes) {
+    PageMessage m = ParsePageMessage(p.json);
+    ASSERT_EQ(m.kind, PageMessage::Kind::Input) << p.json;
+    EXPECT_EQ(m.events[0].kind, InputKind::ClipboardText);
+    EXPECT_EQ(m.events[0].text, p.text) << p.json;
+  }
+  EXPECT_EQ(ClipboardToJson("a\r\n\xe9"), "{\"type\":\"clipboard\",\"text\":\"a\\r\\n\xc3\xa9\"}");
+
+  PageMessage scroll = ParsePageMessage(R"({"type":"scroll","hwnd":3,"lines":-3})");
+  ASSERT_EQ(scroll.kind, PageMessage::Kind::Input);
+  EXPECT_EQ(scroll.events[0].kind, InputKind::Scroll);
+  EXPECT_EQ(scroll.events[0].lines, -3);
+
+  struct Sys {
+    const char* command;
+    std::uint32_t sc;
+  };
+  const Sys sys[] = {{"minimize", 0xF020}, {"maximize", 0xF030}, {"restore", 0xF120}, {"close", 0xF060}, {"activate", 0}};
+  for (const Sys& c : sys) {
+    PageMessage m = ParsePageMessage(std::string(R"({"type":"sysCommand","hwnd":4,"command":")") + c.command + "\"}");
+    ASSERT_EQ(m.kind, PageMessage::Kind::Input) << c.command;
+    EXPECT_EQ(m.events[0].kind, InputKind::SysCommand);
+    EXPECT_EQ(m.events[0].sysCommand, c.sc) << c.command;
+    EXPECT_EQ(m.events[0].hwnd, 4u);
+  }
+
   const char* invalid[] = {
       "", "[]", "{}", "nonsense", R"({"type":5})", R"({"type":"key","vk":65})",
       R"({"type":"key","down":true,"vk":0})", R"({"type":"key","down":true,"vk":300})",
@@ -345,6 +460,9 @@ TEST(PageProtocol, MessagesFromThePageAreCheckedBeforeTheyBecomeInput) {
       R"({"type":"mouse","action":"wiggle","hwnd":1,"x":1,"y":0})",
       R"({"type":"size","hwnd":1,"width":-5,"height":10})", R"({"type":"menuChoose","hwnd":1,"id":70000})",
       R"({"type":"close","hwnd":18446744073709551615})", R"({"type":"reboot"})",
+      R"({"type":"sysCommand","hwnd":4,"command":"explode"})", R"({"type":"sysCommand","hwnd":4,"command":61472})",
+      R"({"type":"sysCommand","hwnd":0,"command":"minimize"})", R"({"type":"scroll","hwnd":3,"lines":40000})",
+      R"({"type":"scroll","hwnd":3})", R"({"type":"paste"})", R"({"type":"paste","text":5})",
   };
   for (const char* j : invalid) {
     PageMessage m = ParsePageMessage(j);
@@ -381,6 +499,37 @@ TEST(PageProtocol, SnapshotsCarryTextsAsUtf8AndTheWholeTree) {
   EXPECT_NE(j.find(R"("separator":true)"), std::string::npos);
   EXPECT_NE(j.find(R"("children":[{"hwnd":4,"class":"Edit")"), std::string::npos);
   EXPECT_NE(j.find(R"("selStart":2,"selEnd":5)"), std::string::npos);
+}
+
+TEST(PagePatch, StepsTurnTheOldTreeIntoTheNewOne) {
+  const std::string text(30000, 'x');
+  struct Case {
+    const char* what;
+    std::string from, to;
+    std::size_t mostBytes;  // what the steps may carry at most
+  };
+  const Case cases[] = {
+      {"the same", "abc", "abc", 0},
+      {"a key at the end", "[" + text + "]", "[" + text + "y]", 1},
+      {"a key in the middle and the caret's number after it",
+       R"({"text":")" + text.substr(0, 15000) + text.substr(15000) + R"(","caret":15000})",
+       R"({"text":")" + text.substr(0, 15000) + "y" + text.substr(15000) + R"(","caret":15001})", 8},
+      {"everything new", "abc", "xyz", 3},
+      {"from nothing", "", "abc", 3},
+      {"to nothing", "abc", "", 0},
+      {"a deletion", "abcdef", "abef", 0},
+      {"a long text much shorter", text + "a" + text, text.substr(0, 300) + "b" + text.substr(0, 300), 601},
+      {"a long text much longer", text.substr(0, 300) + "b" + text.substr(0, 300), text + "a" + text, 60001},
+  };
+  for (const Case& c : cases) {
+    const std::vector<PatchOp> ops = DiffText(c.from, c.to);
+    EXPECT_EQ(ApplyPatch(c.from, ops), c.to) << c.what;
+    std::size_t carried = 0;
+    for (const PatchOp& op : ops) carried += op.insert.size();
+    EXPECT_LE(carried, c.mostBytes) << c.what;
+  }
+  EXPECT_EQ(PatchToJson(3, {{1, 2, "a\"\\\n"}}), R"({"type":"patch","serial":3,"ops":[[1,2,"a\"\\\u000a"]]})");
+  EXPECT_EQ(AsciiJson("caf\xc3\xa9 \xe2\x82\xac"), "caf\\u00e9 \\u20ac");
 }
 
 TEST(PageServerToken, ComparesWholeTokensOnly) {

@@ -48,6 +48,39 @@ TEST_F(LifecycleTest, PlacementIsWrittenAtUnloadAndReadAtTheNextStart) {
   EXPECT_EQ(WindowRect(), (RECT{30, 40, 350, 280}));
 }
 
+TEST_F(LifecycleTest, APlacementOffTheDesktopOrTooSmallFallsBackToTheDefaultAndIsFixedAtUnload) {
+  struct Case {
+    const char* what;
+    int x, y, width, height;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"on the desktop", 30, 40, 320, 240, true},
+      {"partly off to the left, caption reachable", -250, 40, 320, 240, true},
+      {"off to the right", 1010, 40, 320, 240, false},
+      {"off to the left", -300, 40, 320, 240, false},
+      {"above the desktop", 30, -5, 320, 240, false},
+      {"below the desktop", 30, 760, 320, 240, false},
+      {"the size of an icon", 30, 40, 36, 36, false},
+      {"too narrow", 30, 40, 119, 240, false},
+      {"too low", 30, 40, 320, 79, false},
+      {"larger than four desktops", 0, 0, 5000, 240, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WritePrivateProfileString("Quilmark", "WindowX", std::to_string(c.x).c_str(), "quilmark.ini");
+    WritePrivateProfileString("Quilmark", "WindowY", std::to_string(c.y).c_str(), "quilmark.ini");
+    WritePrivateProfileString("Quilmark", "WindowWidth", std::to_string(c.width).c_str(), "quilmark.ini");
+    WritePrivateProfileString("Quilmark", "WindowHeight", std::to_string(c.height).c_str(), "quilmark.ini");
+    Reload();
+    const RECT want = c.kept ? RECT{c.x, c.y, c.x + c.width, c.y + c.height} : RECT{100, 100, 500, 500};
+    EXPECT_EQ(WindowRect(), want);
+    VBTERMCC();
+    EXPECT_EQ(Ini("WindowX"), want.left);
+    EXPECT_EQ(Ini("WindowWidth"), want.right - want.left);
+  }
+}
+
 TEST_F(LifecycleTest, OtherContentOfTheIniFileIsKept) {
   WritePrivateProfileString("Other", "Key", "value", "quilmark.ini");
   Load();

@@ -1,6 +1,8 @@
 // Windows: classes, creation, z-order, lookups, show states, focus, destruction.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/platform.h"
 #include "platform_fixture.h"
 
@@ -233,6 +235,69 @@ TEST_F(WindowTest, ActivationGoesBackToTheOwnerWhenAWindowGoes) {
   DestroyWindow(popup);
   EXPECT_EQ(GetActiveWindow(), main);
   (void)other;
+}
+
+// FindWindow by class alone, asked again and again as the z-order changes
+// between the askings: every change shows in the next answer.
+TEST_F(WindowTest, FindWindowByClassFollowsEveryChangeOfTheZOrder) {
+  WNDCLASS wc;
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "Other";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  EXPECT_EQ(FindWindow("logger", nullptr), 0u);
+  HWND a = MakeTopLevel("a");
+  EXPECT_EQ(FindWindow("logger", nullptr), a);
+  HWND other = CreateWindow("Other", "o", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  EXPECT_EQ(FindWindow("logger", nullptr), a);  // a window of another class on top
+  EXPECT_EQ(FindWindow("other", nullptr), other);
+  HWND b = MakeTopLevel("b");
+  EXPECT_EQ(FindWindow("LOGGER", nullptr), b);  // a new one is on top
+  BringWindowToTop(a);
+  EXPECT_EQ(FindWindow("logger", nullptr), a);
+  SetWindowText(a, "renamed");  // the text does not count when only the class is asked
+  EXPECT_EQ(FindWindow("logger", nullptr), a);
+  EXPECT_EQ(FindWindow("logger", "b"), b);
+  DestroyWindow(a);
+  EXPECT_EQ(FindWindow("logger", nullptr), b);
+  DestroyWindow(b);
+  EXPECT_EQ(FindWindow("logger", nullptr), 0u);
+  EXPECT_EQ(FindWindow("Other", nullptr), other);
+  PlatformReset();
+  EXPECT_EQ(FindWindow("Other", nullptr), 0u);
+}
+
+// Owned windows go before their owner, whichever of them went already and
+// whether they were made with the owner or with one of its children as parent.
+TEST_F(WindowTest, OwnedWindowsGoFirstAndOnlyTheLiveOnes) {
+  HWND owner = MakeTopLevel("owner");
+  HWND child = CreateWindow("logger", "", WS_CHILD, 0, 0, 10, 10, owner, 1, 0, nullptr);
+  HWND first = CreateWindow("logger", "first", WS_POPUP, 0, 0, 10, 10, owner, 0, 0, nullptr);
+  HWND second = CreateWindow("logger", "second", WS_POPUP, 0, 0, 10, 10, child, 0, 0, nullptr);
+  HWND third = CreateWindow("logger", "third", WS_POPUP, 0, 0, 10, 10, owner, 0, 0, nullptr);
+  HWND loner = MakeTopLevel("loner");
+  ASSERT_EQ(GetParent(second), owner);
+  DestroyWindow(first);
+  MessageLog().clear();
+  DestroyWindow(owner);
+  std::vector<HWND> destroyed;
+  for (const LoggedMessage& m : MessageLog())
+    if (m.message == WM_DESTROY) destroyed.push_back(m.hwnd);
+  // The owned ones in z-order (the last made is topmost), then the owner and its child.
+  const std::vector<HWND> want = {third, second, owner, child};
+  EXPECT_EQ(destroyed, want);
+  for (HWND h : {owner, child, first, second, third}) EXPECT_FALSE(IsWindow(h)) << h;
+  EXPECT_TRUE(IsWindow(loner));
+  // A window whose owned windows all went destroys alone.
+  HWND again = MakeTopLevel("again");
+  HWND popup = CreateWindow("logger", "popup", WS_POPUP, 0, 0, 10, 10, again, 0, 0, nullptr);
+  DestroyWindow(popup);
+  MessageLog().clear();
+  DestroyWindow(again);
+  destroyed.clear();
+  for (const LoggedMessage& m : MessageLog())
+    if (m.message == WM_DESTROY) destroyed.push_back(m.hwnd);
+  EXPECT_EQ(destroyed, std::vector<HWND>{again});
+  EXPECT_TRUE(IsWindow(loner));
 }
 
 TEST_F(WindowTest, TextAndClassName) {

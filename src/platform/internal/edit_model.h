@@ -91,6 +91,8 @@ class EditModel {
   void SetTabStops(std::vector<int> stops);
   // Pixel x of a position within its line (from the line's start, before scrolling).
   int XOfPosition(std::size_t pos) const;
+  // The first tab stop right of x, in pixels (what a tab at x advances to).
+  int TabStopAfter(int x) const { return NextTabStop(x); }
   // The position on a line nearest to pixel x.
   std::size_t PositionAtX(std::size_t line, int x) const;
   // Hit test in client pixels, scrolling applied.

@@ -158,6 +158,16 @@ static ValueKind StoreTextResult(std::string result) {
 // "(" s, then the function's own arguments and step, then ")".
 ValueKind CallTextFunction(Token fn) {
   if (!ExpectArgumentToken(TokLParen, MsgOpenParenMissing)) return KindFailed;
+  if (fn == KwLen) {
+    // Only the length counts: the argument stays where it is, as the other
+    // functions leave it once they have handed it back.
+    if (!EvaluateAnyArgument()) return KindFailed;
+    const auto length = static_cast<double>(CurrentValue.TextLength());
+    CurrentValue.readingKnown = false;
+    if (!ExpectArgumentToken(TokRParen, MsgCloseParenMissing)) return KindFailed;
+    SetCurrentNumber(length);
+    return KindNumber;
+  }
   // The argument is kept whole: a long property text is measured and cut by
   // its real length, never by a truncated copy. Its buffer is handed back
   // below, so a long text costs no new one.

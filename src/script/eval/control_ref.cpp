@@ -1,10 +1,14 @@
 // Resolving a name and whatever follows it (!, ., an index, Parent, Container, a
-// property) into one token, walking the host's forms and controls afresh each time.
+// property) into one token, asking the host about its forms and controls afresh
+// each time.
 //
 // Nothing is cached: every reference asks the host again, so a rename earlier in
-// the same run is seen at once. The resolver is re-entrant (an index may hold
-// references of its own), so it keeps its state in locals and writes EngineState
-// only once it knows its result.
+// the same run is seen at once. Counts and positions in the Forms and Controls
+// collections, and the forms and controls of a name, come from the host's
+// counting and indexing services, which answer what a walk would without
+// walking, so a reference costs the same on any size of project. The resolver
+// is re-entrant (an index may hold references of its own), so it keeps its
+// state in locals and writes EngineState only once it knows its result.
 #include "script/eval/control_ref.h"
 
 #include <cmath>
@@ -92,6 +96,8 @@ Token ResolveControlRef(const char* nameIn, bool declaring) {
   bool dotFlag = false;
   bool indexFlag = false;
   double wantedIndex = 0;
+  constexpr int NotLookedUp = -2;
+  int nameVariable = NotLookedUp;  // the Control variable of the name as first given, once looked up
 
   // 1. The first form, through the first top-level window of the form class.
   const HWND formWindow = FindWindow(FormWindowClass, nullptr);
@@ -102,8 +108,7 @@ Token ResolveControlRef(const char* nameIn, bool declaring) {
 
   if (NamesEqual(name, "Forms")) {
     // 2. The Forms collection.
-    long count = 0;
-    for (ControlRef f = firstForm; f != 0; f = HostWalkControls(f, WalkNextForm)) ++count;
+    const long count = firstForm != 0 ? static_cast<long>(HostFormCount()) : 0;
     const int c = NextChar();
     if (c == '.') {
       char member[42];
@@ -122,12 +127,12 @@ Token ResolveControlRef(const char* nameIn, bool declaring) {
     }
     long steps = 0;
     if (!IndexInRange(index, count, steps)) return Fail("Invalid index for Forms collection");
-    form = firstForm;
-    for (long i = 0; i < steps && form != 0; ++i) form = HostWalkControls(form, WalkNextForm);
+    form = HostFormAt(static_cast<std::uint32_t>(steps));
     if (form == 0) return Fail("Invalid index for Forms collection");
   } else {
     // 3.1 A Control variable of that name that holds a form; the first variable of the name decides.
     const int v = FindControlVariable(name);
+    nameVariable = v;
     if (v >= 0 && static_cast<std::size_t>(v) < VariableTable.controls.size()) {
       const ControlRef held = VariableTable.controls[static_cast<std::size_t>(v)].control;
       if (IsFormControl(held)) {
@@ -137,7 +142,9 @@ Token ResolveControlRef(const char* nameIn, bool declaring) {
     }
     // 3.2 A form of that name, the first in the host's list.
     if (form == 0) {
-      for (ControlRef f = firstForm; f != 0; f = HostWalkControls(f, WalkNextForm)) {
+      // The host offers the forms of that name in list order; each is still
+      // asked its Name, as the walk would.
+      for (ControlRef f = HostNextFormNamed(name, 0); f != 0; f = HostNextFormNamed(name, f)) {
         if (HostNameMatches(f, name)) {
           form = f;
           break;
@@ -177,16 +184,14 @@ Token ResolveControlRef(const char* nameIn, bool declaring) {
   }
 
   if (control == 0) {
-    // 5. The base form and its first control.
+    // 5. The base form, whose control list the host counts, indexes and
+    // searches by name from its first control.
     const ControlRef baseForm = form != 0 ? form : firstForm;
-    const ControlRef firstControl =
-        HostWalkControls(HostWalkControls(baseForm, WalkControlListHead), WalkNextControl);
 
     if (NamesEqual(name, "Controls")) {
       // 6. The Controls collection.
       if (form != 0 && !dotFlag) return Fail("Illegal usage of Controls collection");
-      long count = 0;
-      for (ControlRef k = firstControl; k != 0; k = HostWalkControls(k, WalkNextControl)) ++count;
+      const long count = static_cast<long>(HostControlCount(baseForm));
       const int c = NextChar();
       if (c == '.') {
         char member[42];
@@ -205,13 +210,13 @@ Token ResolveControlRef(const char* nameIn, bool declaring) {
       }
       long steps = 0;
       if (!IndexInRange(index, count, steps)) return Fail("Invalid index for Controls collection");
-      control = firstControl;
-      for (long i = 0; i < steps && control != 0; ++i) control = HostWalkControls(control, WalkNextControl);
+      control = HostControlAt(baseForm, static_cast<std::uint32_t>(steps));
       if (control == 0) return Fail("Invalid index for Controls collection");
     } else {
       // 7.1 A Control variable, when no form was named.
       if (form == 0) {
-        const int v = FindControlVariable(name);
+        // The name is still the one of step 3.1, and nothing since has declared a variable.
+        const int v = nameVariable != NotLookedUp ? nameVariable : FindControlVariable(name);
         if (v >= 0 && static_cast<std::size_t>(v) < VariableTable.controls.size()) {
           const ControlRef held = VariableTable.controls[static_cast<std::size_t>(v)].control;
           if (held == 0) {
@@ -235,7 +240,7 @@ Token ResolveControlRef(const char* nameIn, bool declaring) {
           }
           indexFlag = true;
         }
-        for (ControlRef k = firstControl; k != 0; k = HostWalkControls(k, WalkNextControl)) {
+        for (ControlRef k = HostNextControlNamed(baseForm, name, 0); k != 0; k = HostNextControlNamed(baseForm, name, k)) {
           if (!HostNameMatches(k, name)) continue;
           const std::int16_t index = ReadControlIndex(k);
           if (indexFlag) {

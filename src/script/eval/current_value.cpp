@@ -53,6 +53,12 @@ bool ReadShortDecimal(std::string_view intDigits, std::string_view fracDigits, l
 double ReadNumericText(std::string_view t) {
   std::size_t i = 0;
   const std::size_t n = t.size();
+  // A text that starts with anything but white space, a sign, a digit or the
+  // point has no reading, as the general reading below finds too.
+  if (n != 0) {
+    const auto first = static_cast<unsigned char>(t[0]);
+    if (!IsSpaceChar(first) && !IsDigitChar(first) && first != '+' && first != '-' && first != '.') return 0;
+  }
   // The text form of a whole number, as variables mostly hold: an optional
   // minus and at most 15 digits, nothing else. The general reading below gives
   // the same value for it (no white space, no point, no exponent; exact).
@@ -185,6 +191,19 @@ ValueKind SetCurrentText(std::string_view t) {
   } else {
     text.assign(t.data(), t.size());
   }
+  v.number = reading;
+  v.textPending = false;
+  v.sourceVariable = -1;
+  v.readingKnown = true;
+  v.readingKind = number ? KindNumber : KindText;
+  return v.readingKind;
+}
+
+ValueKind ClassifyCurrentText() {
+  CurrentValueRecord& v = CurrentValue;
+  const std::string_view t = v.Text();
+  const double reading = ReadNumericText(t);
+  const bool number = t.empty() || t[0] == '0' || (t.size() >= 2 && t[0] == '-' && t[1] == '0') || reading != 0;
   v.number = reading;
   v.textPending = false;
   v.readingKnown = true;

@@ -12,6 +12,8 @@ inline void SetCurrentNumber(double x) {
   CurrentValue.textPending = true;
 }
 [[nodiscard]] ValueKind SetCurrentText(std::string_view t);
+// SetCurrentText of the current text itself: its reading and kind, the text left as it is.
+[[nodiscard]] ValueKind ClassifyCurrentText();
 double RoundHalfAway(double x);
 
 // Reads Variant variable index into the current value, as SetCurrentText of its text does.
@@ -25,8 +27,9 @@ inline ValueKind ReadVariantVariable(int index) {
     return KindNumber;
   }
   const ValueKind kind = v.ReadingKind();
-  const std::string_view text = v.Text();
-  value.MutableText().assign(text.data(), text.size());
+  // The text stays where it is until somebody reads it.
+  value.textPending = false;
+  value.sourceVariable = index;
   value.number = reading;
   value.readingKnown = true;
   value.readingKind = kind;

@@ -125,7 +125,7 @@ static_assert(TokRParen < 256 && KwCount_ < 256, "every operator token indexes t
 
 // The level of an infix operator, LevelNone for any other token.
 inline int OperatorLevel(Token t) {
-  if (t < 0 || t >= 256) return LevelNone;
+  if (static_cast<std::uint16_t>(t) >= 256) return LevelNone;
   return OperatorLevels[static_cast<std::size_t>(t)];
 }
 
@@ -142,6 +142,37 @@ const char* OperatorMessage(Token op) {
     case KwMod: return MsgIllegalMod;
     case TokPower: return MsgIllegalPower;
     default: return MsgIllegalComparison;
+  }
+}
+
+// left Mod right for whole numbers below 2^31 in size whose remainder is not
+// 0: the integer remainder, which is exactly what the general rule below
+// gives them. Its quotient is never rounded across a whole number (the
+// rounding error stays below 1 / |right|), the fraction q - i is exact, and
+// the remainder it is multiplied back to lies within 2^-21 of the integer one.
+// A remainder of 0 keeps the general rule, which decides the sign of the zero.
+inline bool WholeRemainder(double left, double right, double& result) {
+  constexpr double Bound = 2147483648.0;
+  if (!(left > -Bound && left < Bound && right > -Bound && right < Bound)) return false;
+  const auto a = static_cast<std::int64_t>(left);
+  const auto b = static_cast<std::int64_t>(right);
+  if (static_cast<double>(a) != left || static_cast<double>(b) != right || b == 0) return false;
+  const std::int64_t r = a % b;
+  if (r == 0) return false;
+  result = static_cast<double>(r);
+  return true;
+}
+
+// Whether left op right holds for two numbers.
+inline bool NumbersHold(double left, double right, Token op) {
+  switch (op) {
+    case TokEqual: return left == right;
+    case TokNotEqual: return left != right;
+    case TokLess: return left < right;
+    case TokLessEqual: return left <= right;
+    case TokGreater: return left > right;
+    case TokGreaterEqual: return left >= right;
+    default: return false;
   }
 }
 
@@ -163,6 +194,7 @@ ValueKind ApplyMulDiv(double left, double right, Token t) {
     result = q;
   } else {
     if (right == 0) return FailLevel(MsgModuloByZero, t);
+    if (WholeRemainder(left, right, result)) return StoreArithmetic(result, t) ? KindNumber : KindFailed;
     const double q = left / right;
     std::int32_t i = 0;
     if (!TruncateToInt32(q, i)) return FailLevel(MsgOverflow, t);
@@ -175,19 +207,19 @@ ValueKind ApplyMulDiv(double left, double right, Token t) {
 }
 
 ValueKind EvalLevel(int minLevel);
+inline ValueKind EvalOperand(int level);
 
 // & and its right operand: the joined texts, kind by the number test.
 [[gnu::noinline]] ValueKind ApplyConcat(Token t) {
   // The left text is taken over, not copied: the right operand sets its own
   // value before anything reads the current text again.
-  std::string joined;
   static_cast<void>(CurrentValue.Text());
-  joined.swap(CurrentValue.MutableText());
-  if (EvalLevel(LevelAddSub) == KindFailed) return FailLevel(MsgIllegalConcat, t);
+  std::string joined = std::move(CurrentValue.MutableText());
+  if (EvalOperand(LevelConcat) == KindFailed) return FailLevel(MsgIllegalConcat, t);
   // The joined text is kept whole, however long: nothing is cut silently.
   joined += CurrentValue.Text();
-  CurrentValue.MutableText().swap(joined);
-  return SetCurrentText(CurrentValue.Text());
+  CurrentValue.MutableText() = std::move(joined);
+  return ClassifyCurrentText();
 }
 
 // A comparison and its right operand: numbers when both are numbers, else texts; -1 or 0.
@@ -198,11 +230,11 @@ ValueKind EvalLevel(int minLevel);
   const bool leftPending = CurrentValue.TextPending();
   std::string leftText;
   if (!leftPending) leftText = CurrentValue.Text();
-  const ValueKind r2 = EvalLevel(LevelConcat);
+  const ValueKind r2 = EvalOperand(LevelComparison);
   if (r2 == KindFailed) return FailLevel(MsgIllegalComparison, t);
   int holds = 0;
   if (r == KindNumber && r2 == KindNumber) {
-    holds = CompareNumbers(leftNumber, CurrentValue.number, t);
+    holds = NumbersHold(leftNumber, CurrentValue.number, t) ? 1 : 0;
   } else {
     if (leftPending) FormatNumber(leftNumber, leftText);
     holds = CompareTexts(leftText, CurrentValue.Text(), t);
@@ -222,8 +254,10 @@ ValueKind EvalLevel(int minLevel);
 // looser can follow (the tighter levels have returned). Every token is read in
 // the same order as by that nesting, so reports and side effects come in the
 // same order too.
-ValueKind EvalLevel(int minLevel) {
-  ValueKind r = EvalPrimary();
+//
+// Climb goes on from an operand already read, at minLevel and up; EvalLevel
+// reads that operand first.
+ValueKind Climb(int minLevel, ValueKind r) {
   int maxLevel = LevelPower;
   for (;;) {
     if (r == KindFailed) return r;
@@ -246,9 +280,7 @@ ValueKind EvalLevel(int minLevel) {
       continue;
     }
     const double left = CurrentValue.number;
-    // The tightest level's operand is a primary alone: nothing behind it is read
-    // before the power is computed.
-    const ValueKind right = level == LevelPower ? EvalPrimary() : EvalLevel(level + 1);
+    const ValueKind right = EvalOperand(level);
     if (right != KindNumber) return FailLevel(OperatorMessage(t), t);
     const double x = CurrentValue.number;
     switch (level) {
@@ -270,6 +302,24 @@ ValueKind EvalLevel(int minLevel) {
     }
     r = KindNumber;
   }
+}
+
+ValueKind EvalLevel(int minLevel) { return Climb(minLevel, EvalPrimary()); }
+
+// The right operand of an operator at level: EvalLevel(level + 1), and for the
+// tightest level a primary alone, so that nothing behind it is read before the
+// power is computed. Most operands are a primary followed by an operator that
+// binds no tighter (or by the end of the expression): that token is read and
+// pushed back here, exactly as the level above would read it, and the climb
+// is not entered at all.
+[[gnu::always_inline]] inline ValueKind EvalOperand(int level) {
+  const ValueKind r = EvalPrimary();
+  if (level == LevelPower || r == KindFailed) return r;
+  if (r != KindNumber && level + 1 > LevelConcat) return r;
+  const Token t = NextOperatorToken();
+  PushBack(t);
+  if (OperatorLevel(t) <= level) return r;
+  return Climb(level + 1, r);
 }
 
 // Primary := literal | True | False | "(" expr ")" | "-" expr | "Not" expr | variable | control | property | function.
@@ -399,17 +449,7 @@ ValueKind EvaluateExpression() {
 bool IsComparisonToken(Token t) { return t >= TokEqual && t <= TokNotEqual; }
 
 // 1 when left op right holds for two numbers, else 0.
-int CompareNumbers(double left, double right, Token op) {
-  switch (op) {
-    case TokEqual: return left == right;
-    case TokNotEqual: return left != right;
-    case TokLess: return left < right;
-    case TokLessEqual: return left <= right;
-    case TokGreater: return left > right;
-    case TokGreaterEqual: return left >= right;
-    default: return 0;
-  }
-}
+int CompareNumbers(double left, double right, Token op) { return NumbersHold(left, right, op) ? 1 : 0; }
 
 // 1 when left op right holds for two texts: bytes as unsigned under Binary,
 // letter case aside under Text (the letters of the texts' code page).

@@ -65,27 +65,31 @@ VariantVariable::VariantVariable(std::string name, std::string_view text)
 }
 
 void VariantVariable::LearnReading() {
-  reading_ = ReadNumericText(text_.View());
-  readingKind_ = PassesNumberTest(text_.View()) ? KindNumber : KindText;
+  const std::string_view text = Text();
+  reading_ = ReadNumericText(text);
+  readingKind_ = PassesNumberTest(text) ? KindNumber : KindText;
   readingKnown_ = true;
 }
 
-void VariantVariable::Store(CurrentValueRecord& value) {
-  if (value.TextPending()) {
-    // The number's text form, written once, here.
-    char form[MaxNumberTextLength];
-    text_.AssignNumberText(form, FormatNumberTo(value.number, form));
-    numberForm_ = true;
-    // The text form of a whole number below 1e15 is exact, so it reads back
-    // as the number itself; a negative zero is written 0, which reads as a
-    // positive one. Other numbers are read from their text when first needed.
-    const double x = value.number;
-    reading_ = x + 0.0;
-    readingKind_ = KindNumber;
-    readingKnown_ = std::fabs(x) < 1e15 && static_cast<double>(static_cast<std::int64_t>(x)) == x;
-    return;
+void VariantVariable::WriteNumberText() const {
+  char form[MaxNumberTextLength];
+  text_.AssignNumberText(form, FormatNumberTo(pendingNumber_, form));
+  textPending_ = false;
+}
+
+void VariantVariable::StoreText(CurrentValueRecord& value, int self) {
+  const int source = value.sourceVariable;
+  if (source >= 0 && static_cast<std::size_t>(source) < VariableTable.variants.size()) {
+    // Another variable's text, copied straight from there; a variable stored
+    // into itself keeps its text.
+    if (source != self) text_.Assign(VariableTable.variants[static_cast<std::size_t>(source)].Text());
+  } else if (value.Text().size() > VariableText::ShortCapacity) {
+    text_.TakeLong(value.storedText);
+    value.sourceVariable = self;
+  } else {
+    text_.Assign(value.Text());
   }
-  text_.Assign(value.Text());
+  textPending_ = false;
   numberForm_ = false;
   reading_ = value.number;
   readingKind_ = value.ReadingKind();
@@ -104,7 +108,8 @@ int FindVariantVariable(const char* name) {
 // Declarations: a block of "Dim name [, name ...] As Variant | Control" at the top of the script.
 void DeclareVariables() {
   EngineStateRecord& s = EngineState;
-  // 1. Both lists start empty.
+  // 1. Both lists start empty (the current value keeps its text).
+  if (!CurrentValue.TextPending() && CurrentValue.sourceVariable >= 0) CurrentValue.TakeSourceText();
   VariableTable.variants.clear();
   VariableTable.controls.clear();
 
@@ -221,11 +226,13 @@ void AssignVariable() {
 // A Variant variable takes the text of CurrentValue, kept whole.
 void StoreVariantText(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= VariableTable.variants.size()) return;
-  VariableTable.variants[static_cast<std::size_t>(index)].Store(CurrentValue);
+  VariableTable.variants[static_cast<std::size_t>(index)].Store(CurrentValue, index);
 }
 
 // The end of a run frees every variable.
 void ReleaseVariables() {
+  // The current value outlives the variables: a text it reads from one is copied out first.
+  if (!CurrentValue.TextPending() && CurrentValue.sourceVariable >= 0) CurrentValue.TakeSourceText();
   std::vector<VariantVariable>().swap(VariableTable.variants);
   std::vector<ControlVariable>().swap(VariableTable.controls);
 }

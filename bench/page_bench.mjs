@@ -1,0 +1,100 @@
+// Key press to repaint through the real page on loopback: quilmark serves a
+// 32,000-character script, Debian's chromium types into it, and the page
+// times each key from its keydown to the first frame painted after the tree
+// that holds the typed character was drawn. Also the bytes the server sent
+// per key. Not a test: goals are read off its output.
+//
+//   node bench/page_bench.mjs [KEYS]     (after tests/browser/run.sh has installed its packages)
+//
+// QM_BINARY names the quilmark to measure (default build/src/app/quilmark).
+import { Session, closeBrowser } from '../tests/browser/harness.mjs';
+
+const keys = Number(process.argv[2] || 200);
+const SCRIPT_CHARS = 32000;
+
+// Lines of a plausible script, up to the editor's limit less room for the typed keys.
+function script() {
+  const lines = [];
+  let n = 0;
+  let size = 0;
+  while (size < SCRIPT_CHARS - keys - 64) {
+    const line = `Form1!Command1.Left = Form1!Command1.Left + ${n % 97} ' step ${n}`;
+    lines.push(line);
+    size += line.length + 2;
+    n += 1;
+  }
+  return lines.join('\n');
+}
+
+function quantile(sorted, q) {
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+}
+
+const s = await Session.open('page-bench');
+try {
+  let bytes = 0;
+  let frames = 0;
+  let counting = false;
+  s.page.on('websocket', () => {});
+  const socket = await s.page.waitForEvent('websocket', { timeout: 2000 }).catch(() => null);
+  // The page connected before we could listen: reconnect by reloading.
+  if (socket === null) {
+    const next = s.page.waitForEvent('websocket');
+    await s.page.reload();
+    const ws = await next;
+    ws.on('framereceived', (f) => { if (counting) { bytes += Buffer.byteLength(f.payload); frames += 1; } });
+    await s.page.waitForFunction(() => window.qm && window.qm.snapshot() !== null);
+  } else {
+    socket.on('framereceived', (f) => { if (counting) { bytes += Buffer.byteLength(f.payload); frames += 1; } });
+  }
+  await s.page.locator('#screen').focus();
+  const text = script();
+  await s.page.evaluate((t) => navigator.clipboard.writeText(t), text);
+  await s.page.keyboard.press('Control+v');
+  await s.page.waitForFunction((n) => window.qm.editText().length >= n, text.length, { timeout: 60000 });
+  await s.page.keyboard.press('Control+End');
+  await new Promise((r) => setTimeout(r, 300));
+
+  // In the page: the time of each keydown, and of the paint after the first
+  // drawing of a tree whose script is one character longer.
+  await s.page.evaluate(() => {
+    const st = { t0: 0, want: 0, samples: [], drawn: [], received: [] };
+    window.benchState = st;
+    document.getElementById('screen').addEventListener('keydown', () => {
+      st.t0 = performance.now();
+      st.want = window.qm.editText().length + 1;
+    }, true);
+    const draw = window.render;
+    window.render = function renderTimed() {
+      const d0 = performance.now();
+      draw();
+      if (st.want && window.qm.editText().length >= st.want) {
+        const t0 = st.t0;
+        st.want = 0;
+        st.received.push(d0 - t0);
+        st.drawn.push(performance.now() - d0);
+        requestAnimationFrame(() => st.samples.push(performance.now() - t0));
+      }
+    };
+  });
+
+  counting = true;
+  for (let i = 0; i < keys; i++) {
+    await s.page.keyboard.press('x');
+    await s.page.waitForFunction((n) => window.benchState.samples.length >= n, i + 1, { polling: 'raf' });
+  }
+  counting = false;
+  const samples = (await s.page.evaluate(() => window.benchState.samples)).sort((a, b) => a - b);
+  const received = (await s.page.evaluate(() => window.benchState.received)).sort((a, b) => a - b);
+  const drawn = (await s.page.evaluate(() => window.benchState.drawn)).sort((a, b) => a - b);
+  const median = quantile(samples, 0.5);
+  const p99 = quantile(samples, 0.99);
+  console.log(`page key to repaint (${samples.length} keys, ${text.length}-character script):`);
+  console.log(`  median ${median.toFixed(2)} ms   p99 ${p99.toFixed(2)} ms   max ${samples[samples.length - 1].toFixed(2)} ms   (goal: median < 5 ms, p99 < 16 ms)`);
+  console.log(`  of which: keydown to tree received median ${quantile(received, 0.5).toFixed(2)} ms, drawing it median ${quantile(drawn, 0.5).toFixed(2)} ms (p99 ${quantile(drawn, 0.99).toFixed(2)}), the rest waits for the next frame`);
+  console.log(`  ${(bytes / keys).toFixed(0)} bytes and ${(frames / keys).toFixed(2)} messages sent per key`);
+  console.log(JSON.stringify({ keys: samples.length, scriptChars: text.length, medianMs: median, p99Ms: p99, bytesPerKey: bytes / keys }));
+} finally {
+  await s.close();
+  await closeBrowser();
+}

@@ -1,0 +1,250 @@
+#include "app/designer_window.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "designer/designer.h"
+#include "host/host_services.h"
+#include "platform/filedlg.h"
+
+namespace {
+
+constexpr const char* kTitle = "Quilmark Designer";
+constexpr char kProjectFilter[] =
+    "Projects and Forms (*.MAK;*.VBP;*.FRM)\0*.mak;*.vbp;*.frm\0Forms (*.FRM)\0*.frm\0All Files (*.*)\0*.*\0";
+// The strip across the top of the desktop: a caption and a menu bar.
+constexpr int kLeft = 0, kTop = 0, kWidth = 640, kHeight = 38;
+
+constexpr const char* kFormClass = "ThunderForm";
+constexpr std::size_t kMostFormsListed = 64;
+
+HWND gWindow = 0;
+std::vector<HWND> gListed;  // the forms' windows, as the Window menu lists them
+void (*gOnExit)() = nullptr;
+bool gRegistered = false;
+char gPath[260] = "";
+
+bool Running() { return HostGetMode() == HostModeRunning; }
+
+void UpdateCaption() {
+  if (gWindow != 0) SetWindowText(gWindow, DesignerCaption().c_str());
+}
+
+void ShowProblem(HWND owner, const std::string& text) {
+  MessageBox(owner, text.c_str(), kTitle, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// The form a person means by "Save": the one most recently activated.
+ControlRef CurrentForm() {
+  const std::vector<ControlRef> forms = designer::Forms();
+  return forms.empty() ? 0 : forms.front();
+}
+
+bool Save(HWND owner, ControlRef form) {
+  const designer::Status st = designer::SaveForm(form);
+  if (!st.ok) ShowProblem(owner, st.message);
+  return st.ok;
+}
+
+void SaveAll(HWND owner) {
+  for (ControlRef form : designer::ChangedForms()) {
+    if (!Save(owner, form)) return;
+  }
+}
+
+void OpenProject(HWND owner) {
+  if (!ConfirmLeavingForms(owner)) return;
+  OPENFILENAME ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = kProjectFilter;
+  ofn.lpstrFile = gPath;
+  ofn.nMaxFile = sizeof gPath;
+  ofn.lpstrTitle = "Open Project";
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+  if (!GetOpenFileName(&ofn)) return;
+  designer::ResetDesigner();
+  const designer::Status st = designer::OpenFiles({gPath});
+  if (!st.ok) ShowProblem(owner, st.message);
+  UpdateCaption();
+}
+
+void CloseProject(HWND owner) {
+  if (!ConfirmLeavingForms(owner)) return;
+  designer::ResetDesigner();
+  UpdateCaption();
+}
+
+void SetRunning(bool running) {
+  designer::SetRunMode(running);
+  UpdateCaption();
+}
+
+// The forms' windows, hidden ones too (a closed form stays open), by caption.
+std::vector<HWND> FormWindows() {
+  std::vector<std::pair<std::string, HWND>> found;
+  for (HWND h = GetWindow(gWindow, GW_HWNDFIRST); h != 0; h = GetWindow(h, GW_HWNDNEXT)) {
+    if (GetClassNameString(h) == kFormClass) found.emplace_back(GetWindowTextString(h), h);
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<HWND> out;
+  for (const auto& f : found) out.push_back(f.second);
+  if (out.size() > kMostFormsListed) out.resize(kMostFormsListed);
+  return out;
+}
+
+// The Window popup is made again each time the menu is entered, so it lists
+// the forms open now.
+void RebuildWindowMenu() {
+  if (gWindow == 0) return;
+  const HMENU bar = GetMenu(gWindow);
+  if (bar == 0) return;
+  gListed = FormWindows();
+  const HMENU popup = CreatePopupMenu();
+  for (std::size_t i = 0; i < gListed.size(); ++i) {
+    const std::string text = "&" + std::to_string((i + 1) % 10) + " " + GetWindowTextString(gListed[i]);
+    AppendMenu(popup, MF_STRING | (IsWindowVisible(gListed[i]) ? MF_CHECKED : 0), DesignerCmdFirstForm + static_cast<UINT>(i),
+               text.c_str());
+  }
+  if (gListed.empty()) AppendMenu(popup, MF_STRING | MF_GRAYED, DesignerCmdFirstForm, "(no forms)");
+  ModifyMenu(bar, DesignerWindowMenuPosition, MF_BYPOSITION | MF_POPUP, static_cast<UINT>(popup), "&Window");
+}
+
+void ShowListedForm(UINT command) {
+  const std::size_t i = command - DesignerCmdFirstForm;
+  if (i >= gListed.size() || !IsWindow(gListed[i])) return;
+  ShowWindow(gListed[i], SW_SHOWNORMAL);
+  BringWindowToTop(gListed[i]);
+}
+
+void InitPopup(HMENU popup) {
+  const bool forms = designer::FormCount() > 0;
+  const bool changed = !designer::ChangedForms().empty();
+  const UINT idle = Running() ? MF_GRAYED : MF_ENABLED;
+  EnableMenuItem(popup, DesignerCmdOpen, MF_BYCOMMAND | idle);
+  EnableMenuItem(popup, DesignerCmdSave, MF_BYCOMMAND | (forms ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(popup, DesignerCmdSaveAll, MF_BYCOMMAND | (changed ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(popup, DesignerCmdClose, MF_BYCOMMAND | (forms && !Running() ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(popup, DesignerCmdStart, MF_BYCOMMAND | (Running() || !forms ? MF_GRAYED : MF_ENABLED));
+  EnableMenuItem(popup, DesignerCmdEnd, MF_BYCOMMAND | (Running() ? MF_ENABLED : MF_GRAYED));
+}
+
+LRESULT DesignerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITMENU:
+      RebuildWindowMenu();
+      return 0;
+    case WM_INITMENUPOPUP:
+      InitPopup(static_cast<HMENU>(wParam));
+      return 0;
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case DesignerCmdOpen:
+          OpenProject(hwnd);
+          break;
+        case DesignerCmdSave:
+          if (const ControlRef form = CurrentForm(); form != 0) Save(hwnd, form);
+          break;
+        case DesignerCmdSaveAll:
+          SaveAll(hwnd);
+          break;
+        case DesignerCmdClose:
+          CloseProject(hwnd);
+          break;
+        case DesignerCmdStart:
+          SetRunning(true);
+          break;
+        case DesignerCmdEnd:
+          SetRunning(false);
+          break;
+        case DesignerCmdExit:
+          if (gOnExit != nullptr) gOnExit();
+          break;
+        default:
+          if (LOWORD(wParam) >= DesignerCmdFirstForm && LOWORD(wParam) < DesignerCmdFirstForm + kMostFormsListed)
+            ShowListedForm(LOWORD(wParam));
+          break;
+      }
+      return 0;
+    case WM_CLOSE:
+      // Leaving the designer is the session's quit, with its prompts.
+      if (gOnExit != nullptr) gOnExit();
+      return 0;
+    case WM_DESTROY:
+      if (hwnd == gWindow) gWindow = 0;
+      return 0;
+    default:
+      return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+HMENU BuildMenu() {
+  const HMENU bar = CreateMenu();
+  const HMENU file = CreatePopupMenu();
+  AppendMenu(file, MF_STRING, DesignerCmdOpen, "&Open Project...");
+  AppendMenu(file, MF_STRING, DesignerCmdSave, "&Save Form");
+  AppendMenu(file, MF_STRING, DesignerCmdSaveAll, "Save A&ll");
+  AppendMenu(file, MF_STRING, DesignerCmdClose, "&Close Project");
+  AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(file, MF_STRING, DesignerCmdExit, "E&xit");
+  const HMENU run = CreatePopupMenu();
+  AppendMenu(run, MF_STRING, DesignerCmdStart, "&Start");
+  AppendMenu(run, MF_STRING, DesignerCmdEnd, "&End");
+  AppendMenu(bar, MF_POPUP, static_cast<UINT>(file), "&File");
+  AppendMenu(bar, MF_POPUP, static_cast<UINT>(run), "&Run");
+  AppendMenu(bar, MF_POPUP, static_cast<UINT>(CreatePopupMenu()), "&Window");
+  return bar;
+}
+
+}  // namespace
+
+std::string DesignerCaption() {
+  return std::string(kTitle) + (Running() ? " [run]" : " [design]");
+}
+
+HWND CreateDesignerWindow(void (*onExit)()) {
+  gOnExit = onExit;
+  if (gWindow != 0) return gWindow;
+  if (!gRegistered) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = &DesignerProc;
+    wc.lpszClassName = DesignerClassName;
+    gRegistered = RegisterClass(&wc) != 0;
+    if (!gRegistered) return 0;
+  }
+  gWindow = CreateWindow(DesignerClassName, DesignerCaption().c_str(),
+                         WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE, kLeft, kTop, kWidth,
+                         kHeight, 0, BuildMenu(), 0, nullptr);
+  RebuildWindowMenu();
+  return gWindow;
+}
+
+HWND DesignerWindow() { return gWindow; }
+
+void DestroyDesignerWindow() {
+  if (gWindow != 0) DestroyWindow(gWindow);
+  gWindow = 0;
+  if (gRegistered) UnregisterClass(DesignerClassName, 0);
+  gRegistered = false;
+  gOnExit = nullptr;
+}
+
+bool ConfirmLeavingForms(HWND owner) {
+  for (ControlRef form : designer::ChangedForms()) {
+    std::string file = designer::FormFilePath(form);
+    const std::size_t slash = file.find_last_of('/');
+    if (slash != std::string::npos) file = file.substr(slash + 1);
+    const std::string text = "Save changes to " + designer::PathOf(form) + " (" + file + ")?";
+    switch (MessageBox(owner, text.c_str(), kTitle, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+      case IDYES:
+        if (!Save(owner, form)) return false;
+        break;
+      case IDNO:
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}

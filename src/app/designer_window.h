@@ -1,0 +1,39 @@
+// The designer's own main window: a strip across the top of the desktop with
+// the designer's menu (open, save and close the forms; start and end run
+// mode; exit), as the 1990s designer had above its forms.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+inline constexpr const char* DesignerClassName = "QuilmarkDesigner";
+
+// Menu commands of the designer's window.
+inline constexpr UINT DesignerCmdOpen = 2001;
+inline constexpr UINT DesignerCmdSave = 2002;
+inline constexpr UINT DesignerCmdSaveAll = 2003;
+inline constexpr UINT DesignerCmdClose = 2004;
+inline constexpr UINT DesignerCmdExit = 2005;
+inline constexpr UINT DesignerCmdStart = 2011;
+inline constexpr UINT DesignerCmdEnd = 2012;
+// Window: one item per open form, in order of their captions.
+inline constexpr UINT DesignerCmdFirstForm = 2100;
+inline constexpr int DesignerWindowMenuPosition = 2;
+
+// Host thread: registers the class and makes the window (once); `onExit` runs
+// when the user chooses Exit or closes the window. Returns the window, 0 when
+// it could not be made.
+HWND CreateDesignerWindow(void (*onExit)());
+// The window made by CreateDesignerWindow, or 0.
+HWND DesignerWindow();
+// Destroys the window and forgets its class (before the platform is reset).
+void DestroyDesignerWindow();
+
+// The designer's caption for the project and its mode.
+std::string DesignerCaption();
+
+// Asks about every form changed since it was loaded or saved: Yes saves it
+// (a failed save is shown, and nothing is left), No leaves it, Cancel keeps
+// everything open. True when the forms may be left.
+bool ConfirmLeavingForms(HWND owner);

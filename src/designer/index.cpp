@@ -1,0 +1,205 @@
+// The index of the forms list, and the host's counting and indexing services
+// (hostapi/services.h), which answer from it what a walk would answer, without
+// walking.
+#include "designer/index.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/text.h"
+#include "designer/registry.h"
+#include "hostapi/services.h"
+
+namespace designer {
+
+namespace {
+
+// Names as scripts compare them: without regard to the case of ASCII letters.
+// Both take a name as it comes, so that a lookup makes no lower-case copy.
+char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+struct FoldedHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const {
+    std::uint64_t h = 1469598103934665603u;  // FNV-1a
+    for (char c : s) h = (h ^ static_cast<unsigned char>(FoldCase(c))) * 1099511628211u;
+    return static_cast<std::size_t>(h);
+  }
+};
+
+struct FoldedEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return common::EqualsAsciiNoCase(a, b); }
+};
+
+template <typename T>
+using ByName = std::unordered_map<std::string, T, FoldedHash, FoldedEqual>;
+
+// The positions in a form's control list of the controls of each name, in
+// list order.
+using ControlNames = ByName<std::vector<std::uint32_t>>;
+
+struct FormsIndex {
+  std::unordered_map<const Form*, std::size_t> position;
+  std::unordered_map<std::uint32_t, Form*> byWindow;
+  ByName<std::vector<Form*>> formsByName;  // in no particular order
+  std::unordered_map<const Form*, ControlNames> controlNames;         // made when first asked
+};
+
+FormsIndex& Index() {
+  static FormsIndex index;
+  return index;
+}
+
+void DropFromNames(std::vector<Form*>& forms, const Form* form) {
+  forms.erase(std::remove(forms.begin(), forms.end(), form), forms.end());
+}
+
+ControlNames& NamesOf(const Form& form) {
+  FormsIndex& x = Index();
+  auto it = x.controlNames.find(&form);
+  if (it != x.controlNames.end()) return it->second;
+  ControlNames& names = x.controlNames[&form];
+  for (const auto& c : form.controls) names[c->name].push_back(c->pos);
+  return names;
+}
+
+}  // namespace
+
+void IndexFormAppended(Form* form) {
+  FormsIndex& x = Index();
+  x.position[form] = FormList().size() - 1;
+  if (form->hwnd != 0) x.byWindow[form->hwnd] = form;
+  x.formsByName[form->self.name].push_back(form);
+}
+
+void IndexFrontRotated(std::size_t upTo) {
+  const std::vector<Form*>& list = FormList();
+  FormsIndex& x = Index();
+  for (std::size_t i = 0; i <= upTo && i < list.size(); ++i) x.position[list[i]] = i;
+}
+
+void IndexClear() {
+  FormsIndex& x = Index();
+  x.position.clear();
+  x.byWindow.clear();
+  x.formsByName.clear();
+  x.controlNames.clear();
+}
+
+void IndexControlsChanged(const Form& form) { Index().controlNames.erase(&form); }
+
+void IndexRenamed(const Control& control, std::string_view oldName) {
+  FormsIndex& x = Index();
+  const Form* form = control.form;
+  if (&control == &form->self) {
+    if (x.position.count(form) == 0) return;  // not listed (yet)
+    auto old = x.formsByName.find(std::string_view(oldName));
+    if (old != x.formsByName.end()) {
+      DropFromNames(old->second, form);
+      if (old->second.empty()) x.formsByName.erase(old);
+    }
+    x.formsByName[control.name].push_back(const_cast<Form*>(form));
+    return;
+  }
+  auto built = x.controlNames.find(form);
+  if (built == x.controlNames.end()) return;  // read afresh when first asked
+  ControlNames& names = built->second;
+  auto old = names.find(std::string_view(oldName));
+  if (old != names.end()) {
+    auto& list = old->second;
+    list.erase(std::remove(list.begin(), list.end(), control.pos), list.end());
+    if (list.empty()) names.erase(old);
+  }
+  auto& list = names[control.name];
+  list.insert(std::lower_bound(list.begin(), list.end(), control.pos), control.pos);
+}
+
+std::size_t IndexPositionOf(const Form* form) {
+  const FormsIndex& x = Index();
+  auto it = x.position.find(form);
+  return it == x.position.end() ? NotListed : it->second;
+}
+
+Form* IndexFormOfWindow(std::uint32_t hwnd) {
+  if (hwnd == 0) return nullptr;
+  const FormsIndex& x = Index();
+  auto it = x.byWindow.find(hwnd);
+  return it == x.byWindow.end() ? nullptr : it->second;
+}
+
+}  // namespace designer
+
+using namespace designer;
+
+// A form's controls in the order WalkNextControl gives them from the form's
+// list head; a control or a dead ref has no list, as the walk finds none.
+std::uint32_t HostControlCount(ControlRef form) {
+  const Control* c = Lookup(form);
+  if (c == nullptr || c != &c->form->self) return 0;
+  return static_cast<std::uint32_t>(c->form->controls.size());
+}
+
+ControlRef HostControlAt(ControlRef form, std::uint32_t position) {
+  const Control* c = Lookup(form);
+  if (c == nullptr || c != &c->form->self) return 0;
+  const auto& controls = c->form->controls;
+  return position < controls.size() ? controls[position]->ref : 0;
+}
+
+// The forms in the order WalkFirstForm and WalkNextForm give them.
+std::uint32_t HostFormCount() { return static_cast<std::uint32_t>(FormList().size()); }
+
+ControlRef HostFormAt(std::uint32_t position) {
+  const std::vector<Form*>& list = FormList();
+  return position < list.size() ? list[position]->self.ref : 0;
+}
+
+// The next control of the form's list, after `after` (0: from the first),
+// whose Name is `name` without regard to case; 0 when there is none.
+ControlRef HostNextControlNamed(ControlRef form, const char* name, ControlRef after) {
+  const Control* c = Lookup(form);
+  if (c == nullptr || c != &c->form->self || name == nullptr) return 0;
+  const Form& f = *c->form;
+  std::uint32_t from = 0;
+  if (after != 0) {
+    const Control* a = Lookup(after);
+    if (a == nullptr || a->form != &f || a == &f.self) return 0;
+    from = a->pos + 1;
+  }
+  const ControlNames& names = NamesOf(f);
+  auto it = names.find(std::string_view(name));
+  if (it == names.end()) return 0;
+  auto at = std::lower_bound(it->second.begin(), it->second.end(), from);
+  return at == it->second.end() ? 0 : f.controls[*at]->ref;
+}
+
+// The next form of the list, after the form `after` (0: from the first), whose
+// Name is `name` without regard to case; 0 when there is none.
+ControlRef HostNextFormNamed(const char* name, ControlRef after) {
+  if (name == nullptr) return 0;
+  std::size_t from = 0;
+  if (after != 0) {
+    const Control* a = Lookup(after);
+    if (a == nullptr || a != &a->form->self) return 0;
+    const std::size_t at = IndexPositionOf(a->form);
+    if (at == NotListed) return 0;
+    from = at + 1;
+  }
+  const FormsIndex& x = Index();
+  auto it = x.formsByName.find(std::string_view(name));
+  if (it == x.formsByName.end()) return 0;
+  const Form* best = nullptr;
+  std::size_t bestAt = NotListed;
+  for (const Form* f : it->second) {
+    const std::size_t at = IndexPositionOf(f);
+    if (at != NotListed && at >= from && (best == nullptr || at < bestAt)) {
+      best = f;
+      bestAt = at;
+    }
+  }
+  return best != nullptr ? best->self.ref : 0;
+}
