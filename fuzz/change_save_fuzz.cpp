@@ -15,6 +15,7 @@
 //   - every value set reads back as it read right after the change;
 //   - a failed save leaves the files as they were;
 //   - Undo Script of the same changes (on a fresh load) saves back the original bytes, side file included.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -268,12 +269,19 @@ std::vector<FrxRef> RefsIn(std::string_view line) {
 }
 
 // The side file's name the form's lines refer to first, or "" (none, or one
-// outside the form's folder). Lines after the form's End are code, not references.
+// outside the form's folder, or one no file could be named). Lines after the
+// form's End are code, not references.
+// The designer reads one side file, the first one named; the lines that name
+// another are not checked.
 std::string SideFileName(const Scan& scan) {
   for (const Line& ln : scan.lines)
     if (ln.block >= 0)
-      for (const FrxRef& r : RefsIn(ln.text))
-        if (!r.file.empty() && r.file.find_first_of("/\\:") == std::string::npos) return r.file;
+      for (const FrxRef& r : RefsIn(ln.text)) {
+        const bool usable = !r.file.empty() && r.file.find_first_of("/\\:") == std::string::npos &&
+                            std::none_of(r.file.begin(), r.file.end(),
+                                         [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
+        return usable ? r.file : std::string();
+      }
   return {};
 }
 
@@ -310,7 +318,9 @@ std::vector<Target> Targets(const Scan& scan) {
   std::set<std::string> names;
   for (const char* n : kCommonProps) names.insert(LowerAscii(n));
   for (const Line& ln : scan.lines)
-    if (!ln.key.empty() && ln.key.find(':') == std::string::npos && ln.key.size() < 40 && ln.key != "end")
+    // (A name holding a zero byte would reach FindProperty cut short, as another name.)
+    if (!ln.key.empty() && ln.key.find(':') == std::string::npos && ln.key.size() < 40 && ln.key != "end" &&
+        ln.key.find('\0') == std::string::npos)
       names.insert(ln.key);
   for (ControlRef r : refs) {
     Target t;
@@ -564,6 +574,11 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
   ResetWorld();
   if (!designer::OpenFiles({formPath}).ok) return 0;
   if (designer::Forms().size() != 1) return 0;
+  // The side file is the one the designer took for the form (the first value
+  // it reads as a reference, whatever its name); where that is another than
+  // the one written here, the side file's checks are left out.
+  const bool frxChecked =
+      hasFrx && LowerAscii(designer::RenderForm(designer::Forms()[0]).frxName) == LowerAscii(frxName);
   ResetJournalForRun();
   std::vector<Target> targets = Targets(scan);
   Stream changes{reinterpret_cast<const std::uint8_t*>(ops.data()), ops.size()};
@@ -603,7 +618,7 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
     Require(!saved.message.empty(), "a refused save says why");
     const OnDisk orig = ReadSaved(in, formName, frxName);
     Require(orig.formThere && orig.form == form, "a failed save leaves the form file as it was");
-    if (hasFrx) Require(orig.frxThere && orig.frx == frx, "a failed save leaves the side file as it was");
+    if (frxChecked) Require(orig.frxThere && orig.frx == frx, "a failed save leaves the side file as it was");
     if (!inPlace) Require(!after.formThere, "a failed save into a folder writes no form file there");
   } else {
     Require(after.formThere, "a saved form file is there");
@@ -631,7 +646,7 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
         ++at;
         // Its side-file ranges hold their bytes: from its offset up to the next
         // offset any line refers to, or the side file's end.
-        if (!hasFrx || ln.block < 0) continue;
+        if (!frxChecked || ln.block < 0) continue;
         for (const FrxRef& r : RefsIn(ln.text)) {
           if (LowerAscii(r.file) != LowerAscii(frxName) || r.offset >= frx.size()) continue;
           std::size_t end = frx.size();
@@ -691,7 +706,7 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
   Require(s.ok, "an undone form saves", s.message);
   const OnDisk back = ReadSaved(undo, formName, frxName);
   Require(back.formThere && back.form == form, "Undo Script saves the form file as it was");
-  if (hasFrx) Require(back.frxThere && back.frx == frx, "Undo Script saves the side file as it was");
+  if (frxChecked) Require(back.frxThere && back.frx == frx, "Undo Script saves the side file as it was");
   NoTemporaries(undo);
   return 0;
 }

@@ -130,6 +130,11 @@ struct Writer {
   std::string FontSubValue(const Control& c, int prop) {
     const PropDef& d = c.cls->props[static_cast<std::size_t>(prop)];
     if (d.stdCode == StdFontBold) return (c.Get(prop).raw & 0xFFFF) != 0 ? "700" : "400";
+    // A font's name has no place in the side file: a line break in it cannot be written.
+    if ((d.type == PropText || d.type == PropCountedText) && c.Get(prop).text.find_first_of("\r\n") != std::string::npos &&
+        error.ok)
+      error = Status::Error(form.path + ": " + c.name + "." + d.name +
+                            " holds a line break, which a form file line cannot hold");
     return FileValueText(d, c.Get(prop));
   }
 

@@ -1,0 +1,72 @@
+// A value a form file cannot hold is refused at save time, with the file and
+// the property named, and nothing is written; VB4-6 texts with line breaks go
+// to the side file instead, but a font's name has no place there.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "designer/designer.h"
+#include "host/host_services.h"
+#include "script/eval/property.h"
+#include "support/fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kVb6 =
+    "VERSION 5.00\r\n"
+    "Begin VB.Form Go2 \r\n"
+    "   Caption         =   \"GoTo\"\r\n"
+    "   ClientHeight    =   3000\r\n"
+    "   ClientWidth     =   4000\r\n"
+    "   BeginProperty Font \r\n"
+    "      Name            =   \"MS Sans Serif\"\r\n"
+    "      Size            =   8.25\r\n"
+    "      Charset         =   0\r\n"
+    "      Weight          =   700\r\n"
+    "      Underline       =   0   'False\r\n"
+    "      Italic          =   0   'False\r\n"
+    "      Strikethrough   =   0   'False\r\n"
+    "   EndProperty\r\n"
+    "End\r\n"
+    "Attribute VB_Name = \"Go2\"\r\n";
+
+class SaveRefusalsTest : public QuilmarkTest {
+ protected:
+  void SetUp() override {
+    QuilmarkTest::SetUp();
+    dir_ = fs::temp_directory_path() / ("quilmark-save-refusals-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "out");
+    std::ofstream(dir_ / "GO2.FRM", std::ios::binary) << kVb6;
+  }
+  void TearDown() override {
+    fs::remove_all(dir_);
+    QuilmarkTest::TearDown();
+  }
+  fs::path dir_;
+};
+
+TEST_F(SaveRefusalsTest, AFontNameWithALineBreakIsRefused) {
+  ASSERT_TRUE(designer::OpenFiles({(dir_ / "GO2.FRM").string()}).ok);
+  const ControlRef form = designer::Forms().at(0);
+  const std::int16_t fontName = FindProperty(form, "FontName");
+  ASSERT_GE(fontName, 0);
+  for (const char* name : {"Two\nLines", "Two\r\nLines", "Cr\rOnly"}) {
+    HostSetProperty(form, static_cast<std::uint16_t>(fontName), reinterpret_cast<std::uintptr_t>(name));
+    const designer::Status into = designer::SaveFormTo(form, (dir_ / "out").string());
+    EXPECT_FALSE(into.ok) << name;
+    EXPECT_NE(into.message.find("Go2.FontName holds a line break"), std::string::npos) << into.message;
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "GO2.FRM")) << name;
+    const designer::Status inPlace = designer::SaveForm(form);
+    EXPECT_FALSE(inPlace.ok) << name;
+    std::ifstream in(dir_ / "GO2.FRM", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), kVb6) << name;
+  }
+}
+
+}  // namespace
