@@ -14,15 +14,17 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string GeneratedForm(int n) {
-  std::string s = "VERSION 2.00\r\nBegin Form Form" + std::to_string(n) +
-                  " \r\n   Caption         =   \"Form\"\r\n   Height          =   6000\r\n"
-                  "   Left            =   100\r\n   Top             =   100\r\n   Width           =   8000\r\n";
+  std::string s =
+      "VERSION 2.00\r\nBegin Form Form" + std::to_string(n) +
+      " \r\n   Caption         =   \"Form\"\r\n   Height          =   6000\r\n"
+      "   Left            =   100\r\n   Top             =   100\r\n   Width           =   8000\r\n";
   for (int i = 0; i < 100; ++i) {
     std::string idx = std::to_string(i);
-    s += "   Begin TextBox Text" + idx + " \r\n      Height          =   285\r\n      Left            =   " +
-         std::to_string(i * 10) + "\r\n      TabIndex        =   " + idx +
-         "\r\n      Text            =   \"Value " + idx + "\"\r\n      Top             =   " +
-         std::to_string(i * 300) + "\r\n      Width           =   1200\r\n   End\r\n";
+    s += "   Begin TextBox Text" + idx +
+         " \r\n      Height          =   285\r\n      Left            =   " + std::to_string(i * 10) +
+         "\r\n      TabIndex        =   " + idx + "\r\n      Text            =   \"Value " + idx +
+         "\"\r\n      Top             =   " + std::to_string(i * 300) +
+         "\r\n      Width           =   1200\r\n   End\r\n";
   }
   return s + "End\r\nSub Form_Load ()\r\nEnd Sub\r\n";
 }

@@ -15,8 +15,8 @@ std::string FormText(const std::string& name, int controls) {
   std::string text = "VERSION 2.00\r\nBegin Form " + name + "\r\n   Caption         =   \"F\"\r\n";
   for (int i = 0; i < controls; ++i) {
     const std::string n = std::to_string(i);
-    text += "   Begin CommandButton Command" + n + "\r\n      Left            =   " + std::to_string(i % 9000) +
-            "\r\n   End\r\n";
+    text += "   Begin CommandButton Command" + n +
+            "\r\n      Left            =   " + std::to_string(i % 9000) + "\r\n   End\r\n";
   }
   text += "End\r\n";
   return text;
@@ -90,7 +90,8 @@ void BM_FormAtAndNextForm(benchmark::State& state) {
   }
   const std::uint32_t count = HostFormCount();
   for (auto _ : state)
-    for (std::uint32_t i = 0; i < count; ++i) benchmark::DoNotOptimize(HostWalkControls(HostFormAt(i), WalkNextForm));
+    for (std::uint32_t i = 0; i < count; ++i)
+      benchmark::DoNotOptimize(HostWalkControls(HostFormAt(i), WalkNextForm));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * count);
 }
 

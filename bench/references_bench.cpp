@@ -18,8 +18,9 @@ namespace {
 constexpr int ControlCount = 255;
 
 std::string BigFormText() {
-  std::string text = "VERSION 2.00\r\nBegin Form Form1\r\n   Caption         =   \"Big\"\r\n"
-                     "   ClientHeight    =   6000\r\n   ClientWidth     =   9000\r\n";
+  std::string text =
+      "VERSION 2.00\r\nBegin Form Form1\r\n   Caption         =   \"Big\"\r\n"
+      "   ClientHeight    =   6000\r\n   ClientWidth     =   9000\r\n";
   for (int i = 0; i < ControlCount; ++i) {
     const std::string n = std::to_string(i);
     text += "   Begin CommandButton Command" + n + "\r\n";
@@ -54,7 +55,8 @@ bool SetUpRun(const std::string& script) {
   AppendMenu(popup, MF_STRING | MF_GRAYED, CmdUndoScript, "&Undo Script");
   AppendMenu(bar, MF_POPUP, popup, "&Script");
   SetJournalMenuHook(&ShowUndoScriptMenuText);
-  EditorWindow = CreateWindow("QmBenchEditor", "Quilmark", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, 0, bar, 0, nullptr);
+  EditorWindow =
+      CreateWindow("QmBenchEditor", "Quilmark", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, 0, bar, 0, nullptr);
   EditControl = CreateWindow("edit", "", WS_CHILD | ES_MULTILINE, 0, 0, 480, 360, EditorWindow,
                              static_cast<HMENU>(EditControlId), 0, nullptr);
   SendMessage(EditControl, EM_LIMITTEXT, static_cast<WPARAM>(ScriptTextLimit), 0);

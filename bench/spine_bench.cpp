@@ -42,15 +42,20 @@ void BM_Tokenize(benchmark::State& state) {
     for (Token t = NextToken(); t != TokEndOfText; t = NextToken()) ++tokens;
     benchmark::DoNotOptimize(tokens);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(script.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(script.size()));
   state.counters["tokens/s"] = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsRate);
   ReleaseVariables();
 }
 BENCHMARK(BM_Tokenize);
 
 const std::vector<double>& SampleNumbers() {
-  static const std::vector<double> values = {0, 1, -1, 42, 0.5, -0.25, 1.0 / 3, 2.0 / 3, 1e15, 1e-5, 123456.789,
-                                             1234567890123456.0, 2.5e-7, 1.5e100, 3.14159265358979, 1e300};
+  static const std::vector<double> values = {0,       1,          -1,
+                                             42,      0.5,        -0.25,
+                                             1.0 / 3, 2.0 / 3,    1e15,
+                                             1e-5,    123456.789, 1234567890123456.0,
+                                             2.5e-7,  1.5e100,    3.14159265358979,
+                                             1e300};
   return values;
 }
 
@@ -68,19 +73,21 @@ void BM_NumberText(benchmark::State& state) {
 BENCHMARK(BM_NumberText);
 
 void BM_NumericReading(benchmark::State& state) {
-  const std::vector<std::string> texts = {"42",    "  7",     "5abc", "1d3",      "-.5", "abc", "0x1F",
-                                          "1e308", "3.14159", "",     "12 apples", "1e999", "+0",  ".333333333333333"};
+  const std::vector<std::string> texts = {
+      "42",    "  7",     "5abc", "1d3",       "-.5",   "abc", "0x1F",
+      "1e308", "3.14159", "",     "12 apples", "1e999", "+0",  ".333333333333333"};
   for (auto _ : state) {
     for (const std::string& t : texts) benchmark::DoNotOptimize(ReadNumericText(t));
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(texts.size()));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(texts.size()));
 }
 BENCHMARK(BM_NumericReading);
 
 // The values a loop counter and a running sum take: whole numbers of every length.
 void BM_WholeNumberText(benchmark::State& state) {
-  const std::vector<double> values = {1, 7, -3, 42, 999, 65536, 1000000, -2147483648.0, 500000500000.0,
-                                      999999999999999.0};
+  const std::vector<double> values = {
+      1, 7, -3, 42, 999, 65536, 1000000, -2147483648.0, 500000500000.0, 999999999999999.0};
   std::string out;
   for (auto _ : state) {
     for (double v : values) {
@@ -88,18 +95,20 @@ void BM_WholeNumberText(benchmark::State& state) {
       benchmark::DoNotOptimize(out.data());
     }
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(values.size()));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(values.size()));
 }
 BENCHMARK(BM_WholeNumberText);
 
 // What variables hold most of the time: the text forms of whole numbers.
 void BM_WholeNumberReading(benchmark::State& state) {
-  const std::vector<std::string> texts = {"1", "7", "-3", "42", "999", "65536", "1000000", "-2147483648",
-                                          "500000500000", "999999999999999"};
+  const std::vector<std::string> texts = {
+      "1", "7", "-3", "42", "999", "65536", "1000000", "-2147483648", "500000500000", "999999999999999"};
   for (auto _ : state) {
     for (const std::string& t : texts) benchmark::DoNotOptimize(ReadNumericText(t));
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(texts.size()));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(texts.size()));
 }
 BENCHMARK(BM_WholeNumberReading);
 
@@ -122,7 +131,8 @@ void BM_TokenizeLoopBody(benchmark::State& state) {
 BENCHMARK(BM_TokenizeLoopBody);
 
 void BM_EvaluateMixedExpression(benchmark::State& state) {
-  const std::string expr = "(counter + 2.5) * 3 - 7 \\ 2 & \"x\" = \"10x\" Or Not total Mod 3 < 1 And \"abc\" < \"abd\"";
+  const std::string expr =
+      "(counter + 2.5) * 3 - 7 \\ 2 & \"x\" = \"10x\" Or Not total Mod 3 < 1 And \"abc\" < \"abd\"";
   VariableTable.variants = {{"counter", "4"}, {"total", "17"}};
   for (auto _ : state) {
     LoadScript(expr);

@@ -68,7 +68,9 @@ struct Stream {
   bool More() const { return i < n; }
   std::uint8_t Byte() { return i < n ? p[i++] : 0; }
   std::uint16_t U16() { return static_cast<std::uint16_t>(Byte() | (Byte() << 8)); }
-  std::uint32_t U32() { return static_cast<std::uint32_t>(U16()) | (static_cast<std::uint32_t>(U16()) << 16); }
+  std::uint32_t U32() {
+    return static_cast<std::uint32_t>(U16()) | (static_cast<std::uint32_t>(U16()) << 16);
+  }
 };
 
 // ---------------------------------------------------------------------------
@@ -76,7 +78,8 @@ struct Stream {
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -101,7 +104,8 @@ std::vector<std::string_view> Words(std::string_view t) {
 struct Line {
   std::string_view text;  // with its line end
   int block = -1;         // the control block it belongs to, -1 none
-  std::string key;        // lower-case property name, "name" for the Begin line, "sub:font" inside a group, "" other
+  std::string
+      key;  // lower-case property name, "name" for the Begin line, "sub:font" inside a group, "" other
 };
 
 struct Block {
@@ -168,7 +172,8 @@ Scan ScanForm(std::string_view text) {
         ln.key = "sub:" + groups.front();
         groups.pop_back();
       }
-    } else if (!formDone && w == "end" && (t.size() == 3 || Trim(t.substr(3)).empty() || Trim(t.substr(3))[0] == '\'')) {
+    } else if (!formDone && w == "end" &&
+               (t.size() == 3 || Trim(t.substr(3)).empty() || Trim(t.substr(3))[0] == '\'')) {
       if (stack.empty() || !groups.empty()) {
         s.ok = false;
       } else {
@@ -186,7 +191,8 @@ Scan ScanForm(std::string_view text) {
         if (ln.key == "index") {
           std::string_view v = Trim(t.substr(eq + 1));
           int n = 0, digits = 0;
-          while (digits < (int)v.size() && digits < 5 && v[digits] >= '0' && v[digits] <= '9') n = n * 10 + (v[digits++] - '0');
+          while (digits < (int)v.size() && digits < 5 && v[digits] >= '0' && v[digits] <= '9')
+            n = n * 10 + (v[digits++] - '0');
           s.blocks[static_cast<std::size_t>(ln.block)].index = digits > 0 ? n : -1;
         }
       }
@@ -256,7 +262,10 @@ std::vector<FrxRef> RefsIn(std::string_view line) {
   int digits = 0;
   while (i < v.size()) {
     const char c = v[i];
-    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    const int d = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : -1;
     if (d < 0) break;
     if (++digits > 8) return out;
     off = off * 16 + static_cast<std::uint64_t>(d);
@@ -301,10 +310,11 @@ struct Target {
 };
 
 constexpr const char* kCommonProps[] = {
-    "Caption", "Text",     "Tag",      "Left",      "Top",         "Width",   "Height",  "BackColor",
-    "ForeColor", "FontBold", "FontItalic", "FontSize", "FontName", "FontUnderline", "Visible", "Enabled",
-    "TabIndex", "Name",    "Index",    "Picture",   "Icon",        "DragIcon", "BorderStyle", "Alignment",
-    "Value",    "MousePointer", "ScaleWidth", "ScaleHeight", "WindowState", "MaxLength", "LinkTopic", "HelpContextID"};
+    "Caption",     "Text",        "Tag",       "Left",         "Top",          "Width",      "Height",
+    "BackColor",   "ForeColor",   "FontBold",  "FontItalic",   "FontSize",     "FontName",   "FontUnderline",
+    "Visible",     "Enabled",     "TabIndex",  "Name",         "Index",        "Picture",    "Icon",
+    "DragIcon",    "BorderStyle", "Alignment", "Value",        "MousePointer", "ScaleWidth", "ScaleHeight",
+    "WindowState", "MaxLength",   "LinkTopic", "HelpContextID"};
 
 std::vector<Target> Targets(const Scan& scan) {
   std::vector<Target> out;
@@ -343,18 +353,22 @@ std::string TextValue(Stream& in) {
   const std::size_t n = len < 200 ? len % 24 : static_cast<std::size_t>(len) * 4;
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint8_t b = in.Byte();
-    if (b == 0xFE) s.push_back('\r');
-    else if (b == 0xFD) s.push_back('\n');
-    else s.push_back(kTextChars[b % (sizeof kTextChars - 1)]);
+    if (b == 0xFE)
+      s.push_back('\r');
+    else if (b == 0xFD)
+      s.push_back('\n');
+    else
+      s.push_back(kTextChars[b % (sizeof kTextChars - 1)]);
   }
   return s;
 }
 
-constexpr const char* kNames[] = {"Text1", "Command1", "Label1", "Form1", "Picture1", "A", "x_2", "List1",
-                                  "Check1", "Image1", "Frame1", "", "1bad", "Menu", "Option1", "Timer1"};
+constexpr const char* kNames[] = {"Text1", "Command1", "Label1",  "Form1",  "Picture1", "A",
+                                  "x_2",   "List1",    "Check1",  "Image1", "Frame1",   "",
+                                  "1bad",  "Menu",     "Option1", "Timer1"};
 
 struct Touch {
-  std::set<std::pair<std::string, std::string>> keys;  // (original path, property) a change reached
+  std::set<std::pair<std::string, std::string>> keys;    // (original path, property) a change reached
   std::vector<std::pair<ControlRef, std::string>> sets;  // every change, in order
   bool pictureChanged = false;
   bool journalFull = false;
@@ -364,7 +378,9 @@ struct Touch {
 // QM_FUZZ_VERBOSE=1 prints each change as it is made, to read a failing input by.
 void Say(const Target& c, const std::string& prop, const std::string& value) {
   static const bool verbose = std::getenv("QM_FUZZ_VERBOSE") != nullptr;
-  if (verbose) std::fprintf(stderr, "change: %s.%s = %s\n", designer::PathOf(c.ref).c_str(), prop.c_str(), value.c_str());
+  if (verbose)
+    std::fprintf(stderr, "change: %s.%s = %s\n", designer::PathOf(c.ref).c_str(), prop.c_str(),
+                 value.c_str());
 }
 
 void Touched(Touch& t, const Target& c, std::string prop) {
@@ -406,7 +422,8 @@ Touch ApplyChanges(Stream in, std::vector<Target>& targets) {
       // A name the designer refuses is still recorded under the name asked for,
       // so Undo Script would act on whatever bears that name (or, for an empty
       // name, on the form): such runs are left out of the Undo check.
-      if (LowerAscii(designer::PropertyAsText(c.ref, "Name").value_or("")) != LowerAscii(name) || name.empty())
+      if (LowerAscii(designer::PropertyAsText(c.ref, "Name").value_or("")) != LowerAscii(name) ||
+          name.empty())
         t.renameRefused = true;
       continue;
     }
@@ -445,8 +462,10 @@ Touch ApplyChanges(Stream in, std::vector<Target>& targets) {
         std::uint32_t handle = 0;
         if (!pictures.empty() && (in.Byte() & 7) != 0) {
           std::uint8_t buf[4] = {0, 0, 0, 0};
-          HostGetProperty(from.ref, static_cast<std::uint16_t>(pictures[in.Byte() % pictures.size()]->index), buf);
-          handle = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(buf[0] | (buf[1] << 8))));
+          HostGetProperty(from.ref, static_cast<std::uint16_t>(pictures[in.Byte() % pictures.size()]->index),
+                          buf);
+          handle = static_cast<std::uint32_t>(
+              static_cast<std::int32_t>(static_cast<std::int16_t>(buf[0] | (buf[1] << 8))));
         }
         std::uint8_t before[4] = {0, 0, 0, 0};
         HostGetProperty(c.ref, index, before);
@@ -459,7 +478,8 @@ Touch ApplyChanges(Stream in, std::vector<Target>& targets) {
       case PropInteger:
       case PropBoolean: {
         const std::uint8_t how = in.Byte();
-        std::int16_t v = how < 64 ? static_cast<std::int16_t>(how % 3 - 1) : static_cast<std::int16_t>(in.U16());
+        std::int16_t v =
+            how < 64 ? static_cast<std::int16_t>(how % 3 - 1) : static_cast<std::int16_t>(in.U16());
         HostSetProperty(c.ref, index, static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
         break;
       }
@@ -467,15 +487,19 @@ Touch ApplyChanges(Stream in, std::vector<Target>& targets) {
       case PropLong:
       case PropColor: {
         const std::uint8_t how = in.Byte();
-        std::uint32_t v = how < 128 ? static_cast<std::uint32_t>(how) * 0x010101u : how < 192 ? 0x80000000u + how % 25 : in.U32();
+        std::uint32_t v = how < 128   ? static_cast<std::uint32_t>(how) * 0x010101u
+                          : how < 192 ? 0x80000000u + how % 25
+                                      : in.U32();
         HostSetProperty(c.ref, index, v);
         break;
       }
       default: {  // singles and measures
         const std::uint8_t how = in.Byte();
         float f;
-        if (how < 96) f = static_cast<float>(how) * 15.0f;
-        else if (how < 192) f = static_cast<float>(static_cast<std::int16_t>(in.U16())) / 7.0f;
+        if (how < 96)
+          f = static_cast<float>(how) * 15.0f;
+        else if (how < 192)
+          f = static_cast<float>(static_cast<std::int16_t>(in.U16())) / 7.0f;
         else {
           const std::uint32_t bits = in.U32();
           std::memcpy(&f, &bits, sizeof f);
@@ -526,7 +550,8 @@ std::string FirstDifference(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < la.size() || i < lb.size(); ++i) {
     const std::string_view x = i < la.size() ? la[i] : std::string_view("(end)");
     const std::string_view y = i < lb.size() ? lb[i] : std::string_view("(end)");
-    if (x != y) return "line " + std::to_string(i + 1) + ": " + std::string(Trim(x)) + " -> " + std::string(Trim(y));
+    if (x != y)
+      return "line " + std::to_string(i + 1) + ": " + std::string(Trim(x)) + " -> " + std::string(Trim(y));
   }
   return "same lines";
 }
@@ -534,8 +559,8 @@ std::string FirstDifference(std::string_view a, std::string_view b) {
 void NoTemporaries(const std::string& dir) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec))
-    Require(e.path().filename().string().find(".qmtmp") == std::string::npos, "a save leaves no temporary file",
-            e.path().filename().string());
+    Require(e.path().filename().string().find(".qmtmp") == std::string::npos,
+            "a save leaves no temporary file", e.path().filename().string());
 }
 
 }  // namespace
@@ -654,7 +679,8 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
             if (o > r.offset && o < end) end = o;
           Require(after.frxThere, "the side file a kept line refers to is saved with the form",
                   "line " + std::to_string(i + 1) + ": " + std::string(Trim(ln.text)));
-          Require(after.frx.size() >= end && after.frx.compare(r.offset, end - r.offset, frx, r.offset, end - r.offset) == 0,
+          Require(after.frx.size() >= end &&
+                      after.frx.compare(r.offset, end - r.offset, frx, r.offset, end - r.offset) == 0,
                   "a side-file range a kept line refers to holds its bytes",
                   "line " + std::to_string(i + 1) + ": " + std::string(Trim(ln.text)));
         }

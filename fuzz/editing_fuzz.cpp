@@ -137,12 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool yes = (op & 0x40) != 0;
     const designer::AskYesNo ask = [yes](const std::string&) { return yes; };
     switch (op % 14) {
-      case 0:
-        (void)designer::MoveControls(PickSome(in), in.Twips(), in.Twips(), snap);
-        break;
-      case 1:
-        (void)designer::SizeControls(PickSome(in), in.Twips(), in.Twips(), snap);
-        break;
+      case 0: (void)designer::MoveControls(PickSome(in), in.Twips(), in.Twips(), snap); break;
+      case 1: (void)designer::SizeControls(PickSome(in), in.Twips(), in.Twips(), snap); break;
       case 2: {
         const ControlRef r = PickControl(in);
         (void)designer::PlaceControl(r, in.Twips(), in.Twips(), in.Twips(), in.Twips(), snap);
@@ -155,15 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)designer::AddControl(box, cls, in.Twips(), in.Twips(), in.Twips(), in.Twips(), snap);
         break;
       }
-      case 4:
-        (void)designer::DeleteControls(PickSome(in));
-        break;
-      case 5:
-        (void)designer::CopyControls(PickSome(in));
-        break;
-      case 6:
-        (void)designer::PasteControls(PickContainer(in), ask);
-        break;
+      case 4: (void)designer::DeleteControls(PickSome(in)); break;
+      case 5: (void)designer::CopyControls(PickSome(in)); break;
+      case 6: (void)designer::PasteControls(PickContainer(in), ask); break;
       case 7: {
         const auto& [prop, text] = kEdits[in.Byte() % std::size(kEdits)];
         std::vector<ControlRef> targets = PickSome(in);
@@ -171,9 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)designer::EditProperty(targets, prop, text);
         break;
       }
-      case 8:
-        (void)designer::UndoDesignerEdit();
-        break;
+      case 8: (void)designer::UndoDesignerEdit(); break;
       case 9: {
         const std::vector<ControlRef> some = PickSome(in);
         (void)designer::AlignControls(some, static_cast<designer::AlignTo>(in.Byte() % 7));

@@ -1,6 +1,7 @@
 // Form files: any bytes as a form file, or as the .frx of a small form, either
 // fail to load with a message or load; a form that loads saves back exactly as
 // it was, both as text and when written to disk (with its .frx).
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 #include "fuzz/fuzz_support.h"
 
@@ -22,9 +22,9 @@ std::string Dir() {
     return d.string();
   }();
   static const bool cleanup = std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(Dir(), ec);
-  }) == 0;
+                                std::error_code ec;
+                                std::filesystem::remove_all(Dir(), ec);
+                              }) == 0;
   (void)cleanup;
   return dir;
 }
@@ -44,7 +44,8 @@ bool ReadFile(const std::string& path, std::string& out) {
 }
 
 constexpr const char* kFormWithFrx =
-    "VERSION 2.00\r\nBegin Form Form1 \r\n   Caption         =   \"F\"\r\n   Icon            =   FORM1.FRX:0000\r\n"
+    "VERSION 2.00\r\nBegin Form Form1 \r\n   Caption         =   \"F\"\r\n   Icon            =   "
+    "FORM1.FRX:0000\r\n"
     "   Begin PictureBox Picture1 \r\n      Picture         =   FORM1.FRX:0010\r\n   End\r\nEnd\r\n";
 
 }  // namespace

@@ -7,16 +7,16 @@
 #include "platform/platform.h"
 #include "script/state.h"
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace fuzzsupport {
 
@@ -24,15 +24,17 @@ namespace fuzzsupport {
 // first use and removed when the fuzzer exits.
 inline const std::string& ProcessDir(const char* tag) {
   static const std::string dir = [tag] {
-    auto d = std::filesystem::temp_directory_path() / (std::string("quilmark-fuzz-") + tag + "-" + std::to_string(getpid()));
+    auto d = std::filesystem::temp_directory_path() /
+             (std::string("quilmark-fuzz-") + tag + "-" + std::to_string(getpid()));
     std::filesystem::create_directories(d);
     return d.string();
   }();
   // QM_FUZZ_KEEP keeps the folder, to look at what a failing input left.
-  static const bool cleanup = std::getenv("QM_FUZZ_KEEP") == nullptr && std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }) == 0;
+  static const bool cleanup =
+      std::getenv("QM_FUZZ_KEEP") == nullptr && std::atexit([] {
+                                                  std::error_code ec;
+                                                  std::filesystem::remove_all(dir, ec);
+                                                }) == 0;
   (void)cleanup;
   return dir;
 }
@@ -60,7 +62,8 @@ inline void Check(bool holds, const char* target, const char* what, const std::s
   if (holds) return;
   static const char* tally = std::getenv("QM_FUZZ_TALLY");
   if (!tally) {
-    std::fprintf(stderr, "%s: check failed: %s%s%s\n", target, what, detail.empty() ? "" : ": ", detail.c_str());
+    std::fprintf(stderr, "%s: check failed: %s%s%s\n", target, what, detail.empty() ? "" : ": ",
+                 detail.c_str());
     std::fflush(stderr);
     std::abort();
   }
@@ -68,11 +71,14 @@ inline void Check(bool holds, const char* target, const char* what, const std::s
   int& n = seen[what];
   if (++n <= 3) {
     std::string slug;
-    for (char ch : LowerAscii(what)) slug.push_back((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ? ch : '_');
+    for (char ch : LowerAscii(what))
+      slug.push_back((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ? ch : '_');
     std::filesystem::create_directories(tally);
     const std::string path = std::string(tally) + "/" + target + "-" + slug + "-" + std::to_string(n);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(gInput), static_cast<std::streamsize>(gInputSize));
-    std::fprintf(stderr, "%s: check failed (#%d): %s%s%s\n", target, n, what, detail.empty() ? "" : ": ", detail.c_str());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(gInput), static_cast<std::streamsize>(gInputSize));
+    std::fprintf(stderr, "%s: check failed (#%d): %s%s%s\n", target, n, what, detail.empty() ? "" : ": ",
+                 detail.c_str());
     std::fflush(stderr);
   }
   throw CheckFailed{};
@@ -90,7 +96,6 @@ inline void WriteBytes(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
-
 
 // The entry of `dir` named `name` ignoring ASCII letter case, or "" when none.
 inline std::string FindNoCase(const std::string& dir, const std::string& name) {

@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // (Near the largest doubles the 15-digit text lies beyond the range; its
       // reading is then the reader's own choice and not compared here.)
       const double denoted = std::strtod(buf, nullptr);
-      Require(!std::isfinite(denoted) || SameDouble(ReadNumericText(got), denoted), "the text form reads back as the double it denotes");
+      Require(!std::isfinite(denoted) || SameDouble(ReadNumericText(got), denoted),
+              "the text form reads back as the double it denotes");
     }
   }
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -88,10 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The current value holds the text and its reading; the kind is the number test's.
   const bool isNumber = ReferenceIsNumber(text);
-  Require(PassesNumberTest(text) == ReferenceIsNumber(text) || std::isinf(ref), "the number test follows its rules");
+  Require(PassesNumberTest(text) == ReferenceIsNumber(text) || std::isinf(ref),
+          "the number test follows its rules");
   const ValueKind kind = SetCurrentText(text);
-  Require(kind == (isNumber ? KindNumber : KindText) || std::isinf(ref), "SetCurrentText gives the number test's kind");
-  Require(CurrentValue.Text() == text && SameDouble(CurrentValue.number, mine), "the current value keeps the text and its reading");
+  Require(kind == (isNumber ? KindNumber : KindText) || std::isinf(ref),
+          "SetCurrentText gives the number test's kind");
+  Require(CurrentValue.Text() == text && SameDouble(CurrentValue.number, mine),
+          "the current value keeps the text and its reading");
   // A piece of the current text given back to it (a Mid$ of itself, say) is copied whole.
   if (!text.empty()) {
     const std::size_t from = data[0] % text.size();
@@ -106,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&x, data, sizeof x);
     if (std::isfinite(x)) {
       SetCurrentNumber(x);
-      Require(CurrentValue.number == x && CurrentValue.Text() == NumberToText(x), "SetCurrentNumber keeps the number and its text");
+      Require(CurrentValue.number == x && CurrentValue.Text() == NumberToText(x),
+              "SetCurrentNumber keeps the number and its text");
       const double r = RoundHalfAway(x);
       Require(std::isfinite(r) && r == std::trunc(r), "Round gives a whole number");
       const double gap = std::fabs(r - x);

@@ -17,8 +17,8 @@
 // First byte: the script; second: whether s.qmk comes first; then one token a
 // byte (a path or an option's value takes the next byte).
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sanitizer/common_interface_defs.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -81,27 +81,35 @@ std::string FrxBlob(std::string_view bytes) {
 // F.FRX: the form's icon at 0, a picture at 0x10.
 const std::string kFrxF = FrxBlob("ICONDATA1234") + FrxBlob("PICTUREDATA5678");
 // K.FRX: list items and their data only; no picture.
-const std::string kFrxK = std::string("\x02\x00\x05\x00" "apple" "\x06\x00" "banana", 17) +
+const std::string kFrxK = std::string(
+                              "\x02\x00\x05\x00"
+                              "apple"
+                              "\x06\x00"
+                              "banana",
+                              17) +
                           std::string("\x02\x00\x01\x00\x00\x00\x02\x00\x00\x00", 10);
 
 std::string VbForm(const std::string& name, const std::string& body, const std::string& version = "4.00") {
   return "VERSION " + version + "\r\nBegin VB.Form " + name + " \r\n   Caption         =   \"" + name +
          "\"\r\n   ClientHeight    =   3000\r\n   ClientLeft      =   60\r\n   ClientTop       =   345\r\n"
-         "   ClientWidth     =   4000\r\n" + body + "End\r\nAttribute VB_Name = \"" + name + "\"\r\n";
+         "   ClientWidth     =   4000\r\n" +
+         body + "End\r\nAttribute VB_Name = \"" + name + "\"\r\n";
 }
 
-const std::string kFormF = VbForm("FormF",
-                                  "   Icon            =   \"F.FRX\":0000\r\n"
-                                  "   Begin VB.PictureBox Picture1 \r\n      Height          =   500\r\n"
-                                  "      Left            =   120\r\n      Picture         =   \"F.FRX\":0010\r\n"
-                                  "      TabIndex        =   0\r\n      Top             =   120\r\n      Width           =   500\r\n"
-                                  "   End\r\n");
-const std::string kFormK = VbForm("FormK",
-                                  "   Begin VB.ListBox List1 \r\n      Height          =   1000\r\n"
-                                  "      ItemData        =   \"K.FRX\":0011\r\n      Left            =   120\r\n"
-                                  "      List            =   \"K.FRX\":0000\r\n      TabIndex        =   0\r\n"
-                                  "      Top             =   120\r\n      Width           =   2000\r\n   End\r\n",
-                                  "5.00");
+const std::string kFormF =
+    VbForm("FormF",
+           "   Icon            =   \"F.FRX\":0000\r\n"
+           "   Begin VB.PictureBox Picture1 \r\n      Height          =   500\r\n"
+           "      Left            =   120\r\n      Picture         =   \"F.FRX\":0010\r\n"
+           "      TabIndex        =   0\r\n      Top             =   120\r\n      Width           =   500\r\n"
+           "   End\r\n");
+const std::string kFormK =
+    VbForm("FormK",
+           "   Begin VB.ListBox List1 \r\n      Height          =   1000\r\n"
+           "      ItemData        =   \"K.FRX\":0011\r\n      Left            =   120\r\n"
+           "      List            =   \"K.FRX\":0000\r\n      TabIndex        =   0\r\n"
+           "      Top             =   120\r\n      Width           =   2000\r\n   End\r\n",
+           "5.00");
 std::string Vb3Form(const std::string& name) {
   return "VERSION 2.00\r\nBegin Form " + name + " \r\n   Caption         =   \"" + name +
          "\"\r\n   Height          =   3000\r\n   Left            =   100\r\n   Top             =   100\r\n"
@@ -124,9 +132,9 @@ const Entry kPaths[] = {
     {"F2.FRM", {"F.FRM", "F.FRX"}},  // a second name of F.FRM
     {"K.FRM", {"K.FRM", "K.FRX"}},
     {"G.FRM", {"G.FRM"}},
-    {"L.FRM", {"G.FRM"}},  // a symbolic link to G.FRM
-    {"H.FRM", {"H.FRM"}},  // another file holding the form FormF
-    {"R.FRM", {"R.FRM"}},  // read-only
+    {"L.FRM", {"G.FRM"}},      // a symbolic link to G.FRM
+    {"H.FRM", {"H.FRM"}},      // another file holding the form FormF
+    {"R.FRM", {"R.FRM"}},      // read-only
     {"D/F.FRM", {"D/F.FRM"}},  // one file name, another folder
     {"P.VBP", {"P.VBP", "F.FRM", "F.FRX", "K.FRM", "K.FRX", "G.FRM"}},
     {"D", {}},
@@ -137,8 +145,9 @@ const Entry kPaths[] = {
 };
 constexpr std::size_t kPathCount = sizeof kPaths / sizeof kPaths[0];
 // The form name each form file holds.
-const std::map<std::string, std::string> kFormNames = {
-    {"F.FRM", "formf"}, {"K.FRM", "formk"}, {"G.FRM", "formg"}, {"H.FRM", "formf"}, {"R.FRM", "formr"}, {"D/F.FRM", "formd"}};
+const std::map<std::string, std::string> kFormNames = {{"F.FRM", "formf"}, {"K.FRM", "formk"},
+                                                       {"G.FRM", "formg"}, {"H.FRM", "formf"},
+                                                       {"R.FRM", "formr"}, {"D/F.FRM", "formd"}};
 
 std::string Root() { return fuzzsupport::ProcessDir("runner") + "/sb"; }
 
@@ -184,7 +193,8 @@ std::map<std::string, FileState> Snapshot() {
   std::map<std::string, FileState> out;
   const std::string r = Root();
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(r, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(r, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
     if (ec) break;
     const std::string full = it->path().string();
     struct stat st {};
@@ -218,14 +228,16 @@ struct Command {
   std::vector<std::string> positional;  // canonical names, in order
   std::string trace, out;               // canonical names ("" none)
   bool write = false, keepPartial = false, check = false, keepGoing = false, each = false;
-  bool lockG = false;      // another run holds G.FRM's lock for the length of this one
-  int lockTimeouts = 0;    // how many --lock-timeout options
+  bool lockG = false;    // another run holds G.FRM's lock for the length of this one
+  int lockTimeouts = 0;  // how many --lock-timeout options
   std::string lockTimeout;
 };
 
 const char* const kAnswers[] = {"yes", "no", "ok", "cancel", "retry", "maybe", "YES", ""};
-const char* const kNumbers[] = {"0", "1", "-1", "0.001", "0.02", "2", "nan", "1e10", "inf", "abc", "3", "1e-300"};
-const char* const kSelects[] = {"FormF!Picture1", "FormF", "FormK!List1", "FormG!Text1", "Nope!X", "FormF!Picture1(0)"};
+const char* const kNumbers[] = {"0",   "1",    "-1",  "0.001", "0.02", "2",
+                                "nan", "1e10", "inf", "abc",   "3",    "1e-300"};
+const char* const kSelects[] = {"FormF!Picture1", "FormF",  "FormK!List1",
+                                "FormG!Text1",    "Nope!X", "FormF!Picture1(0)"};
 const char* const kCodepages[] = {"1252", "932", "1250", "65001", "x"};
 
 // A path as given: relative, absolute, or by a way round.
@@ -258,12 +270,24 @@ Command MakeCommand(const std::uint8_t* data, std::size_t size) {
     const std::uint8_t op = next();
     std::string canonical;
     switch (op % 24) {
-      case 0: case 1: case 2: case 3: case 4: case 5:
+      case 0:
+      case 1:
+      case 2:
+      case 3:
+      case 4:
+      case 5:
         c.args.push_back(path(canonical));
         c.positional.push_back(canonical);
         break;
-      case 6: c.args.push_back("--write"); c.write = true; break;
-      case 7: c.args.push_back("--out"); c.args.push_back(path(canonical, true)); c.out = canonical; break;
+      case 6:
+        c.args.push_back("--write");
+        c.write = true;
+        break;
+      case 7:
+        c.args.push_back("--out");
+        c.args.push_back(path(canonical, true));
+        c.out = canonical;
+        break;
       case 8: {
         c.args.push_back("--trace");
         const std::uint8_t b = next();
@@ -277,21 +301,45 @@ Command MakeCommand(const std::uint8_t* data, std::size_t size) {
         break;
       }
       case 9: c.args.push_back("--diff"); break;
-      case 10: c.args.push_back("--timeout"); c.args.push_back(kNumbers[next() % 12]); break;
-      case 11: c.args.push_back("--answer"); c.args.push_back(kAnswers[next() % 8]); break;
+      case 10:
+        c.args.push_back("--timeout");
+        c.args.push_back(kNumbers[next() % 12]);
+        break;
+      case 11:
+        c.args.push_back("--answer");
+        c.args.push_back(kAnswers[next() % 8]);
+        break;
       case 12: {
         const std::uint8_t b = next();
         c.args.push_back("--input");
         c.args.push_back(b % 3 == 0 ? "typed" : b % 3 == 1 ? "line\r\nbreak" : "");
         break;
       }
-      case 13: c.args.push_back("--select"); c.args.push_back(kSelects[next() % 6]); break;
-      case 14: c.args.push_back("--replay"); c.args.push_back(kNumbers[next() % 12]); break;
-      case 15: c.args.push_back("--each"); c.each = true; break;
+      case 13:
+        c.args.push_back("--select");
+        c.args.push_back(kSelects[next() % 6]);
+        break;
+      case 14:
+        c.args.push_back("--replay");
+        c.args.push_back(kNumbers[next() % 12]);
+        break;
+      case 15:
+        c.args.push_back("--each");
+        c.each = true;
+        break;
       case 16: c.args.push_back("--running"); break;
-      case 17: c.args.push_back("--keep-partial"); c.keepPartial = true; break;
-      case 18: c.args.push_back("--check"); c.check = true; break;
-      case 19: c.args.push_back("--keep-going"); c.keepGoing = true; break;
+      case 17:
+        c.args.push_back("--keep-partial");
+        c.keepPartial = true;
+        break;
+      case 18:
+        c.args.push_back("--check");
+        c.check = true;
+        break;
+      case 19:
+        c.args.push_back("--keep-going");
+        c.keepGoing = true;
+        break;
       case 20:
         c.args.push_back("--lock-timeout");
         c.lockTimeout = kNumbers[next() % 12];
@@ -299,7 +347,10 @@ Command MakeCommand(const std::uint8_t* data, std::size_t size) {
         ++c.lockTimeouts;
         break;
       case 22: c.lockG = true; break;
-      case 21: c.args.push_back("--codepage"); c.args.push_back(kCodepages[next() % 5]); break;
+      case 21:
+        c.args.push_back("--codepage");
+        c.args.push_back(kCodepages[next() % 5]);
+        break;
       default:
         c.args.push_back(path(canonical));
         c.positional.push_back(canonical);
@@ -346,7 +397,6 @@ int RunCommand(const Command& c) {
   return status;
 }
 
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -369,7 +419,8 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
   // Another run's lock on G.FRM, only where this run gives up on it soon (else it would wait for good).
   int lockFd = -1;
   if (cmd.lockG && cmd.lockTimeouts == 1 &&
-      (cmd.lockTimeout == "0" || cmd.lockTimeout == "0.001" || cmd.lockTimeout == "0.02" || cmd.lockTimeout == "1e-300")) {
+      (cmd.lockTimeout == "0" || cmd.lockTimeout == "0.001" || cmd.lockTimeout == "0.02" ||
+       cmd.lockTimeout == "1e-300")) {
     lockFd = open((Root() + "/G.FRM").c_str(), O_RDONLY | O_CLOEXEC);
     if (lockFd >= 0 && flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
       close(lockFd);
@@ -396,9 +447,12 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
       }
   // --write saves after a run that succeeded; --keep-going also after some runs
   // failed, and --keep-partial also what a failed or stopped run had done.
-  const bool written = cmd.write && !cmd.check &&
-                       (status == 0 || (cmd.keepGoing && status == 1) || (cmd.keepPartial && (status == 1 || status == 3)));
-  const std::string traceFile = cmd.trace.empty() ? std::string() : cmd.trace == "L.FRM" ? "G.FRM" : cmd.trace;
+  const bool written =
+      cmd.write && !cmd.check &&
+      (status == 0 || (cmd.keepGoing && status == 1) || (cmd.keepPartial && (status == 1 || status == 3)));
+  const std::string traceFile = cmd.trace.empty()      ? std::string()
+                                : cmd.trace == "L.FRM" ? "G.FRM"
+                                                       : cmd.trace;
   auto isTrace = [&](const std::string& rel) {
     return !traceFile.empty() && (rel == traceFile || (traceFile == "F2.FRM" && rel == "F.FRM") ||
                                   (traceFile == "F.FRM" && rel == "F2.FRM"));
@@ -415,7 +469,10 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
     const bool input = scriptInputs.count(rel) != 0 || formInputs.count(rel) != 0 ||
                        (rel == "F2.FRM" && (scriptInputs.count("F.FRM") || formInputs.count("F.FRM"))) ||
                        (rel == "L.FRM" && (scriptInputs.count("G.FRM") || formInputs.count("G.FRM")));
-    if (input && !(written && formInputs.count(rel == "F2.FRM" ? "F.FRM" : rel == "L.FRM" ? "G.FRM" : rel) &&
+    if (input && !(written &&
+                   formInputs.count(rel == "F2.FRM"  ? "F.FRM"
+                                    : rel == "L.FRM" ? "G.FRM"
+                                                     : rel) &&
                    scriptInputs.count(rel) == 0))
       Require(kept, "an input is unchanged unless --write succeeded", rel + " | " + what);
     if (input && written && it != after.end())
@@ -433,8 +490,10 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
     for (const auto& [rel, now] : after) {
       if (isTrace(rel) || now.link) continue;
       if (auto was = before.find(rel); was != before.end() && Same(was->second, now)) continue;
-      Require(now.bytes.find("QMHALF") == std::string::npos, "a stopped run saves nothing", rel + " | " + what);
-      Require(now.bytes.find("QMERR") == std::string::npos, "a run that failed saves nothing", rel + " | " + what);
+      Require(now.bytes.find("QMHALF") == std::string::npos, "a stopped run saves nothing",
+              rel + " | " + what);
+      Require(now.bytes.find("QMERR") == std::string::npos, "a run that failed saves nothing",
+              rel + " | " + what);
     }
   }
   if (status == 0 && !cmd.out.empty()) {
@@ -470,10 +529,12 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
       byFileName[LowerAscii(fs::path(f).filename().string())].insert(f);
     }
     for (const auto& [name, files] : byForm)
-      if (!cmd.each) Require(files.size() < 2, "two files of one form name do not both run", name + " | " + what);
+      if (!cmd.each)
+        Require(files.size() < 2, "two files of one form name do not both run", name + " | " + what);
     if (!cmd.out.empty())
       for (const auto& [name, files] : byFileName)
-        Require(files.size() < 2, "two forms of one file name are not saved into one folder", name + " | " + what);
+        Require(files.size() < 2, "two forms of one file name are not saved into one folder",
+                name + " | " + what);
   }
   // The exit statuses of the command: 3 only for a run that --timeout stopped.
   Require(status >= 0 && status <= 4, "the exit status is one of 0 to 4", what);
@@ -499,7 +560,8 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
   if (auto k = after.find("K.FRX"); k != after.end() && written) {
     auto form = after.find("K.FRM");
     if (form != after.end() && form->second.bytes.find("\"K.FRX\":0000") != std::string::npos)
-      Require(k->second.bytes.compare(0, kFrxK.size(), kFrxK) == 0, "a side file keeps the ranges its form refers to", what);
+      Require(k->second.bytes.compare(0, kFrxK.size(), kFrxK) == 0,
+              "a side file keeps the ranges its form refers to", what);
   }
   return 0;
 }

@@ -102,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // The caret lands inside the text, and the box before it names a line of it.
       const std::int64_t pos = e.Number("pos");
       Require(pos >= 0 && static_cast<std::size_t>(pos) <= script.size(), "the caret lies inside the text");
-      Require(ErrorLine(lastBox) == LineOf(script, static_cast<std::size_t>(pos)), "the error box names the caret's line");
+      Require(ErrorLine(lastBox) == LineOf(script, static_cast<std::size_t>(pos)),
+              "the error box names the caret's line");
     }
     if (e.name == "msgbox") lastBox = e.Text("text");
     if (e.name == "msgbox" && e.Text("text") == JournalFullMessage) skipUndoCheck = true;

@@ -56,15 +56,17 @@ int QuilmarkMain(int argc, char** argv) {
   CLI::App app{"Quilmark: scripts that read and change the forms and controls of a forms designer."};
   app.set_version_flag("--version", std::string("quilmark ") + kVersion);
   app.require_subcommand(0, 1);
-  app.footer("With no command, quilmark opens the forms (none: the sample project) in the designer with the\n"
-             "script editor, on a page served on 127.0.0.1 only; it prints the page's address to open.");
+  app.footer(
+      "With no command, quilmark opens the forms (none: the sample project) in the designer with the\n"
+      "script editor, on a page served on 127.0.0.1 only; it prints the page's address to open.");
   InteractiveOptions io;
   app.add_option("FORMS", io.forms, "Form files, or one project file, to open in the designer (no command).");
   app.add_option("--port", io.port, "The page's port on 127.0.0.1 (no command; default: any free port).")
       ->check(CLI::Range(0, 65535));
 
   int pageCodePage = 1252;
-  const auto codePages = CLI::IsMember({932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258});
+  const auto codePages =
+      CLI::IsMember({932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258});
   app.add_option("--codepage", pageCodePage,
                  "The code page of the project's texts, for how the page shows them and what is typed (no "
                  "command; default 1252).")
@@ -88,7 +90,8 @@ int QuilmarkMain(int argc, char** argv) {
                   "(ok, cancel, abort, retry, ignore, yes, no). Repeatable, used in order.")
       ->allow_extra_args(false)
       ->check(CLI::IsMember({"ok", "cancel", "abort", "retry", "ignore", "yes", "no"}));
-  run->add_option("--input", o.inputs, "Text typed into the next InputBox. Repeatable, used in order.")->allow_extra_args(false);
+  run->add_option("--input", o.inputs, "Text typed into the next InputBox. Repeatable, used in order.")
+      ->allow_extra_args(false);
   run->add_option("--select", o.selects, "Select a control before the run: Form1!Text1 or Form1!Option1(2).")
       ->allow_extra_args(false);
   run->add_flag("--running", o.running, "The designer is running a program (scripts are refused).");
@@ -111,7 +114,8 @@ int QuilmarkMain(int argc, char** argv) {
                   "Wait at most this many seconds for another quilmark run to finish with a form "
                   "(default: as long as it takes).")
       ->check(SecondsFrom0);
-  run->add_option("--trace", o.trace, "Write every event of the run as JSON lines to FILE ('-': standard output).");
+  run->add_option("--trace", o.trace,
+                  "Write every event of the run as JSON lines to FILE ('-': standard output).");
   run->add_option("--codepage", o.codePage,
                   "The code page of the forms' texts: how the trace and output show them, how --input is "
                   "typed, which letters names hold (932, 936, 949, 950, 1250-1258; default 1252).")

@@ -99,14 +99,18 @@ void DecorateProject(WindowSnapshot& s) {
 // The toolbox: the standard classes in its order.
 void DecorateToolbox(WindowSnapshot& s) {
   std::uint32_t id = 1;
-  for (const std::string& cls : designer::ToolboxClasses()) s.decorations.push_back(Item(id++, "tool", cls, cls));
+  for (const std::string& cls : designer::ToolboxClasses())
+    s.decorations.push_back(Item(id++, "tool", cls, cls));
 }
 
 void Decorate(HWND hwnd, WindowSnapshot& s) {
   if (hwnd == 0) return;
-  if (hwnd == gProperties) DecorateProperties(s);
-  else if (hwnd == gProject) DecorateProject(s);
-  else if (hwnd == gToolbox) DecorateToolbox(s);
+  if (hwnd == gProperties)
+    DecorateProperties(s);
+  else if (hwnd == gProject)
+    DecorateProject(s);
+  else if (hwnd == gToolbox)
+    DecorateToolbox(s);
 }
 
 void Queue(const std::string& command) {
@@ -135,7 +139,8 @@ ControlRef ActiveForm() {
 
 std::string Text(const Json& j, const char* key) {
   auto it = j.find(key);
-  return it != j.end() && it->is_string() ? Utf8ToWindows1252(it->get_ref<const std::string&>()) : std::string();
+  return it != j.end() && it->is_string() ? Utf8ToWindows1252(it->get_ref<const std::string&>())
+                                          : std::string();
 }
 
 double Number(const Json& j, const char* key) {
@@ -158,7 +163,8 @@ ControlRef Ref(const Json& j, const char* key) {
 }
 
 void Show(const designer::Status& st) {
-  if (!st.ok) MessageBox(gProperties, st.message.c_str(), designer::DesignerTitle, MB_OK | MB_ICONEXCLAMATION);
+  if (!st.ok)
+    MessageBox(gProperties, st.message.c_str(), designer::DesignerTitle, MB_OK | MB_ICONEXCLAMATION);
 }
 
 }  // namespace
@@ -192,14 +198,17 @@ void RunToolCommand(const std::string& command) {
   } else if (op == "move" || op == "size") {
     const std::vector<ControlRef> sel = designer::SelectedControls(form);
     const designer::Snap snap = Flag(j, "free") ? designer::Snap::Free : designer::Snap::Grid;
-    if (op == "move") Show(designer::MoveControls(sel, Number(j, "dx"), Number(j, "dy"), snap));
-    else Show(designer::SizeControls(sel, Number(j, "dw"), Number(j, "dh"), snap));
+    if (op == "move")
+      Show(designer::MoveControls(sel, Number(j, "dx"), Number(j, "dy"), snap));
+    else
+      Show(designer::SizeControls(sel, Number(j, "dw"), Number(j, "dh"), snap));
   } else if (op == "add") {
     Show(designer::AddControl(form, Text(j, "class"), Number(j, "left"), Number(j, "top"), Number(j, "width"),
-                              Number(j, "height"), Flag(j, "free") ? designer::Snap::Free : designer::Snap::Grid));
+                              Number(j, "height"),
+                              Flag(j, "free") ? designer::Snap::Free : designer::Snap::Grid));
   } else if (op == "band") {
-    designer::SelectInRectangle(form, Number(j, "left"), Number(j, "top"), Number(j, "width"), Number(j, "height"),
-                                Flag(j, "add"));
+    designer::SelectInRectangle(form, Number(j, "left"), Number(j, "top"), Number(j, "width"),
+                                Number(j, "height"), Flag(j, "add"));
   } else if (op == "viewForm") {
     Show(designer::ViewForm(Ref(j, "form")));
   } else if (op == "saveForm") {
@@ -218,10 +227,13 @@ void CreateDesignerTools() {
     gRegistered = true;
   }
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE;
-  if (gProject == 0) gProject = CreateWindow(ProjectClassName, "Project", style, 764, 44, 256, 180, 0, 0, 0, nullptr);
-  if (gToolbox == 0) gToolbox = CreateWindow(ToolboxClassName, "Toolbox", style, 4, 560, 300, 110, 0, 0, 0, nullptr);
+  if (gProject == 0)
+    gProject = CreateWindow(ProjectClassName, "Project", style, 764, 44, 256, 180, 0, 0, 0, nullptr);
+  if (gToolbox == 0)
+    gToolbox = CreateWindow(ToolboxClassName, "Toolbox", style, 4, 560, 300, 110, 0, 0, 0, nullptr);
   if (gProperties == 0)
-    gProperties = CreateWindow(PropertiesClassName, "Properties", style, 764, 228, 256, 420, 0, 0, 0, nullptr);
+    gProperties =
+        CreateWindow(PropertiesClassName, "Properties", style, 764, 228, 256, 420, 0, 0, 0, nullptr);
   designer::SetToolWindowDecorator(&Decorate);
   SetToolCommandHandler(&Queue);
 }

@@ -105,8 +105,8 @@ void RebuildWindowMenu() {
   const HMENU popup = CreatePopupMenu();
   for (std::size_t i = 0; i < gListed.size(); ++i) {
     const std::string text = "&" + std::to_string((i + 1) % 10) + " " + GetWindowTextString(gListed[i]);
-    AppendMenu(popup, MF_STRING | (IsWindowVisible(gListed[i]) ? MF_CHECKED : 0), DesignerCmdFirstForm + static_cast<UINT>(i),
-               text.c_str());
+    AppendMenu(popup, MF_STRING | (IsWindowVisible(gListed[i]) ? MF_CHECKED : 0),
+               DesignerCmdFirstForm + static_cast<UINT>(i), text.c_str());
   }
   if (gListed.empty()) AppendMenu(popup, MF_STRING | MF_GRAYED, DesignerCmdFirstForm, "(no forms)");
   // The tool windows, when there are any (a closed one is only hidden).
@@ -140,24 +140,18 @@ void InitPopup(HMENU popup) {
 
 LRESULT DesignerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITMENU:
-      RebuildWindowMenu();
-      return 0;
-    case WM_INITMENUPOPUP:
-      InitPopup(static_cast<HMENU>(wParam));
-      return 0;
+    case WM_INITMENU: RebuildWindowMenu(); return 0;
+    case WM_INITMENUPOPUP: InitPopup(static_cast<HMENU>(wParam)); return 0;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
-        case DesignerCmdOpen:
-          OpenProject(hwnd);
-          break;
+        case DesignerCmdOpen: OpenProject(hwnd); break;
         case DesignerCmdProperties:
         case DesignerCmdProject:
         case DesignerCmdToolbox: {
           const UINT id = LOWORD(wParam);
           const HWND tool = id == DesignerCmdProperties ? PropertiesWindow()
-                            : id == DesignerCmdProject   ? ProjectWindow()
-                                                         : ToolboxWindow();
+                            : id == DesignerCmdProject  ? ProjectWindow()
+                                                        : ToolboxWindow();
           if (tool != 0) {
             ShowWindow(tool, SW_SHOWNORMAL);
             BringWindowToTop(tool);
@@ -167,23 +161,16 @@ LRESULT DesignerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case DesignerCmdSave:
           if (const ControlRef form = CurrentForm(); form != 0) Save(hwnd, form);
           break;
-        case DesignerCmdSaveAll:
-          SaveAll(hwnd);
-          break;
-        case DesignerCmdClose:
-          CloseProject(hwnd);
-          break;
-        case DesignerCmdStart:
-          SetRunning(true);
-          break;
-        case DesignerCmdEnd:
-          SetRunning(false);
-          break;
+        case DesignerCmdSaveAll: SaveAll(hwnd); break;
+        case DesignerCmdClose: CloseProject(hwnd); break;
+        case DesignerCmdStart: SetRunning(true); break;
+        case DesignerCmdEnd: SetRunning(false); break;
         case DesignerCmdExit:
           if (gOnExit != nullptr) gOnExit();
           break;
         default:
-          if (LOWORD(wParam) >= DesignerCmdFirstForm && LOWORD(wParam) < DesignerCmdFirstForm + kMostFormsListed)
+          if (LOWORD(wParam) >= DesignerCmdFirstForm &&
+              LOWORD(wParam) < DesignerCmdFirstForm + kMostFormsListed)
             ShowListedForm(LOWORD(wParam));
           break;
       }
@@ -195,8 +182,7 @@ LRESULT DesignerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       if (hwnd == gWindow) gWindow = 0;
       return 0;
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }
 
@@ -220,9 +206,7 @@ HMENU BuildMenu() {
 
 }  // namespace
 
-std::string DesignerCaption() {
-  return std::string(kTitle) + (Running() ? " [run]" : " [design]");
-}
+std::string DesignerCaption() { return std::string(kTitle) + (Running() ? " [run]" : " [design]"); }
 
 HWND CreateDesignerWindow(void (*onExit)()) {
   gOnExit = onExit;
@@ -235,8 +219,8 @@ HWND CreateDesignerWindow(void (*onExit)()) {
     if (!gRegistered) return 0;
   }
   gWindow = CreateWindow(DesignerClassName, DesignerCaption().c_str(),
-                         WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE, kLeft, kTop, kWidth,
-                         kHeight, 0, BuildMenu(), 0, nullptr);
+                         WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE, kLeft, kTop,
+                         kWidth, kHeight, 0, BuildMenu(), 0, nullptr);
   RebuildWindowMenu();
   return gWindow;
 }
@@ -261,10 +245,8 @@ bool ConfirmLeavingForms(HWND owner) {
       case IDYES:
         if (!Save(owner, form)) return false;
         break;
-      case IDNO:
-        break;
-      default:
-        return false;
+      case IDNO: break;
+      default: return false;
     }
   }
   return true;

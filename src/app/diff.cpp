@@ -30,7 +30,8 @@ std::vector<Edit> Diff(const std::vector<std::string_view>& a, const std::vector
   std::size_t pre = 0;
   while (pre < a.size() && pre < b.size() && a[pre] == b[pre]) ++pre;
   std::size_t suf = 0;
-  while (suf < a.size() - pre && suf < b.size() - pre && a[a.size() - 1 - suf] == b[b.size() - 1 - suf]) ++suf;
+  while (suf < a.size() - pre && suf < b.size() - pre && a[a.size() - 1 - suf] == b[b.size() - 1 - suf])
+    ++suf;
   const std::size_t n = a.size() - pre - suf, m = b.size() - pre - suf;
   std::vector<Edit> edits;
   for (std::size_t i = 0; i < pre; ++i) edits.push_back({Op::Keep, i, i});

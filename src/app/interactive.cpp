@@ -140,7 +140,8 @@ void RunHostLoop() {
 
 int RunInteractive(const InteractiveOptions& options, std::FILE* out, std::FILE* err) {
   ResetInteractiveQuit();
-  designer::Status st = options.forms.empty() ? designer::OpenSampleProject() : designer::OpenFiles(options.forms);
+  designer::Status st =
+      options.forms.empty() ? designer::OpenSampleProject() : designer::OpenFiles(options.forms);
   if (!st.ok) {
     std::fprintf(err, "quilmark: %s\n", st.message.c_str());
     return 2;

@@ -4,8 +4,8 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -66,8 +66,8 @@ void AppendMenu(std::string& out, const std::vector<MenuItemSnapshot>& items) {
 }
 
 void AppendRect(std::string& out, const RECT& r) {
-  out += "\"rect\":[" + std::to_string(r.left) + ',' + std::to_string(r.top) + ',' + std::to_string(r.right) + ',' +
-         std::to_string(r.bottom) + "],";
+  out += "\"rect\":[" + std::to_string(r.left) + ',' + std::to_string(r.top) + ',' + std::to_string(r.right) +
+         ',' + std::to_string(r.bottom) + "],";
 }
 
 void AppendDecorations(std::string& out, const std::vector<DecorationSnapshot>& items) {
@@ -113,7 +113,8 @@ void AppendWindow(std::string& out, const WindowSnapshot& w) {
   Field(out, "scrollX", static_cast<std::int64_t>(w.scrollX));
   if (!w.tabStops.empty()) {
     out += "\"tabStops\":[";
-    for (std::size_t i = 0; i < w.tabStops.size(); ++i) out += (i > 0 ? "," : "") + std::to_string(w.tabStops[i]);
+    for (std::size_t i = 0; i < w.tabStops.size(); ++i)
+      out += (i > 0 ? "," : "") + std::to_string(w.tabStops[i]);
     out += "],";
   }
   if (!w.icon.empty()) Field(out, "icon", w.icon);
@@ -198,12 +199,18 @@ bool ParseInput(const Json& j, const std::string& type, std::vector<InputEvent>*
     auto action = j.find("action");
     if (action == j.end() || !action->is_string()) return false;
     const std::string& a = action->get_ref<const std::string&>();
-    if (a == "down") e.kind = InputKind::MouseDown;
-    else if (a == "up") e.kind = InputKind::MouseUp;
-    else if (a == "move") e.kind = InputKind::MouseMove;
-    else if (a == "dblclick") e.kind = InputKind::MouseDoubleClick;
-    else return false;
-    if (!WindowField(j, &e.hwnd) || !IntField(j, "x", -kCoord, kCoord, &e.x) || !IntField(j, "y", -kCoord, kCoord, &e.y))
+    if (a == "down")
+      e.kind = InputKind::MouseDown;
+    else if (a == "up")
+      e.kind = InputKind::MouseUp;
+    else if (a == "move")
+      e.kind = InputKind::MouseMove;
+    else if (a == "dblclick")
+      e.kind = InputKind::MouseDoubleClick;
+    else
+      return false;
+    if (!WindowField(j, &e.hwnd) || !IntField(j, "x", -kCoord, kCoord, &e.x) ||
+        !IntField(j, "y", -kCoord, kCoord, &e.y))
       return false;
     events->push_back(e);
     return true;
@@ -224,7 +231,8 @@ bool ParseInput(const Json& j, const std::string& type, std::vector<InputEvent>*
   }
   if (type == "move") {
     e.kind = InputKind::Move;
-    if (!WindowField(j, &e.hwnd) || !IntField(j, "x", -kCoord, kCoord, &e.x) || !IntField(j, "y", -kCoord, kCoord, &e.y))
+    if (!WindowField(j, &e.hwnd) || !IntField(j, "x", -kCoord, kCoord, &e.x) ||
+        !IntField(j, "y", -kCoord, kCoord, &e.y))
       return false;
     events->push_back(e);
     return true;
@@ -278,12 +286,18 @@ bool ParseInput(const Json& j, const std::string& type, std::vector<InputEvent>*
     auto command = j.find("command");
     if (!WindowField(j, &e.hwnd) || command == j.end() || !command->is_string()) return false;
     const std::string& c = command->get_ref<const std::string&>();
-    if (c == "minimize") e.sysCommand = SC_MINIMIZE;
-    else if (c == "maximize") e.sysCommand = SC_MAXIMIZE;
-    else if (c == "restore") e.sysCommand = SC_RESTORE;
-    else if (c == "close") e.sysCommand = SC_CLOSE;
-    else if (c == "activate") e.sysCommand = 0;  // a click on the caption or the frame
-    else return false;
+    if (c == "minimize")
+      e.sysCommand = SC_MINIMIZE;
+    else if (c == "maximize")
+      e.sysCommand = SC_MAXIMIZE;
+    else if (c == "restore")
+      e.sysCommand = SC_RESTORE;
+    else if (c == "close")
+      e.sysCommand = SC_CLOSE;
+    else if (c == "activate")
+      e.sysCommand = 0;  // a click on the caption or the frame
+    else
+      return false;
     events->push_back(e);
     return true;
   }
@@ -441,7 +455,9 @@ std::string IconsJson() {
     if (icon == nullptr) continue;
     if (out.size() > 1) out += ',';
     out += "\"" + std::to_string(id) + "\":{\"rows\":[";
-    for (int r = 0; r < icon->height; ++r) out += (r > 0 ? ",\"" : "\"") + std::string(icon->rows[r], static_cast<std::size_t>(icon->width)) + "\"";
+    for (int r = 0; r < icon->height; ++r)
+      out +=
+          (r > 0 ? ",\"" : "\"") + std::string(icon->rows[r], static_cast<std::size_t>(icon->width)) + "\"";
     out += "],\"palette\":{";
     for (int i = 0; i < icon->paletteSize; ++i) {
       char colour[16];
@@ -454,7 +470,9 @@ std::string IconsJson() {
   return out + "}";
 }
 
-std::string ClipboardToJson(const std::string& text) { return "{\"type\":\"clipboard\",\"text\":" + JsonQuote(text) + "}"; }
+std::string ClipboardToJson(const std::string& text) {
+  return "{\"type\":\"clipboard\",\"text\":" + JsonQuote(text) + "}";
+}
 
 std::string Utf8ToWindows1252(std::string_view utf8) {
   // Typed in another code page (--codepage): its bytes, through iconv.
@@ -524,7 +542,9 @@ PageMessage ParsePageMessage(std::string_view json) {
     result.kind = PageMessage::Kind::Quit;
     return result;
   }
-  if (ParseInput(j, t, &result.events)) result.kind = PageMessage::Kind::Input;
-  else result.events.clear();
+  if (ParseInput(j, t, &result.events))
+    result.kind = PageMessage::Kind::Input;
+  else
+    result.events.clear();
   return result;
 }

@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <compare>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <compare>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -47,8 +47,9 @@ struct Button {
   const char* word;
   int id;
 };
-constexpr Button kButtons[] = {{"ok", IDOK},       {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
-                               {"ignore", IDIGNORE}, {"yes", IDYES},       {"no", IDNO}};
+constexpr Button kButtons[] = {{"ok", IDOK},       {"cancel", IDCANCEL}, {"abort", IDABORT},
+                               {"retry", IDRETRY}, {"ignore", IDIGNORE}, {"yes", IDYES},
+                               {"no", IDNO}};
 
 const char* WordFromAnswer(std::int64_t id) {
   for (const Button& b : kButtons)
@@ -72,7 +73,8 @@ std::string WithCrLfLineEnds(const std::string& text) {
 bool LooksLikeFormFile(const std::string& bytes) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[1]) == 0xCC) return true;
   std::size_t i = 0;
-  while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
+  while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
+    ++i;
   static constexpr char kVersion[] = "VERSION ";
   for (std::size_t k = 0; kVersion[k] != '\0'; ++k, ++i)
     if (i >= bytes.size() || (bytes[i] & ~0x20) != (kVersion[k] & ~0x20)) return false;
@@ -113,8 +115,9 @@ void StartDeadline(double seconds) {
   if (!gHasDeadline) return;
   const Clock::time_point now = Clock::now();
   const double room = std::chrono::duration<double>(Clock::time_point::max() - now).count();
-  gDeadline = seconds >= room / 2 ? Clock::time_point::max()
-                                  : now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  gDeadline = seconds >= room / 2
+                  ? Clock::time_point::max()
+                  : now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 // Where the events of a run go while it runs. Nothing is kept beyond what the
@@ -203,7 +206,9 @@ std::string Lower(std::string s) {
   return s;
 }
 
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // An advisory lock on a form for the length of the run: shared for a run that
 // only reads, exclusive for --write, so that a second writer waits for the first.
@@ -227,7 +232,8 @@ class FormLock {
       if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
         // A writer that held the lock may have put a new file under the name;
         // the lock must be on the file the name has now.
-        struct stat held {}, named {};
+        struct stat held {
+        }, named{};
         if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
             held.st_ino == named.st_ino) {
           fd_ = fd;
@@ -249,7 +255,8 @@ class FormLock {
         std::snprintf(waited, sizeof waited, "%.1f", timeoutSeconds);
         return path + ": another quilmark run is using it; gave up after " + waited + " s (--lock-timeout)";
       }
-      if (gInterrupted) return path + ": interrupted while waiting for another quilmark run to finish with it";
+      if (gInterrupted)
+        return path + ": interrupted while waiting for another quilmark run to finish with it";
       if (!told) {
         std::fprintf(err, "quilmark: %s: another quilmark run is using it; waiting\n", path.c_str());
         told = true;
@@ -276,7 +283,7 @@ struct Output {
 
 struct RunResult {
   int status = RunOk;
-  bool started = false;  // the add-in was loaded, and is unloaded at the end of the run
+  bool started = false;         // the add-in was loaded, and is unloaded at the end of the run
   std::vector<Output> outputs;  // what the run asks to be written
   std::vector<std::pair<ControlRef, designer::RenderedForm>> saved;  // --write: to mark once written
 };
@@ -312,8 +319,8 @@ std::string OpenUnit(const RunOptions& o, const Unit& unit) {
 // One whole run: open the forms, start the add-in, run, replay; then what it
 // would write. The add-in stays loaded until EndRun, so that --write can mark
 // the forms saved once their files are in place.
-RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& unit, Sink& sink, std::FILE* out,
-                  std::FILE* err) {
+RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& unit, Sink& sink,
+                  std::FILE* out, std::FILE* err) {
   RunResult result;
   const bool sample = unit.forms.empty();
   if (std::string why = OpenUnit(o, unit); !why.empty()) {
@@ -386,8 +393,8 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
     result.status = RunScriptError;
     if (sink.haveError) {
       // SCRIPT:LINE:COLUMN: MESSAGE (FORM), as editors and CI annotate.
-      const std::size_t pos = std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int64_t>(sink.errorPos, 0)),
-                                                    script.size());
+      const std::size_t pos = std::min<std::size_t>(
+          static_cast<std::size_t>(std::max<std::int64_t>(sink.errorPos, 0)), script.size());
       const auto before = script.begin() + static_cast<std::ptrdiff_t>(pos);
       const std::size_t line = 1 + static_cast<std::size_t>(std::count(script.begin(), before, '\n'));
       const std::size_t lineStart = pos == 0 ? 0 : script.rfind('\n', pos - 1) + 1;  // npos + 1 is 0
@@ -418,7 +425,8 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
     if (misses.notRecorded != 0)
       what = std::to_string(misses.notRecorded) + " changes were made without being recorded for Undo Script";
     if (misses.renamesNotMade != 0)
-      what += (what.empty() ? "" : ", and ") + std::to_string(misses.renamesNotMade) + " renames were not made";
+      what +=
+          (what.empty() ? "" : ", and ") + std::to_string(misses.renamesNotMade) + " renames were not made";
     std::fprintf(err, "quilmark: %s: the undo journal was full: %s (%s)\n", o.script.c_str(), what.c_str(),
                  where.c_str());
   }
@@ -444,7 +452,8 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
     if (o.diff) {
       // Against the bytes loaded, which the disk may no longer hold (a pipe,
       // another writer); the sample has no file and shows as a new one.
-      std::string d = sample ? UnifiedDiff("", r.frm, "/dev/null", r.path) : UnifiedDiff(r.loaded, r.frm, r.path, r.path);
+      std::string d =
+          sample ? UnifiedDiff("", r.frm, "/dev/null", r.path) : UnifiedDiff(r.loaded, r.frm, r.path, r.path);
       std::fwrite(d.data(), 1, d.size(), out);
     }
     if (o.check) {
@@ -489,8 +498,8 @@ int CommitAll(const RunOptions& o, std::vector<Output>& outputs, std::FILE* err)
     std::error_code ec;
     fs::create_directories(o.outDir, ec);
     if (ec) {
-      std::fprintf(err, "quilmark: %s: the folder cannot be made: %s; nothing was written\n", o.outDir.c_str(),
-                   ec.message().c_str());
+      std::fprintf(err, "quilmark: %s: the folder cannot be made: %s; nothing was written\n",
+                   o.outDir.c_str(), ec.message().c_str());
       return RunCannotRun;
     }
   }
@@ -513,7 +522,8 @@ int CommitAll(const RunOptions& o, std::vector<Output>& outputs, std::FILE* err)
       list += "\n  " + outputs[k].path;
     }
     if (!done.empty()) std::fprintf(err, "quilmark: these files were replaced:%s\n", done.c_str());
-    std::fprintf(err, "quilmark: these files were not replaced (they hold their old bytes):%s\n", notDone.c_str());
+    std::fprintf(err, "quilmark: these files were not replaced (they hold their old bytes):%s\n",
+                 notDone.c_str());
     return RunCannotRun;
   }
   return RunOk;
@@ -548,13 +558,15 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     return RunCannotRun;
   };
   if (!common::IsKnownCodePage(o.codePage))
-    return refuse("--codepage " + std::to_string(o.codePage) + ": expected 932, 936, 949, 950 or 1250 to 1258");
+    return refuse("--codepage " + std::to_string(o.codePage) +
+                  ": expected 932, 936, 949, 950 or 1250 to 1258");
   struct CodePageForTheRun {
     explicit CodePageForTheRun(int cp) { UseCodePage(cp); }
     ~CodePageForTheRun() { UseCodePage(common::kDefaultCodePage); }
   } codePageForTheRun(o.codePage);
   for (const std::string& a : o.answers)
-    if (AnswerFromWord(a) == 0) return refuse("--answer " + a + ": expected ok, cancel, abort, retry, ignore, yes or no");
+    if (AnswerFromWord(a) == 0)
+      return refuse("--answer " + a + ": expected ok, cancel, abort, retry, ignore, yes or no");
   if (o.replay < 0) return refuse("--replay must not be negative");
   if (!std::isfinite(o.timeoutSeconds) || o.timeoutSeconds < 0)
     return refuse("--timeout must be a finite number of seconds above 0");
@@ -562,24 +574,27 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     return refuse("--lock-timeout must be a finite number of seconds");
   if (o.write && !o.outDir.empty())
     return refuse("--out and --write cannot be used together: --out saves copies instead of the form files");
-  if (o.check && (o.write || !o.outDir.empty())) return refuse("--check writes nothing: it cannot be used with --write or --out");
+  if (o.check && (o.write || !o.outDir.empty()))
+    return refuse("--check writes nothing: it cannot be used with --write or --out");
   if (o.write && o.forms.empty())
     return refuse("--write needs form files: the built-in sample project has none (--out saves its forms)");
   if (o.each && o.forms.empty()) return refuse("--each needs form files");
 
   // Every input is read before any output is opened.
   std::string script, why;
-  if (!common::ReadWholeFile(o.script, script, why)) return refuse(o.script + ": cannot read the script: " + why);
+  if (!common::ReadWholeFile(o.script, script, why))
+    return refuse(o.script + ": cannot read the script: " + why);
   // The editor opens files shorter than this as they are on disk.
   if (script.size() >= static_cast<std::size_t>(ScriptFileLimit)) {
     char limit[160];
-    std::snprintf(limit, sizeof limit, ": a script must be shorter than %ld bytes (it has %zu)", ScriptFileLimit,
-                  script.size());
+    std::snprintf(limit, sizeof limit, ": a script must be shorter than %ld bytes (it has %zu)",
+                  ScriptFileLimit, script.size());
     return refuse(o.script + limit);
   }
   if (script.find('\0') != std::string::npos) return refuse(o.script + ": a script cannot hold a zero byte");
   if (LooksLikeFormFile(script))
-    return refuse(o.script + ": is a form file, not a script (is an option such as --trace missing its file?)");
+    return refuse(o.script +
+                  ": is a form file, not a script (is an option such as --trace missing its file?)");
   // The editor, as the edit control it stands for, ends a line at CR LF only;
   // a script written with line feeds alone (as on Linux) gets CR LF here, so
   // that an error names the line it is on.
@@ -669,7 +684,8 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   for (std::size_t i = 0; i < outTargets.size(); ++i) {
     const auto& [target, from] = outTargets[i];
     if (std::string in = InputAt(inputs, target); !in.empty())
-      return refuse("--out " + o.outDir + ": " + target + " would replace the input " + in + "; nothing was written");
+      return refuse("--out " + o.outDir + ": " + target + " would replace the input " + in +
+                    "; nothing was written");
     const auto [at, fresh] = targetNames.emplace(Lower(target), i);
     if (!fresh && outTargets[at->second].second != from)
       return refuse("--out " + o.outDir + ": " + outTargets[at->second].second + " and " + from +
@@ -689,9 +705,10 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     lockFiles.emplace_back(id, path);
   }
   std::sort(lockFiles.begin(), lockFiles.end());
-  lockFiles.erase(std::unique(lockFiles.begin(), lockFiles.end(),
-                              [](const auto& a, const auto& b) { return a.first != FileId{} && a.first == b.first; }),
-                  lockFiles.end());
+  lockFiles.erase(
+      std::unique(lockFiles.begin(), lockFiles.end(),
+                  [](const auto& a, const auto& b) { return a.first != FileId{} && a.first == b.first; }),
+      lockFiles.end());
   std::vector<FormLock> locks;
   for (const auto& [id, path] : lockFiles) {
     FormLock lock;

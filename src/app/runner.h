@@ -24,12 +24,12 @@ struct RunOptions {
   bool write = false;
   std::string outDir;
   bool diff = false;
-  bool check = false;        // write nothing; tell whether the script would change anything
-  bool keepGoing = false;    // --each: go on after a run that failed, and past unreadable forms
-  bool keepPartial = false;  // save what a failed or stopped run had done
+  bool check = false;              // write nothing; tell whether the script would change anything
+  bool keepGoing = false;          // --each: go on after a run that failed, and past unreadable forms
+  bool keepPartial = false;        // save what a failed or stopped run had done
   double lockTimeoutSeconds = -1;  // < 0: wait for another run's lock as long as it takes
-  std::string trace;  // "" none, "-" standard output, else a file
-  int codePage = 1252;  // how texts are shown and typed, and the letters of names
+  std::string trace;               // "" none, "-" standard output, else a file
+  int codePage = 1252;             // how texts are shown and typed, and the letters of names
 };
 
 // Exit statuses. With --keep-going, the highest status of the runs.

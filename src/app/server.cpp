@@ -143,7 +143,9 @@ struct PageServer::Impl {
   void Published();  // the host published one: send it now or soon
   void Broadcast(const std::string& json);
   void BroadcastTree();
-  std::string StatusJson() const { return running_ ? R"({"type":"status","running":true})" : R"({"type":"status","running":false})"; }
+  std::string StatusJson() const {
+    return running_ ? R"({"type":"status","running":true})" : R"({"type":"status","running":false})";
+  }
   void Add(const std::shared_ptr<WsSession>& s) { sockets.push_back(s); }
   void OnPageMessage(std::string_view text);
 
@@ -191,8 +193,10 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     if (writing_) {
       // Only the newest tree matters: an older one still waiting is dropped.
       // The run's state and the clipboard are few and go out in order.
-      if (text.rfind(R"({"type":"snapshot")", 0) == 0) pending_ = std::move(text);
-      else if (notes_.size() < kMostNotes) notes_.push_back(std::move(text));
+      if (text.rfind(R"({"type":"snapshot")", 0) == 0)
+        pending_ = std::move(text);
+      else if (notes_.size() < kMostNotes)
+        notes_.push_back(std::move(text));
       return;
     }
     outgoing_ = std::move(text);
@@ -304,9 +308,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     }
     auto res = std::make_shared<Response>(server_->Respond(req, verdict, fromQuery));
     response_ = res;
-    http::async_write(stream_, *res, [self = shared_from_this(), close = res->need_eof()](ErrorCode e, std::size_t) {
-      self->OnWrite(close, e);
-    });
+    http::async_write(stream_, *res,
+                      [self = shared_from_this(), close = res->need_eof()](ErrorCode e, std::size_t) {
+                        self->OnWrite(close, e);
+                      });
   }
 
   void OnWrite(bool close, ErrorCode ec) {
@@ -380,7 +385,8 @@ void PageServer::Impl::Flush() {
     lastSerial = snap->serial;
     const std::string json = SnapshotToJson(*snap);
     const std::size_t windows = json.find(",\"windows\":");
-    std::string content = AsciiJson(windows == std::string::npos ? std::string_view(json) : std::string_view(json).substr(windows));
+    std::string content = AsciiJson(windows == std::string::npos ? std::string_view(json)
+                                                                 : std::string_view(json).substr(windows));
     if (!lastContent || content != *lastContent) {
       lastContent = std::make_shared<const std::string>(std::move(content));
       contentSerial = snap->serial;
@@ -418,8 +424,7 @@ void PageServer::Impl::OnPageMessage(std::string_view text) {
     case PageMessage::Kind::Quit:
       if (onQuit) onQuit();
       break;
-    case PageMessage::Kind::Invalid:
-      break;  // a malformed message changes nothing
+    case PageMessage::Kind::Invalid: break;  // a malformed message changes nothing
   }
 }
 
@@ -431,14 +436,16 @@ http::status PageServer::Impl::Check(const Request& req, bool* fromQuery) const 
   // site's page makes; only our own page's origin may come in.
   if (req.find(http::field::origin) != req.end()) {
     const std::string origin = Lower(View(req[http::field::origin]));
-    if (origin != "http://127.0.0.1:" + p && origin != "http://localhost:" + p) return http::status::forbidden;
+    if (origin != "http://127.0.0.1:" + p && origin != "http://localhost:" + p)
+      return http::status::forbidden;
   }
   const std::string_view target = View(req.target());
   std::optional<std::string_view> given = QueryParam(target, "token");
   *fromQuery = given.has_value();
   if (!given) given = CookieValue(View(req[http::field::cookie]), kCookieName);
   if (!given || !SameToken(*given, token)) return http::status::forbidden;
-  if (req.method() != http::verb::get && req.method() != http::verb::head) return http::status::method_not_allowed;
+  if (req.method() != http::verb::get && req.method() != http::verb::head)
+    return http::status::method_not_allowed;
   return http::status::ok;
 }
 
@@ -459,18 +466,21 @@ Response PageServer::Impl::Respond(const Request& req, http::status verdict, boo
     // Shown in the desktop's help window, a frame of our own page.
     res.set(http::field::content_type, "text/html; charset=utf-8");
     res.set("X-Frame-Options", "SAMEORIGIN");
-    res.set("Content-Security-Policy",
-            "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; frame-ancestors 'self'");
+    res.set(
+        "Content-Security-Policy",
+        "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; frame-ancestors 'self'");
     if (req.method() != http::verb::head) res.body() = HelpPage();
   } else if (verdict == http::status::ok) {
     const std::string p = std::to_string(port);
     res.set(http::field::content_type, "text/html; charset=utf-8");
-    res.set("Content-Security-Policy", "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
-                                       "connect-src ws://127.0.0.1:" + p + " ws://localhost:" + p +
-                                           "; img-src data:; frame-src 'self'; frame-ancestors 'none'");
+    res.set("Content-Security-Policy",
+            "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
+            "connect-src ws://127.0.0.1:" +
+                p + " ws://localhost:" + p + "; img-src data:; frame-src 'self'; frame-ancestors 'none'");
     // The token in the address lets the page in once; the cookie keeps it in on reload.
-    if (fromQuery) res.set(http::field::set_cookie, std::string(kCookieName) + "=" + token +
-                                                        "; Path=/; HttpOnly; SameSite=Strict");
+    if (fromQuery)
+      res.set(http::field::set_cookie,
+              std::string(kCookieName) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
     if (req.method() != http::verb::head) {
       // The page draws the library's icons from their pixels, given to it here.
       std::string page(WebPage());

@@ -242,12 +242,12 @@ std::uint32_t DecodeUtf8(std::string_view s, std::size_t& i) {
 bool IsNationalLetter(std::uint32_t cp) {
   if (cp == 0xAA || cp == 0xB5 || cp == 0xBA) return true;
   if (cp >= 0xC0 && cp <= 0x24F) return cp != 0xD7 && cp != 0xF7;
-  if (cp >= 0x386 && cp <= 0x3FF) return cp != 0x387;            // Greek
+  if (cp >= 0x386 && cp <= 0x3FF) return cp != 0x387;               // Greek
   if (cp >= 0x400 && cp <= 0x4FF) return cp < 0x482 || cp > 0x489;  // Cyrillic
-  if (cp >= 0x5D0 && cp <= 0x5EA) return true;                    // Hebrew
-  if (cp >= 0x620 && cp <= 0x64A) return true;                    // Arabic
+  if (cp >= 0x5D0 && cp <= 0x5EA) return true;                      // Hebrew
+  if (cp >= 0x620 && cp <= 0x64A) return true;                      // Arabic
   if (cp >= 0x671 && cp <= 0x6D3) return true;
-  if (cp >= 0x1E00 && cp <= 0x1EFF) return true;                  // Vietnamese
+  if (cp >= 0x1E00 && cp <= 0x1EFF) return true;  // Vietnamese
   return false;
 }
 
@@ -324,8 +324,7 @@ std::string Utf8ToCodePage(std::string_view utf8, int codePage) {
       continue;
     }
     std::string b;
-    if (cp == 0xFFFD || !Convert(codePage, false, utf8.substr(start, i - start), b) || b.empty())
-      b = "?";
+    if (cp == 0xFFFD || !Convert(codePage, false, utf8.substr(start, i - start), b) || b.empty()) b = "?";
     out += b;
   }
   return out;

@@ -136,10 +136,12 @@ bool ParseReal(std::string_view s, double& out) {
   std::string digits;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) digits.push_back(s[i++]);
   bool any = false;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9' && digits.size() < 40) digits.push_back(s[i++]), any = true;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9' && digits.size() < 40)
+    digits.push_back(s[i++]), any = true;
   if (i < s.size() && s[i] == '.') {
     digits.push_back(s[i++]);
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && digits.size() < 60) digits.push_back(s[i++]), any = true;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && digits.size() < 60)
+      digits.push_back(s[i++]), any = true;
   }
   if (!any) return false;
   if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
@@ -212,8 +214,10 @@ std::string FileValueText(const PropDef& def, const PropValue& v) {
     case PropCountedText: {
       std::string s = "\"";
       for (char ch : v.text) {
-        if (ch == '"') s += "\"\"";
-        else s.push_back(ch);
+        if (ch == '"')
+          s += "\"\"";
+        else
+          s.push_back(ch);
       }
       s.push_back('"');
       return s;
@@ -298,7 +302,8 @@ const std::uint8_t* ClassDef::Model() {
     model.push_back(0);
     if (model.size() % 2) model.push_back(0);
     PutU16(model, descAt, pn);
-    PutU16(model, descAt + 2, static_cast<std::uint16_t>((p.flags & 0xFFF0u) | (static_cast<std::uint16_t>(p.type) & 0xFu)));
+    PutU16(model, descAt + 2,
+           static_cast<std::uint16_t>((p.flags & 0xFFF0u) | (static_cast<std::uint16_t>(p.type) & 0xFu)));
     PutU16(model, listAt + 2 * i, descAt);
   }
   PutU16(model, ModelClassNameOffset, nameAt);
@@ -308,7 +313,6 @@ const std::uint8_t* ClassDef::Model() {
 }
 
 namespace {
-
 
 PropertyType StdRowType(int code) {
   for (const auto& row : StandardPropertyTable)
@@ -349,11 +353,24 @@ struct Builder {
   }
   // The font group, with the designer's default font.
   Builder& Font() {
-    return S(StdFontName, "\"MS Sans Serif\"").S(StdFontBold, "-1").S(StdFontItalic, "0").S(StdFontSize, "8.25").S(StdFontStrikethru, "0").S(StdFontUnderline, "0");
+    return S(StdFontName, "\"MS Sans Serif\"")
+        .S(StdFontBold, "-1")
+        .S(StdFontItalic, "0")
+        .S(StdFontSize, "8.25")
+        .S(StdFontStrikethru, "0")
+        .S(StdFontUnderline, "0");
   }
   // What every visible control has.
   Builder& Place(bool focus) {
-    S(StdName).S(StdIndex, "-1").S(StdLeft, "0").S(StdTop, "0").S(StdWidth, "1215").S(StdHeight, "495").S(StdEnabled, "-1").S(StdVisible, "-1").S(StdMousePointer, "0");
+    S(StdName)
+        .S(StdIndex, "-1")
+        .S(StdLeft, "0")
+        .S(StdTop, "0")
+        .S(StdWidth, "1215")
+        .S(StdHeight, "495")
+        .S(StdEnabled, "-1")
+        .S(StdVisible, "-1")
+        .S(StdMousePointer, "0");
     S(StdDragMode, "0").S(StdDragIcon, "0").S(StdTag);
     if (focus) S(StdTabIndex, "0").S(StdTabStop, "-1").S(StdHelpContextID, "0");
     return *this;
@@ -409,9 +426,12 @@ const PropValue& Control::Default(int prop) const {
     }
     return d.stdCode == StdFontBold ? later_versions::kNotBold : d.def;
   }
-  const bool mdi = cls->isForm && common::EqualsAsciiNoCase(fileClass.substr(fileClass.rfind('.') + 1), "MDIForm");
-  if (d.stdCode == StdBackColor && !mdi && later_versions::TakesButtonFace(*cls)) return later_versions::kButtonFace;
-  if (d.stdCode == StdForeColor && !mdi && later_versions::TakesButtonText(*cls)) return later_versions::kButtonText;
+  const bool mdi =
+      cls->isForm && common::EqualsAsciiNoCase(fileClass.substr(fileClass.rfind('.') + 1), "MDIForm");
+  if (d.stdCode == StdBackColor && !mdi && later_versions::TakesButtonFace(*cls))
+    return later_versions::kButtonFace;
+  if (d.stdCode == StdForeColor && !mdi && later_versions::TakesButtonText(*cls))
+    return later_versions::kButtonText;
   return d.def;
 }
 
@@ -421,17 +441,37 @@ ClassDef FormDef(bool mdi) {
   Builder b;
   b.c.name = "form";  // an MDI form is a form to scripts and to the undo journal
   b.c.isForm = true;
-  b.S(StdFormName).S(StdFormLeft, "0").S(StdFormTop, "0").S(StdWidth, "7200").S(StdHeight, "5400").S(StdBackColor, mdi ? "&H8000000C&" : "&H80000005&");
-  if (!mdi) b.S(StdForeColor, "&H80000008&").S(StdFormBorderStyle, "2").S(StdClipControls, "-1").Font().S(StdLinkMode, "0").S(StdLinkTopic);
-  b.S(StdCaption).S(StdEnabled, "-1").S(StdHelpContextID, "0").S(StdMousePointer, "0").S(StdTag).S(StdVisible, "-1");
-  b.C("AutoRedraw", PropBoolean, "0").C("ClientHeight", PropMeasure10, "5010").C("ClientLeft", PropMeasure8, "0");
+  b.S(StdFormName)
+      .S(StdFormLeft, "0")
+      .S(StdFormTop, "0")
+      .S(StdWidth, "7200")
+      .S(StdHeight, "5400")
+      .S(StdBackColor, mdi ? "&H8000000C&" : "&H80000005&");
+  if (!mdi)
+    b.S(StdForeColor, "&H80000008&")
+        .S(StdFormBorderStyle, "2")
+        .S(StdClipControls, "-1")
+        .Font()
+        .S(StdLinkMode, "0")
+        .S(StdLinkTopic);
+  b.S(StdCaption)
+      .S(StdEnabled, "-1")
+      .S(StdHelpContextID, "0")
+      .S(StdMousePointer, "0")
+      .S(StdTag)
+      .S(StdVisible, "-1");
+  b.C("AutoRedraw", PropBoolean, "0")
+      .C("ClientHeight", PropMeasure10, "5010")
+      .C("ClientLeft", PropMeasure8, "0");
   b.C("ClientTop", PropMeasure10, "0").C("ClientWidth", PropMeasure8, "7080");
   b.C("Icon", PropPicture, "0").C("Picture", PropPicture, "0").C("WindowState", PropEnum, "0");
   b.C("ScaleHeight", PropSingle, "5010").C("ScaleLeft", PropSingle, "0").C("ScaleMode", PropEnum, "1");
   b.C("ScaleTop", PropSingle, "0").C("ScaleWidth", PropSingle, "7080");
   if (!mdi) {
     b.C("ControlBox", PropBoolean, "-1").C("MaxButton", PropBoolean, "-1").C("MinButton", PropBoolean, "-1");
-    b.C("KeyPreview", PropBoolean, "0").C("MDIChild", PropBoolean, "0").C("FillColor", PropColor, "&H00000000&");
+    b.C("KeyPreview", PropBoolean, "0")
+        .C("MDIChild", PropBoolean, "0")
+        .C("FillColor", PropColor, "&H00000000&");
     b.C("FillStyle", PropEnum, "1").C("DrawMode", PropEnum, "13").C("DrawStyle", PropEnum, "0");
     b.C("DrawWidth", PropInteger, "1").C("FontTransparent", PropBoolean, "-1");
   }
@@ -442,113 +482,167 @@ ClassDef FormDef(bool mdi) {
 void BuildKnown() {
   auto add = [](Builder& b) { State().known.push_back(std::move(b.c)); };
   {
-    Builder b; b.c.name = "CommandButton";
+    Builder b;
+    b.c.name = "CommandButton";
     b.Place(true).S(StdBackColor, "&H80000005&").S(StdCaption).Font();
     b.C("Cancel", PropBoolean, "0").C("Default", PropBoolean, "0").C("Value", PropBoolean, "0").Hidden();
     add(b);
   }
   {
-    Builder b; b.c.name = "TextBox";
+    Builder b;
+    b.c.name = "TextBox";
     b.Place(true).Colors().S(StdBorderStyle, "1").S(StdText).Font().Link().Data();
     b.C("Alignment", PropEnum, "0").C("MultiLine", PropBoolean, "0").C("ScrollBars", PropEnum, "0");
-    b.C("MaxLength", PropLong, "0").C("PasswordChar", PropCountedText, "").C("HideSelection", PropBoolean, "-1");
-    b.C("SelStart", PropLong, "0", PropFlagNoScript2).C("SelLength", PropLong, "0", PropFlagNoScript2).Hidden();
+    b.C("MaxLength", PropLong, "0")
+        .C("PasswordChar", PropCountedText, "")
+        .C("HideSelection", PropBoolean, "-1");
+    b.C("SelStart", PropLong, "0", PropFlagNoScript2)
+        .C("SelLength", PropLong, "0", PropFlagNoScript2)
+        .Hidden();
     add(b);
   }
   {
-    Builder b; b.c.name = "Label";
+    Builder b;
+    b.c.name = "Label";
     b.Place(false).S(StdTabIndex, "0").Colors().S(StdBorderStyle, "0").S(StdCaption).Font().Link().Data();
     b.C("Alignment", PropEnum, "0").C("AutoSize", PropBoolean, "0").C("BackStyle", PropEnum, "1");
     b.C("WordWrap", PropBoolean, "0");
     add(b);
   }
   {
-    Builder b; b.c.name = "Frame";
+    Builder b;
+    b.c.name = "Frame";
     b.Place(false).S(StdTabIndex, "0").Colors().S(StdCaption).S(StdClipControls, "-1").Font().Hidden();
     add(b);
   }
   {
-    Builder b; b.c.name = "CheckBox";
+    Builder b;
+    b.c.name = "CheckBox";
     b.Place(true).Colors().S(StdCaption).Font().Data();
     b.C("Alignment", PropEnum, "0").C("Value", PropEnum, "0").Hidden();
     add(b);
   }
   {
-    Builder b; b.c.name = "OptionButton";
+    Builder b;
+    b.c.name = "OptionButton";
     b.Place(true).Colors().S(StdCaption).Font();
     b.C("Alignment", PropEnum, "0").C("Value", PropBoolean, "0").Hidden();
     add(b);
   }
   {
-    Builder b; b.c.name = "ListBox";
+    Builder b;
+    b.c.name = "ListBox";
     b.Place(true).Colors().Font().Data();
     b.C("Columns", PropInteger, "0").C("MultiSelect", PropEnum, "0").C("Sorted", PropBoolean, "0");
     b.C("ListIndex", PropInteger, "-1", PropFlagNoScript2).Hidden();
     add(b);
   }
   {
-    Builder b; b.c.name = "ComboBox";
+    Builder b;
+    b.c.name = "ComboBox";
     b.Place(true).Colors().S(StdText).Font().Data();
     b.C("Sorted", PropBoolean, "0").C("Style", PropEnum, "0").Hidden();
     add(b);
   }
   {
-    Builder b; b.c.name = "PictureBox";
-    b.Place(true).S(StdAlign, "0").Colors().S(StdBorderStyle, "1").S(StdClipControls, "-1").Font().Link().Data();
+    Builder b;
+    b.c.name = "PictureBox";
+    b.Place(true)
+        .S(StdAlign, "0")
+        .Colors()
+        .S(StdBorderStyle, "1")
+        .S(StdClipControls, "-1")
+        .Font()
+        .Link()
+        .Data();
     b.C("AutoRedraw", PropBoolean, "0").C("AutoSize", PropBoolean, "0").C("Picture", PropPicture, "0");
     b.C("ScaleHeight", PropSingle, "0").C("ScaleLeft", PropSingle, "0").C("ScaleMode", PropEnum, "1");
-    b.C("ScaleTop", PropSingle, "0").C("ScaleWidth", PropSingle, "0").C("FillColor", PropColor, "&H00000000&");
-    b.C("DrawMode", PropEnum, "13").C("DrawWidth", PropInteger, "1").Hidden().C("hDC", PropLong, "0", PropFlagNoScript2);
+    b.C("ScaleTop", PropSingle, "0")
+        .C("ScaleWidth", PropSingle, "0")
+        .C("FillColor", PropColor, "&H00000000&");
+    b.C("DrawMode", PropEnum, "13")
+        .C("DrawWidth", PropInteger, "1")
+        .Hidden()
+        .C("hDC", PropLong, "0", PropFlagNoScript2);
     add(b);
   }
   {
-    Builder b; b.c.name = "Image";
+    Builder b;
+    b.c.name = "Image";
     b.Place(false).S(StdBorderStyle, "0").Data();
     b.C("Picture", PropPicture, "0").C("Stretch", PropBoolean, "0");
     add(b);
   }
   {
-    Builder b; b.c.name = "Shape";
-    b.S(StdName).S(StdIndex, "-1").S(StdLeft, "0").S(StdTop, "0").S(StdWidth, "1215").S(StdHeight, "495").S(StdVisible, "-1").S(StdTag).S(StdBackColor, "&H80000005&");
-    b.C("BackStyle", PropEnum, "0").C("BorderColor", PropColor, "&H80000008&").C("BorderStyle", PropEnum, "1");
-    b.C("BorderWidth", PropInteger, "1").C("FillColor", PropColor, "&H00000000&").C("FillStyle", PropEnum, "1");
+    Builder b;
+    b.c.name = "Shape";
+    b.S(StdName)
+        .S(StdIndex, "-1")
+        .S(StdLeft, "0")
+        .S(StdTop, "0")
+        .S(StdWidth, "1215")
+        .S(StdHeight, "495")
+        .S(StdVisible, "-1")
+        .S(StdTag)
+        .S(StdBackColor, "&H80000005&");
+    b.C("BackStyle", PropEnum, "0")
+        .C("BorderColor", PropColor, "&H80000008&")
+        .C("BorderStyle", PropEnum, "1");
+    b.C("BorderWidth", PropInteger, "1")
+        .C("FillColor", PropColor, "&H00000000&")
+        .C("FillStyle", PropEnum, "1");
     b.C("Shape", PropEnum, "0").C("DrawMode", PropEnum, "13");
     add(b);
   }
   {
-    Builder b; b.c.name = "Line";
+    Builder b;
+    b.c.name = "Line";
     b.S(StdName).S(StdIndex, "-1").S(StdVisible, "-1").S(StdTag);
-    b.C("BorderColor", PropColor, "&H80000008&").C("BorderStyle", PropEnum, "1").C("BorderWidth", PropInteger, "1");
+    b.C("BorderColor", PropColor, "&H80000008&")
+        .C("BorderStyle", PropEnum, "1")
+        .C("BorderWidth", PropInteger, "1");
     b.C("DrawMode", PropEnum, "13").C("X1", PropMeasure8, "0").C("X2", PropMeasure8, "0");
     b.C("Y1", PropMeasure10, "0").C("Y2", PropMeasure10, "0");
     add(b);
   }
   {
-    Builder b; b.c.name = "Timer";
+    Builder b;
+    b.c.name = "Timer";
     b.S(StdName).S(StdIndex, "-1").S(StdLeft, "0").S(StdTop, "0").S(StdEnabled, "-1").S(StdTag);
     b.C("Interval", PropLong, "0");
     add(b);
   }
   for (const char* scroll : {"HScrollBar", "VScrollBar"}) {
-    Builder b; b.c.name = scroll;
+    Builder b;
+    b.c.name = scroll;
     b.Place(true);
     b.C("LargeChange", PropInteger, "1").C("SmallChange", PropInteger, "1").C("Max", PropInteger, "32767");
     b.C("Min", PropInteger, "0").C("Value", PropInteger, "0").Hidden();
     add(b);
   }
   for (const char* fileCtl : {"DriveListBox", "DirListBox", "FileListBox"}) {
-    Builder b; b.c.name = fileCtl;
+    Builder b;
+    b.c.name = fileCtl;
     b.Place(true).Colors().Font().Hidden();
     if (std::string_view(fileCtl) == "FileListBox") {
       b.C("Archive", PropBoolean, "-1").C("Hidden", PropBoolean, "0").C("Normal", PropBoolean, "-1");
-      b.C("Pattern", PropCountedText, "\"*.*\"").C("ReadOnly", PropBoolean, "-1").C("System", PropBoolean, "0");
+      b.C("Pattern", PropCountedText, "\"*.*\"")
+          .C("ReadOnly", PropBoolean, "-1")
+          .C("System", PropBoolean, "0");
       b.C("MultiSelect", PropEnum, "0");
     }
     add(b);
   }
   {
-    Builder b; b.c.name = "Menu";
-    b.S(StdName).S(StdIndex, "-1").S(StdCaption).S(StdEnabled, "-1").S(StdHelpContextID, "0").S(StdTag).S(StdVisible, "-1");
+    Builder b;
+    b.c.name = "Menu";
+    b.S(StdName)
+        .S(StdIndex, "-1")
+        .S(StdCaption)
+        .S(StdEnabled, "-1")
+        .S(StdHelpContextID, "0")
+        .S(StdTag)
+        .S(StdVisible, "-1");
     b.C("Checked", PropBoolean, "0").C("WindowList", PropBoolean, "0");
     b.C("Shortcut", PropText, "", PropFlagNoScript1);  // the designer's key names, not a script value
     add(b);
@@ -604,7 +698,15 @@ ClassDef* ClassForFileName(std::string_view fileClass) {
   // The properties every control has, so that Name, Index and placement work on any control.
   Builder b;
   b.c = std::move(c);
-  b.S(StdName).S(StdIndex, "-1").S(StdLeft, "0").S(StdTop, "0").S(StdWidth, "0").S(StdHeight, "0").S(StdEnabled, "-1").S(StdVisible, "-1").S(StdTag);
+  b.S(StdName)
+      .S(StdIndex, "-1")
+      .S(StdLeft, "0")
+      .S(StdTop, "0")
+      .S(StdWidth, "0")
+      .S(StdHeight, "0")
+      .S(StdEnabled, "-1")
+      .S(StdVisible, "-1")
+      .S(StdTag);
   State().custom.push_back(std::move(b.c));
   return &State().custom.back();
 }

@@ -175,10 +175,18 @@ LRESULT FormWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       case VK_UP: key = DesignerKey::Up; break;
       case VK_DOWN: key = DesignerKey::Down; break;
       case VK_DELETE: key = DesignerKey::Delete; break;
-      case 'Z': if (ctrl) key = DesignerKey::Undo; break;
-      case 'C': if (ctrl) key = DesignerKey::Copy; break;
-      case 'X': if (ctrl) key = DesignerKey::Cut; break;
-      case 'V': if (ctrl) key = DesignerKey::Paste; break;
+      case 'Z':
+        if (ctrl) key = DesignerKey::Undo;
+        break;
+      case 'C':
+        if (ctrl) key = DesignerKey::Copy;
+        break;
+      case 'X':
+        if (ctrl) key = DesignerKey::Cut;
+        break;
+      case 'V':
+        if (ctrl) key = DesignerKey::Paste;
+        break;
       default: break;
     }
     if (f != nullptr && key) {
@@ -206,8 +214,8 @@ void OpenWindow(Form& f) {
   SetSnapshotDecorator(&DecorateFormWindow);  // a front end sees the form's controls
   int cap = f.self.cls->Find("Caption");
   std::string caption = cap >= 0 ? f.self.Get(cap).text : f.self.name;
-  f.hwnd = CreateWindow(FormWindowClass, caption.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 0, 0, 0, 0,
-                        nullptr);
+  f.hwnd = CreateWindow(FormWindowClass, caption.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 0, 0, 0,
+                        0, nullptr);
   PlaceWindow(f);
 }
 
@@ -233,7 +241,9 @@ bool IsNameText(std::string_view n) {
   return IsFormFileName(n, State().codePage);
 }
 
-bool SameNameText(std::string_view a, std::string_view b) { return common::EqualsCodePageNoCase(a, b, State().codePage); }
+bool SameNameText(std::string_view a, std::string_view b) {
+  return common::EqualsCodePageNoCase(a, b, State().codePage);
+}
 
 const Control* SameName(const Control& c, std::string_view name, std::int16_t index, bool checkIndex) {
   for (const auto& o : c.form->controls) {
@@ -298,7 +308,8 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
       // controls of a custom class list one) can always be put back, as Undo
       // Script does after a script set it.
       if (common::EqualsAsciiNoCase(d.name, "FontSize") && (x <= 0 || x > 2160) &&
-          std::none_of(c.origs.begin(), c.origs.end(), [&](const auto& o) { return o.first == prop && o.second.raw == v.raw; }))
+          std::none_of(c.origs.begin(), c.origs.end(),
+                       [&](const auto& o) { return o.first == prop && o.second.raw == v.raw; }))
         return "invalid font size";
       break;
     }
@@ -503,7 +514,8 @@ std::string_view FirstMeaningfulLine(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     std::size_t nl = bytes.find('\n', pos);
-    std::string_view line = bytes.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    std::string_view line =
+        bytes.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
     if (!line.empty() && line.front() != '\'') return line;
@@ -526,9 +538,11 @@ std::vector<std::string> ProjectForms(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     std::size_t nl = bytes.find('\n', pos);
-    std::string_view line = bytes.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    std::string_view line =
+        bytes.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     pos = nl == std::string_view::npos ? bytes.size() : nl + 1;
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+      line.remove_suffix(1);
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
     if (line.size() > 5 && common::EqualsAsciiNoCase(line.substr(0, 5), "Form=")) {
       std::string_view v = line.substr(5);
@@ -566,7 +580,8 @@ Status OpenFiles(const std::vector<std::string>& paths) {
       std::string dir = std::filesystem::path(p).parent_path().string();
       for (const std::string& name : ProjectForms(bytes)) {
         std::string found = ResolveCaseInsensitive(dir, name);
-        if (found.empty()) return Status::Error(p + ": the form file " + name + " that it lists cannot be found");
+        if (found.empty())
+          return Status::Error(p + ": the form file " + name + " that it lists cannot be found");
         formPaths.push_back(found);
       }
       if (formPaths.empty()) return Status::Error(p + ": neither a form file nor a project that lists forms");
@@ -581,7 +596,8 @@ Status OpenFiles(const std::vector<std::string>& paths) {
       if (!s.ok) return s;
       // A project cannot hold two forms of one name: a script would reach only one.
       const auto [other, added] = byName.emplace(Lower(f->self.name), f.get());
-      if (!added) return Status::Error(other->second->path + " and " + fp + " both hold a form named " + f->self.name);
+      if (!added)
+        return Status::Error(other->second->path + " and " + fp + " both hold a form named " + f->self.name);
       loaded.push_back(std::move(f));
     }
   }
@@ -607,7 +623,8 @@ ControlRef FindByPath(std::string_view path) {
   int index = -1;
   if (auto open = ctl.find('('); open != std::string_view::npos && ctl.back() == ')') {
     std::string digits(ctl.substr(open + 1, ctl.size() - open - 2));
-    if (digits.empty() || digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+    if (digits.empty() || digits.size() > 5 ||
+        !std::all_of(digits.begin(), digits.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
       return 0;
     index = std::stoi(digits);
     ctl = ctl.substr(0, open);
@@ -674,8 +691,10 @@ Status SaveAs(Form& f, const std::string& formPath, const std::string& frxPath, 
   // a form whose bytes cannot be written leaves its side file as it was.
   common::PendingFile frxFile, formFile;
   std::string why;
-  if (frxNeeded && !frxFile.Prepare(frxPath, frx, why)) return Status::Error(frxPath + ": cannot be written (" + why + ")");
-  if (!formFile.Prepare(formPath, out, why)) return Status::Error(formPath + ": cannot be written (" + why + ")");
+  if (frxNeeded && !frxFile.Prepare(frxPath, frx, why))
+    return Status::Error(frxPath + ": cannot be written (" + why + ")");
+  if (!formFile.Prepare(formPath, out, why))
+    return Status::Error(formPath + ": cannot be written (" + why + ")");
   if (frxNeeded && !frxFile.Commit(why)) return Status::Error(frxPath + ": " + why);
   if (!formFile.Commit(why)) return Status::Error(formPath + ": " + why);
   if (commit) CommitWrite(f, out, frx);

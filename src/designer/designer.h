@@ -55,19 +55,19 @@ std::vector<ControlRef> ChangedForms();
 std::string FormFilePath(ControlRef form);
 // The bytes the form would be saved as (and its .frx, empty when it has none).
 std::string SerializeForm(ControlRef form);
-Status SaveForm(ControlRef form);                           // back to its own file, atomically
+Status SaveForm(ControlRef form);                            // back to its own file, atomically
 Status SaveFormTo(ControlRef form, const std::string& dir);  // into dir, under its own file name
 
 // A form's files as they would be saved, rendered without writing anything, so
 // that a caller can check every output before it replaces any file.
 struct RenderedForm {
-  Status status;             // not ok: the form cannot be saved (nothing else is set)
-  std::string path;          // the form's own file
-  std::string frxPath;       // its side file beside it (may not exist yet)
-  std::string frxName;       // the side file's name as the form refers to it ("" when none)
-  std::string frm, frx;      // the bytes of both; frx is empty when the form has no side file
-  bool frxChanged = false;   // the side file's bytes differ from those loaded
-  std::string loaded;        // the form file's bytes as loaded or last saved
+  Status status;            // not ok: the form cannot be saved (nothing else is set)
+  std::string path;         // the form's own file
+  std::string frxPath;      // its side file beside it (may not exist yet)
+  std::string frxName;      // the side file's name as the form refers to it ("" when none)
+  std::string frm, frx;     // the bytes of both; frx is empty when the form has no side file
+  bool frxChanged = false;  // the side file's bytes differ from those loaded
+  std::string loaded;       // the form file's bytes as loaded or last saved
 };
 RenderedForm RenderForm(ControlRef form);
 // After the caller has put `rendered` in place of the form's own files: the form

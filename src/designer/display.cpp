@@ -35,9 +35,12 @@ std::optional<double> Twips(const Control& c, const char* name) {
   const PropDef& d = c.cls->props[static_cast<std::size_t>(p)];
   const PropValue& v = c.Get(p);
   double x = 0;
-  if (IsMeasureType(d.type)) x = static_cast<double>(RawToFloat(v.raw));
-  else if (d.type == PropInteger || d.type == PropLong) x = static_cast<double>(v.raw);
-  else return std::nullopt;
+  if (IsMeasureType(d.type))
+    x = static_cast<double>(RawToFloat(v.raw));
+  else if (d.type == PropInteger || d.type == PropLong)
+    x = static_cast<double>(v.raw);
+  else
+    return std::nullopt;
   if (!std::isfinite(x)) return 0.0;
   return x;
 }
@@ -113,7 +116,8 @@ constexpr std::size_t kPictureLimit = 64 * 1024;
 
 std::uint32_t Dword(std::string_view b, std::size_t at) {
   std::uint32_t v = 0;
-  for (std::size_t i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])) << (8 * i);
+  for (std::size_t i = 0; i < 4; ++i)
+    v |= static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])) << (8 * i);
   return v;
 }
 
@@ -180,7 +184,9 @@ namespace {
 void (*gToolDecorator)(HWND, WindowSnapshot&) = nullptr;
 }  // namespace
 
-void SetToolWindowDecorator(void (*decorator)(HWND hwnd, WindowSnapshot& snapshot)) { gToolDecorator = decorator; }
+void SetToolWindowDecorator(void (*decorator)(HWND hwnd, WindowSnapshot& snapshot)) {
+  gToolDecorator = decorator;
+}
 
 void DecorateFormWindow(HWND hwnd, WindowSnapshot& snapshot) {
   const Form* f = FormOfWindow(hwnd);
@@ -194,7 +200,8 @@ void DecorateFormWindow(HWND hwnd, WindowSnapshot& snapshot) {
   for (const auto& owned : f->controls) {
     const Control& c = *owned;
     const std::vector<const Control*> chain = Containers(*f, c);
-    if (IsMenu(c) || std::any_of(chain.begin(), chain.end(), [](const Control* k) { return IsMenu(*k); })) continue;
+    if (IsMenu(c) || std::any_of(chain.begin(), chain.end(), [](const Control* k) { return IsMenu(*k); }))
+      continue;
     // Inside a container the position is the container's, added up to the form.
     double dx = 0, dy = 0;
     for (const Control* k : chain) {
@@ -209,7 +216,8 @@ void DecorateFormWindow(HWND hwnd, WindowSnapshot& snapshot) {
     d.selected = c.selected;
     d.depth = static_cast<int>(chain.size());
     d.picture = PictureUrl(c, "Picture");
-    d.stretch = !d.picture.empty() && common::EqualsAsciiNoCase(c.cls->name, "Image") && Flag(c, "Stretch", false);
+    d.stretch =
+        !d.picture.empty() && common::EqualsAsciiNoCase(c.cls->name, "Image") && Flag(c, "Stretch", false);
     const std::optional<double> x1 = Twips(c, "X1");
     if (x1 && !Twips(c, "Left")) {
       d.rect.left = ToPixels(dx + *x1);

@@ -889,24 +889,12 @@ Status AlignControls(const std::vector<ControlRef>& controls, AlignTo how) {
     const Box b = BoxOf(*c);
     double x = b.left, y = b.top;
     switch (how) {
-      case AlignTo::Lefts:
-        x = lead.left;
-        break;
-      case AlignTo::Centers:
-        x = lead.left + (lead.width - b.width) / 2;
-        break;
-      case AlignTo::Rights:
-        x = lead.left + lead.width - b.width;
-        break;
-      case AlignTo::Tops:
-        y = lead.top;
-        break;
-      case AlignTo::Middles:
-        y = lead.top + (lead.height - b.height) / 2;
-        break;
-      case AlignTo::Bottoms:
-        y = lead.top + lead.height - b.height;
-        break;
+      case AlignTo::Lefts: x = lead.left; break;
+      case AlignTo::Centers: x = lead.left + (lead.width - b.width) / 2; break;
+      case AlignTo::Rights: x = lead.left + lead.width - b.width; break;
+      case AlignTo::Tops: y = lead.top; break;
+      case AlignTo::Middles: y = lead.top + (lead.height - b.height) / 2; break;
+      case AlignTo::Bottoms: y = lead.top + lead.height - b.height; break;
       case AlignTo::Grid:
         x = Snapped(b.left, Snap::Grid);
         y = Snapped(b.top, Snap::Grid);
@@ -936,12 +924,9 @@ Status DesignerKeyCommand(ControlRef form, DesignerKey key, bool shift, const As
       const double dy = key == DesignerKey::Up ? -step : key == DesignerKey::Down ? step : 0;
       return shift ? SizeControls(sel, dx, dy, Snap::Grid) : MoveControls(sel, dx, dy, Snap::Grid);
     }
-    case DesignerKey::Delete:
-      return DeleteControls(sel);
-    case DesignerKey::Undo:
-      return CanUndoDesignerEdit() ? UndoDesignerEdit() : Status::Ok();
-    case DesignerKey::Copy:
-      return sel.empty() ? Status::Ok() : CopyControls(sel);
+    case DesignerKey::Delete: return DeleteControls(sel);
+    case DesignerKey::Undo: return CanUndoDesignerEdit() ? UndoDesignerEdit() : Status::Ok();
+    case DesignerKey::Copy: return sel.empty() ? Status::Ok() : CopyControls(sel);
     case DesignerKey::Cut: {
       if (sel.empty()) return Status::Ok();
       Status s = CopyControls(sel);

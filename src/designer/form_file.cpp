@@ -25,7 +25,8 @@ struct Binder {
   std::size_t at = 0;
   Status error;
 
-  Binder(const FormText& t, const std::string& p, Form& f, bool so) : text(t), path(p), form(f), structureOnly(so) {}
+  Binder(const FormText& t, const std::string& p, Form& f, bool so)
+      : text(t), path(p), form(f), structureOnly(so) {}
 
   bool Fail(std::size_t lineNo, const std::string& why) {
     if (error.ok) error = Status::Error(path + ", line " + std::to_string(lineNo) + ": " + why);
@@ -96,8 +97,8 @@ struct Binder {
     u.what = c.name + "." + std::string(t.name);
     u.inside = !form.frxMissing && ref.offset < form.frxBytes.size();
     if (!u.inside) {
-      std::string where = path + ", line " + std::to_string(t.line) + ": " + u.what + " refers to " + ref.file + ":" +
-                          Hex(ref.offset) + ", ";
+      std::string where = path + ", line " + std::to_string(t.line) + ": " + u.what + " refers to " +
+                          ref.file + ":" + Hex(ref.offset) + ", ";
       form.notes.push_back(where + (form.frxMissing ? "but the side file cannot be read (" + frxWhy + ")"
                                                     : "which lies outside the side file (" +
                                                           std::to_string(form.frxBytes.size()) + " bytes)"));
@@ -125,7 +126,8 @@ struct Binder {
     const std::string& b = form.frxBytes;
     const std::uint32_t offset = ref.offset;
     if (offset <= b.size() && b.size() - offset >= 4) {
-      std::uint32_t n = static_cast<std::uint8_t>(b[offset]) | static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[offset + 1])) << 8 |
+      std::uint32_t n = static_cast<std::uint8_t>(b[offset]) |
+                        static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[offset + 1])) << 8 |
                         static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[offset + 2])) << 16 |
                         static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[offset + 3])) << 24;
       if (b.size() - offset - 4 >= n) {
@@ -149,7 +151,8 @@ struct Binder {
     const std::string& b = form.frxBytes;
     if (ref.offset > b.size() || b.size() - ref.offset < 4) return false;
     std::uint32_t n = 0;
-    for (int i = 3; i >= 0; --i) n = n << 8 | static_cast<std::uint8_t>(b[ref.offset + static_cast<std::uint32_t>(i)]);
+    for (int i = 3; i >= 0; --i)
+      n = n << 8 | static_cast<std::uint8_t>(b[ref.offset + static_cast<std::uint32_t>(i)]);
     if (b.size() - ref.offset - 4 < n) return false;
     out = PropValue{};
     out.text = b.substr(ref.offset + 4, n);
@@ -197,8 +200,8 @@ struct Binder {
     if (d.stdCode == StdIndex) {  // the control-array index
       PropValue v;
       if (c.depth == 0 || c.items.end() != std::find_if(c.items.begin(), c.items.end(), [](const Item& i) {
-            return i.kind == ItemKind::IndexLine;
-          }))
+                            return i.kind == ItemKind::IndexLine;
+                          }))
         return Fail(t.line, "unexpected Index line");
       if (!ParseValueText(PropInteger, t.value, v) || v.raw < 0 || v.raw > 32767)
         return Fail(t.line, "invalid Index (0 to 32767)");
@@ -215,8 +218,11 @@ struct Binder {
         return true;
       }
     PropValue v;
-    const bool sideText = t.sideFile && t.sideFile->dollar && (d.type == PropText || d.type == PropCountedText);
-    bool ok = d.type == PropPicture ? BindPicture(t, v) : sideText ? BindSideText(t, v) : ParseValueText(d.type, t.value, v);
+    const bool sideText =
+        t.sideFile && t.sideFile->dollar && (d.type == PropText || d.type == PropCountedText);
+    bool ok = d.type == PropPicture ? BindPicture(t, v)
+              : sideText            ? BindSideText(t, v)
+                                    : ParseValueText(d.type, t.value, v);
     it.kind = ItemKind::Prop;
     it.prop = pos;
     c.items.push_back(it);
@@ -227,8 +233,8 @@ struct Binder {
   // A line of BeginProperty Font: the font properties under the names the group gives them.
   void FontSubLine(Control& c, const TextItem& t) {
     static constexpr std::pair<const char*, const char*> kMap[] = {
-        {"Name", "FontName"}, {"Size", "FontSize"}, {"Bold", "FontBold"}, {"Italic", "FontItalic"},
-        {"Underline", "FontUnderline"}, {"Strikethrough", "FontStrikethru"}};
+        {"Name", "FontName"},     {"Size", "FontSize"},           {"Bold", "FontBold"},
+        {"Italic", "FontItalic"}, {"Underline", "FontUnderline"}, {"Strikethrough", "FontStrikethru"}};
     Item it = Line(t);
     if (common::EqualsAsciiNoCase(t.name, "Weight")) {
       int pos = c.cls->Find("FontBold");

@@ -12,7 +12,8 @@ namespace designer {
 
 // Fills `form` (not yet registered) from a form file's bytes. The side file is
 // read beside `path`, unless its bytes are given in `frx`.
-Status ParseForm(std::string_view bytes, const std::string& path, Form& form, const std::string* frx = nullptr);
+Status ParseForm(std::string_view bytes, const std::string& path, Form& form,
+                 const std::string* frx = nullptr);
 // Writes the form's bytes and its side file's.
 Status WriteForm(Form& form, std::string& out, std::string& frxOut, bool& frxChanged);
 // Refuses to write a side file when a line that stays as it is refers to a range
@@ -20,7 +21,8 @@ Status WriteForm(Form& form, std::string& out, std::string& frxOut, bool& frxCha
 Status SideFileKeepsEveryRange(const Form& form);
 // Whether a save to `frxPath` writes the side file: when it changed, or when the
 // form is saved elsewhere and has one.
-bool SideFileNeededAt(const Form& form, const std::string& frxPath, const std::string& frxBytes, bool frxChanged);
+bool SideFileNeededAt(const Form& form, const std::string& frxPath, const std::string& frxBytes,
+                      bool frxChanged);
 // After a successful save: the form then describes what was written.
 void CommitWrite(Form& form, const std::string& out, const std::string& frxOut);
 // Finds a file beside `dir` under `name` ignoring letter case; "" when none.

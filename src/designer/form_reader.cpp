@@ -21,7 +21,6 @@ namespace {
 
 std::string_view Trim(std::string_view s) { return TrimLine(s); }
 
-
 bool StartsWordNoCase(std::string_view s, std::string_view word) {
   if (s.size() < word.size() || !common::EqualsAsciiNoCase(s.substr(0, word.size()), word)) return false;
   return s.size() == word.size() || s[word.size()] == ' ' || s[word.size()] == '\t';
@@ -65,9 +64,9 @@ bool IsIdentifier(std::string_view s, int codePage) { return IsFormFileName(s, c
 // Lines that only a form's code section holds: a Begin block still open when
 // one of them comes was not closed before the code.
 bool IsCodeLine(std::string_view t) {
-  static constexpr std::string_view kWords[] = {"Attribute", "Sub",     "Function", "Private", "Public",
-                                                "Option",    "Declare", "Global",   "Dim",     "Const",
-                                                "DefInt",    "DefStr",  "DefLng",   "Static",  "Property",
+  static constexpr std::string_view kWords[] = {"Attribute", "Sub",     "Function", "Private",   "Public",
+                                                "Option",    "Declare", "Global",   "Dim",       "Const",
+                                                "DefInt",    "DefStr",  "DefLng",   "Static",    "Property",
                                                 "Type",      "Friend",  "Event",    "Implements"};
   for (std::string_view w : kWords)
     if (StartsWordNoCase(t, w)) return true;
@@ -110,8 +109,8 @@ struct Reader {
     }
     std::size_t firstNl = src.find('\n');
     out.eol = (firstNl != std::string_view::npos && firstNl > 0 && src[firstNl - 1] == '\r') ? "\r\n"
-              : firstNl != std::string_view::npos ? "\n"
-                                                  : "\r\n";
+              : firstNl != std::string_view::npos                                            ? "\n"
+                                                                                             : "\r\n";
     return true;
   }
 
@@ -221,8 +220,8 @@ struct Reader {
       }
       Assignment(TextItemKind::Property, ln, t, depth, 0);
     }
-    return Fail(lines.size(),
-                "unexpected end of file: \"Begin " + std::string(cls) + " " + std::string(name) + "\" has no End");
+    return Fail(lines.size(), "unexpected end of file: \"Begin " + std::string(cls) + " " +
+                                  std::string(name) + "\" has no End");
   }
 
   // The form's End must be the last line of its blocks: a Begin, a property or
@@ -366,7 +365,8 @@ const char* TextItemKindName(TextItemKind kind) {
 }
 
 std::string DumpFormText(const FormText& text) {
-  std::string s = "version " + std::to_string(text.version) + " eol " + (text.eol == "\r\n" ? "CRLF" : "LF") + "\n";
+  std::string s =
+      "version " + std::to_string(text.version) + " eol " + (text.eol == "\r\n" ? "CRLF" : "LF") + "\n";
   for (const TextItem& it : text.items) {
     s += std::to_string(it.line) + " @" + std::to_string(it.off) + "+" + std::to_string(it.len) + " d" +
          std::to_string(it.depth);
@@ -381,7 +381,8 @@ std::string DumpFormText(const FormText& text) {
       case TextItemKind::Property:
       case TextItemKind::Attribute:
         s += " [" + std::string(it.name) + "]";
-        if (it.kind != TextItemKind::Header || it.value.data() != nullptr) s += " = [" + std::string(Trim(it.value)) + "]";
+        if (it.kind != TextItemKind::Header || it.value.data() != nullptr)
+          s += " = [" + std::string(Trim(it.value)) + "]";
         break;
       case TextItemKind::Comment:
       case TextItemKind::Other: s += " [" + std::string(Trim(it.text)) + "]"; break;

@@ -22,10 +22,14 @@ inline bool ReadHexDigits(std::string_view s, std::size_t& i, std::uint64_t& val
   for (; i < s.size(); ++i) {
     const char ch = s[i];
     int d;
-    if (ch >= '0' && ch <= '9') d = ch - '0';
-    else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
-    else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-    else break;
+    if (ch >= '0' && ch <= '9')
+      d = ch - '0';
+    else if (ch >= 'A' && ch <= 'F')
+      d = ch - 'A' + 10;
+    else if (ch >= 'a' && ch <= 'f')
+      d = ch - 'a' + 10;
+    else
+      break;
     if (++digits > 8) return false;
     value = value * 16 + static_cast<std::uint64_t>(d);
   }
@@ -42,9 +46,9 @@ enum class TextItemKind : std::uint8_t {
   Property,       // Name = value, in a block or inside BeginProperty ... EndProperty
   BeginProperty,  // BeginProperty What; name holds What
   EndProperty,
-  Other,          // a line inside BeginProperty ... EndProperty that is none of the above
-  Attribute,      // after the form: Attribute Name = value; name and value as for Property
-  Code,           // after the form and its attributes: the rest of the file, one item
+  Other,      // a line inside BeginProperty ... EndProperty that is none of the above
+  Attribute,  // after the form: Attribute Name = value; name and value as for Property
+  Code,       // after the form and its attributes: the rest of the file, one item
 };
 
 const char* TextItemKindName(TextItemKind kind);
@@ -65,11 +69,11 @@ struct TextItem {
   std::uint32_t off = 0;   // the line's first byte
   std::uint32_t len = 0;   // with its line end (Code: the rest of the file)
   std::uint32_t line = 0;  // 1-based
-  int depth = 0;           // the Begin block the line belongs to: the form 0, its controls 1, ...; -1 outside the form
-  int nest = 0;            // nesting of BeginProperty blocks (their own lines are outside)
-  std::string_view text;   // the line without its line end, as written
-  std::string_view name;   // see the kinds
-  std::string_view value;  // Property, Header, Attribute: everything after "="
+  int depth = 0;  // the Begin block the line belongs to: the form 0, its controls 1, ...; -1 outside the form
+  int nest = 0;   // nesting of BeginProperty blocks (their own lines are outside)
+  std::string_view text;                // the line without its line end, as written
+  std::string_view name;                // see the kinds
+  std::string_view value;               // Property, Header, Attribute: everything after "="
   std::optional<SideFileRef> sideFile;  // Property: the value names the side file
 };
 

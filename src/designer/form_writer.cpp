@@ -74,7 +74,8 @@ struct Writer {
     const PropDef& d = c.cls->props[static_cast<std::size_t>(prop)];
     const PropValue& v = c.Get(prop);
     if (d.type == PropPicture) return PictureRef(c, d, static_cast<std::int16_t>(v.raw & 0xFFFF));
-    if ((d.type == PropText || d.type == PropCountedText) && v.text.find_first_of("\r\n") != std::string::npos) {
+    if ((d.type == PropText || d.type == PropCountedText) &&
+        v.text.find_first_of("\r\n") != std::string::npos) {
       // VB4-6 keep such a text in the side file, behind its 32-bit length.
       if (form.version >= 4 && v.text.size() <= 0xFFFFFFF0u) {
         const auto offset = static_cast<std::uint32_t>(frx.size());
@@ -100,8 +101,10 @@ struct Writer {
   std::string PropLine(const std::string& indent, std::string_view name, const std::string& value) {
     std::string s = indent;
     s += name;
-    if (name.size() < 16) s.append(16 - name.size(), ' ');
-    else s.push_back(' ');
+    if (name.size() < 16)
+      s.append(16 - name.size(), ' ');
+    else
+      s.push_back(' ');
     s += "=   ";
     s += value;
     s += form.eol;
@@ -131,8 +134,8 @@ struct Writer {
     const PropDef& d = c.cls->props[static_cast<std::size_t>(prop)];
     if (d.stdCode == StdFontBold) return (c.Get(prop).raw & 0xFFFF) != 0 ? "700" : "400";
     // A font's name has no place in the side file: a line break in it cannot be written.
-    if ((d.type == PropText || d.type == PropCountedText) && c.Get(prop).text.find_first_of("\r\n") != std::string::npos &&
-        error.ok)
+    if ((d.type == PropText || d.type == PropCountedText) &&
+        c.Get(prop).text.find_first_of("\r\n") != std::string::npos && error.ok)
       error = Status::Error(form.path + ": " + c.name + "." + d.name +
                             " holds a line break, which a form file line cannot hold");
     return FileValueText(d, c.Get(prop));
@@ -141,7 +144,8 @@ struct Writer {
   std::string FontBlock(const Control& c) {
     std::string in = Indent(c), in2 = Indent(c, 1);
     std::string s = in + "BeginProperty Font " + form.eol;
-    for (int code : std::initializer_list<int>{StdFontName, StdFontSize, -1, StdFontBold, StdFontUnderline, StdFontItalic, StdFontStrikethru}) {
+    for (int code : std::initializer_list<int>{StdFontName, StdFontSize, -1, StdFontBold, StdFontUnderline,
+                                               StdFontItalic, StdFontStrikethru}) {
       if (code < 0) {
         s += PropLine(in2, "Charset", "0");
         continue;
@@ -160,7 +164,8 @@ struct Writer {
     std::string_view begin = Src(c.beginOff, c.beginLen);
     if (c.name != c.loadedName) {
       std::size_t at = begin.find(c.fileClass);
-      std::size_t nameAt = at == std::string_view::npos ? std::string_view::npos : begin.find(c.loadedName, at + c.fileClass.size());
+      std::size_t nameAt = at == std::string_view::npos ? std::string_view::npos
+                                                        : begin.find(c.loadedName, at + c.fileClass.size());
       if (nameAt != std::string_view::npos) {
         out += begin.substr(0, nameAt);
         out += c.name;
@@ -181,14 +186,19 @@ struct Writer {
       if (!Changed(c, s.prop)) continue;
       bool has = false;
       for (const auto& it : c.items)
-        has = has || ((it.kind == ItemKind::Prop || it.kind == ItemKind::FontSub || it.kind == ItemKind::IndexLine) &&
-                      it.prop == s.prop);
+        has =
+            has ||
+            ((it.kind == ItemKind::Prop || it.kind == ItemKind::FontSub || it.kind == ItemKind::IndexLine) &&
+             it.prop == s.prop);
       if (has) continue;
       const PropDef& d = c.cls->props[static_cast<std::size_t>(s.prop)];
-      if (d.stdCode == StdIndex || d.stdCode == StdName || d.stdCode == StdFormName) continue;  // Index below; Name in Begin
+      if (d.stdCode == StdIndex || d.stdCode == StdName || d.stdCode == StdFormName)
+        continue;  // Index below; Name in Begin
       if (vb4 && IsFont(d)) {
-        if (hasFontBlock) fontInBlockMissing.push_back(s.prop);
-        else fontMissing = true;
+        if (hasFontBlock)
+          fontInBlockMissing.push_back(s.prop);
+        else
+          fontMissing = true;
         continue;
       }
       if (d.type == PropPicture && (s.value.raw & 0xFFFF) == 0) continue;
@@ -219,7 +229,8 @@ struct Writer {
         case ItemKind::FontOpen: {
           std::string_view t = Trim(line);
           std::size_t eq = t.find('=');
-          std::string_view name = it.kind == ItemKind::FontOpen ? std::string_view("Font") : Trim(t.substr(0, eq));
+          std::string_view name =
+              it.kind == ItemKind::FontOpen ? std::string_view("Font") : Trim(t.substr(0, eq));
           flushBefore(name);
           if (it.kind == ItemKind::FontOpen) break;
           if (it.kind == ItemKind::IndexLine) {
@@ -241,7 +252,8 @@ struct Writer {
         }
         case ItemKind::FontClose:
           for (int p : fontInBlockMissing)
-            out += PropLine(Indent(c, 1), FontFileName(c.cls->props[static_cast<std::size_t>(p)]), FontSubValue(c, p));
+            out += PropLine(Indent(c, 1), FontFileName(c.cls->props[static_cast<std::size_t>(p)]),
+                            FontSubValue(c, p));
           break;
         case ItemKind::Raw: break;
       }
@@ -276,16 +288,18 @@ Status SideFileKeepsEveryRange(const Form& form) {
     if (u.prop >= 0 && u.control && Writer::Changed(*u.control, u.prop)) continue;  // the line is rewritten
     char hex[16];
     std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(u.offset));
-    return Status::Error(form.path + ": the side file " + form.frxName + " is not written: line " +
-                         std::to_string(u.line) + " (" + u.what + ") refers to " + form.frxName + ":" + hex +
-                         (form.frxMissing ? ", but the side file could not be read, so a new one would put other bytes there"
-                                          : ", outside the side file as loaded (" + std::to_string(form.frxBytes.size()) +
-                                                " bytes), where a new blob would go"));
+    return Status::Error(
+        form.path + ": the side file " + form.frxName + " is not written: line " + std::to_string(u.line) +
+        " (" + u.what + ") refers to " + form.frxName + ":" + hex +
+        (form.frxMissing ? ", but the side file could not be read, so a new one would put other bytes there"
+                         : ", outside the side file as loaded (" + std::to_string(form.frxBytes.size()) +
+                               " bytes), where a new blob would go"));
   }
   return Status::Ok();
 }
 
-bool SideFileNeededAt(const Form& form, const std::string& frxPath, const std::string& frxBytes, bool frxChanged) {
+bool SideFileNeededAt(const Form& form, const std::string& frxPath, const std::string& frxBytes,
+                      bool frxChanged) {
   if (frxChanged) return true;
   if (frxBytes.empty()) return false;  // nothing to keep (none was there)
   if (frxPath == form.frxPath) return false;

@@ -45,8 +45,8 @@ using ControlNames = ByName<std::vector<std::uint32_t>>;
 struct FormsIndex {
   std::unordered_map<const Form*, std::size_t> position;
   std::unordered_map<std::uint32_t, Form*> byWindow;
-  ByName<std::vector<Form*>> formsByName;  // in no particular order
-  std::unordered_map<const Form*, ControlNames> controlNames;         // made when first asked
+  ByName<std::vector<Form*>> formsByName;                      // in no particular order
+  std::unordered_map<const Form*, ControlNames> controlNames;  // made when first asked
 };
 
 FormsIndex& Index() {

@@ -17,7 +17,7 @@ namespace designer {
 inline constexpr std::size_t NotListed = static_cast<std::size_t>(-1);
 
 // Kept up to date by whoever changes the forms list.
-void IndexFormAppended(Form* form);       // the form was added at the end of the list
+void IndexFormAppended(Form* form);        // the form was added at the end of the list
 void IndexFrontRotated(std::size_t upTo);  // the forms at positions 0..upTo moved (an activation)
 void IndexClear();                         // every form went
 // A form or control took a new name (the record holds the new one already).

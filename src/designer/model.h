@@ -24,12 +24,12 @@ struct PropValue {
 };
 
 struct PropDef {
-  std::string name;            // as scripts and files name it
+  std::string name;  // as scripts and files name it
   PropertyType type = PropText;
-  int stdCode = -1;            // standard code, or -1 for a custom description
-  std::uint16_t flags = 0;     // custom only: bit 8 / bit 11 hide it from scripts
-  PropValue def;               // the value of a control whose file does not list it
-  bool opaque = false;         // kept as the file wrote it (blobs, unknown forms of value)
+  int stdCode = -1;         // standard code, or -1 for a custom description
+  std::uint16_t flags = 0;  // custom only: bit 8 / bit 11 hide it from scripts
+  PropValue def;            // the value of a control whose file does not list it
+  bool opaque = false;      // kept as the file wrote it (blobs, unknown forms of value)
 };
 
 struct ClassDef {
@@ -42,8 +42,8 @@ struct ClassDef {
   bool modelStale = true;
 
   int Find(std::string_view name) const;  // first position of the name, -1 if none
-  int Add(PropDef def);                    // appends; keeps earlier positions
-  const std::uint8_t* Model();             // builds the byte record when stale
+  int Add(PropDef def);                   // appends; keeps earlier positions
+  const std::uint8_t* Model();            // builds the byte record when stale
 };
 
 // The class of a name as a form file writes it ("VB.TextBox", "Threed.SSPanel", "Form").
@@ -60,13 +60,13 @@ std::string ValueAsScriptText(const PropDef& def, const PropValue& v);
 // Form file structure. Every line of the file is kept as it was read; a save
 // writes each line as it was unless what it says has changed.
 enum class ItemKind : std::uint8_t {
-  Raw,      // a line kept as it is (blank, comment, unknown, opaque property)
-  Prop,     // "Name = value" of this control
-  FontSub,  // a line inside BeginProperty Font ... EndProperty of this control
-  FontOpen, // the BeginProperty Font line
-  FontClose,// its EndProperty line
-  Child,    // a Begin ... End block of a child control
-  IndexLine // the Index property line
+  Raw,        // a line kept as it is (blank, comment, unknown, opaque property)
+  Prop,       // "Name = value" of this control
+  FontSub,    // a line inside BeginProperty Font ... EndProperty of this control
+  FontOpen,   // the BeginProperty Font line
+  FontClose,  // its EndProperty line
+  Child,      // a Begin ... End block of a child control
+  IndexLine   // the Index property line
 };
 
 // A line is a range of the form's source bytes, its line end included.
@@ -87,7 +87,7 @@ struct Control {
   std::string fileClass;  // the class as the Begin line writes it
   std::string name;
   std::int16_t index = -1;
-  int container = -1;   // position of the containing control in the form, -1 = the form
+  int container = -1;     // position of the containing control in the form, -1 = the form
   std::uint32_t pos = 0;  // position in the form's control list (the form itself: 0, unused)
   int depth = 0;          // nesting depth of its Begin block (the form 0)
   bool selected = false;
@@ -117,38 +117,38 @@ struct Control {
 };
 
 struct Picture {
-  std::string frxPath;   // the side file it was read from ("" for the designer's own)
+  std::string frxPath;  // the side file it was read from ("" for the designer's own)
   std::uint32_t offset = 0;
-  bool dataOk = false;   // the bytes were there
-  std::string data;      // the whole blob: its length word and its bytes
-  std::string refText;   // the reference as the file wrote it
+  bool dataOk = false;  // the bytes were there
+  std::string data;     // the whole blob: its length word and its bytes
+  std::string refText;  // the reference as the file wrote it
 };
 
 // A line of the form that refers into its side file, by any property.
 struct SideFileUse {
-  std::uint32_t line = 0;         // 1-based line of the form file
+  std::uint32_t line = 0;  // 1-based line of the form file
   std::uint32_t offset = 0;
   const Control* control = nullptr;
-  int prop = -1;                  // its property position; the line is rewritten when that value changes
-  std::string what;               // "Control.Property" as messages name it
-  bool inside = false;            // the range starts inside the side file as loaded
+  int prop = -1;        // its property position; the line is rewritten when that value changes
+  std::string what;     // "Control.Property" as messages name it
+  bool inside = false;  // the range starts inside the side file as loaded
 };
 
 struct Form {
   Control self;
   std::vector<std::unique_ptr<Control>> controls;
-  std::string path;    // the form file
-  std::string frxPath; // its side file (may not exist yet)
-  std::string frxName; // the side file's name as the form refers to it
+  std::string path;     // the form file
+  std::string frxPath;  // its side file (may not exist yet)
+  std::string frxName;  // the side file's name as the form refers to it
   bool frxQuoted = false;
-  int version = 2;     // 2 (VERSION 2.00), 4, 5, 6
+  int version = 2;  // 2 (VERSION 2.00), 4, 5, 6
   std::string eol = "\r\n";
-  std::string source;  // the bytes as loaded or last saved
-  std::uint32_t headerLen = 0;  // the lines before the form's Begin line
-  std::uint32_t trailerOff = 0; // everything after the form's End line
-  std::string frxBytes;         // the side file as loaded (empty when missing)
+  std::string source;            // the bytes as loaded or last saved
+  std::uint32_t headerLen = 0;   // the lines before the form's Begin line
+  std::uint32_t trailerOff = 0;  // everything after the form's End line
+  std::string frxBytes;          // the side file as loaded (empty when missing)
   bool frxLoaded = false;
-  bool frxMissing = false;      // a line refers to the side file, which could not be read
+  bool frxMissing = false;           // a line refers to the side file, which could not be read
   std::vector<SideFileUse> frxUses;  // every line that refers into the side file
   std::vector<std::string> notes;    // what loading found wrong without refusing the form
   std::uint32_t hwnd = 0;

@@ -108,18 +108,12 @@ EditKind KindOf(const PropDef& d) {
     case PropMeasure8:
     case PropMeasure9:
     case PropMeasure10:
-    case PropMeasure11:
-      return EditKind::Number;
-    case PropBoolean:
-      return EditKind::Boolean;
-    case PropEnum:
-      return EditKind::Choice;
-    case PropColor:
-      return EditKind::Color;
-    case PropPicture:
-      return EditKind::Picture;
-    default:
-      return EditKind::Text;
+    case PropMeasure11: return EditKind::Number;
+    case PropBoolean: return EditKind::Boolean;
+    case PropEnum: return EditKind::Choice;
+    case PropColor: return EditKind::Color;
+    case PropPicture: return EditKind::Picture;
+    default: return EditKind::Text;
   }
 }
 
@@ -188,9 +182,7 @@ void Texts(const Control& c, int prop, const std::vector<std::string>& choices, 
         if (ch.rfind(value + " - ", 0) == 0) shown = ch;
       return;
     }
-    default:
-      value = shown = FileValueText(d, v);
-      return;
+    default: value = shown = FileValueText(d, v); return;
   }
 }
 
@@ -238,9 +230,7 @@ std::string ParseTyped(const Control& c, int prop, std::string_view text, PropVa
   out = PropValue{};
   switch (d.type) {
     case PropText:
-    case PropCountedText:
-      out.text = std::string(text);
-      return {};
+    case PropCountedText: out.text = std::string(text); return {};
     case PropBoolean: {
       std::string_view t = Trim(text);
       if (common::EqualsAsciiNoCase(t, "True") || t == "-1")
@@ -275,8 +265,7 @@ std::string ParseTyped(const Control& c, int prop, std::string_view text, PropVa
       out.raw = n;
       return {};
     }
-    case PropPicture:
-      return "a picture is loaded from a file";
+    case PropPicture: return "a picture is loaded from a file";
     default: {
       double x = 0, min = 0, max = 0;
       RangeOf(d, min, max);

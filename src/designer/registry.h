@@ -34,12 +34,12 @@ struct DesignerState {
   std::deque<ClassDef> custom;  // built from files; dropped by ResetClasses
   bool classesBuilt = false;
   std::string projectPath;  // the project file the forms were opened from ("" when none)
-  int codePage = 1252;  // the project's: the letters of its names and how they compare
+  int codePage = 1252;      // the project's: the letters of its names and how they compare
 };
 
 DesignerState& State();
 
-Control* Lookup(ControlRef ref);   // a live form (its self) or control, or nullptr
+Control* Lookup(ControlRef ref);  // a live form (its self) or control, or nullptr
 Form* FormOf(ControlRef ref);
 ControlRef NewRef(Control* c);
 void DropRef(ControlRef ref);

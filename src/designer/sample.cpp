@@ -274,9 +274,10 @@ const char kAbout[] =
 
 // FORM1.FRX: one picture blob, its length word and a tiny 2x2 bitmap.
 std::string SampleFrx() {
-  const unsigned char bmp[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0,
-                               0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                               0, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 0};
+  const unsigned char bmp[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0,   54,  0,   0, 0, 40, 0,  0,   0, 2,
+                               0,   0,   0,  2, 0, 0, 0, 1, 0, 24,  0,   0,   0, 0, 0,  16, 0,   0, 0,
+                               0,   0,   0,  0, 0, 0, 0, 0, 0, 0,   0,   0,   0, 0, 0,  0,  255, 0, 0,
+                               0,   255, 0,  0, 0, 0, 0, 0, 0, 255, 255, 255, 0, 0, 0,  0};
   std::string out;
   std::uint32_t n = sizeof bmp;
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));

@@ -151,53 +151,24 @@ void ExecuteScriptCommand() {
 // A menu command by its number; only Save and Save As report a result.
 LRESULT RunMenuCommand(UINT command) {
   switch (command) {
-    case CmdNew:
-      NewScript();
-      return 0;
-    case CmdOpen:
-      OpenScript();
-      return 0;
-    case CmdSave:
-      return SaveScript();
-    case CmdSaveAs:
-      return SaveScriptAs();
+    case CmdNew: NewScript(); return 0;
+    case CmdOpen: OpenScript(); return 0;
+    case CmdSave: return SaveScript();
+    case CmdSaveAs: return SaveScriptAs();
     case CmdExit:
       if (EditorWindow != 0) SendMessage(EditorWindow, WM_CLOSE, 0, 0);
       return 0;
-    case CmdUndo:
-      SendToEdit(WM_UNDO);
-      return 0;
-    case CmdCut:
-      SendToEdit(WM_CUT);
-      return 0;
-    case CmdCopy:
-      SendToEdit(WM_COPY);
-      return 0;
-    case CmdPaste:
-      SendToEdit(WM_PASTE);
-      return 0;
-    case CmdDelete:
-      SendToEdit(WM_CLEAR);
-      return 0;
-    case CmdSelectAll:
-      SendToEdit(EM_SETSEL, 0, MAKELPARAM(0, 32767));
-      return 0;
-    case CmdHelp:
-      WinHelp(EditorWindow, HelpFileName, HELP_INDEX, 0);
-      return 0;
-    case CmdAbout:
-      RunEditorDialog(AboutDialogName, ABOUTWNDPROC);
-      return 0;
-    case CmdExecuteScript:
-      ExecuteScriptCommand();
-      return 0;
-    case CmdGoToLine:
-      RunEditorDialog(GoToLineDialogId, GOTOLINEWNDPROC);
-      return 0;
-    case CmdUndoScript:
-      ReplayJournal();
-      return 0;
-    default:
-      return 0;
+    case CmdUndo: SendToEdit(WM_UNDO); return 0;
+    case CmdCut: SendToEdit(WM_CUT); return 0;
+    case CmdCopy: SendToEdit(WM_COPY); return 0;
+    case CmdPaste: SendToEdit(WM_PASTE); return 0;
+    case CmdDelete: SendToEdit(WM_CLEAR); return 0;
+    case CmdSelectAll: SendToEdit(EM_SETSEL, 0, MAKELPARAM(0, 32767)); return 0;
+    case CmdHelp: WinHelp(EditorWindow, HelpFileName, HELP_INDEX, 0); return 0;
+    case CmdAbout: RunEditorDialog(AboutDialogName, ABOUTWNDPROC); return 0;
+    case CmdExecuteScript: ExecuteScriptCommand(); return 0;
+    case CmdGoToLine: RunEditorDialog(GoToLineDialogId, GOTOLINEWNDPROC); return 0;
+    case CmdUndoScript: ReplayJournal(); return 0;
+    default: return 0;
   }
 }

@@ -16,8 +16,8 @@ char ScriptFileTitle[ScriptFileTitleSize] = {};
 
 namespace {
 
-constexpr DWORD EditControlStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
-                                   ES_AUTOVSCROLL | ES_AUTOHSCROLL;
+constexpr DWORD EditControlStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL |
+                                   ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL;
 // One tab stop every 16 dialog units.
 constexpr int EditTabStop = 16;
 
@@ -28,8 +28,8 @@ LRESULT OnCreate(HWND hwnd, LPARAM lParam) {
   const HINSTANCE instance = create != nullptr ? create->hInstance : GetWindowInstance(hwnd);
   EditorWindow = hwnd;
   SetJournalMenuHook(&ShowUndoScriptMenuText);
-  EditControl = CreateWindow("edit", "", EditControlStyle, 0, 0, 0, 0, hwnd, static_cast<HMENU>(EditControlId),
-                             instance, nullptr);
+  EditControl = CreateWindow("edit", "", EditControlStyle, 0, 0, 0, 0, hwnd,
+                             static_cast<HMENU>(EditControlId), instance, nullptr);
   if (EditControl != 0) {
     SendMessage(EditControl, EM_LIMITTEXT, static_cast<WPARAM>(ScriptTextLimit), 0);
     // Stock fonts are known to the platform by their stock number; set without redrawing.
@@ -53,15 +53,12 @@ LRESULT OnSize(LPARAM lParam) {
 // A notification of the edit control: changes mark the script, running out of space is shown.
 LRESULT OnEditNotification(WORD notification) {
   switch (notification) {
-    case EN_UPDATE:
-      ScriptModified = 1;
-      break;
+    case EN_UPDATE: ScriptModified = 1; break;
     case EN_ERRSPACE:
     case EN_MAXTEXT:
       MessageBox(0, EditOutOfSpaceMessage, ApplicationTitle, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }
@@ -111,24 +108,19 @@ void ShowUndoScriptMenuText(const char* text) {
 // QMKWNDPROC: the editor window's messages.
 LRESULT QMKWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE:
-      return OnCreate(hwnd, lParam);
-    case WM_SIZE:
-      return OnSize(lParam);
+    case WM_CREATE: return OnCreate(hwnd, lParam);
+    case WM_SIZE: return OnSize(lParam);
     case WM_SETFOCUS:
       if (EditControl != 0) SetFocus(EditControl);
       return 0;
-    case WM_CLOSE:
-      ShowWindow(hwnd, SW_MINIMIZE);
-      return 0;
+    case WM_CLOSE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
     case WM_COMMAND: {
       const HWND control = CommandControl(lParam);
-      if (control != 0 && LOWORD(wParam) == EditControlId) return OnEditNotification(CommandNotification(lParam));
+      if (control != 0 && LOWORD(wParam) == EditControlId)
+        return OnEditNotification(CommandNotification(lParam));
       return RunMenuCommand(LOWORD(wParam));
     }
-    case WM_INITMENUPOPUP:
-      return OnInitMenuPopup(lParam);
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_INITMENUPOPUP: return OnInitMenuPopup(lParam);
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }

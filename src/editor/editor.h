@@ -13,7 +13,6 @@ inline constexpr int EditControlId = 1;
 inline constexpr int ScriptTextLimit = 32000;
 inline constexpr const char* EditorClassName = "QuilmarkClass";
 
-
 LRESULT QMKWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The journal's menu hook: item 103 of the editor's menu shows text, enabled.
 void ShowUndoScriptMenuText(const char* text);
@@ -39,7 +38,8 @@ inline constexpr const char* HelpFileName = "quilmark.hlp";
 inline constexpr const char* EditOutOfSpaceMessage = "Edit control out of space";
 inline constexpr const char* ReadFailedMessage = "Could not read file %s";
 inline constexpr const char* WriteFailedMessage = "Could not write file %s";
-inline constexpr const char* ProgramRunningMessage = "Scripts can not be executed while a VB program is running";
+inline constexpr const char* ProgramRunningMessage =
+    "Scripts can not be executed while a VB program is running";
 inline constexpr const char* SavePromptMessage = "Save changes made in %s?";
 inline constexpr const char* LineNumberRangeMessage = "Line number must be between 1 and 32000";
 

@@ -20,40 +20,20 @@ void SendToEdit(UINT message) { SendMessage(EditControl, message, 0, 0); }
 enum class CtrlKeyResult { Swallowed, GoOn };
 CtrlKeyResult HandleCtrlKey(WPARAM key) {
   switch (key) {
-    case 'A':
-      SendCommand(CmdSaveAs);
-      return CtrlKeyResult::Swallowed;
-    case 'C':
-      SendToEdit(WM_COPY);
-      return CtrlKeyResult::Swallowed;
-    case 'N':
-      SendCommand(CmdNew);
-      return CtrlKeyResult::Swallowed;
-    case 'O':
-      SendCommand(CmdOpen);
-      return CtrlKeyResult::Swallowed;
-    case 'S':
-      SendCommand(CmdSave);
-      return CtrlKeyResult::Swallowed;
-    case 'V':
-      SendToEdit(WM_PASTE);
-      return CtrlKeyResult::Swallowed;
-    case 'X':
-      SendToEdit(WM_CUT);
-      return CtrlKeyResult::Swallowed;
-    case 'Y':
-      CutCurrentLine();
-      return CtrlKeyResult::Swallowed;
-    case 'Z':
-      SendToEdit(WM_UNDO);
-      return CtrlKeyResult::Swallowed;
+    case 'A': SendCommand(CmdSaveAs); return CtrlKeyResult::Swallowed;
+    case 'C': SendToEdit(WM_COPY); return CtrlKeyResult::Swallowed;
+    case 'N': SendCommand(CmdNew); return CtrlKeyResult::Swallowed;
+    case 'O': SendCommand(CmdOpen); return CtrlKeyResult::Swallowed;
+    case 'S': SendCommand(CmdSave); return CtrlKeyResult::Swallowed;
+    case 'V': SendToEdit(WM_PASTE); return CtrlKeyResult::Swallowed;
+    case 'X': SendToEdit(WM_CUT); return CtrlKeyResult::Swallowed;
+    case 'Y': CutCurrentLine(); return CtrlKeyResult::Swallowed;
+    case 'Z': SendToEdit(WM_UNDO); return CtrlKeyResult::Swallowed;
     case VK_END:
     case VK_HOME:
     case VK_LEFT:
-    case VK_RIGHT:
-      return CtrlKeyResult::GoOn;
-    default:
-      return CtrlKeyResult::Swallowed;
+    case VK_RIGHT: return CtrlKeyResult::GoOn;
+    default: return CtrlKeyResult::Swallowed;
   }
 }
 
@@ -74,7 +54,8 @@ void DeleteForward() {
   const WORD caret = start;
   WORD until = static_cast<WORD>(caret + 1u);
   const EditBufferView view = LockEditBuffer(EditControl);
-  if (view.text != nullptr && caret < view.length && view.text[caret] == '\r') until = static_cast<WORD>(caret + 2u);
+  if (view.text != nullptr && caret < view.length && view.text[caret] == '\r')
+    until = static_cast<WORD>(caret + 2u);
   UnlockEditBuffer(EditControl);
   SendMessage(EditControl, EM_SETSEL, 0, MAKELPARAM(caret, until));
   SendToEdit(WM_CLEAR);
@@ -109,20 +90,13 @@ LRESULT EDITKEYHOOK(int code, WPARAM virtualKey, LPARAM keyData) {
   if (CtrlIsDown() && HandleCtrlKey(virtualKey) == CtrlKeyResult::Swallowed) return 1;
   // 3. Without Ctrl, and the four caret keys.
   switch (virtualKey) {
-    case VK_DELETE:
-      DeleteForward();
-      return 1;
-    case VK_F1:
-      SendCommand(CmdHelp);
-      return 1;
-    case VK_F5:
-      SendCommand(CmdExecuteScript);
-      return 1;
+    case VK_DELETE: DeleteForward(); return 1;
+    case VK_F1: SendCommand(CmdHelp); return 1;
+    case VK_F5: SendCommand(CmdExecuteScript); return 1;
     case VK_F4:
       if ((data & AltDownBit) != 0 && EditorWindow != 0) SendMessage(EditorWindow, WM_CLOSE, 0, 0);
       return 1;
-    case VK_INSERT:
-      return 1;
+    case VK_INSERT: return 1;
     default:
       if (virtualKey >= static_cast<WPARAM>(VK_F2) && virtualKey <= VkF24) return 1;
       return CallNextHookEx(KeyboardHook, code, virtualKey, keyData);

@@ -48,7 +48,8 @@ bool RecoveryKey(std::string_view name, std::string& stamp, long& number) {
   constexpr std::string_view prefix = "recovered-";
   constexpr std::string_view suffix = ".qmk";
   if (name.size() < prefix.size() + 15 + suffix.size()) return false;
-  if (name.substr(0, prefix.size()) != prefix || name.substr(name.size() - suffix.size()) != suffix) return false;
+  if (name.substr(0, prefix.size()) != prefix || name.substr(name.size() - suffix.size()) != suffix)
+    return false;
   std::string_view rest = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
   if (!AllDigits(rest.substr(0, 8)) || rest[8] != '-' || !AllDigits(rest.substr(9, 6))) return false;
   stamp = std::string(rest.substr(0, 15));
@@ -162,7 +163,8 @@ void OfferRecoveredScript() {
   if (answer != IDYES) {
     const fs::path from(path);
     const std::string name = from.filename().string();
-    fs::rename(from, from.parent_path() / (DeclinedFilePrefix + name.substr(std::strlen(RecoveryFilePrefix))), ec);
+    fs::rename(from, from.parent_path() / (DeclinedFilePrefix + name.substr(std::strlen(RecoveryFilePrefix))),
+               ec);
     return;
   }
   std::string bytes, why;

@@ -14,8 +14,10 @@ inline constexpr const char* RecoveryFilePrefix = "recovered-";
 inline constexpr const char* DeclinedFilePrefix = "declined-";
 
 inline constexpr const char* RecoveryKeptMessage =
-    "Changes made in %s were not saved. They were kept in %s, which Quilmark offers to open the next time it starts.";
-inline constexpr const char* RecoveryLostMessage = "Changes made in %s were not saved and could not be kept in %s: %s";
+    "Changes made in %s were not saved. They were kept in %s, which Quilmark offers to open the next time it "
+    "starts.";
+inline constexpr const char* RecoveryLostMessage =
+    "Changes made in %s were not saved and could not be kept in %s: %s";
 inline constexpr const char* RecoveryOfferMessage =
     "A script that was not saved when Quilmark last ended was kept in %s. Open it?";
 

@@ -12,7 +12,6 @@
 #include "script/state.h"
 #include "undo/journal.h"
 
-
 namespace {
 
 constexpr UINT EditorClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;  // 11
@@ -94,8 +93,8 @@ int LibMain(HINSTANCE instance, WORD, WORD, const char*) {
     height = WindowHeightKey.defaultValue;
   }
   // 6. The editor window; its procedure makes the edit control and the caption.
-  EditorWindow = CreateWindow(EditorClassName, ApplicationTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, width,
-                              height, 0, 0, instance, nullptr);
+  EditorWindow = CreateWindow(EditorClassName, ApplicationTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y,
+                              width, height, 0, 0, instance, nullptr);
   // A script kept at an unload that could not save it is offered back.
   if (EditorWindow != 0) OfferRecoveredScript();
   // 7. Loaded, also when the window could not be made: the host goes on without an editor.
@@ -106,9 +105,10 @@ int LibMain(HINSTANCE instance, WORD, WORD, const char*) {
 int VBINITCC(WORD, BOOL) {
   HookProcedure = GetProcAddress(LibraryInstance, HookExportName);
   // Without the procedure no hook is asked for; the editor then works from its menu only.
-  KeyboardHook = HookProcedure != nullptr
-                     ? SetWindowsHookEx(WH_KEYBOARD, reinterpret_cast<HOOKPROC>(HookProcedure), LibraryInstance, 0)
-                     : 0;
+  KeyboardHook =
+      HookProcedure != nullptr
+          ? SetWindowsHookEx(WH_KEYBOARD, reinterpret_cast<HOOKPROC>(HookProcedure), LibraryInstance, 0)
+          : 0;
   return 1;
 }
 

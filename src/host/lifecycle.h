@@ -5,8 +5,6 @@
 #include "platform/hook.h"
 #include "platform/platform.h"
 
-
-
 // The library's initialisation entry: registers the editor's class and creates
 // the editor window. Returns 1 on success, 0 when the class cannot be registered.
 int LibMain(HINSTANCE instance, WORD dataSegment, WORD heapSize, const char* commandLine);

@@ -18,11 +18,11 @@ std::int32_t HostGetProperty(ControlRef ref, std::uint16_t index, void* buffer4)
 // counted-text handle; else the value itself (low bits by type). The designer
 // refuses what a form cannot hold.
 std::int32_t HostSetProperty(ControlRef ref, std::uint16_t index, std::uintptr_t value);
-const char* HostDerefString(HostStringHandle handle);                // 32: valid until released
-std::int32_t HostFreeString(HostStringHandle handle);                // 28
+const char* HostDerefString(HostStringHandle handle);                 // 32: valid until released
+std::int32_t HostFreeString(HostStringHandle handle);                 // 28
 HostTextHandle HostMakeText(const char* text, std::uint16_t length);  // 80: holds a copy
-const char* HostDerefText(HostTextHandle handle);                    // 312: zero-terminated
-std::int32_t HostFreeText(HostTextHandle handle);                    // 88
+const char* HostDerefText(HostTextHandle handle);                     // 312: zero-terminated
+std::int32_t HostFreeText(HostTextHandle handle);                     // 88
 
 // The host's own services (numbered from 1001), each answering in constant time
 // what a walk of HostWalkControls answers: the same forms and controls in the

@@ -44,8 +44,8 @@ struct DialogRecord {
   bool ended = false;
   int result = 0;
   bool forced = false;
-  int lastCommand = 0;         // the last command id the dialog received
-  std::string typed;           // what the responder typed
+  int lastCommand = 0;  // the last command id the dialog received
+  std::string typed;    // what the responder typed
   bool hasTyped = false;
   DialogTemplate tmpl;         // a copy: the caller's template may go away
   std::vector<HWND> controls;  // in template order: the Tab order
@@ -111,7 +111,9 @@ std::shared_ptr<DialogRecord> RecordOf(HWND hwnd) {
   return it->second;
 }
 
-bool IsClass(HWND hwnd, const char* name) { return common::EqualsAsciiNoCase(GetClassNameString(hwnd), name); }
+bool IsClass(HWND hwnd, const char* name) {
+  return common::EqualsAsciiNoCase(GetClassNameString(hwnd), name);
+}
 
 bool IsPushButton(HWND hwnd) {
   if (!IsClass(hwnd, ButtonClassName)) return false;
@@ -119,7 +121,9 @@ bool IsPushButton(HWND hwnd) {
   return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
 }
 
-bool IsMultiLineEdit(HWND hwnd) { return IsClass(hwnd, "edit") && (GetWindowStyle(hwnd) & ES_MULTILINE) != 0; }
+bool IsMultiLineEdit(HWND hwnd) {
+  return IsClass(hwnd, "edit") && (GetWindowStyle(hwnd) & ES_MULTILINE) != 0;
+}
 
 // The dialog a window belongs to: itself, or the dialog among its ancestors.
 HWND OwningDialog(HWND hwnd) {
@@ -157,7 +161,8 @@ void FocusControl(HWND control) {
 bool CanTakeFocus(HWND control) {
   // By the style bits: the dialog itself is not shown yet while it is initialised.
   DWORD style = GetWindowStyle(control);
-  return IsWindow(control) && (style & WS_TABSTOP) != 0 && (style & WS_VISIBLE) != 0 && (style & WS_DISABLED) == 0;
+  return IsWindow(control) && (style & WS_TABSTOP) != 0 && (style & WS_VISIBLE) != 0 &&
+         (style & WS_DISABLED) == 0;
 }
 
 HWND FirstTabStop(const DialogRecord& record) {
@@ -212,11 +217,8 @@ LRESULT DialogWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       // The close box means Cancel, as Esc does.
       SendCommand(hwnd, IDCANCEL, 0);
       return 0;
-    case WM_NCDESTROY:
-      state.dialogs.erase(hwnd);
-      return DefWindowProc(hwnd, message, wParam, lParam);
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_NCDESTROY: state.dialogs.erase(hwnd); return DefWindowProc(hwnd, message, wParam, lParam);
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }
 
@@ -251,14 +253,11 @@ LRESULT ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYUP:
       if (wParam == static_cast<WPARAM>(VK_SPACE)) ClickButton(hwnd);
       return 0;
-    case BM_CLICK:
-      ClickButton(hwnd);
-      return 0;
+    case BM_CLICK: ClickButton(hwnd); return 0;
     case WM_DESTROY:
       if (Buttons().pressed == hwnd) Buttons().pressed = 0;
       return DefWindowProc(hwnd, message, wParam, lParam);
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }
 
@@ -331,8 +330,8 @@ HWND CreateDialogFromTemplate(const DialogTemplate& tmpl, HINSTANCE instance, HW
     DWORD itemStyle = (item.style | WS_CHILD | WS_VISIBLE) & ~WS_POPUP;
     HWND control = CreateWindow(item.className.c_str(), item.text.c_str(), itemStyle, r.left, r.top,
                                 ClampToInt(static_cast<std::int64_t>(r.right) - r.left),
-                                ClampToInt(static_cast<std::int64_t>(r.bottom) - r.top), hwnd, static_cast<HMENU>(item.id), instance,
-                                nullptr);
+                                ClampToInt(static_cast<std::int64_t>(r.bottom) - r.top), hwnd,
+                                static_cast<HMENU>(item.id), instance, nullptr);
     if (control != 0) record->controls.push_back(control);
   }
 
@@ -389,7 +388,8 @@ void RecordDialogEvent(const DialogRecord& record) {
     HWND control = record.controls[i];
     if (!IsWindow(control)) continue;
     int id = GetDlgCtrlID(control);
-    std::string key = id > 0 && id != 0xFFFF ? "text" + std::to_string(id) : "static" + std::to_string(++unnumbered);
+    std::string key =
+        id > 0 && id != 0xFFFF ? "text" + std::to_string(id) : "static" + std::to_string(++unnumbered);
     event.Add(std::move(key), GetWindowTextString(control));
   }
   if (record.hasTyped) event.Add("typed", record.typed);
@@ -400,7 +400,8 @@ void RecordDialogEvent(const DialogRecord& record) {
   RecordEvent(std::move(event));
 }
 
-int RunModalDialog(const DialogTemplate& tmpl, HINSTANCE instance, HWND owner, DLGPROC proc, LPARAM initParam) {
+int RunModalDialog(const DialogTemplate& tmpl, HINSTANCE instance, HWND owner, DLGPROC proc,
+                   LPARAM initParam) {
   HWND previousFocus = GetFocus();
   std::shared_ptr<DialogRecord> record;
   HWND dialog = CreateDialogFromTemplate(tmpl, instance, owner, proc, initParam, true, &record);
@@ -557,7 +558,7 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
   if (keyDown && key == VK_RETURN && !multiLine) {
     HWND focus = GetFocus();
     int id = (focus != 0 && IsPushButton(focus) && GetParent(focus) == dialog) ? GetDlgCtrlID(focus)
-                                                                                : DefaultButtonId(*record);
+                                                                               : DefaultButtonId(*record);
     SendCommand(dialog, id, BN_CLICKED);
     return TRUE;
   }

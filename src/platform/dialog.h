@@ -26,15 +26,15 @@ inline constexpr UINT BM_CLICK = 0x00F5;
 // Window classes of dialog controls: "button", "static", "edit".
 struct DialogItemTemplate {
   int id = 0;
-  std::string className;  // "button", "static", "edit"
-  std::string text;       // for an icon: the icon resource's number as text
+  std::string className;             // "button", "static", "edit"
+  std::string text;                  // for an icon: the icon resource's number as text
   int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
   DWORD style = 0;                   // WS_* | BS_*/SS_*/ES_* bits
 };
 
 struct DialogTemplate {
-  int resourceId = 0;     // number of the resource (0 if named only)
-  std::string name;       // resource name (may be empty)
+  int resourceId = 0;                // number of the resource (0 if named only)
+  std::string name;                  // resource name (may be empty)
   int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
   DWORD style = 0;
   std::string caption;

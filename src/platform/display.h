@@ -27,12 +27,12 @@ struct DecorationSnapshot {
   std::uint32_t id = 0;  // the owner's handle for it; a click names it by this
   std::string kind;      // its class
   std::string name;
-  std::string caption;   // its caption or text, when it has one
-  RECT rect;             // for a line: its two end points (left, top) and (right, bottom)
+  std::string caption;  // its caption or text, when it has one
+  RECT rect;            // for a line: its two end points (left, top) and (right, bottom)
   bool selected = false;
   bool visible = true;
-  int depth = 0;  // container nesting (0: straight on the window)
-  std::string picture;  // a picture it shows at its rectangle's top left, as a data: URL ("" for none)
+  int depth = 0;         // container nesting (0: straight on the window)
+  std::string picture;   // a picture it shows at its rectangle's top left, as a data: URL ("" for none)
   bool stretch = false;  // the picture fills the rectangle
 };
 
@@ -46,23 +46,41 @@ struct WindowSnapshot {
   bool visible = false, enabled = false, focused = false, minimized = false, maximized = false;
   // Edit controls: selection and the first visible line.
   std::uint32_t selStart = 0, selEnd = 0, firstVisibleLine = 0;
-  std::uint32_t caret = 0;  // the selection's moving end
-  int scrollX = 0;          // pixels scrolled to the left
-  std::vector<int> tabStops;  // edit controls: the first tab stops, in pixels from the text's left
+  std::uint32_t caret = 0;             // the selection's moving end
+  int scrollX = 0;                     // pixels scrolled to the left
+  std::vector<int> tabStops;           // edit controls: the first tab stops, in pixels from the text's left
   std::vector<MenuItemSnapshot> menu;  // the menu bar of a top-level window
-  std::string icon;  // filled by the decorator: the picture it shows minimized, as a data: URL ("" for the usual)
+  std::string
+      icon;  // filled by the decorator: the picture it shows minimized, as a data: URL ("" for the usual)
   std::vector<WindowSnapshot> children;
   std::vector<DecorationSnapshot> decorations;  // in drawing order, filled by the decorator
 };
 
 struct DisplaySnapshot {
   std::uint64_t serial = 0;
-  std::string clipboard;  // the clipboard's text, so a front end can keep its own in step
+  std::string clipboard;                 // the clipboard's text, so a front end can keep its own in step
   std::vector<WindowSnapshot> topLevel;  // z-order, topmost first
 };
 
-enum class InputKind { KeyDown, KeyUp, Char, MouseDown, MouseUp, MouseMove, MouseDoubleClick, MenuOpen, MenuChoose, Move, Size, Close,
-                       DecorationClick, SysCommand, ClipboardText, Scroll, ToolCommand };
+enum class InputKind {
+  KeyDown,
+  KeyUp,
+  Char,
+  MouseDown,
+  MouseUp,
+  MouseMove,
+  MouseDoubleClick,
+  MenuOpen,
+  MenuChoose,
+  Move,
+  Size,
+  Close,
+  DecorationClick,
+  SysCommand,
+  ClipboardText,
+  Scroll,
+  ToolCommand
+};
 
 // What a window receives for a DecorationClick: wParam the decoration's id (0:
 // the window's own area), lParam 1 when the click adds to or takes from a
@@ -71,20 +89,21 @@ inline constexpr UINT WM_DECORATIONCLICK = WM_USER + 0x0300;
 
 struct InputEvent {
   InputKind kind = InputKind::KeyDown;
-  int virtualKey = 0;        // keys
-  std::uint32_t keyData = 0;  // lParam of the key message (repeat count, bits 29 and 31)
-  int character = 0;          // Char
-  HWND hwnd = 0;              // mouse, menu, move, size, close, tool command: the target window
-  int x = 0, y = 0;           // mouse: client coordinates; Move: new position
-  int width = 0, height = 0;  // Size
-  int menuPosition = 0;       // MenuOpen: position of the popup in the menu bar
-  int lines = 0;              // Scroll: lines to scroll an edit control by (negative: up)
-  std::uint32_t commandId = 0;  // MenuChoose
+  int virtualKey = 0;            // keys
+  std::uint32_t keyData = 0;     // lParam of the key message (repeat count, bits 29 and 31)
+  int character = 0;             // Char
+  HWND hwnd = 0;                 // mouse, menu, move, size, close, tool command: the target window
+  int x = 0, y = 0;              // mouse: client coordinates; Move: new position
+  int width = 0, height = 0;     // Size
+  int menuPosition = 0;          // MenuOpen: position of the popup in the menu bar
+  int lines = 0;                 // Scroll: lines to scroll an edit control by (negative: up)
+  std::uint32_t commandId = 0;   // MenuChoose
   std::uint32_t decoration = 0;  // DecorationClick: the decoration's id
   bool add = false;              // DecorationClick: toggle it in the selection
-  std::string text;              // ClipboardText: what the front end's clipboard holds, for a paste that follows;
-                                 // ToolCommand: the command's own text, for the tool that registered for them
-  std::uint32_t sysCommand = 0;  // SysCommand: SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_CLOSE, or 0 to activate only
+  std::string text;  // ClipboardText: what the front end's clipboard holds, for a paste that follows;
+                     // ToolCommand: the command's own text, for the tool that registered for them
+  std::uint32_t sysCommand =
+      0;  // SysCommand: SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_CLOSE, or 0 to activate only
 };
 
 // Host thread: a higher layer registers the routine that fills a window's

@@ -51,7 +51,8 @@ void Notify(HWND hwnd, WORD code) {
   if ((Style(hwnd) & WS_CHILD) == 0) return;
   const HWND parent = GetParent(hwnd);
   if (parent == 0) return;
-  SendMessage(parent, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(hwnd) & 0xFFFF), MakeCommandLParam(hwnd, code));
+  SendMessage(parent, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(hwnd) & 0xFFFF),
+              MakeCommandLParam(hwnd, code));
 }
 
 void ScrollIntoView(HWND hwnd) {
@@ -155,8 +156,7 @@ LRESULT OnKeyDown(HWND hwnd, EditControl& e, WPARAM wParam, LPARAM lParam) {
       if (shift) return SendMessage(hwnd, WM_PASTE, 0, 0);
       if (ctrl) return SendMessage(hwnd, WM_COPY, 0, 0);
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
   for (int i = 0; i < count; ++i) e.model.MoveCaret(key, shift, ctrl, page);
   ScrollIntoView(hwnd);
@@ -229,8 +229,7 @@ LRESULT OnMouse(HWND hwnd, EditControl& e, UINT message, WPARAM wParam, LPARAM l
       e.model.SelectWordAt(pos);
       e.dragging = false;
       break;
-    default:
-      break;
+    default: break;
   }
   ScrollIntoView(hwnd);
   return 0;
@@ -267,28 +266,26 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       buffer[n] = '\0';
       return static_cast<LRESULT>(n);
     }
-    case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(e.model.Length());
-    case EM_GETSEL:
-      return OnGetSel(e, wParam, lParam);
-    case EM_SETSEL:
-      return OnSetSel(hwnd, e, lParam);
-    case EM_GETLINECOUNT:
-      return static_cast<LRESULT>(e.model.LineCount());
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(e.model.Length());
+    case EM_GETSEL: return OnGetSel(e, wParam, lParam);
+    case EM_SETSEL: return OnSetSel(hwnd, e, lParam);
+    case EM_GETLINECOUNT: return static_cast<LRESULT>(e.model.LineCount());
     case EM_LINEFROMCHAR: {
-      const std::size_t pos = IsMinusOne(wParam) ? (e.model.HasSelection() ? e.model.SelStart() : e.model.Caret())
-                                                 : static_cast<std::size_t>(wParam);
+      const std::size_t pos = IsMinusOne(wParam)
+                                  ? (e.model.HasSelection() ? e.model.SelStart() : e.model.Caret())
+                                  : static_cast<std::size_t>(wParam);
       return static_cast<LRESULT>(e.model.LineFromChar(pos));
     }
     case EM_LINEINDEX: {
-      const std::size_t line = IsMinusOne(wParam) ? e.model.LineFromChar(e.model.Caret()) : static_cast<std::size_t>(wParam);
+      const std::size_t line =
+          IsMinusOne(wParam) ? e.model.LineFromChar(e.model.Caret()) : static_cast<std::size_t>(wParam);
       const std::size_t start = e.model.LineIndex(line);
       return start == std::string::npos ? -1 : static_cast<LRESULT>(start);
     }
     case EM_LINELENGTH:
-      return static_cast<LRESULT>(e.model.LineLength(IsMinusOne(wParam) ? std::string::npos : static_cast<std::size_t>(wParam)));
-    case EM_GETLINE:
-      return OnGetLine(e, wParam, lParam);
+      return static_cast<LRESULT>(
+          e.model.LineLength(IsMinusOne(wParam) ? std::string::npos : static_cast<std::size_t>(wParam)));
+    case EM_GETLINE: return OnGetLine(e, wParam, lParam);
     case EM_REPLACESEL: {
       const char* text = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
       AfterEdit(hwnd, Guarded(hwnd, [&] { return e.model.ReplaceSel(text); }));
@@ -297,22 +294,16 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case EM_LIMITTEXT:
       e.model.SetLimit(wParam > 0xFFFFu ? 0xFFFFu : static_cast<std::size_t>(wParam));
       return 0;
-    case EM_GETMODIFY:
-      return e.model.Modified() ? TRUE : FALSE;
-    case EM_SETMODIFY:
-      e.model.SetModified(wParam != 0);
-      return 0;
-    case EM_CANUNDO:
-      return e.model.CanUndo() ? TRUE : FALSE;
+    case EM_GETMODIFY: return e.model.Modified() ? TRUE : FALSE;
+    case EM_SETMODIFY: e.model.SetModified(wParam != 0); return 0;
+    case EM_CANUNDO: return e.model.CanUndo() ? TRUE : FALSE;
     case EM_UNDO:
     case WM_UNDO: {
       const EditResult r = e.model.Undo();
       AfterEdit(hwnd, r);
       return r == EditResult::Changed ? TRUE : FALSE;
     }
-    case EM_EMPTYUNDOBUFFER:
-      e.model.EmptyUndo();
-      return 0;
+    case EM_EMPTYUNDOBUFFER: e.model.EmptyUndo(); return 0;
     case EM_SETTABSTOPS: {
       const int* stops = reinterpret_cast<const int*>(lParam);
       std::vector<int> list;
@@ -320,8 +311,7 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       e.model.SetTabStops(std::move(list));
       return TRUE;
     }
-    case EM_GETFIRSTVISIBLELINE:
-      return static_cast<LRESULT>(e.model.FirstVisibleLine());
+    case EM_GETFIRSTVISIBLELINE: return static_cast<LRESULT>(e.model.FirstVisibleLine());
     case EM_LINESCROLL: {
       const int lines = static_cast<std::int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam)));
       const long long target = static_cast<long long>(e.model.FirstVisibleLine()) + lines;
@@ -333,34 +323,24 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case EM_GETHANDLE:
-    case EM_FMTLINES:
-      return 0;
+    case EM_FMTLINES: return 0;
     case WM_CUT:
     case WM_COPY:
     case WM_PASTE:
-    case WM_CLEAR:
-      return OnClipboard(hwnd, e, message);
-    case WM_KEYDOWN:
-      return OnKeyDown(hwnd, e, wParam, lParam);
-    case WM_CHAR:
-      return OnChar(hwnd, wParam, lParam);
+    case WM_CLEAR: return OnClipboard(hwnd, e, message);
+    case WM_KEYDOWN: return OnKeyDown(hwnd, e, wParam, lParam);
+    case WM_CHAR: return OnChar(hwnd, wParam, lParam);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_MOUSEMOVE:
-    case WM_LBUTTONDBLCLK:
-      return OnMouse(hwnd, e, message, wParam, lParam);
-    case WM_SETFOCUS:
-      Notify(hwnd, EN_SETFOCUS);
-      return 0;
+    case WM_LBUTTONDBLCLK: return OnMouse(hwnd, e, message, wParam, lParam);
+    case WM_SETFOCUS: Notify(hwnd, EN_SETFOCUS); return 0;
     case WM_KILLFOCUS:
       e.dragging = false;
       Notify(hwnd, EN_KILLFOCUS);
       return 0;
-    case WM_SIZE:
-      ScrollIntoView(hwnd);
-      return 0;
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_SIZE: ScrollIntoView(hwnd); return 0;
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }
 

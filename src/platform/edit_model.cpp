@@ -135,7 +135,8 @@ void EditModel::Replace(std::size_t pos, std::size_t count, std::string_view wit
     if (merge == Merge::Typing && count == 0 && pos == undo_.pos + undo_.inserted.size()) {
       undo_.inserted.append(with);
       merged = true;
-    } else if (merge == Merge::Backspace && with.empty() && undo_.inserted.empty() && pos + count == undo_.pos) {
+    } else if (merge == Merge::Backspace && with.empty() && undo_.inserted.empty() &&
+               pos + count == undo_.pos) {
       undo_.removed = removed + undo_.removed;
       undo_.pos = pos;
       merged = true;
@@ -263,12 +264,8 @@ void EditModel::MoveCaret(EditKey key, bool extend, bool word, int pageLines) {
     case EditKey::Right:
       caret_ = !extend && HasSelection() ? SelEnd() : word ? WordRight(caret_) : NextPos(caret_);
       break;
-    case EditKey::Home:
-      caret_ = word ? 0 : LineIndex(line);
-      break;
-    case EditKey::End:
-      caret_ = word ? text_.size() : LineEnd(line);
-      break;
+    case EditKey::Home: caret_ = word ? 0 : LineIndex(line); break;
+    case EditKey::End: caret_ = word ? text_.size() : LineEnd(line); break;
     case EditKey::Up:
     case EditKey::Down:
     case EditKey::PageUp:
@@ -288,8 +285,7 @@ void EditModel::MoveCaret(EditKey key, bool extend, bool word, int pageLines) {
       caret_ = PositionAtX(target, goalX_);
       break;
     }
-    case EditKey::Delete:
-      break;
+    case EditKey::Delete: break;
   }
   if (!extend) anchor_ = caret_;
   if (!vertical) goalX_ = -1;

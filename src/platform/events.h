@@ -30,7 +30,7 @@ struct Event {
   Event& Add(std::string key, unsigned v) { return Add(std::move(key), static_cast<std::int64_t>(v)); }
 
   const EventField* Find(std::string_view key) const;
-  std::string Text(std::string_view key) const;   // "" when missing or not a text
+  std::string Text(std::string_view key) const;     // "" when missing or not a text
   std::int64_t Number(std::string_view key) const;  // 0 when missing; bools as 0/1
   bool Has(std::string_view key) const { return Find(key) != nullptr; }
 };

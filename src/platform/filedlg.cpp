@@ -150,7 +150,8 @@ bool AcceptName(const FileDialogRun& run, const std::string& path) {
 bool FillResult(OPENFILENAME* ofn, const std::string& path) {
   std::string title = NamePart(path);
   if (path.size() + 1 > ofn->nMaxFile || path.size() > 0xFFFF) return false;
-  if (ofn->lpstrFileTitle != nullptr && ofn->nMaxFileTitle > 0 && title.size() + 1 > ofn->nMaxFileTitle) return false;
+  if (ofn->lpstrFileTitle != nullptr && ofn->nMaxFileTitle > 0 && title.size() + 1 > ofn->nMaxFileTitle)
+    return false;
   for (std::size_t i = 0; i < path.size(); ++i) ofn->lpstrFile[i] = path[i];
   ofn->lpstrFile[path.size()] = '\0';
   if (ofn->lpstrFileTitle != nullptr && ofn->nMaxFileTitle > 0) {
@@ -189,7 +190,8 @@ BOOL FileNameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
       auto* run = reinterpret_cast<FileDialogRun*>(GetWindowUserData(dialog));
       if (run == nullptr) return FALSE;
       if (LOWORD(wParam) == IDOK) {
-        std::optional<std::string> path = ResolveName(*run->ofn, GetWindowTextString(GetDlgItem(dialog, FileNameFieldId)));
+        std::optional<std::string> path =
+            ResolveName(*run->ofn, GetWindowTextString(GetDlgItem(dialog, FileNameFieldId)));
         if (path && AcceptName(*run, *path)) {
           run->chosenPath = *path;
           EndDialog(dialog, IDOK);
@@ -204,8 +206,7 @@ BOOL FileNameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
       }
       return FALSE;
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -231,7 +232,8 @@ BOOL RunFileDialog(OPENFILENAME* ofn, FileDialogKind kind) {
   FileDialogRun run;
   run.ofn = ofn;
   run.kind = kind;
-  run.title = ofn->lpstrTitle != nullptr ? ofn->lpstrTitle : (kind == FileDialogKind::Open ? "Open" : "Save As");
+  run.title =
+      ofn->lpstrTitle != nullptr ? ofn->lpstrTitle : (kind == FileDialogKind::Open ? "Open" : "Save As");
 
   Event event;
   event.name = "filedialog";

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/events.h"
 #include "common/text.h"
+#include "platform/events.h"
 #include "platform/internal/core.h"
 
 namespace qm_platform {
@@ -74,7 +74,8 @@ MenuItem* Locate(HMENU menu, UINT idOrPosition, UINT flags, int depth = 0) {
   if (m == nullptr || depth > 16) return nullptr;
   if ((flags & MF_BYPOSITION) != 0) return idOrPosition < m->items.size() ? &m->items[idOrPosition] : nullptr;
   for (MenuItem& item : m->items) {
-    if ((item.flags & MF_POPUP) == 0 && (item.flags & MF_SEPARATOR) == 0 && item.id == idOrPosition) return &item;
+    if ((item.flags & MF_POPUP) == 0 && (item.flags & MF_SEPARATOR) == 0 && item.id == idOrPosition)
+      return &item;
   }
   for (MenuItem& item : m->items) {
     if ((item.flags & MF_POPUP) == 0) continue;
@@ -161,9 +162,7 @@ std::vector<MenuItemSnapshot> SnapshotMenu(HMENU menu) {
   return out;
 }
 
-void ResetMenus() {
-  Menus().menus.clear();
-}
+void ResetMenus() { Menus().menus.clear(); }
 
 }  // namespace qm_platform
 
@@ -175,7 +174,8 @@ void RegisterMenuResource(const char* name, int number, const MenuTemplateItem* 
   r.number = number;
   if (items != nullptr) {
     r.texts.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) r.texts.emplace_back(items[i].text != nullptr ? items[i].text : "");
+    for (std::size_t i = 0; i < count; ++i)
+      r.texts.emplace_back(items[i].text != nullptr ? items[i].text : "");
     for (std::size_t i = 0; i < count; ++i) {
       MenuTemplateItem t = items[i];
       t.text = r.texts[i].c_str();
@@ -202,7 +202,8 @@ HMENU LoadMenu(HINSTANCE instance, const char* name) {
   // "#12" names the resource numbered 12.
   if (name[0] == '#') {
     int number = 0;
-    for (const char* p = name + 1; *p >= '0' && *p <= '9' && number < 100000; ++p) number = number * 10 + (*p - '0');
+    for (const char* p = name + 1; *p >= '0' && *p <= '9' && number < 100000; ++p)
+      number = number * 10 + (*p - '0');
     return LoadMenuById(instance, number);
   }
   return 0;
@@ -293,9 +294,10 @@ BOOL ModifyMenu(HMENU menu, UINT position, UINT flags, UINT newId, const char* n
     changed.id = newId;
   }
   if ((flags & MF_SEPARATOR) == 0 && newText != nullptr) changed.text = newText;
-  const bool differs = changed.text != item->text || (changed.flags & (MF_GRAYED | MF_DISABLED)) !=
-                                                          (item->flags & (MF_GRAYED | MF_DISABLED)) ||
-                       changed.id != item->id;
+  const bool differs =
+      changed.text != item->text ||
+      (changed.flags & (MF_GRAYED | MF_DISABLED)) != (item->flags & (MF_GRAYED | MF_DISABLED)) ||
+      changed.id != item->id;
   // A popup replaced by something else goes with its items.
   const HMENU oldPopup = (item->flags & MF_POPUP) != 0 && item->popup != changed.popup ? item->popup : 0;
   *item = changed;

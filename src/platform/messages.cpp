@@ -100,8 +100,9 @@ bool Down(const KeyArray& keys, int vk) { return (keys[KeyIndex(vk)] & KeyDownBi
 
 WORD Word16(int v) { return static_cast<WORD>(static_cast<std::uint32_t>(v) & 0xFFFFu); }
 
-bool IsKeyMessage(UINT m) { return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP; }
-
+bool IsKeyMessage(UINT m) {
+  return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP;
+}
 
 // Input to a window whose top-level window is disabled (a modal box is up) goes nowhere.
 bool TakesInput(HWND h) {
@@ -180,10 +181,10 @@ void Convert(const PendingInput& in) {
         const HWND top = TopLevelOf(e.hwnd);
         if (top != 0 && GetActiveWindow() != top) SetActiveWindow(top);
       }
-      const UINT message = e.kind == InputKind::MouseDown          ? WM_LBUTTONDOWN
-                           : e.kind == InputKind::MouseUp          ? WM_LBUTTONUP
-                           : e.kind == InputKind::MouseMove        ? WM_MOUSEMOVE
-                                                                   : WM_LBUTTONDBLCLK;
+      const UINT message = e.kind == InputKind::MouseDown   ? WM_LBUTTONDOWN
+                           : e.kind == InputKind::MouseUp   ? WM_LBUTTONUP
+                           : e.kind == InputKind::MouseMove ? WM_MOUSEMOVE
+                                                            : WM_LBUTTONDBLCLK;
       Post(e.hwnd, message, MouseKeys(keys), MAKELPARAM(Word16(e.x), Word16(e.y)), &keys);
       break;
     }
@@ -233,9 +234,7 @@ void Convert(const PendingInput& in) {
       if (TakesInput(e.hwnd) && e.lines != 0)
         Post(e.hwnd, EM_LINESCROLL, 0, MAKELPARAM(Word16(e.lines), 0), &keys);
       break;
-    case InputKind::ClipboardText:
-      SetClipboardText(e.text);
-      break;
+    case InputKind::ClipboardText: SetClipboardText(e.text); break;
     case InputKind::SysCommand:
       // The caption's buttons, the control menu and a double-click on an icon.
       if (TakesInput(e.hwnd) && TopLevelOf(e.hwnd) == e.hwnd) {
@@ -492,7 +491,7 @@ short GetKeyState(int virtualKey) {
 
 short GetAsyncKeyState(int virtualKey) {
   return Door().asyncDown[KeyIndex(virtualKey)].load(std::memory_order_acquire) ? static_cast<short>(-32768)
-                                                                                 : static_cast<short>(0);
+                                                                                : static_cast<short>(0);
 }
 
 const std::atomic<bool>& AsyncKeyDownFlag(int virtualKey) { return Door().asyncDown[KeyIndex(virtualKey)]; }
@@ -533,18 +532,11 @@ void PostInputEvent(const InputEvent& event) {
         if ((d.async[KeyIndex(event.virtualKey)] & KeyDownBit) != 0) repeated = true;
         ApplyAsyncKey(d, event.virtualKey, true);
         break;
-      case InputKind::KeyUp:
-        ApplyAsyncKey(d, event.virtualKey, false);
-        break;
+      case InputKind::KeyUp: ApplyAsyncKey(d, event.virtualKey, false); break;
       case InputKind::MouseDown:
-      case InputKind::MouseDoubleClick:
-        ApplyAsyncKey(d, VK_LBUTTON, true);
-        break;
-      case InputKind::MouseUp:
-        ApplyAsyncKey(d, VK_LBUTTON, false);
-        break;
-      default:
-        break;
+      case InputKind::MouseDoubleClick: ApplyAsyncKey(d, VK_LBUTTON, true); break;
+      case InputKind::MouseUp: ApplyAsyncKey(d, VK_LBUTTON, false); break;
+      default: break;
     }
     PendingInput in{event, d.async};
     if (repeated) in.event.keyData |= 1u << 30;

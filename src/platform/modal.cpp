@@ -88,7 +88,8 @@ int RunModal(ModalRun& run) {
     DispatchMessage(&msg);
   }
   if (!run.ended) {
-    if (const std::optional<int> result = run.finished ? run.finished() : std::nullopt) EndModal(run, *result);
+    if (const std::optional<int> result = run.finished ? run.finished() : std::nullopt)
+      EndModal(run, *result);
   }
   Current() = outer;
   return run.result;

@@ -78,8 +78,7 @@ HWND ButtonWithMnemonic(HWND box, int c) {
     if (GetClassNameString(h) != "button") continue;
     const std::string text = GetWindowTextString(h);
     const std::size_t amp = text.find('&');
-    if (amp != std::string::npos && amp + 1 < text.size() &&
-        common::AsciiLower(text[amp + 1]) == lower)
+    if (amp != std::string::npos && amp + 1 < text.size() && common::AsciiLower(text[amp + 1]) == lower)
       return h;
   }
   return 0;
@@ -92,13 +91,15 @@ LRESULT BoxButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (message == WM_CHAR && wParam != ' ' && wParam != '\r') {
         if (wParam == 27) {
           PostMessage(GetParent(hwnd), WM_COMMAND, IDCANCEL, 0);
-        } else if (const HWND button = ButtonWithMnemonic(GetParent(hwnd), static_cast<int>(wParam & 0xFFu))) {
+        } else if (const HWND button =
+                       ButtonWithMnemonic(GetParent(hwnd), static_cast<int>(wParam & 0xFFu))) {
           SendMessage(GetParent(hwnd), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(button)),
                       MakeCommandLParam(button, 0));
         }
         return 0;
       }
-      SendMessage(GetParent(hwnd), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(hwnd)), MakeCommandLParam(hwnd, 0));
+      SendMessage(GetParent(hwnd), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(hwnd)),
+                  MakeCommandLParam(hwnd, 0));
       return 0;
     case WM_KEYDOWN:
       if (wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_TAB) {
@@ -106,8 +107,7 @@ LRESULT BoxButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (next != 0 && GetClassNameString(next) == "button") SetFocus(next);
       }
       return 0;
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }
 
@@ -130,8 +130,7 @@ LRESULT BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (run != nullptr && run->box == hwnd && run->hasCancel) run->result = IDCANCEL;
       if (run != nullptr && run->box == hwnd && run->okOnly) run->result = IDOK;
       return 0;
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }
 
@@ -155,8 +154,8 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
   const int iconSize = 32;
   const int textLeft = icon != 0 ? 4 * gap + iconSize : 2 * gap;  // the icon stands left of the text
   const int width = std::max(buttonsWidth + 2 * gap, textWidth + textLeft + 2 * gap);
-  const int textHeight = std::max(static_cast<int>(std::min<std::size_t>(lines, 40)) * CharHeight,
-                                  icon != 0 ? iconSize : 0);
+  const int textHeight =
+      std::max(static_cast<int>(std::min<std::size_t>(lines, 40)) * CharHeight, icon != 0 ? iconSize : 0);
   const int height = textHeight + buttonHeight + 4 * gap + 20;
   const int x = (ScreenWidth - width) / 2, y = (ScreenHeight - height) / 2;
 
@@ -189,8 +188,8 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
   if (run.box != 0) {
     if (icon != 0) {
       const std::string number = std::to_string(icon);
-      CreateWindowWithProc("static", DefWindowProc, number.c_str(), WS_CHILD | WS_VISIBLE | SS_ICON, 2 * gap, gap,
-                           iconSize, iconSize, run.box, 0x0014, 0, nullptr);
+      CreateWindowWithProc("static", DefWindowProc, number.c_str(), WS_CHILD | WS_VISIBLE | SS_ICON, 2 * gap,
+                           gap, iconSize, iconSize, run.box, 0x0014, 0, nullptr);
     }
     CreateWindowWithProc("static", DefWindowProc, text.c_str(), WS_CHILD | WS_VISIBLE, textLeft, gap,
                          width - textLeft - 2 * gap, textHeight, run.box, 0xFFFF, 0, nullptr);
@@ -198,10 +197,9 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
     HWND focus = 0;
     for (const ButtonSpec& b : buttons) {
       const DWORD bs = b.id == defaultId ? 0x01 : 0x00;
-      const HWND button =
-          CreateWindowWithProc("button", BoxButtonProc, b.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | bs, bx,
-                               textHeight + 2 * gap, buttonWidth, buttonHeight, run.box, static_cast<HMENU>(b.id), 0,
-                               nullptr);
+      const HWND button = CreateWindowWithProc(
+          "button", BoxButtonProc, b.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | bs, bx, textHeight + 2 * gap,
+          buttonWidth, buttonHeight, run.box, static_cast<HMENU>(b.id), 0, nullptr);
       if (b.id == defaultId) focus = button;
       bx += buttonWidth + gap;
     }

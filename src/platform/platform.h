@@ -128,8 +128,8 @@ inline constexpr WPARAM SC_RESTORE = 0xF120;
 
 // ---------------------------------------------------------------------------
 // Edit control messages and notifications (16-bit numbering: WM_USER + n).
-inline constexpr UINT EM_GETSEL = WM_USER + 0;       // -> MAKELONG(start, end)
-inline constexpr UINT EM_SETSEL = WM_USER + 1;       // 1025; lParam = MAKELONG(start, end)
+inline constexpr UINT EM_GETSEL = WM_USER + 0;  // -> MAKELONG(start, end)
+inline constexpr UINT EM_SETSEL = WM_USER + 1;  // 1025; lParam = MAKELONG(start, end)
 inline constexpr UINT EM_GETRECT = WM_USER + 2;
 inline constexpr UINT EM_SCROLL = WM_USER + 5;
 inline constexpr UINT EM_LINESCROLL = WM_USER + 6;
@@ -141,7 +141,7 @@ inline constexpr UINT EM_GETHANDLE = WM_USER + 13;   // -> HGLOBAL of the text b
 inline constexpr UINT EM_LINELENGTH = WM_USER + 17;  // wParam char index (-1: caret's line)
 inline constexpr UINT EM_REPLACESEL = WM_USER + 18;  // lParam const char*
 inline constexpr UINT EM_GETLINE = WM_USER + 20;
-inline constexpr UINT EM_LIMITTEXT = WM_USER + 21;   // wParam max chars (0: 65535)
+inline constexpr UINT EM_LIMITTEXT = WM_USER + 21;  // wParam max chars (0: 65535)
 inline constexpr UINT EM_CANUNDO = WM_USER + 22;
 inline constexpr UINT EM_UNDO = WM_USER + 23;
 inline constexpr UINT EM_FMTLINES = WM_USER + 24;
@@ -347,8 +347,8 @@ inline constexpr UINT MF_END = 0x0080;
 
 // A menu template in data: a tree of items. Popups hold their children.
 struct MenuTemplateItem {
-  UINT flags = 0;          // MF_POPUP, MF_GRAYED, MF_SEPARATOR, MF_END (last item of a level)
-  UINT id = 0;             // command number (0 for popups and separators)
+  UINT flags = 0;         // MF_POPUP, MF_GRAYED, MF_SEPARATOR, MF_END (last item of a level)
+  UINT id = 0;            // command number (0 for popups and separators)
   const char* text = "";  // with & for the mnemonic and \t before the shortcut
 };
 // Registers a menu resource under a name (matched without regard to case) and
@@ -466,11 +466,11 @@ inline constexpr UINT GMEM_MOVEABLE = 0x0002;
 inline constexpr UINT GMEM_ZEROINIT = 0x0040;
 inline constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
 
-HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);  // 0 on failure, never a crash
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);                 // 0 on failure, never a crash
 HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags);  // 0 on failure; the old block stays
-void* GlobalLock(HGLOBAL mem);  // nullptr for an invalid handle
+void* GlobalLock(HGLOBAL mem);                                // nullptr for an invalid handle
 BOOL GlobalUnlock(HGLOBAL mem);
-DWORD GlobalSize(HGLOBAL mem);  // 0 for an invalid handle
+DWORD GlobalSize(HGLOBAL mem);    // 0 for an invalid handle
 HGLOBAL GlobalFree(HGLOBAL mem);  // 0 on success, the handle on failure
 // Tests may cap the total of all blocks to make allocations fail (0: no cap).
 void SetGlobalMemoryLimit(std::size_t bytes);

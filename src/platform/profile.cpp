@@ -94,9 +94,10 @@ ProfileFile ParseProfile(const std::string& content) {
   ProfileFile file;
   if (content.empty()) return file;
   std::size_t firstBreak = content.find('\n');
-  file.newline = (firstBreak != std::string::npos && firstBreak > 0 && content[firstBreak - 1] == '\r') ? "\r\n"
-                 : (firstBreak != std::string::npos)                                                  ? "\n"
-                                                                                                      : "\r\n";
+  file.newline = (firstBreak != std::string::npos && firstBreak > 0 && content[firstBreak - 1] == '\r')
+                     ? "\r\n"
+                 : (firstBreak != std::string::npos) ? "\n"
+                                                     : "\r\n";
   file.endsWithNewline = content.back() == '\n';
   std::size_t start = 0;
   while (start < content.size()) {
@@ -158,7 +159,8 @@ std::optional<std::size_t> FindKey(const ProfileFile& file, const SectionRange& 
 
 // A value as a program reads it: trimmed, and without one pair of quotes around it.
 std::string ValueText(std::string_view raw) {
-  if (raw.size() >= 2 && ((raw.front() == '"' && raw.back() == '"') || (raw.front() == '\'' && raw.back() == '\''))) {
+  if (raw.size() >= 2 &&
+      ((raw.front() == '"' && raw.back() == '"') || (raw.front() == '\'' && raw.back() == '\''))) {
     raw = raw.substr(1, raw.size() - 2);
   }
   return std::string(raw);
@@ -247,8 +249,8 @@ void SetProfileReadOnly(bool readOnly) { Settings().readOnly = readOnly; }
 
 bool ProfileIsReadOnly() { return Settings().readOnly; }
 
-int GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, int size,
-                            const char* fileName) {
+int GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                            int size, const char* fileName) {
   ProfileFile file = LoadProfile(ProfilePath(fileName));
   if (section == nullptr) {
     std::vector<std::string> names;
@@ -298,8 +300,10 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue
   return value;
 }
 
-BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName) {
-  if (section == nullptr) return (key == nullptr && value == nullptr) ? TRUE : FALSE;  // a flush: nothing cached
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* fileName) {
+  if (section == nullptr)
+    return (key == nullptr && value == nullptr) ? TRUE : FALSE;  // a flush: nothing cached
   // A line break in any part, a ']' in the section or a '=' in the key would
   // write lines that read back as other sections or keys: refused.
   std::string_view sectionName = Trim(section);
@@ -307,8 +311,9 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     return FALSE;
   }
   std::string_view keyName = key != nullptr ? Trim(key) : std::string_view{};
-  if (key != nullptr && (keyName.empty() || HasLineBreak(keyName) || keyName.find('=') != std::string_view::npos ||
-                         keyName.front() == '[' || keyName.front() == ';')) {
+  if (key != nullptr &&
+      (keyName.empty() || HasLineBreak(keyName) || keyName.find('=') != std::string_view::npos ||
+       keyName.front() == '[' || keyName.front() == ';')) {
     return FALSE;
   }
   if (value != nullptr && HasLineBreak(value)) return FALSE;

@@ -30,7 +30,9 @@ ResponderState& Responder() {
   return state;
 }
 
-bool IsClass(HWND hwnd, const char* name) { return common::EqualsAsciiNoCase(GetClassNameString(hwnd), name); }
+bool IsClass(HWND hwnd, const char* name) {
+  return common::EqualsAsciiNoCase(GetClassNameString(hwnd), name);
+}
 
 HWND FirstChildOfClass(HWND parent, const char* name) {
   for (HWND h = GetWindow(parent, GW_CHILD); h != 0; h = GetWindow(h, GW_HWNDNEXT)) {
@@ -80,10 +82,12 @@ void AnswerDialog(ModalRun& run) {
     if (std::optional<std::string> text = ResponderTakeText()) {
       run.typed = *text;
       run.hasTyped = true;
-      // Into the field as a person would go there: by Tab, which selects its text, unless it has the focus already.
+      // Into the field as a person would go there: by Tab, which selects its text, unless it has the focus
+      // already.
       if (GetFocus() != edit) {
         SetFocus(edit);
-        if ((GetWindowStyle(edit) & ES_MULTILINE) == 0) SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
+        if ((GetWindowStyle(edit) & ES_MULTILINE) == 0)
+          SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
       }
       for (char c : *text) {
         if (run.Done() || !IsWindow(edit)) break;
@@ -169,7 +173,9 @@ void ResponderPushAnswer(int answer) { Responder().answers.push_back(answer); }
 
 void ResponderPushText(std::string text) { Responder().texts.push_back(std::move(text)); }
 
-void ResponderPushPath(std::string path) { Responder().paths.push_back(ResponderPath{false, std::move(path)}); }
+void ResponderPushPath(std::string path) {
+  Responder().paths.push_back(ResponderPath{false, std::move(path)});
+}
 
 void ResponderPushCancel() { Responder().paths.push_back(ResponderPath{true, {}}); }
 

@@ -320,7 +320,8 @@ void ResetWindows() {
 using namespace qm_platform;
 
 ATOM RegisterClass(const WNDCLASS* wc) {
-  if (wc == nullptr || wc->lpfnWndProc == nullptr || wc->lpszClassName == nullptr || wc->lpszClassName[0] == '\0')
+  if (wc == nullptr || wc->lpfnWndProc == nullptr || wc->lpszClassName == nullptr ||
+      wc->lpszClassName[0] == '\0')
     return 0;
   if (FindClass(wc->lpszClassName) != nullptr) return 0;
   ClassRecord c;
@@ -398,7 +399,8 @@ HWND GetWindow(HWND hwnd, UINT relation) {
   WindowRecord* w = FindWindowRecord(hwnd);
   if (w == nullptr) {
     // The desktop's first child is the topmost top-level window.
-    if (hwnd == 0 && (relation == GW_HWNDFIRST || relation == GW_CHILD)) return t.topLevel.empty() ? 0 : t.topLevel.front();
+    if (hwnd == 0 && (relation == GW_HWNDFIRST || relation == GW_CHILD))
+      return t.topLevel.empty() ? 0 : t.topLevel.front();
     return 0;
   }
   if (relation == GW_OWNER) return IsChildRecord(*w) ? 0 : w->owner;
@@ -407,16 +409,11 @@ HWND GetWindow(HWND hwnd, UINT relation) {
   if (list == nullptr || list->empty()) return 0;
   auto it = std::find(list->begin(), list->end(), hwnd);
   switch (relation) {
-    case GW_HWNDFIRST:
-      return list->front();
-    case GW_HWNDLAST:
-      return list->back();
-    case GW_HWNDNEXT:
-      return it == list->end() || it + 1 == list->end() ? 0 : *(it + 1);
-    case GW_HWNDPREV:
-      return it == list->end() || it == list->begin() ? 0 : *(it - 1);
-    default:
-      return 0;
+    case GW_HWNDFIRST: return list->front();
+    case GW_HWNDLAST: return list->back();
+    case GW_HWNDNEXT: return it == list->end() || it + 1 == list->end() ? 0 : *(it + 1);
+    case GW_HWNDPREV: return it == list->end() || it == list->begin() ? 0 : *(it - 1);
+    default: return 0;
   }
 }
 
@@ -472,14 +469,16 @@ int GetWindowText(HWND hwnd, char* buffer, int maxCount) {
   if (buffer == nullptr || maxCount <= 0) return 0;
   buffer[0] = '\0';
   if (!IsWindow(hwnd)) return 0;
-  return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(buffer)));
+  return static_cast<int>(
+      SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(buffer)));
 }
 
 int GetWindowTextLength(HWND hwnd) { return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0)); }
 
 BOOL SetWindowText(HWND hwnd, const char* text) {
   if (!IsWindow(hwnd)) return FALSE;
-  return SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text != nullptr ? text : "")) != 0 ? TRUE : FALSE;
+  return SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text != nullptr ? text : "")) != 0 ? TRUE
+                                                                                                      : FALSE;
 }
 
 std::string GetWindowTextString(HWND hwnd) {
@@ -533,7 +532,8 @@ static RECT FreeIconSlot(HWND self) {
     const RECT r{x + (kSlot - kIcon) / 2, ScreenHeight - 40, x + (kSlot + kIcon) / 2, ScreenHeight - 4};
     bool taken = false;
     for (const auto& [h, other] : Table().windows) {
-      if (h != self && other->minimized && other->rect.left == r.left && other->rect.top == r.top) taken = true;
+      if (h != self && other->minimized && other->rect.left == r.left && other->rect.top == r.top)
+        taken = true;
     }
     if (!taken) return r;
   }
@@ -600,13 +600,10 @@ BOOL ShowWindow(HWND hwnd, int command) {
       }
       activate = top;
       break;
-    case SW_SHOW:
-      activate = top;
-      break;
+    case SW_SHOW: activate = top; break;
     case SW_SHOWNA:
     case SW_SHOWNOACTIVATE:
-    default:
-      break;
+    default: break;
   }
   if (!w->visible) {
     w->visible = true;
@@ -793,9 +790,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   WindowRecord* w = FindWindowRecord(hwnd);
   if (w == nullptr) return 0;
   switch (message) {
-    case WM_SETTEXT:
-      w->text = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
-      return TRUE;
+    case WM_SETTEXT: w->text = lParam != 0 ? reinterpret_cast<const char*>(lParam) : ""; return TRUE;
     case WM_GETTEXT: {
       char* buffer = reinterpret_cast<char*>(lParam);
       if (buffer == nullptr || wParam == 0) return 0;
@@ -804,32 +799,21 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       buffer[n] = '\0';
       return static_cast<LRESULT>(n);
     }
-    case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(w->text.size());
-    case WM_SETFONT:
-      w->font = static_cast<HFONT>(wParam);
-      return 0;
-    case WM_GETFONT:
-      return static_cast<LRESULT>(w->font);
-    case WM_CLOSE:
-      DestroyWindow(hwnd);
-      return 0;
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    case WM_SETFONT: w->font = static_cast<HFONT>(wParam); return 0;
+    case WM_GETFONT: return static_cast<LRESULT>(w->font);
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0u) {
-        case SC_CLOSE:
-          SendMessage(hwnd, WM_CLOSE, 0, 0);
-          break;
+        case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); break;
         case SC_MINIMIZE:
           if ((w->style & WS_MINIMIZEBOX) != 0) ShowWindow(hwnd, SW_MINIMIZE);
           break;
         case SC_MAXIMIZE:
           if ((w->style & WS_MAXIMIZEBOX) != 0) ShowWindow(hwnd, SW_SHOWMAXIMIZED);
           break;
-        case SC_RESTORE:
-          ShowWindow(hwnd, SW_RESTORE);
-          break;
-        default:
-          break;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        default: break;
       }
       return 0;
     case WM_SYSKEYDOWN:
@@ -845,7 +829,6 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(wParam) != 0 && !w->minimized && (focus == 0 || !IsWithin(focus, hwnd))) SetFocus(hwnd);
       return 0;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }

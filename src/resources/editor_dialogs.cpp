@@ -55,39 +55,22 @@ DialogTemplate AboutTemplate() {
 
 // A page with a quill: black outline, white page, grey lines, blue feather.
 constexpr std::array<const char*, 32> QuillIconRows{
-    "................................",
-    "................................",
-    "............................k...",
-    "...........................kk...",
-    "...kkkkkkkkkkkkkkkkkkk..bbkk....",
-    "...kwwwwwwwwwwwwwwwwwk.bbkk.....",
-    "...kwwwwwwwwwwwwwwwwwk.bkkbb....",
-    "...kwwwwwwwwwwwwwwwwbkb.kbb.....",
-    "...kwwgggggggggggggbbkbk.b......",
-    "...kwwwwwwwwwwwwwwbbbkkkb.......",
-    "...kwwwwwwwwwwwwwbbbbkkbbb......",
-    "...kwwgggggggggggbbbkkbbbb......",
-    "...kwwwwwwwwwwwwbbbkkkbbb.......",
-    "...kwwwwwwwwwwwbbbbkbkbb........",
-    "...kwwggggggggbbbbkkbkb.........",
-    "...kwwwwwwwwwbbbbkkbbk..........",
-    "...kwwwwwwwwwbbbkkbbbk..........",
-    "...kwwggggggbgbkkbbbbk..........",
-    "...kwwwwwwwwbbwkbbbbwk..........",
-    "...kwwwwwwwwwbkwbbbwwk..........",
-    "...kwwgggggggkkbgbgwwk..........",
-    "...kwwwwwwwwkkwbbwwwwk..........",
-    "...kwwwwwwwkkwwwbwwwwk..........",
-    "...kwwggggkkgggggggwwk..........",
-    "...kwwwwwwkwwwwwwwwwwk..........",
-    "...kwwwwwkwwwwwwwwwwwk..........",
-    "...kwwgggkgggggggggwwk..........",
-    "...kwwwwwwwwwwwwwwwwwk..........",
-    "...kwwwwwwwwwwwwwwwwwk..........",
-    "...kkkkkkkkkkkkkkkkkkk..........",
-    "................................",
-    "................................"
-};
+    "................................", "................................",
+    "............................k...", "...........................kk...",
+    "...kkkkkkkkkkkkkkkkkkk..bbkk....", "...kwwwwwwwwwwwwwwwwwk.bbkk.....",
+    "...kwwwwwwwwwwwwwwwwwk.bkkbb....", "...kwwwwwwwwwwwwwwwwbkb.kbb.....",
+    "...kwwgggggggggggggbbkbk.b......", "...kwwwwwwwwwwwwwwbbbkkkb.......",
+    "...kwwwwwwwwwwwwwbbbbkkbbb......", "...kwwgggggggggggbbbkkbbbb......",
+    "...kwwwwwwwwwwwwbbbkkkbbb.......", "...kwwwwwwwwwwwbbbbkbkbb........",
+    "...kwwggggggggbbbbkkbkb.........", "...kwwwwwwwwwbbbbkkbbk..........",
+    "...kwwwwwwwwwbbbkkbbbk..........", "...kwwggggggbgbkkbbbbk..........",
+    "...kwwwwwwwwbbwkbbbbwk..........", "...kwwwwwwwwwbkwbbbwwk..........",
+    "...kwwgggggggkkbgbgwwk..........", "...kwwwwwwwwkkwbbwwwwk..........",
+    "...kwwwwwwwkkwwwbwwwwk..........", "...kwwggggkkgggggggwwk..........",
+    "...kwwwwwwkwwwwwwwwwwk..........", "...kwwwwwkwwwwwwwwwwwk..........",
+    "...kwwgggkgggggggggwwk..........", "...kwwwwwwwwwwwwwwwwwk..........",
+    "...kwwwwwwwwwwwwwwwwwk..........", "...kkkkkkkkkkkkkkkkkkk..........",
+    "................................", "................................"};
 constexpr std::array<IconColour, 4> QuillIconPalette{{
     {'k', 0x00, 0x00, 0x00},
     {'w', 0xFF, 0xFF, 0xFF},
@@ -103,9 +86,12 @@ constexpr bool RowsAreSquare() {
 }
 static_assert(RowsAreSquare());
 
-const IconResource QuillIcon{IconResourceId,           static_cast<int>(QuillIconRows.size()),
-                             static_cast<int>(QuillIconRows.size()), QuillIconRows.data(),
-                             QuillIconPalette.data(),  static_cast<int>(QuillIconPalette.size())};
+const IconResource QuillIcon{IconResourceId,
+                             static_cast<int>(QuillIconRows.size()),
+                             static_cast<int>(QuillIconRows.size()),
+                             QuillIconRows.data(),
+                             QuillIconPalette.data(),
+                             static_cast<int>(QuillIconPalette.size())};
 
 }  // namespace
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "host/host_services.h"
-#include "platform/platform.h"
 #include "hostapi/number_form.h"
+#include "platform/platform.h"
 #include "script/lexer/tokens.h"
 
 // ---------------------------------------------------------------------------
@@ -268,7 +268,8 @@ inline void CurrentValueRecord::TakeSourceText() {
 }
 
 inline std::size_t CurrentValueRecord::TextLength() {
-  if (!textPending && sourceVariable >= 0 && static_cast<std::size_t>(sourceVariable) < VariableTable.variants.size())
+  if (!textPending && sourceVariable >= 0 &&
+      static_cast<std::size_t>(sourceVariable) < VariableTable.variants.size())
     return VariableTable.variants[static_cast<std::size_t>(sourceVariable)].Text().size();
   return Text().size();
 }
@@ -286,7 +287,8 @@ inline int FindVariantVariableKey(const char* name, std::size_t length, std::uin
     if (v.NameKey() != key || v.NameLength() != length) continue;
     std::size_t k = 8;
     const char* other = v.Name().data();
-    while (k < length && (static_cast<unsigned char>(name[k]) | 0x20u) == (static_cast<unsigned char>(other[k]) | 0x20u))
+    while (k < length &&
+           (static_cast<unsigned char>(name[k]) | 0x20u) == (static_cast<unsigned char>(other[k]) | 0x20u))
       ++k;
     if (k >= length) return static_cast<int>(i);
   }

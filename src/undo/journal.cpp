@@ -55,7 +55,6 @@ std::string ReadHostName(ControlRef ref) {
   return name;
 }
 
-
 // Identifying a control: a form by its own name, a control by its form's name, its name and Index.
 ControlIdentity IdentifyControl(ControlRef control) {
   ControlIdentity id;
@@ -138,9 +137,7 @@ void MakeFreshJournal(HGLOBAL& handle, std::uint32_t& capacity, std::uint32_t& u
   used = 0;
 }
 
-void ShowJournalFull() {
-  MessageBox(0, JournalFullMessage, ApplicationTitle, MB_OK | MB_TASKMODAL);
-}
+void ShowJournalFull() { MessageBox(0, JournalFullMessage, ApplicationTitle, MB_OK | MB_TASKMODAL); }
 
 JournalMenuHook MenuHook = nullptr;
 
@@ -237,7 +234,8 @@ int JournalRecordIndex(UndoJournalRef journal, ControlRef control, std::int16_t 
   // 2. The present Index in two bytes and two zero bytes.
   const std::int16_t indexProp = FindProperty(control, "index");
   const auto u = static_cast<std::uint16_t>(present);
-  const std::uint8_t value[4] = {static_cast<std::uint8_t>(u & 0xFFu), static_cast<std::uint8_t>(u >> 8), 0, 0};
+  const std::uint8_t value[4] = {static_cast<std::uint8_t>(u & 0xFFu), static_cast<std::uint8_t>(u >> 8), 0,
+                                 0};
   // 3. Make room and write.
   const int full = InsertRecord(journal, BuildRecord(id, PropInteger, indexProp, nullptr, value));
   gMisses.notRecorded += static_cast<std::uint32_t>(full);
@@ -268,7 +266,8 @@ int JournalRename(UndoJournalRef journal, ControlRef control, const char* newNam
     ++gMisses.renamesNotMade;
     return 1;
   }
-  HostSetProperty(control, static_cast<std::uint16_t>(nameProp), reinterpret_cast<std::uintptr_t>(wanted.c_str()));
+  HostSetProperty(control, static_cast<std::uint16_t>(nameProp),
+                  reinterpret_cast<std::uintptr_t>(wanted.c_str()));
   // 6. The index the control has after the rename goes into the record just written.
   if (!form) {
     const std::int16_t after = ReadControlIndex(control);
@@ -292,7 +291,8 @@ ControlRef FindControlByName(const char* formName, const char* controlName, std:
   if (windowForm == 0) return 0;
   // 2. The form by name.
   ControlRef form = 0;
-  for (ControlRef f = HostWalkControls(windowForm, WalkFirstForm); f != 0; f = HostWalkControls(f, WalkNextForm)) {
+  for (ControlRef f = HostWalkControls(windowForm, WalkFirstForm); f != 0;
+       f = HostWalkControls(f, WalkNextForm)) {
     if (NamesEqual(ReadHostName(f).c_str(), formName != nullptr ? formName : "")) {
       form = f;
       break;
@@ -373,16 +373,17 @@ void ReplayJournal() {
 
     // 2.3 Set the recorded value by its type.
     const auto prop = static_cast<std::uint16_t>(propertyIndex);
-    const std::uint32_t raw = static_cast<std::uint32_t>(value[0]) | (static_cast<std::uint32_t>(value[1]) << 8) |
-                              (static_cast<std::uint32_t>(value[2]) << 16) |
-                              (static_cast<std::uint32_t>(value[3]) << 24);
+    const std::uint32_t raw =
+        static_cast<std::uint32_t>(value[0]) | (static_cast<std::uint32_t>(value[1]) << 8) |
+        (static_cast<std::uint32_t>(value[2]) << 16) | (static_cast<std::uint32_t>(value[3]) << 24);
     switch (valueType) {
       case PropText:
         HostSetProperty(control, prop, reinterpret_cast<std::uintptr_t>(textValue.c_str()));
         break;
       case PropCountedText: {
         // Texts in the journal are shorter than the journal itself, so the length fits 16 bits.
-        const auto length = static_cast<std::uint16_t>(textValue.size() <= 0xFFFFu ? textValue.size() : 0xFFFFu);
+        const auto length =
+            static_cast<std::uint16_t>(textValue.size() <= 0xFFFFu ? textValue.size() : 0xFFFFu);
         const HostTextHandle handle = HostMakeText(textValue.c_str(), length);
         HostSetProperty(control, prop, handle);
         HostFreeText(handle);
@@ -394,20 +395,15 @@ void ReplayJournal() {
         HostSetProperty(control, prop, static_cast<std::uint32_t>(static_cast<std::int32_t>(low)));
         break;
       }
-      case PropEnum:
-        HostSetProperty(control, prop, raw & 0xFFu);
-        break;
+      case PropEnum: HostSetProperty(control, prop, raw & 0xFFu); break;
       case PropLong:
       case PropColor:
       case PropSingle:
       case PropMeasure8:
       case PropMeasure9:
       case PropMeasure10:
-      case PropMeasure11:
-        HostSetProperty(control, prop, raw);
-        break;
-      default:
-        break;
+      case PropMeasure11: HostSetProperty(control, prop, raw); break;
+      default: break;
     }
   }
 

@@ -23,8 +23,8 @@ class DesignerToolsTest : public QuilmarkTest {
   void SetUp() override {
     QuilmarkTest::SetUp();
     dir_ = fs::temp_directory_path() /
-           ("quilmark-designer-tools-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("quilmark-designer-tools-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::copy_file(fs::path(QM_TEST_DATA) / "app" / "Layout.frm", dir_ / "Layout.frm");
@@ -72,14 +72,20 @@ TEST_F(DesignerToolsTest, CommandsEditThroughTheDesignerAndRefusalsChangeNothing
   const Case cases[] = {
       {"a caption, its UTF-8 in the code page", R"({"op":"edit","property":"Caption","text":"Caf\u00e9"})",
        "Layout!Command1", "Caption", "Caf\xE9", false},
-      {"a number", R"({"op":"edit","property":"Width","text":"1440"})", "Layout!Command1", "Width", "1440", false},
-      {"a name already taken", R"({"op":"edit","property":"Name","text":"Command2"})", "Layout!Command1", "Name",
-       "Command1", true},
-      {"no number", R"({"op":"edit","property":"Width","text":"wide"})", "Layout!Command1", "Width", "1440", true},
-      {"a move lands on the grid", R"({"op":"move","dx":600,"dy":250})", "Layout!Command1", "Top", "2640", false},
-      {"a free move does not", R"({"op":"move","dx":10,"dy":0,"free":true})", "Layout!Command1", "Left", "970", false},
-      {"a size from the handles", R"({"op":"size","dw":-120,"dh":0})", "Layout!Command1", "Width", "1310", false},  // its right edge on the grid, at 2280
-      {"a control drawn from the toolbox", R"({"op":"add","class":"CommandButton","left":3000,"top":240,"width":1200,"height":360})",
+      {"a number", R"({"op":"edit","property":"Width","text":"1440"})", "Layout!Command1", "Width", "1440",
+       false},
+      {"a name already taken", R"({"op":"edit","property":"Name","text":"Command2"})", "Layout!Command1",
+       "Name", "Command1", true},
+      {"no number", R"({"op":"edit","property":"Width","text":"wide"})", "Layout!Command1", "Width", "1440",
+       true},
+      {"a move lands on the grid", R"({"op":"move","dx":600,"dy":250})", "Layout!Command1", "Top", "2640",
+       false},
+      {"a free move does not", R"({"op":"move","dx":10,"dy":0,"free":true})", "Layout!Command1", "Left",
+       "970", false},
+      {"a size from the handles", R"({"op":"size","dw":-120,"dh":0})", "Layout!Command1", "Width", "1310",
+       false},  // its right edge on the grid, at 2280
+      {"a control drawn from the toolbox",
+       R"({"op":"add","class":"CommandButton","left":3000,"top":240,"width":1200,"height":360})",
        "Layout!Command3", "Width", "1200", false},
       {"not JSON", "{op:", "Layout!Command1", "Left", "970", false},
       {"an op unknown", R"({"op":"explode"})", "Layout!Command1", "Left", "970", false},

@@ -207,10 +207,11 @@ class InteractiveTest : public QuilmarkTest {
   }
 
   std::string Get(const std::string& target, const std::string& host, const std::string& extra = "",
-                   const std::string& method = "GET") {
+                  const std::string& method = "GET") {
     Client c(port_);
     if (!c.Connected()) return {};
-    c.Send(method + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\n" + extra + "Connection: close\r\n\r\n");
+    c.Send(method + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\n" + extra +
+           "Connection: close\r\n\r\n");
     return c.ReadAll();
   }
   std::string Here() const { return "127.0.0.1:" + std::to_string(port_); }
@@ -230,9 +231,12 @@ class InteractiveTest : public QuilmarkTest {
         ws.tree = m->substr(m->find(",\"windows\":"));
       } else if (type == "patch") {
         std::vector<PatchOp> ops;
-        for (const auto& op : j["ops"]) ops.push_back(PatchOp{op[0].get<std::size_t>(), op[1].get<std::size_t>(), op[2].get<std::string>()});
+        for (const auto& op : j["ops"])
+          ops.push_back(
+              PatchOp{op[0].get<std::size_t>(), op[1].get<std::size_t>(), op[2].get<std::string>()});
         ws.tree = ApplyPatch(ws.tree, ops);
-        whole = "{\"type\":\"snapshot\",\"serial\":" + std::to_string(j["serial"].get<std::uint64_t>()) + ws.tree;
+        whole =
+            "{\"type\":\"snapshot\",\"serial\":" + std::to_string(j["serial"].get<std::uint64_t>()) + ws.tree;
       }
       if (type == "snapshot" || type == "patch") {
         const nlohmann::json tree = nlohmann::json::parse(whole, nullptr, false);
@@ -272,7 +276,8 @@ TEST_F(InteractiveTest, OnlyRequestsWithTheTokenTheRightHostAndNoForeignOriginGe
       {"the cookie", "/", Here(), "Cookie: a=b; qm_token=" + token_ + "\r\n", "GET", 200},
       {"a wrong cookie", "/", Here(), "Cookie: qm_token=x" + token_ + "\r\n", "GET", 403},
       {"a POST", t, Here(), "Content-Length: 0\r\n", "POST", 405},
-      {"a POST from elsewhere", t, Here(), "Origin: http://evil.example\r\nContent-Length: 0\r\n", "POST", 403},
+      {"a POST from elsewhere", t, Here(), "Origin: http://evil.example\r\nContent-Length: 0\r\n", "POST",
+       403},
       {"another path", "/etc/passwd?token=" + token_, Here(), "", "GET", 404},
   };
   for (const Case& c : cases) {
@@ -289,7 +294,8 @@ TEST_F(InteractiveTest, ThePageComesWithTheCookieAndStrictHeaders) {
   ASSERT_EQ(StatusOf(res), 200);
   EXPECT_NE(res.find("<html"), std::string::npos);
   EXPECT_NE(res.find("new WebSocket"), std::string::npos);
-  EXPECT_NE(res.find("Set-Cookie: qm_token=" + token_ + "; Path=/; HttpOnly; SameSite=Strict"), std::string::npos);
+  EXPECT_NE(res.find("Set-Cookie: qm_token=" + token_ + "; Path=/; HttpOnly; SameSite=Strict"),
+            std::string::npos);
   EXPECT_NE(res.find("X-Frame-Options: DENY"), std::string::npos);
   EXPECT_NE(res.find("Referrer-Policy: no-referrer"), std::string::npos);
 }
@@ -337,7 +343,8 @@ TEST_F(InteractiveTest, ARunShowsItselfLiveAndQuitStopsIt) {
   ASSERT_TRUE(SnapshotWith(ws, "Quilmark - (Untitled)").has_value());
   // A loop that never ends by itself, typed and started as a person does.
   const std::string lines[] = {"Dim i As Variant", "Do While i >= 0", "i = i + 1",
-                               "If i Mod 500 = 0 Then Form1.Caption = \\\"Pass \\\" & i / 500", "Loop"};  // quotes escaped for JSON
+                               "If i Mod 500 = 0 Then Form1.Caption = \\\"Pass \\\" & i / 500",
+                               "Loop"};  // quotes escaped for JSON
   for (const std::string& line : lines) {
     ASSERT_TRUE(ws.SendText(R"({"type":"char","text":")" + line + R"("})"));
     ASSERT_TRUE(ws.SendText(R"({"type":"key","down":true,"vk":13})"));
@@ -442,9 +449,11 @@ TEST(PageProtocol, MessagesFromThePageAreCheckedBeforeTheyBecomeInput) {
     const char* command;
     std::uint32_t sc;
   };
-  const Sys sys[] = {{"minimize", 0xF020}, {"maximize", 0xF030}, {"restore", 0xF120}, {"close", 0xF060}, {"activate", 0}};
+  const Sys sys[] = {
+      {"minimize", 0xF020}, {"maximize", 0xF030}, {"restore", 0xF120}, {"close", 0xF060}, {"activate", 0}};
   for (const Sys& c : sys) {
-    PageMessage m = ParsePageMessage(std::string(R"({"type":"sysCommand","hwnd":4,"command":")") + c.command + "\"}");
+    PageMessage m =
+        ParsePageMessage(std::string(R"({"type":"sysCommand","hwnd":4,"command":")") + c.command + "\"}");
     ASSERT_EQ(m.kind, PageMessage::Kind::Input) << c.command;
     EXPECT_EQ(m.events[0].kind, InputKind::SysCommand);
     EXPECT_EQ(m.events[0].sysCommand, c.sc) << c.command;
@@ -452,17 +461,30 @@ TEST(PageProtocol, MessagesFromThePageAreCheckedBeforeTheyBecomeInput) {
   }
 
   const char* invalid[] = {
-      "", "[]", "{}", "nonsense", R"({"type":5})", R"({"type":"key","vk":65})",
-      R"({"type":"key","down":true,"vk":0})", R"({"type":"key","down":true,"vk":300})",
-      R"({"type":"key","down":true,"vk":"65"})", R"({"type":"key","down":true,"vk":1e300})",
+      "",
+      "[]",
+      "{}",
+      "nonsense",
+      R"({"type":5})",
+      R"({"type":"key","vk":65})",
+      R"({"type":"key","down":true,"vk":0})",
+      R"({"type":"key","down":true,"vk":300})",
+      R"({"type":"key","down":true,"vk":"65"})",
+      R"({"type":"key","down":true,"vk":1e300})",
       R"({"type":"mouse","action":"down","hwnd":1,"x":1e40,"y":0})",
       R"({"type":"mouse","action":"down","hwnd":0,"x":1,"y":0})",
       R"({"type":"mouse","action":"wiggle","hwnd":1,"x":1,"y":0})",
-      R"({"type":"size","hwnd":1,"width":-5,"height":10})", R"({"type":"menuChoose","hwnd":1,"id":70000})",
-      R"({"type":"close","hwnd":18446744073709551615})", R"({"type":"reboot"})",
-      R"({"type":"sysCommand","hwnd":4,"command":"explode"})", R"({"type":"sysCommand","hwnd":4,"command":61472})",
-      R"({"type":"sysCommand","hwnd":0,"command":"minimize"})", R"({"type":"scroll","hwnd":3,"lines":40000})",
-      R"({"type":"scroll","hwnd":3})", R"({"type":"paste"})", R"({"type":"paste","text":5})",
+      R"({"type":"size","hwnd":1,"width":-5,"height":10})",
+      R"({"type":"menuChoose","hwnd":1,"id":70000})",
+      R"({"type":"close","hwnd":18446744073709551615})",
+      R"({"type":"reboot"})",
+      R"({"type":"sysCommand","hwnd":4,"command":"explode"})",
+      R"({"type":"sysCommand","hwnd":4,"command":61472})",
+      R"({"type":"sysCommand","hwnd":0,"command":"minimize"})",
+      R"({"type":"scroll","hwnd":3,"lines":40000})",
+      R"({"type":"scroll","hwnd":3})",
+      R"({"type":"paste"})",
+      R"({"type":"paste","text":5})",
   };
   for (const char* j : invalid) {
     PageMessage m = ParsePageMessage(j);
@@ -528,7 +550,8 @@ TEST(PagePatch, StepsTurnTheOldTreeIntoTheNewOne) {
     for (const PatchOp& op : ops) carried += op.insert.size();
     EXPECT_LE(carried, c.mostBytes) << c.what;
   }
-  EXPECT_EQ(PatchToJson(3, {{1, 2, "a\"\\\n"}}), R"({"type":"patch","serial":3,"ops":[[1,2,"a\"\\\u000a"]]})");
+  EXPECT_EQ(PatchToJson(3, {{1, 2, "a\"\\\n"}}),
+            R"({"type":"patch","serial":3,"ops":[[1,2,"a\"\\\u000a"]]})");
   EXPECT_EQ(AsciiJson("caf\xc3\xa9 \xe2\x82\xac"), "caf\\u00e9 \\u20ac");
 }
 

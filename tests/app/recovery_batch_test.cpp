@@ -30,9 +30,9 @@ class RecoveryBatchTest : public QuilmarkTest {
  protected:
   void SetUp() override {
     QuilmarkTest::SetUp();
-    dir_ = fs::temp_directory_path() / ("quilmark-recovery-batch-" + std::string(::testing::UnitTest::GetInstance()
-                                                                                      ->current_test_info()
-                                                                                      ->name()));
+    dir_ = fs::temp_directory_path() /
+           ("quilmark-recovery-batch-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "config");
     SetProfileDirectory((dir_ / "config").string());
@@ -45,7 +45,8 @@ class RecoveryBatchTest : public QuilmarkTest {
   }
   std::vector<std::string> ConfigFiles() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_ / "config")) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir_ / "config"))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }

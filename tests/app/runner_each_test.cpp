@@ -70,8 +70,10 @@ TEST_F(RunnerEachTest, EachLocksAFormNamedTwiceOnce) {
     const char* what;
     std::vector<std::string> forms;
   } cases[] = {
-      {"a project listing the form, and the form by a way round", {(dir_ / "P.VBP").string(), (dir_ / "sub" / ".." / "G.FRM").string()}},
-      {"a project listing the form, and a link to it", {(dir_ / "P.VBP").string(), (dir_ / "L.FRM").string()}},
+      {"a project listing the form, and the form by a way round",
+       {(dir_ / "P.VBP").string(), (dir_ / "sub" / ".." / "G.FRM").string()}},
+      {"a project listing the form, and a link to it",
+       {(dir_ / "P.VBP").string(), (dir_ / "L.FRM").string()}},
       {"the form, by a way round and directly", {(dir_ / "sub" / ".." / "G.FRM").string(), g}},
   };
   for (const Case& c : cases) {

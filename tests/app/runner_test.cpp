@@ -53,8 +53,9 @@ class RunnerTest : public QuilmarkTest {
  protected:
   void SetUp() override {
     QuilmarkTest::SetUp();
-    dir_ = fs::temp_directory_path() / ("quilmark-runner-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("quilmark-runner-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::copy_file(fs::path(QM_TEST_DATA) / "app" / "Layout.frm", dir_ / "Layout.frm");
@@ -78,7 +79,9 @@ class RunnerTest : public QuilmarkTest {
     std::ofstream(dir_ / relPath, std::ios::binary) << text;
     return (dir_ / relPath).string();
   }
-  static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+  static bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+  }
   static std::string Example(const std::string& name) { return std::string(QM_EXAMPLES_DIR) + "/" + name; }
 
   Result Run(RunOptions o) {
@@ -127,7 +130,8 @@ TEST_F(RunnerTest, OneFontForEveryControl) {
   o.forms = {Form()};
   Result r = RunAndReopen(o);
   ASSERT_EQ(r.status, RunOk) << r.err << r.out;
-  for (const char* c : {"Layout", "Layout!txtName", "Layout!Command1", "Layout!Option1(1)", "Layout!Label1"}) {
+  for (const char* c :
+       {"Layout", "Layout!txtName", "Layout!Command1", "Layout!Option1(1)", "Layout!Label1"}) {
     EXPECT_EQ(Prop(c, "FontName"), "MS Sans Serif") << c;
     EXPECT_EQ(Prop(c, "FontSize"), "8.25") << c;
   }
@@ -197,7 +201,8 @@ TEST_F(RunnerTest, CaptionsFromInputBoxAnswers) {
 }
 
 TEST_F(RunnerTest, ExamplesRunOnTheSampleProject) {
-  for (const char* ex : {"list_controls.qmk", "one_font.qmk", "renumber_tabindex.qmk", "center_controls.qmk"}) {
+  for (const char* ex :
+       {"list_controls.qmk", "one_font.qmk", "renumber_tabindex.qmk", "center_controls.qmk"}) {
     RunOptions o;
     o.script = Example(ex);
     Result r = Run(o);
@@ -213,9 +218,11 @@ TEST_F(RunnerTest, TraceWritesEveryEventAsJsonLines) {
   o.trace = "-";
   Result r = Run(o);
   EXPECT_EQ(r.status, RunScriptError);
-  EXPECT_NE(r.out.find(R"({"event":"set","control":"Layout!txtName","property":"Left","value":"100"})"), std::string::npos)
+  EXPECT_NE(r.out.find(R"({"event":"set","control":"Layout!txtName","property":"Left","value":"100"})"),
+            std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find(R"({"event":"msgbox","caption":"Step","text":"Go on?","style":8196,"answer":7})"), std::string::npos)
+  EXPECT_NE(r.out.find(R"({"event":"msgbox","caption":"Step","text":"Go on?","style":8196,"answer":7})"),
+            std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find(R"("caption":"Quilmark","text":"Syntax error in line 3","style":8240,"answer":1})"),
             std::string::npos)
@@ -293,8 +300,9 @@ TEST_F(RunnerTest, CannotRunCasesWriteNothing) {
 
 TEST_F(RunnerTest, ErrorsNameTheirLineWhateverTheLineEnds) {
   // Line feeds alone, CR LF, and both mixed: the error is on the third line.
-  for (const char* text : {"Command1.Left = 1\n' two\nCommand1.Left = \n", "Command1.Left = 1\r\n' two\r\nCommand1.Left = \r\n",
-                           "Command1.Left = 1\r\n' two\nCommand1.Left = "}) {
+  for (const char* text :
+       {"Command1.Left = 1\n' two\nCommand1.Left = \n", "Command1.Left = 1\r\n' two\r\nCommand1.Left = \r\n",
+        "Command1.Left = 1\r\n' two\nCommand1.Left = "}) {
     RunOptions o;
     o.script = Script(text);
     o.forms = {Form()};
@@ -355,7 +363,8 @@ TEST_F(RunnerTest, NoOutputReplacesAnInput) {
     std::string errPart;
   } cases[] = {
       {"trace onto the form", script, Form(), "", "is the input"},
-      {"trace onto the form by another path", script, (dir_ / "." / "Layout.frm").string(), "", "is the input"},
+      {"trace onto the form by another path", script, (dir_ / "." / "Layout.frm").string(), "",
+       "is the input"},
       {"trace onto the script", script, script, "", "is the input"},
       // `--trace my.qmk Layout.frm`: the trace took the script's name, the form became the script.
       {"a form given as the script", Form(), script, "", "is a form file, not a script"},
@@ -443,8 +452,9 @@ TEST_F(RunnerTest, WritesAreAllOrNothing) {
   // Pics shows a picture from a side file that is missing; Second has an empty picture box.
   auto withPictureBox = [this](const std::string& file, const std::string& name, const std::string& picture) {
     std::string text = Slurp(OtherForm(file, name));
-    text.insert(text.find("   Begin Label Label1"), "   Begin PictureBox Picture1 \r\n      Height          =   495\r\n" +
-                                                      picture + "      Top             =   960\r\n   End\r\n");
+    text.insert(text.find("   Begin Label Label1"),
+                "   Begin PictureBox Picture1 \r\n      Height          =   495\r\n" + picture +
+                    "      Top             =   960\r\n   End\r\n");
     std::ofstream(dir_ / file, std::ios::binary | std::ios::trunc) << text;
     return (dir_ / file).string();
   };
@@ -510,7 +520,8 @@ TEST_F(RunnerTest, OneFileNamedTwiceIsOneForm) {
       {"a relative and an absolute path", {Form(), (dir_ / "sub" / ".." / "Layout.frm").string()}},
   };
   for (const Case& c : cases) {
-    fs::copy_file(fs::path(QM_TEST_DATA) / "app" / "Layout.frm", Form(), fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(QM_TEST_DATA) / "app" / "Layout.frm", Form(),
+                  fs::copy_options::overwrite_existing);
     RunOptions o;
     o.script = Script("MsgBox Forms.Count\r\nCommand1.Left = 480\r\n");
     o.forms = c.forms;
@@ -707,13 +718,33 @@ TEST_F(RunnerTest, MessagesNameTheFileAndTheReason) {
     int status;
     std::string errPart;
   } cases[] = {
-      {"script error", Script("Command1.Left = 1\n' two\nCommand1.Left = \n"), {}, false, "", RunScriptError,
+      {"script error",
+       Script("Command1.Left = 1\n' two\nCommand1.Left = \n"),
+       {},
+       false,
+       "",
+       RunScriptError,
        ":3:16: Illegal expression (" + Form() + ")\n"},
-      {"size as given, both figures", (dir_ / "big.qmk").string(), {}, false, "", RunCannotRun,
+      {"size as given, both figures",
+       (dir_ / "big.qmk").string(),
+       {},
+       false,
+       "",
+       RunCannotRun,
        "shorter than 32000 bytes (it has 32000)"},
-      {"a form cannot be selected", script, {"Layout"}, false, "", RunCannotRun,
+      {"a form cannot be selected",
+       script,
+       {"Layout"},
+       false,
+       "",
+       RunCannotRun,
        "--select Layout: is a form; only controls can be selected"},
-      {"--out with --write", script, {}, true, (dir_ / "out").string(), RunCannotRun,
+      {"--out with --write",
+       script,
+       {},
+       true,
+       (dir_ / "out").string(),
+       RunCannotRun,
        "--out and --write cannot be used together"},
   };
   for (const Case& c : cases) {
@@ -742,7 +773,8 @@ TEST_F(RunnerTest, MessagesNameTheFileAndTheReason) {
 TEST_F(RunnerTest, AFullJournalIsReported) {
   RunOptions o;
   // Enough changes to fill the journal, then a rename it can no longer take.
-  o.script = Script("Dim i As Variant\r\nFor i = 1 To 5000\r\nCommand1.Left = i\r\nNext\r\nCommand1.Name = \"cmdGo\"\r\n");
+  o.script = Script(
+      "Dim i As Variant\r\nFor i = 1 To 5000\r\nCommand1.Left = i\r\nNext\r\nCommand1.Name = \"cmdGo\"\r\n");
   o.forms = {Form()};
   o.trace = (dir_ / "trace.jsonl").string();
   o.outDir = (dir_ / "out").string();
@@ -929,7 +961,8 @@ TEST(QuilmarkCommand, ExitStatusesOfTheCommand) {
   for (const Case& c : cases) {
     std::ofstream(dir / "script.qmk", std::ios::binary | std::ios::trunc) << c.script;
     std::string out;
-    EXPECT_EQ(Exec(std::string("run ") + c.options + " " + (dir / "script.qmk").string(), &out), c.status) << c.options << out;
+    EXPECT_EQ(Exec(std::string("run ") + c.options + " " + (dir / "script.qmk").string(), &out), c.status)
+        << c.options << out;
     EXPECT_NE(out.find(c.part), std::string::npos) << c.options << ": " << out;
   }
   fs::remove_all(dir);
@@ -948,8 +981,10 @@ TEST(QuilmarkCommand, TwoWritersAtOnceKeepBothChanges) {
     fs::copy_file(fs::path(QM_TEST_DATA) / "app" / "Layout.frm", form, fs::copy_options::overwrite_existing);
     int a = -1, b = -1;
     std::string outA, outB;
-    std::thread first([&] { a = Exec("run --write " + (dir / "a.qmk").string() + " " + form.string(), &outA); });
-    std::thread second([&] { b = Exec("run --write " + (dir / "b.qmk").string() + " " + form.string(), &outB); });
+    std::thread first(
+        [&] { a = Exec("run --write " + (dir / "a.qmk").string() + " " + form.string(), &outA); });
+    std::thread second(
+        [&] { b = Exec("run --write " + (dir / "b.qmk").string() + " " + form.string(), &outB); });
     first.join();
     second.join();
     EXPECT_EQ(a, 0) << outA;
@@ -967,8 +1002,8 @@ TEST(QuilmarkCommand, TwoWritersAtOnceKeepBothChanges) {
 TEST(QuilmarkCommand, RepeatableOptionsTakeOneValueEach) {
   // Each --answer, --input and --select takes one word; the script and forms follow.
   std::string out;
-  EXPECT_EQ(Exec(std::string("run --answer no --answer yes --input Ann --select Form1!Text1 ") + QM_EXAMPLES_DIR +
-                     "/align_selected.qmk",
+  EXPECT_EQ(Exec(std::string("run --answer no --answer yes --input Ann --select Form1!Text1 ") +
+                     QM_EXAMPLES_DIR + "/align_selected.qmk",
                  &out),
             0)
       << out;

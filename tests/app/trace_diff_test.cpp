@@ -26,8 +26,9 @@ TEST(JsonQuote, EscapesAndMapsTheCodePage) {
 TEST(EventToJson, KeepsFieldOrderAndTypes) {
   Event e{"msgbox", {}};
   e.Add("caption", "Quilmark").Add("text", "Syntax error in line 3").Add("style", 8240).Add("answer", 1);
-  EXPECT_EQ(EventToJson(e),
-            R"({"event":"msgbox","caption":"Quilmark","text":"Syntax error in line 3","style":8240,"answer":1})");
+  EXPECT_EQ(
+      EventToJson(e),
+      R"({"event":"msgbox","caption":"Quilmark","text":"Syntax error in line 3","style":8240,"answer":1})");
   Event m{"menu", {}};
   m.Add("id", 103).Add("text", "&Undo Script").Add("enabled", true);
   EXPECT_EQ(EventToJson(m), R"({"event":"menu","id":103,"text":"&Undo Script","enabled":true})");
@@ -42,13 +43,15 @@ TEST(UnifiedDiff, OneChangedLineWithContext) {
     a += "line" + std::to_string(i) + "\r\n";
     b += (i == 5 ? std::string("LINE5") : "line" + std::to_string(i)) + "\r\n";
   }
-  EXPECT_EQ(UnifiedDiff(a, b, "f.frm", "f.frm"),
-            "--- f.frm\n+++ f.frm\n@@ -2,7 +2,7 @@\n line2\r\n line3\r\n line4\r\n-line5\r\n+LINE5\r\n line6\r\n"
-            " line7\r\n line8\r\n");
+  EXPECT_EQ(
+      UnifiedDiff(a, b, "f.frm", "f.frm"),
+      "--- f.frm\n+++ f.frm\n@@ -2,7 +2,7 @@\n line2\r\n line3\r\n line4\r\n-line5\r\n+LINE5\r\n line6\r\n"
+      " line7\r\n line8\r\n");
 }
 
 TEST(UnifiedDiff, InsertionAtTheStartAndMissingFinalNewline) {
-  EXPECT_EQ(UnifiedDiff("b\nc", "a\nb\nc", "o", "n"), "--- o\n+++ n\n@@ -1,2 +1,3 @@\n+a\n b\n c\n\\ No newline at end of file\n");
+  EXPECT_EQ(UnifiedDiff("b\nc", "a\nb\nc", "o", "n"),
+            "--- o\n+++ n\n@@ -1,2 +1,3 @@\n+a\n b\n c\n\\ No newline at end of file\n");
   EXPECT_EQ(UnifiedDiff("", "x\n", "o", "n"), "--- o\n+++ n\n@@ -0,0 +1 @@\n+x\n");
 }
 

@@ -28,8 +28,7 @@ class WorldResetTest : public QuilmarkTest {};
 
 TEST_F(WorldResetTest, ForgetsWhatTheLastRunLeftInTheRunsRecords) {
   const Leftover cases[] = {
-      {"the last value of a run",
-       [] { (void)RunScript("MsgBox \"left over\""); },
+      {"the last value of a run", [] { (void)RunScript("MsgBox \"left over\""); },
        [] { return CurrentValue.Text().empty() && CurrentValue.number == 0 && !CurrentValue.TextPending(); }},
       {"the texts of the last InputBox",
        [] {
@@ -46,13 +45,13 @@ TEST_F(WorldResetTest, ForgetsWhatTheLastRunLeftInTheRunsRecords) {
          VariableTable.variants = {{"x", "5"}};
          VariableTable.controls = {{"c", 7}};
        },
-       [] { return VariableTable.variants.empty() && VariableTable.controls.empty() && FindVariantVariable("x") < 0; }},
-      {"the edit control and owner of the last run",
-       [] { (void)RunScript("MsgBox 1"); },
+       [] {
+         return VariableTable.variants.empty() && VariableTable.controls.empty() &&
+                FindVariantVariable("x") < 0;
+       }},
+      {"the edit control and owner of the last run", [] { (void)RunScript("MsgBox 1"); },
        [] { return EngineState.RunEditControl == 0 && EngineState.RunOwner == 0; }},
-      {"a stop hook",
-       [] { SetStopRequestHook(&AlwaysStop); },
-       [] { return StopKeys.hook == nullptr; }},
+      {"a stop hook", [] { SetStopRequestHook(&AlwaysStop); }, [] { return StopKeys.hook == nullptr; }},
   };
   for (const Leftover& c : cases) {
     SCOPED_TRACE(c.name);

@@ -34,7 +34,8 @@ TEST(CaseFolding, CodePageLettersFoldAndOthersDoNot) {
       {"a\x82\x61", "A\x82\x61", 932, true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(common::EqualsCodePageNoCase(c.a, c.b, c.codePage), c.equal) << c.a << " / " << c.b << " in " << c.codePage;
+    EXPECT_EQ(common::EqualsCodePageNoCase(c.a, c.b, c.codePage), c.equal)
+        << c.a << " / " << c.b << " in " << c.codePage;
   EXPECT_TRUE(common::EqualsAsciiNoCase("ThunderForm", "THUNDERFORM"));
   EXPECT_FALSE(common::EqualsAsciiNoCase("\xC9", "\xE9"));
   EXPECT_LT(common::CompareCodePageNoCase("abc", "ABD"), 0);
@@ -58,8 +59,12 @@ class FileTest : public ::testing::Test {
     EXPECT_TRUE(common::ReadWholeFile(p.string(), bytes, why)) << why;
     return bytes;
   }
-  static void Put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-  std::size_t Entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {})); }
+  static void Put(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  std::size_t Entries() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {}));
+  }
   fs::path dir;
 };
 

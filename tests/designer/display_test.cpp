@@ -13,8 +13,8 @@
 #include "designer/designer.h"
 #include "host/host_services.h"
 #include "platform/display.h"
-#include "script/eval/property.h"
 #include "platform/platform.h"
+#include "script/eval/property.h"
 #include "support/fixture.h"
 
 namespace {
@@ -413,7 +413,8 @@ TEST_F(FormDisplay, PicturesFromTheSideFileAreDataUrlsOfTheirKind) {
     EXPECT_EQ(d->picture, c.picture);
     EXPECT_EQ(d->stretch, c.stretch);
   }
-  // The form's own Icon is the window's, for the page to show when it is minimized; a form without one has none.
+  // The form's own Icon is the window's, for the page to show when it is minimized; a form without one has
+  // none.
   PublishSnapshot();
   for (const WindowSnapshot& w : LatestSnapshot()->topLevel) {
     if (w.hwnd == FormWindow("Pics")) {
@@ -437,12 +438,14 @@ TEST_F(FormDisplay, ARealFormsIconImageIsShownAndItsMetafileNot) {
     for (const DecorationSnapshot& d : w.decorations)
       if (d.name == "Image1" || d.name == "Image2") ds.push_back(d);
   ASSERT_EQ(ds.size(), 2u);
-  EXPECT_EQ(ds[0].picture.rfind("data:image/x-icon;base64,AAABAAEAICAQ", 0), 0u) << ds[0].picture.substr(0, 40);
+  EXPECT_EQ(ds[0].picture.rfind("data:image/x-icon;base64,AAABAAEAICAQ", 0), 0u)
+      << ds[0].picture.substr(0, 40);
   EXPECT_EQ(ds[1].picture, "");
 }
 
 TEST_F(FormDisplay, WindowsOtherThanFormsHaveNoDecorations) {
-  const HWND plain = CreateWindow("Edit", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, 0, 0, 0, nullptr);
+  const HWND plain =
+      CreateWindow("Edit", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, 0, 0, 0, nullptr);
   ASSERT_NE(plain, 0u);
   EXPECT_TRUE(Decorations(plain).empty());
 }

@@ -158,7 +158,8 @@ TEST_F(FormFiles, NewValuesAreInsertedInAlphabeticalOrder) {
   Set("Form1!Command1", "Visible", 0);
   Set("Form1!Command1", "BackColor", 0x00FF0000);
   std::string out = designer::SerializeForm(designer::Forms()[0]);
-  std::string block = out.substr(out.find("Begin CommandButton"), out.find("   End\r\n") - out.find("Begin CommandButton"));
+  std::string block =
+      out.substr(out.find("Begin CommandButton"), out.find("   End\r\n") - out.find("Begin CommandButton"));
   EXPECT_EQ(block,
             "Begin CommandButton Command1 \r\n"
             "      BackColor       =   &H00FF0000&\r\n"
@@ -181,7 +182,8 @@ TEST_F(FormFiles, RenamesAndIndexChangesRewriteBeginAndIndexLines) {
   Set("Form1", "Name", Text("frmMain"));
   std::string out = designer::SerializeForm(designer::Forms()[0]);
   EXPECT_NE(out.find("Begin Form frmMain \r\n"), std::string::npos);
-  EXPECT_NE(out.find("Begin CommandButton cmdGo \r\n      Caption         =   \"Go\"\r\n      Height          =   495\r\n"
+  EXPECT_NE(out.find("Begin CommandButton cmdGo \r\n      Caption         =   \"Go\"\r\n      Height         "
+                     " =   495\r\n"
                      "      Index           =   4\r\n"),
             std::string::npos);
   EXPECT_EQ(out.find("Index           =   0"), std::string::npos);
@@ -195,9 +197,11 @@ TEST_F(FormFiles, FontChangesOfLaterVersionsGoIntoTheFontBlock) {
   Set("frmMain!txtName", "FontSize", Single(12));
   Set("frmMain", "FontItalic", 0xFFFF);
   std::string out = designer::SerializeForm(designer::Forms()[0]);
-  EXPECT_NE(out.find("         Size            =   12\n         Charset         =   0\n         Weight          =   400\n"),
+  EXPECT_NE(out.find("         Size            =   12\n         Charset         =   0\n         Weight       "
+                     "   =   400\n"),
             std::string::npos);
-  EXPECT_NE(out.find("   BeginProperty Font \n      Name            =   \"MS Sans Serif\"\n"), std::string::npos);
+  EXPECT_NE(out.find("   BeginProperty Font \n      Name            =   \"MS Sans Serif\"\n"),
+            std::string::npos);
   EXPECT_NE(out.find("      Italic          =   -1  'True\n"), std::string::npos);
   EXPECT_EQ(out.find('\r'), std::string::npos);  // written with the line ends it had
 }
@@ -207,7 +211,8 @@ TEST_F(FormFiles, BadInputIsRefusedWithFileAndLine) {
     std::string bytes;
     std::string expect;
   };
-  std::string longLine = "VERSION 2.00\r\nBegin Form F \r\n   Caption = \"" + std::string(70000, 'x') + "\"\r\nEnd\r\n";
+  std::string longLine =
+      "VERSION 2.00\r\nBegin Form F \r\n   Caption = \"" + std::string(70000, 'x') + "\"\r\nEnd\r\n";
   std::vector<Case> cases = {
       {std::string("\xFF\xCC\x01\x02", 4), "binary"},
       {"VERSION 2.00\r\nBegin Form F \r\n   Caption = \"x\"\r\n", "line 3: unexpected end of file"},
@@ -222,10 +227,12 @@ TEST_F(FormFiles, BadInputIsRefusedWithFileAndLine) {
       {std::string("\xFF\xCC\x01\x02", 4), "bad.frm: a binary form file"},  // no line: the whole file
       // The first fault in the file is the one reported, whether it breaks the
       // file's grammar or only a value's rule.
-      {"VERSION 2.00\r\nBegin Form F \r\n   Begin TextBox T \r\n      Index = 40000\r\n      Caption \"x\"\r\n"
+      {"VERSION 2.00\r\nBegin Form F \r\n   Begin TextBox T \r\n      Index = 40000\r\n      Caption "
+       "\"x\"\r\n"
        "   End\r\nEnd\r\n",
        "line 4: invalid Index"},
-      {"VERSION 2.00\r\nBegin Form F \r\n   Begin TextBox T \r\n      Caption \"x\"\r\n      Index = 40000\r\n"
+      {"VERSION 2.00\r\nBegin Form F \r\n   Begin TextBox T \r\n      Caption \"x\"\r\n      Index = "
+       "40000\r\n"
        "   End\r\nEnd\r\n",
        "line 4: malformed property line"},
       {"VERSION 5.00\r\nBegin VB.Form F \r\n   Begin VB.TextBox T \r\n      Index = 1\r\n      Index = 2\r\n"
@@ -277,10 +284,12 @@ TEST_F(FormFiles, SavesAreAtomicAndPicturesCopiedAcrossFormsKeepWorking) {
   for (int i = 0; i < 4; ++i) frx.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
   frx.append(blob, 8);
   Write("A.FRX", frx);
-  std::string a = "VERSION 2.00\r\nBegin Form A \r\n   Begin Image Image1 \r\n      Picture         =   A.FRX:0000\r\n"
-                  "   End\r\nEnd\r\n";
-  std::string b = "VERSION 2.00\r\nBegin Form B \r\n   Begin Image Image1 \r\n      Left            =   10\r\n"
-                  "   End\r\nEnd\r\n";
+  std::string a =
+      "VERSION 2.00\r\nBegin Form A \r\n   Begin Image Image1 \r\n      Picture         =   A.FRX:0000\r\n"
+      "   End\r\nEnd\r\n";
+  std::string b =
+      "VERSION 2.00\r\nBegin Form B \r\n   Begin Image Image1 \r\n      Left            =   10\r\n"
+      "   End\r\nEnd\r\n";
   std::string pa = Write("A.FRM", a), pb = Write("B.FRM", b);
   ASSERT_TRUE(designer::OpenFiles({pa, pb}).ok);
   ControlRef imgA = designer::FindByPath("A!Image1");
@@ -306,13 +315,15 @@ TEST_F(FormFiles, SavesAreAtomicAndPicturesCopiedAcrossFormsKeepWorking) {
 }
 
 TEST_F(FormFiles, MissingSideFileLoadsAndKeepsItsReference) {
-  std::string a = "VERSION 2.00\r\nBegin Form A \r\n   Icon            =   A.FRX:0302\r\n   Left = 5\r\nEnd\r\n";
+  std::string a =
+      "VERSION 2.00\r\nBegin Form A \r\n   Icon            =   A.FRX:0302\r\n   Left = 5\r\nEnd\r\n";
   std::string pa = Write("A.FRM", a);
   ASSERT_TRUE(designer::OpenFiles({pa}).ok);
   Set("A", "Left", Single(60));
   ASSERT_TRUE(designer::SaveForm(designer::FindByPath("A")).ok);
-  EXPECT_EQ(Read(pa), "VERSION 2.00\r\nBegin Form A \r\n   Icon            =   A.FRX:0302\r\n"
-                      "   Left            =   60\r\nEnd\r\n");
+  EXPECT_EQ(Read(pa),
+            "VERSION 2.00\r\nBegin Form A \r\n   Icon            =   A.FRX:0302\r\n"
+            "   Left            =   60\r\nEnd\r\n");
 }
 
 TEST_F(FormFiles, ProjectFilesAreRecognisedByContent) {

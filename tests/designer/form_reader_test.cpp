@@ -48,7 +48,8 @@ TEST(FormReader, EveryFormReadsToItsExpectedItems) {
       std::ofstream(expected, std::ios::binary) << dump;
       continue;
     }
-    ASSERT_TRUE(fs::exists(expected)) << "no " << expected.filename() << " (QM_UPDATE_READER_DUMPS=1 writes it)";
+    ASSERT_TRUE(fs::exists(expected))
+        << "no " << expected.filename() << " (QM_UPDATE_READER_DUMPS=1 writes it)";
     EXPECT_EQ(dump, ReadBytes(expected));
   }
 }
@@ -94,7 +95,7 @@ TEST(FormReader, SideFileReferences) {
       {":0000", false, "", 0, false, false},
       {"\"a.frx\"0000", false, "", 0, false, false},
       {"\"Orders: 12\"", false, "", 0, false, false},  // a text with a colon
-      {"a b.frx:0000", false, "", 0, false, false},   // unquoted names hold no space
+      {"a b.frx:0000", false, "", 0, false, false},    // unquoted names hold no space
       {"&H00C0C0C0&", false, "", 0, false, false},
   };
   for (const Case& c : cases) {
@@ -117,7 +118,8 @@ TEST(FormReader, WholeFileFaultsReadNoItems) {
     const char* error;
   };
   const Case cases[] = {
-      {std::string("\xFC\xCC\x01\x02", 4), 0, "a binary form file (saved in binary format); only text forms can be read"},
+      {std::string("\xFC\xCC\x01\x02", 4), 0,
+       "a binary form file (saved in binary format); only text forms can be read"},
       {"VERSION 2.00\r\nBegin Form A \r\n   Tag = \"" + std::string(65536, 'x') + "\"\r\nEnd\r\n", 3,
        "line too long (65547 characters)"},
       {"", 1, "no VERSION line: not a form file"},

@@ -90,7 +90,10 @@ const char* const kFormNames[] = {"Main", "Entry", "About", "Tools", "Form1"};
 
 std::string RandomCase(std::mt19937& rng, std::string s) {
   for (char& c : s)
-    if (rng() % 3 == 0) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    if (rng() % 3 == 0)
+      c = (c >= 'a' && c <= 'z')   ? static_cast<char>(c - 32)
+          : (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32)
+                                   : c;
   return s;
 }
 
@@ -122,8 +125,8 @@ std::string RandomForm(std::mt19937& rng, const std::string& formName, int most)
         for (int m = 0; m < members && made < most; ++m) {
           int index = static_cast<int>(rng() % 8);
           if (!taken.insert(index).second) continue;
-          text += pad + "Begin " + cls + " " + name + "\r\n" + pad + "   Index = " + std::to_string(index) + "\r\n" +
-                  pad + "End\r\n";
+          text += pad + "Begin " + cls + " " + name + "\r\n" + pad + "   Index = " + std::to_string(index) +
+                  "\r\n" + pad + "End\r\n";
           ++made;
         }
       } else {
@@ -143,7 +146,8 @@ std::string RandomForm(std::mt19937& rng, const std::string& formName, int most)
     text += "   Begin Menu mnuTop" + std::to_string(m) + "\r\n      Caption = \"M\"\r\n";
     const int items = static_cast<int>(rng() % 4);
     for (int k = 0; k < items; ++k)
-      text += "      Begin Menu mnuItem" + std::to_string(m) + "_" + std::to_string(k) + "\r\n         Caption = \"I\"\r\n      End\r\n";
+      text += "      Begin Menu mnuItem" + std::to_string(m) + "_" + std::to_string(k) +
+              "\r\n         Caption = \"I\"\r\n      End\r\n";
     text += "   End\r\n";
   }
   text += "End\r\n";
@@ -219,12 +223,14 @@ class IndexServices : public QuilmarkTest {
       const std::int16_t p = FindProperty(control, "Index");
       if (p < 0) return "no Index";
       const int index = static_cast<int>(rng() % 9) - 1;
-      HostSetProperty(control, static_cast<std::uint16_t>(p), static_cast<std::uintptr_t>(static_cast<std::uint16_t>(index)));
+      HostSetProperty(control, static_cast<std::uint16_t>(p),
+                      static_cast<std::uintptr_t>(static_cast<std::uint16_t>(index)));
       return "index " + std::to_string(index);
     }
     // Rename to another control's name, to a pool name, or back and forth.
-    std::string name = what == 3 ? NameOf(controls[rng() % controls.size()])
-                                 : std::string(kNames[rng() % 9]) + (rng() % 2 ? "" : std::to_string(rng() % 5));
+    std::string name = what == 3
+                           ? NameOf(controls[rng() % controls.size()])
+                           : std::string(kNames[rng() % 9]) + (rng() % 2 ? "" : std::to_string(rng() % 5));
     name = RandomCase(rng, name);
     Set(control, "Name", name);
     return "rename control to " + name;
@@ -251,7 +257,8 @@ TEST_F(IndexServices, AnswerWhatTheWalkAnswersOnRandomFormsAfterRandomChanges) {
     ExpectServicesMatchTheWalk(rng, "project " + std::to_string(project) + " as loaded");
     for (int step = 0; step < 25; ++step) {
       const std::string change = RandomChange(rng);
-      ExpectServicesMatchTheWalk(rng, "project " + std::to_string(project) + " step " + std::to_string(step) + ": " + change);
+      ExpectServicesMatchTheWalk(
+          rng, "project " + std::to_string(project) + " step " + std::to_string(step) + ": " + change);
       if (HasFatalFailure()) return;
     }
   }

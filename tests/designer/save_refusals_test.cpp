@@ -65,7 +65,8 @@ TEST_F(SaveRefusalsTest, AFontNameWithALineBreakIsRefused) {
     const designer::Status inPlace = designer::SaveForm(form);
     EXPECT_FALSE(inPlace.ok) << name;
     std::ifstream in(dir_ / "GO2.FRM", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), kVb6) << name;
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), kVb6)
+        << name;
   }
 }
 

@@ -84,12 +84,12 @@ TEST_F(DesignerServices, ControlListHoldsContainedControlsAndMenusInFileOrder) {
   std::vector<std::string> names;
   for (ControlRef c = HostWalkControls(head, WalkNextControl); c; c = HostWalkControls(c, WalkNextControl))
     names.push_back(designer::PathOf(c));
-  std::vector<std::string> want = {"Form1!Text1", "Form1!Command1", "Form1!Command2", "Form1!Frame1",
-                                   "Form1!Option1(0)", "Form1!Option1(1)", "Form1!Option1(2)", "Form1!Picture1",
-                                   "Form1!Check1", "Form1!Image1", "Form1!Label2", "Form1!List1",
-                                   "Form1!Combo1", "Form1!HScroll1", "Form1!Timer1", "Form1!Shape1",
-                                   "Form1!Line1", "Form1!Label1", "Form1!mnuFile", "Form1!mnuFileNew",
-                                   "Form1!mnuFileExit"};
+  std::vector<std::string> want = {
+      "Form1!Text1",      "Form1!Command1",   "Form1!Command2", "Form1!Frame1",   "Form1!Option1(0)",
+      "Form1!Option1(1)", "Form1!Option1(2)", "Form1!Picture1", "Form1!Check1",   "Form1!Image1",
+      "Form1!Label2",     "Form1!List1",      "Form1!Combo1",   "Form1!HScroll1", "Form1!Timer1",
+      "Form1!Shape1",     "Form1!Line1",      "Form1!Label1",   "Form1!mnuFile",  "Form1!mnuFileNew",
+      "Form1!mnuFileExit"};
   EXPECT_EQ(names, want);
   EXPECT_EQ(HostWalkControls(Ref("Form1!Option1(2)"), WalkContainer), Ref("Form1!Frame1"));
   EXPECT_EQ(HostWalkControls(Ref("Form1!Check1"), WalkContainer), Ref("Form1!Picture1"));
@@ -147,8 +147,8 @@ TEST_F(DesignerServices, ReadingByTypeGivesWhatAScriptSees) {
   struct Case {
     float stored;
     const char* text;
-  } cases[] = {{123.4567f, "123.457"}, {-12.3456f, "-12.346"}, {1234.56f, "1234.56"}, {0.0004f, "0"},
-               {-100.0f, "-100"},       {-100.7f, "-100.7"}};
+  } cases[] = {{123.4567f, "123.457"}, {-12.3456f, "-12.346"}, {1234.56f, "1234.56"},
+               {0.0004f, "0"},         {-100.0f, "-100"},      {-100.7f, "-100.7"}};
   for (const auto& c : cases) {
     Set(text1, "Left", Single(c.stored));
     ASSERT_EQ(Read(text1, "Left"), KindNumber);
@@ -240,18 +240,18 @@ TEST_F(DesignerServices, WhatAFormCannotHoldIsRefusedAndNothingChanges) {
     std::uintptr_t value;
     bool text;
   };
-  static const char* const kBadNames[] = {"1abc", "", "has space", "Text1", "Form2",
-                                          "A234567890123456789012345678901234567890X", "Option1"};
+  static const char* const kBadNames[] = {
+      "1abc", "", "has space", "Text1", "Form2", "A234567890123456789012345678901234567890X", "Option1"};
   std::vector<Case> cases = {
       {"Form1!Command1", "Name", reinterpret_cast<std::uintptr_t>(kBadNames[0]), true},
       {"Form1!Command1", "Name", reinterpret_cast<std::uintptr_t>(kBadNames[1]), true},
       {"Form1!Command1", "Name", reinterpret_cast<std::uintptr_t>(kBadNames[2]), true},
-      {"Form1!Command1", "Name", reinterpret_cast<std::uintptr_t>(kBadNames[3]), true},   // duplicate
-      {"Form1", "Name", reinterpret_cast<std::uintptr_t>(kBadNames[4]), true},            // another form
-      {"Form1!Command1", "Name", reinterpret_cast<std::uintptr_t>(kBadNames[5]), true},   // 41 characters
-      {"Form1!Command1", "Name", reinterpret_cast<std::uintptr_t>(kBadNames[6]), true},   // an array's name
+      {"Form1!Command1", "Name", reinterpret_cast<std::uintptr_t>(kBadNames[3]), true},  // duplicate
+      {"Form1", "Name", reinterpret_cast<std::uintptr_t>(kBadNames[4]), true},           // another form
+      {"Form1!Command1", "Name", reinterpret_cast<std::uintptr_t>(kBadNames[5]), true},  // 41 characters
+      {"Form1!Command1", "Name", reinterpret_cast<std::uintptr_t>(kBadNames[6]), true},  // an array's name
       {"Form1!Text1", "Index", static_cast<std::uint16_t>(-2), false},
-      {"Form1!Option1(1)", "Index", 2, false},   // taken in the array
+      {"Form1!Option1(1)", "Index", 2, false},       // taken in the array
       {"Form1!Option1(1)", "Index", 0xFFFF, false},  // -1 while others share the name
       {"Form1!Text1", "Width", Single(-1), false},
       {"Form1!Text1", "Height", Single(-0.5f), false},
@@ -272,7 +272,8 @@ TEST_F(DesignerServices, WhatAFormCannotHoldIsRefusedAndNothingChanges) {
   auto refused = RecordedEventsNamed("refused");
   EXPECT_FALSE(refused.back().Text("reason").empty());
   // A 40-character name and an index move are accepted.
-  Set(Ref("Form1!Command1"), "Name", reinterpret_cast<std::uintptr_t>("A234567890123456789012345678901234567890"));
+  Set(Ref("Form1!Command1"), "Name",
+      reinterpret_cast<std::uintptr_t>("A234567890123456789012345678901234567890"));
   Set(Ref("Form1!Text1"), "Index", 3);
   EXPECT_NE(designer::FindByPath("Form1!Text1(3)"), 0u);
 }
@@ -314,7 +315,8 @@ TEST_F(DesignerServices, PictureHandlesCopyBetweenControls) {
   ASSERT_EQ(Read(img, "Picture"), KindPicture);
   auto handle = static_cast<std::uint16_t>(static_cast<int>(CurrentValue.number));
   Set(Ref("Form1!Picture1"), "Picture", handle);
-  EXPECT_EQ(designer::PropertyAsText(Ref("Form1!Picture1"), "Picture"), designer::PropertyAsText(img, "Picture"));
+  EXPECT_EQ(designer::PropertyAsText(Ref("Form1!Picture1"), "Picture"),
+            designer::PropertyAsText(img, "Picture"));
 }
 
 }  // namespace

@@ -70,9 +70,9 @@ class EditorTest : public QuilmarkTest {
     QuilmarkTest::SetUp();
     ResetLibraryState();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qm-editor-" + std::to_string(::getpid()) + "-" + std::string(info->test_suite_name()) + "-" +
-            info->name());
+    dir_ =
+        std::filesystem::temp_directory_path() / ("qm-editor-" + std::to_string(::getpid()) + "-" +
+                                                  std::string(info->test_suite_name()) + "-" + info->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "config");
     SetProfileDirectory((dir_ / "config").string());
@@ -110,7 +110,10 @@ class EditorTest : public QuilmarkTest {
   // A key pressed and released, with Ctrl or Alt held around it.
   enum class Mod { None, Ctrl, Alt, Shift };
   void Press(int vk, Mod mod = Mod::None) {
-    const int modKey = mod == Mod::Ctrl ? VK_CONTROL : mod == Mod::Alt ? VK_MENU : mod == Mod::Shift ? VK_SHIFT : 0;
+    const int modKey = mod == Mod::Ctrl    ? VK_CONTROL
+                       : mod == Mod::Alt   ? VK_MENU
+                       : mod == Mod::Shift ? VK_SHIFT
+                                           : 0;
     const std::uint32_t alt = mod == Mod::Alt ? KeyAltDown : 0;
     if (modKey != 0) KeyEvent(InputKind::KeyDown, modKey, KeyRepeatOnce | alt);
     KeyEvent(InputKind::KeyDown, vk, KeyRepeatOnce | alt);
@@ -159,7 +162,9 @@ class EditorTest : public QuilmarkTest {
   }
   int LineStart(int line) const { return static_cast<int>(SendMessage(EditControl, EM_LINEINDEX, line, 0)); }
   std::string Caption() const { return GetWindowTextString(EditorWindow); }
-  bool Grayed(UINT command) const { return (GetMenuState(GetMenu(EditorWindow), command, MF_BYCOMMAND) & MF_GRAYED) != 0; }
+  bool Grayed(UINT command) const {
+    return (GetMenuState(GetMenu(EditorWindow), command, MF_BYCOMMAND) & MF_GRAYED) != 0;
+  }
 
   std::vector<std::string> MessageTexts() const {
     std::vector<std::string> texts;

@@ -46,11 +46,21 @@ TEST_F(EditorWindowTest, MenuHoldsEveryCommandWithItsText) {
   EXPECT_EQ(GetMenuItemText(bar, 1, MF_BYPOSITION), "&Edit");
   EXPECT_EQ(GetMenuItemText(bar, 2, MF_BYPOSITION), "&Help");
   const MenuRow rows[] = {
-      {0, 1, "&New\tCtrl+N"},       {0, 2, "&Open...\tCtrl+O"},     {0, 3, "&Save\tCtrl+S"},
-      {0, 4, "Save &As...\tCtrl+A"}, {0, 101, "&Execute Script\tF5"}, {0, 103, "&Undo Script"},
-      {0, 6, "E&xit"},              {1, 10, "&Undo\tCtrl+Z"},        {1, 11, "Cu&t\tCtrl+X"},
-      {1, 12, "&Copy\tCtrl+C"},     {1, 13, "&Paste\tCtrl+V"},       {1, 14, "De&lete\tDel"},
-      {1, 15, "&Select All"},       {1, 102, "&Go To Line..."},      {2, 20, "&Help\tF1"},
+      {0, 1, "&New\tCtrl+N"},
+      {0, 2, "&Open...\tCtrl+O"},
+      {0, 3, "&Save\tCtrl+S"},
+      {0, 4, "Save &As...\tCtrl+A"},
+      {0, 101, "&Execute Script\tF5"},
+      {0, 103, "&Undo Script"},
+      {0, 6, "E&xit"},
+      {1, 10, "&Undo\tCtrl+Z"},
+      {1, 11, "Cu&t\tCtrl+X"},
+      {1, 12, "&Copy\tCtrl+C"},
+      {1, 13, "&Paste\tCtrl+V"},
+      {1, 14, "De&lete\tDel"},
+      {1, 15, "&Select All"},
+      {1, 102, "&Go To Line..."},
+      {2, 20, "&Help\tF1"},
       {2, 22, "&About Quilmark..."},
   };
   for (const MenuRow& row : rows) {

@@ -41,7 +41,8 @@ TEST_F(FileCommandsTest, SaveDialogIsDescribedForScriptFiles) {
   EXPECT_EQ(ScriptFileDialog.Flags, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY);
   // Two pairs, ended by an empty text.
   static constexpr char expected[] = "Quilmark Files (*.QMK)\0*.qmk\0All Files (*.*)\0*.*\0";
-  EXPECT_EQ(std::string(ScriptFileDialog.lpstrFilter, sizeof expected), std::string(expected, sizeof expected));
+  EXPECT_EQ(std::string(ScriptFileDialog.lpstrFilter, sizeof expected),
+            std::string(expected, sizeof expected));
   EXPECT_EQ(ScriptFileDialog.lpstrFile, ScriptPath);
   EXPECT_EQ(ScriptFileDialog.nMaxFile, 260u);
   EXPECT_EQ(ScriptFileDialog.nMaxFileTitle, 512u);

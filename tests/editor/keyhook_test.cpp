@@ -33,8 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
     Positions, CutLineTest,
     ::testing::Values(CutLineCase{"FirstOfThree", "one\r\ntwo\r\nthree", 1, "two\r\nthree", "one\r\n"},
                       CutLineCase{"MiddleLine", "one\r\ntwo\r\nthree", 6, "one\r\nthree", "two\r\n"},
-                      CutLineCase{"LastLineKeepsTheBreakBeforeIt", "one\r\ntwo\r\nthree", 12, "one\r\ntwo\r\n",
-                                  "three"},
+                      CutLineCase{"LastLineKeepsTheBreakBeforeIt", "one\r\ntwo\r\nthree", 12,
+                                  "one\r\ntwo\r\n", "three"},
                       CutLineCase{"OnlyLine", "alone", 5, "", "alone"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 

@@ -48,7 +48,8 @@ class RecoveryTest : public EditorTest {
   }
   static bool IsRecoveryName(const std::string& n) {
     // recovered-YYYYMMDD-HHMMSS.qmk
-    if (n.size() != std::strlen("recovered-20261221-101112.qmk") || n.rfind("recovered-", 0) != 0) return false;
+    if (n.size() != std::strlen("recovered-20261221-101112.qmk") || n.rfind("recovered-", 0) != 0)
+      return false;
     for (std::size_t i = 10; i < 25; ++i)
       if (i == 18 ? n[i] != '-' : (n[i] < '0' || n[i] > '9')) return false;
     return n.substr(25) == ".qmk";
@@ -61,22 +62,43 @@ enum class Save { Fails, Cancelled, Succeeds };
 TEST_F(RecoveryTest, UnloadKeepsTheTextOnlyWhenYesDidNotSaveIt) {
   struct Row {
     const char* name;
-    bool named;     // the script has a file (in a folder that is gone) instead of being untitled
-    int answer;     // to "Save changes made in ...?"
+    bool named;  // the script has a file (in a folder that is gone) instead of being untitled
+    int answer;  // to "Save changes made in ...?"
     Save save;
     bool readOnly;  // a batch run's profile
     bool kept;      // a recovery file is written
     std::vector<std::string> messagesBeforeKept;
   };
   const Row rows[] = {
-      {"untitled_save_as_fails", false, IDYES, Save::Fails, false, true,
+      {"untitled_save_as_fails",
+       false,
+       IDYES,
+       Save::Fails,
+       false,
+       true,
        {"Save changes made in (Untitled)?", "Could not write file x.qmk"}},
-      {"untitled_save_as_cancelled", false, IDYES, Save::Cancelled, false, true, {"Save changes made in (Untitled)?"}},
-      {"named_save_fails", true, IDYES, Save::Fails, false, true,
+      {"untitled_save_as_cancelled",
+       false,
+       IDYES,
+       Save::Cancelled,
+       false,
+       true,
+       {"Save changes made in (Untitled)?"}},
+      {"named_save_fails",
+       true,
+       IDYES,
+       Save::Fails,
+       false,
+       true,
        {"Save changes made in gone.qmk?", "Could not write file gone.qmk"}},
       {"save_succeeds", false, IDYES, Save::Succeeds, false, false, {"Save changes made in (Untitled)?"}},
       {"no_discards", false, IDNO, Save::Fails, false, false, {"Save changes made in (Untitled)?"}},
-      {"batch_run_never_keeps", false, IDYES, Save::Fails, true, false,
+      {"batch_run_never_keeps",
+       false,
+       IDYES,
+       Save::Fails,
+       true,
+       false,
        {"Save changes made in (Untitled)?", "Could not write file x.qmk"}},
   };
   for (const Row& r : rows) {
@@ -147,7 +169,8 @@ TEST_F(RecoveryTest, ASecondUnloadInTheSameSecondTakesTheNextNumber) {
   ASSERT_EQ(files.size(), 3u);
   int numbered = 0;
   for (const std::string& f : files)
-    if (f.size() > 6 && f.substr(f.size() - 6) == "-2.qmk" && ReadFileBytes(Config() / f) == "one") ++numbered;
+    if (f.size() > 6 && f.substr(f.size() - 6) == "-2.qmk" && ReadFileBytes(Config() / f) == "one")
+      ++numbered;
   EXPECT_EQ(numbered, 1);
 }
 
@@ -183,13 +206,16 @@ TEST_F(RecoveryTest, TheNewestRecoveryFileIsTheOneByItsNameAlone) {
        {"recovered-20261220-235959.qmk", "recovered-20261221-000000.qmk", "recovered-20261101-120000.qmk"},
        "recovered-20261221-000000.qmk"},
       {"numbered_in_the_same_second",
-       {"recovered-20261221-101112.qmk", "recovered-20261221-101112-3.qmk", "recovered-20261221-101112-2.qmk"},
+       {"recovered-20261221-101112.qmk", "recovered-20261221-101112-3.qmk",
+        "recovered-20261221-101112-2.qmk"},
        "recovered-20261221-101112-3.qmk"},
-      {"number_ten_after_nine", {"recovered-20261221-101112-9.qmk", "recovered-20261221-101112-10.qmk"},
+      {"number_ten_after_nine",
+       {"recovered-20261221-101112-9.qmk", "recovered-20261221-101112-10.qmk"},
        "recovered-20261221-101112-10.qmk"},
       {"other_names_are_no_recovery_files",
        {"declined-20271221-101112.qmk", "recovered-2026122-101112.qmk", "recovered-20261221-101112.txt",
-        "recovered-2026122x-101112.qmk", "recovered-20261221-101112-.qmk", "quilmark.ini", "recovered-notes.qmk"},
+        "recovered-2026122x-101112.qmk", "recovered-20261221-101112-.qmk", "quilmark.ini",
+        "recovered-notes.qmk"},
        ""},
   };
   for (const Row& r : rows) {

@@ -33,12 +33,14 @@ class TaskWindowsTest : public QuilmarkTest {
     wc.lpfnWndProc = TopProc;
     wc.lpszClassName = TopClass;
     ASSERT_NE(RegisterClass(&wc), 0);
-    editor = CreateWindow(TopClass, "Editor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, 0, 0, 0, nullptr);
+    editor = CreateWindow(TopClass, "Editor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, 0, 0, 0,
+                          nullptr);
     edit = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE, 0, 0, 300, 200, editor,
                         static_cast<HMENU>(EditControlId), 0, nullptr);
-    other = CreateWindow(TopClass, "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 200, 100, 0, 0, 0, nullptr);
-    disabledBefore =
-        CreateWindow(TopClass, "Disabled", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80, 80, 200, 100, 0, 0, 0, nullptr);
+    other =
+        CreateWindow(TopClass, "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 200, 100, 0, 0, 0, nullptr);
+    disabledBefore = CreateWindow(TopClass, "Disabled", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80, 80, 200, 100, 0,
+                                  0, 0, nullptr);
     ASSERT_NE(editor, 0u);
     ASSERT_NE(edit, 0u);
     ASSERT_NE(other, 0u);

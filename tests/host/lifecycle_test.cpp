@@ -131,7 +131,8 @@ TEST_F(LifecycleTest, ModifiedScriptAtUnloadNoSavesNothing) {
   ResponderPushAnswer(IDNO);
   VBTERMCC();
   EXPECT_EQ(RecordedEventsNamed("msgbox").size(), 1u);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()),
+            1);
   EXPECT_EQ(Ini("WindowX"), 100);
 }
 
@@ -177,8 +178,8 @@ TEST_F(LifecycleTest, StartUpRunsOnceAndFailsWithoutItsClass) {
 TEST_F(LifecycleTest, EveryExportIsFoundByNameWithoutRegardToCase) {
   Load();
   EXPECT_EQ(GetProcAddress(LibraryInstance, "editKeyHook"), reinterpret_cast<FARPROC>(&EDITKEYHOOK));
-  const char* names[] = {"VBINITCC", "VBTERMCC", "QMKWNDPROC", "EDITKEYHOOK", "ABOUTWNDPROC", "GOTOLINEWNDPROC",
-                         "INPUTBOXWNDPROC", "WEP", "qmkwndproc"};
+  const char* names[] = {"VBINITCC",        "VBTERMCC",        "QMKWNDPROC", "EDITKEYHOOK", "ABOUTWNDPROC",
+                         "GOTOLINEWNDPROC", "INPUTBOXWNDPROC", "WEP",        "qmkwndproc"};
   for (const char* name : names) EXPECT_NE(GetProcAddress(LibraryInstance, name), nullptr) << name;
   EXPECT_EQ(GetProcAddress(LibraryInstance, "QMKWNDPROC"), reinterpret_cast<FARPROC>(&QMKWNDPROC));
   EXPECT_EQ(WEP(0), 1);

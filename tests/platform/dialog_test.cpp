@@ -53,10 +53,10 @@ DialogTemplate ButtonsOnly(bool withOk) {
 // A dialog procedure driven by a script of behaviour the tests set up.
 struct ProcScript {
   BOOL initResult = TRUE;
-  int focusOnInit = 0;        // with initResult FALSE: the control the procedure focuses
-  int fieldLimit = 0;         // EM_LIMITTEXT in WM_INITDIALOG
-  bool acceptOk = true;       // OK ends the dialog with okResult
-  bool acceptCancel = true;   // Cancel ends it with IDCANCEL
+  int focusOnInit = 0;       // with initResult FALSE: the control the procedure focuses
+  int fieldLimit = 0;        // EM_LIMITTEXT in WM_INITDIALOG
+  bool acceptOk = true;      // OK ends the dialog with okResult
+  bool acceptCancel = true;  // Cancel ends it with IDCANCEL
   int okResult = 42;
   LPARAM initParam = 0;
   std::vector<int> commands;  // ids of WM_COMMAND in order
@@ -67,7 +67,7 @@ struct ProcScript {
   HWND other = 0;
   BOOL otherEnabledAtOk = -1;
   RECT clientAtOk, windowAtOk;
-  bool nestAtOk = false;      // OK opens a second dialog first
+  bool nestAtOk = false;  // OK opens a second dialog first
   int nestedResult = 0;
   BOOL outerEnabledDuringNested = -1;
 };
@@ -113,8 +113,7 @@ BOOL ScriptedProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return FALSE;
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -137,8 +136,8 @@ class DialogTest : public QuilmarkTest {
     RegisterClass(&wc);
   }
   HWND MakeTopLevel(const char* caption) {
-    return CreateWindow("DialogTestOwner", caption, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, 0, 0, 0,
-                        nullptr);
+    return CreateWindow("DialogTestOwner", caption, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, 0, 0,
+                        0, nullptr);
   }
   Event LastDialogEvent() {
     auto events = RecordedEventsNamed("dialog");
@@ -152,12 +151,12 @@ TEST(DialogUnits, ConvertByTheFontsBaseUnitsWithRounding) {
     RECT expected;
   };
   const Case cases[] = {
-      {0, 0, 117, 43, 8, {0, 0, 176, 70}},             // 175.5 and 69.875 round up
-      {4, 8, 50, 14, 8, {6, 13, 81, 36}},              // 4 units across are one average character
-      {1, 1, 1, 1, 8, {2, 2, 4, 4}},                   // 1.5 and 1.625 round up
-      {-1, -1, 0, 0, 8, {-2, -2, -2, -2}},             // rounded away from zero
+      {0, 0, 117, 43, 8, {0, 0, 176, 70}},  // 175.5 and 69.875 round up
+      {4, 8, 50, 14, 8, {6, 13, 81, 36}},   // 4 units across are one average character
+      {1, 1, 1, 1, 8, {2, 2, 4, 4}},        // 1.5 and 1.625 round up
+      {-1, -1, 0, 0, 8, {-2, -2, -2, -2}},  // rounded away from zero
       {129, 6, 50, 14, 8, {194, 10, 269, 33}},
-      {4, 8, 4, 8, 10, {8, 16, 16, 32}},               // 10 points: base units 8 by 16
+      {4, 8, 4, 8, 10, {8, 16, 16, 32}},  // 10 points: base units 8 by 16
       {INT_MAX, INT_MIN, INT_MAX, 0, 8, {INT_MAX, INT_MIN, INT_MAX, INT_MIN}},  // clamped, never wrapped
   };
   for (const auto& c : cases) {
@@ -296,8 +295,8 @@ TEST_F(DialogTest, RunsInsideAnotherModalLoop) {
   wc.lpfnWndProc = DialogStarterProc;
   wc.lpszClassName = "DialogStarter";
   ASSERT_NE(RegisterClass(&wc), 0);
-  HWND starter = CreateWindow("DialogStarter", "starter", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, 0, 0,
-                              0, nullptr);
+  HWND starter = CreateWindow("DialogStarter", "starter", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, 0,
+                              0, 0, nullptr);
   PostMessage(starter, WM_USER + 1, 0, 0);
   struct Done {
     static bool Check(void*) { return g_fromLoopResult != 0; }
@@ -439,11 +438,15 @@ TEST_F(DialogKeysTest, ItemTextAndNumbers) {
     UINT value;
   };
   const Case cases[] = {
-      {"42", FALSE, TRUE, 42u},          {" 42 ", FALSE, TRUE, 42u},
+      {"42", FALSE, TRUE, 42u},
+      {" 42 ", FALSE, TRUE, 42u},
       {"-42", TRUE, TRUE, static_cast<UINT>(-42)},
-      {"-42", FALSE, FALSE, 0u},         {"7x", FALSE, FALSE, 0u},
-      {"", FALSE, FALSE, 0u},            {"4294967295", FALSE, TRUE, 4294967295u},
-      {"4294967296", FALSE, FALSE, 0u},  {"2147483648", TRUE, FALSE, 0u},
+      {"-42", FALSE, FALSE, 0u},
+      {"7x", FALSE, FALSE, 0u},
+      {"", FALSE, FALSE, 0u},
+      {"4294967295", FALSE, TRUE, 4294967295u},
+      {"4294967296", FALSE, FALSE, 0u},
+      {"2147483648", TRUE, FALSE, 0u},
       {"-2147483648", TRUE, TRUE, 0x80000000u},
   };
   for (const auto& c : cases) {
@@ -463,7 +466,6 @@ TEST_F(DialogKeysTest, TheCloseBoxMeansCancel) {
 }
 
 TEST_F(DialogKeysTest, EndDialogOfAnUnknownWindowFails) { EXPECT_FALSE(EndDialog(12345, 1)); }
-
 
 // With a front end the dialog waits for input in its own loop. The input is
 // queued before the dialog opens; a last F12 detaches the front end from a
@@ -520,7 +522,8 @@ TEST_F(FrontEndDialogTest, KeysDriveTheDialogInItsNestedLoop) {
   EXPECT_EQ(g_script.ownerEnabledAtOk, FALSE);
   EXPECT_TRUE(IsWindowEnabled(owner));
   // Focus at each press: Tab, Shift, Tab, Tab, Tab, H, I, Enter.
-  const std::vector<int> expected{IDOK, ExtraButtonId, ExtraButtonId, IDOK, ExtraButtonId, FieldId, FieldId, FieldId};
+  const std::vector<int> expected{IDOK,          ExtraButtonId, ExtraButtonId, IDOK,
+                                  ExtraButtonId, FieldId,       FieldId,       FieldId};
   EXPECT_EQ(g_focusAtKeys, expected);
   Event e = LastDialogEvent();
   EXPECT_EQ(e.Text("button"), "OK");

@@ -31,7 +31,8 @@ class DisplayTest : public PlatformTest {
 
 // Waits (without a clock) until a published snapshot satisfies the test; an
 // empty snapshot when the test gave up the front end.
-std::shared_ptr<const DisplaySnapshot> AwaitSnapshot(const std::function<bool(const DisplaySnapshot&)>& test) {
+std::shared_ptr<const DisplaySnapshot> AwaitSnapshot(
+    const std::function<bool(const DisplaySnapshot&)>& test) {
   for (;;) {
     std::shared_ptr<const DisplaySnapshot> s = LatestSnapshot();
     if (s && test(*s)) return s;
@@ -54,8 +55,8 @@ TEST_F(DisplayTest, ASnapshotShowsTheTreeInZOrder) {
   HWND back = CreateWindow("logger", "back", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 200, 0,
                            LoadMenu(0, "SnapMenu"), 0, nullptr);
   HWND front = CreateWindow("logger", "front", WS_POPUP | WS_VISIBLE, 10, 10, 200, 200, 0, 0, 0, nullptr);
-  HWND edit = CreateWindow("edit", "ab\r\ncd", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 100, 100, front, 3, 0,
-                           nullptr);
+  HWND edit = CreateWindow("edit", "ab\r\ncd", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 100, 100, front, 3,
+                           0, nullptr);
   SendMessage(edit, EM_SETSEL, 0, MAKELONG(1, 4));
   SetFocus(edit);
   PublishSnapshot();
@@ -84,7 +85,8 @@ TEST_F(DisplayTest, ASnapshotShowsTheTreeInZOrder) {
 
 TEST_F(DisplayTest, KeysTypedOnAnotherThreadReachTheFocusedEdit) {
   HWND top = CreateWindow("logger", "t", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, 0, 0, 0, nullptr);
-  HWND edit = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 100, 100, top, 1, 0, nullptr);
+  HWND edit =
+      CreateWindow("edit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 100, 100, top, 1, 0, nullptr);
   SetFocus(edit);
   AttachFrontEnd();
   frontEnd = std::thread([] {
@@ -128,7 +130,8 @@ TEST_F(DisplayTest, AMessageBoxCarriesItsIconInTheSnapshot) {
     const std::string caption = c.name;
     frontEnd = std::thread([&children, caption] {
       std::shared_ptr<const DisplaySnapshot> s = AwaitSnapshot([&caption](const DisplaySnapshot& snap) {
-        return !snap.topLevel.empty() && snap.topLevel[0].className == "#32770" && snap.topLevel[0].text == caption;
+        return !snap.topLevel.empty() && snap.topLevel[0].className == "#32770" &&
+               snap.topLevel[0].text == caption;
       });
       if (!s->topLevel.empty()) children = s->topLevel[0].children;
       DetachFrontEnd();
@@ -173,7 +176,8 @@ TEST_F(DisplayTest, WakeEndsAWaitingGetMessage) {
 }
 
 TEST_F(DisplayTest, AMessageBoxWaitsForAClickWithItsOwnerDisabled) {
-  HWND owner = CreateWindow("logger", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 300, 0, 0, 0, nullptr);
+  HWND owner =
+      CreateWindow("logger", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 300, 0, 0, 0, nullptr);
   HWND other = CreateWindow("logger", "other", WS_POPUP | WS_VISIBLE, 0, 0, 30, 30, 0, 0, 0, nullptr);
   AttachFrontEnd();
   std::atomic<bool> ownerWasDisabled{false};
@@ -259,7 +263,8 @@ TEST_F(DisplayTest, InputToADisabledWindowIsDropped) {
 }
 
 TEST_F(DisplayTest, MoveSizeCloseAndMenuInput) {
-  const MenuTemplateItem items[] = {{MF_POPUP | MF_END, 0, "&File"}, {0, 5, "&Save"}, {MF_GRAYED | MF_END, 6, "&Gone"}};
+  const MenuTemplateItem items[] = {
+      {MF_POPUP | MF_END, 0, "&File"}, {0, 5, "&Save"}, {MF_GRAYED | MF_END, 6, "&Gone"}};
   RegisterMenuResource("InputMenu", 0, items, 3);
   HWND h = CreateWindow("logger", "t", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, 0,
                         LoadMenu(0, "InputMenu"), 0, nullptr);
@@ -298,8 +303,8 @@ TEST_F(DisplayTest, MoveSizeCloseAndMenuInput) {
   }
   // Opening, then each choice opens its popup again (the grayed one goes no further).
   const std::vector<std::pair<UINT, WPARAM>> want = {
-      {WM_INITMENU, 0}, {WM_INITMENUPOPUP, 0}, {WM_INITMENU, 0},    {WM_INITMENUPOPUP, 0},
-      {WM_INITMENU, 0}, {WM_INITMENUPOPUP, 0}, {WM_COMMAND, 5}, {WM_SYSCOMMAND, SC_CLOSE}};
+      {WM_INITMENU, 0}, {WM_INITMENUPOPUP, 0}, {WM_INITMENU, 0}, {WM_INITMENUPOPUP, 0},
+      {WM_INITMENU, 0}, {WM_INITMENUPOPUP, 0}, {WM_COMMAND, 5},  {WM_SYSCOMMAND, SC_CLOSE}};
   EXPECT_EQ(got, want);
   EXPECT_FALSE(IsWindow(h));  // the default for a close is to destroy
 }
@@ -310,7 +315,8 @@ LRESULT GraysOnOpen(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST_F(DisplayTest, ChoosingAnItemOpensItsPopupFirst) {
-  const MenuTemplateItem items[] = {{MF_POPUP | MF_END, 0, "&Edit"}, {0, 4, "&Keep"}, {MF_END, 5, "&Grayed on open"}};
+  const MenuTemplateItem items[] = {
+      {MF_POPUP | MF_END, 0, "&Edit"}, {0, 4, "&Keep"}, {MF_END, 5, "&Grayed on open"}};
   RegisterMenuResource("ChooseMenu", 0, items, 3);
   WNDCLASS wc;
   wc.lpfnWndProc = GraysOnOpen;
@@ -347,16 +353,16 @@ TEST_F(DisplayTest, AModalRunTheFrontEndLeavesIsSettledWithoutIt) {
   struct Case {
     const char* name;
     Leave leave;
-    bool dialog;        // a dialog with an edit field rather than a message box
-    UINT style;         // the box's
-    int scripted;       // a message box answer queued before; 0: none
+    bool dialog;   // a dialog with an edit field rather than a message box
+    UINT style;    // the box's
+    int scripted;  // a message box answer queued before; 0: none
     int want;
     bool quitPosted;
   };
   const Case cases[] = {
       {"box, front end gone: the scripted answer", Leave::Detach, false, MB_YESNO, IDNO, IDNO, false},
-      {"box, front end gone, nothing scripted: the default", Leave::Detach, false, MB_YESNO | MB_DEFBUTTON2, 0,
-       IDNO, false},
+      {"box, front end gone, nothing scripted: the default", Leave::Detach, false, MB_YESNO | MB_DEFBUTTON2,
+       0, IDNO, false},
       {"box, woken: the scripted answer", Leave::Wake, false, MB_YESNOCANCEL, IDCANCEL, IDCANCEL, false},
       {"dialog, front end gone: the responder presses OK", Leave::Detach, true, 0, 0, IDOK, false},
       {"dialog, woken: cancelled, and the quit goes on", Leave::Wake, true, 0, 0, IDCANCEL, true},
@@ -383,12 +389,16 @@ TEST_F(DisplayTest, AModalRunTheFrontEndLeavesIsSettledWithoutIt) {
       t.cx = 100;
       t.cy = 40;
       t.style = WS_POPUP | WS_CAPTION;
-      t.items = {{7, "edit", "", 5, 5, 80, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP},
-                 {IDOK, "button", "OK", 5, 20, 40, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON}};
-      answer = DialogBoxIndirectParam(0, t, 0, [](HWND d, UINT m, WPARAM w, LPARAM) -> BOOL {
-        if (m == WM_COMMAND && LOWORD(w) == IDOK) return EndDialog(d, IDOK);
-        return m == WM_INITDIALOG;
-      }, 0);
+      t.items = {
+          {7, "edit", "", 5, 5, 80, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP},
+          {IDOK, "button", "OK", 5, 20, 40, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON}};
+      answer = DialogBoxIndirectParam(
+          0, t, 0,
+          [](HWND d, UINT m, WPARAM w, LPARAM) -> BOOL {
+            if (m == WM_COMMAND && LOWORD(w) == IDOK) return EndDialog(d, IDOK);
+            return m == WM_INITDIALOG;
+          },
+          0);
     } else {
       answer = MessageBox(0, "Go on?", "Quilmark", c.style);
     }

@@ -21,8 +21,8 @@ class EditControlTest : public PlatformTest {
     RegisterLogger();
     parent = CreateWindow("logger", "p", WS_POPUP | WS_VISIBLE, 0, 0, 400, 400, 0, 0, 0, nullptr);
     // 20 columns by 5 lines of the fixed font, no border.
-    edit = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 20 * CharWidth, 5 * CharHeight,
-                        parent, 1, 0, nullptr);
+    edit = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 20 * CharWidth,
+                        5 * CharHeight, parent, 1, 0, nullptr);
     SetFocus(edit);
     MessageLog().clear();
   }
@@ -32,7 +32,9 @@ class EditControlTest : public PlatformTest {
     const LRESULT r = SendMessage(edit, EM_GETSEL, 0, 0);
     return {LOWORD(static_cast<std::uintptr_t>(r)), HIWORD(static_cast<std::uintptr_t>(r))};
   }
-  void SetSel(int s, int e) { SendMessage(edit, EM_SETSEL, 0, MAKELONG(static_cast<WORD>(s), static_cast<WORD>(e))); }
+  void SetSel(int s, int e) {
+    SendMessage(edit, EM_SETSEL, 0, MAKELONG(static_cast<WORD>(s), static_cast<WORD>(e)));
+  }
   void Type(const std::string& s) {
     for (char c : s) SendMessage(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
   }
@@ -68,7 +70,8 @@ TEST_F(EditControlTest, LineAndSelectionQueries) {
   EXPECT_EQ(SendMessage(edit, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0), 1);
   EXPECT_EQ(SendMessage(edit, EM_LINEINDEX, static_cast<WPARAM>(-1), 0), 4);
   DWORD s = 0, e = 0;
-  const LRESULT packed = SendMessage(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+  const LRESULT packed =
+      SendMessage(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
   EXPECT_EQ(packed, MAKELONG(5, 6));
   EXPECT_EQ(s, 5u);
   EXPECT_EQ(e, 6u);
@@ -133,11 +136,12 @@ TEST_F(EditControlTest, KeysTable) {
       {"ctrl insert copies", "abcd", 0, 2, VK_INSERT, false, true, "abcd", 0, 2, "ab"},
       {"shift insert pastes", "abcd", 4, 4, VK_INSERT, true, false, "abcdab", 6, 6, "ab"},
       {"ctrl end", "ab\r\ncd", 0, 0, VK_END, false, true, "ab\r\ncd", 6, 6, nullptr},
-      {"shift ctrl home selects to the start", "ab\r\ncd", 5, 5, VK_HOME, true, true, "ab\r\ncd", 0, 5, nullptr},
+      {"shift ctrl home selects to the start", "ab\r\ncd", 5, 5, VK_HOME, true, true, "ab\r\ncd", 0, 5,
+       nullptr},
       {"ctrl right", "one two", 0, 0, VK_RIGHT, false, true, "one two", 4, 4, nullptr},
       {"shift down", "ab\r\ncd", 1, 1, VK_DOWN, true, false, "ab\r\ncd", 1, 5, nullptr},
-      {"page down moves by the control's five lines", "0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6", 0, 0, VK_NEXT, false, false,
-       "0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6", 15, 15, nullptr},
+      {"page down moves by the control's five lines", "0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6", 0, 0, VK_NEXT, false,
+       false, "0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6", 15, 15, nullptr},
   };
   for (const KeyStep& s : steps) {
     SCOPED_TRACE(s.name);
@@ -221,7 +225,9 @@ TEST_F(EditControlTest, ReplaceSel) {
 
 TEST_F(EditControlTest, MouseClickDragAndDoubleClick) {
   SetWindowText(edit, "Dim abc\r\nx = 12");
-  auto at = [](int col, int row) { return MAKELPARAM(static_cast<WORD>(col * CharWidth + 1), static_cast<WORD>(row * CharHeight + 2)); };
+  auto at = [](int col, int row) {
+    return MAKELPARAM(static_cast<WORD>(col * CharWidth + 1), static_cast<WORD>(row * CharHeight + 2));
+  };
   SetFocus(0);
   SendMessage(edit, WM_LBUTTONDOWN, 1, at(2, 1));
   EXPECT_EQ(GetFocus(), edit);
@@ -287,7 +293,8 @@ TEST_F(EditControlTest, ALockedBufferIsReadInPlaceAndCannotChange) {
 }
 
 TEST_F(EditControlTest, ReadOnlyRefusesEditingButCopies) {
-  HWND ro = CreateWindow("edit", "abc", WS_CHILD | ES_MULTILINE | ES_READONLY, 0, 0, 100, 100, parent, 2, 0, nullptr);
+  HWND ro = CreateWindow("edit", "abc", WS_CHILD | ES_MULTILINE | ES_READONLY, 0, 0, 100, 100, parent, 2, 0,
+                         nullptr);
   SendMessage(ro, EM_SETSEL, 0, MAKELONG(0, 2));
   SendMessage(ro, WM_CUT, 0, 0);
   SendMessage(ro, WM_CHAR, 'x', 1);

@@ -101,7 +101,8 @@ TEST(EditModelLines, LinesStayRightAcrossEveryKindOfChange) {
     EditModel fresh;
     fresh.SetText(m.Text());
     ASSERT_EQ(m.LineCount(), fresh.LineCount());
-    for (std::size_t line = 0; line < fresh.LineCount(); ++line) ASSERT_EQ(m.LineIndex(line), fresh.LineIndex(line));
+    for (std::size_t line = 0; line < fresh.LineCount(); ++line)
+      ASSERT_EQ(m.LineIndex(line), fresh.LineIndex(line));
   }
 }
 
@@ -129,8 +130,27 @@ TEST(EditModelSelection, ClampsAndNeverSplitsABreak) {
 }
 
 // A key step: what to do and the text and selection after it.
-enum class Op { Type, Back, Del, Left, Right, Up, Down, Home, End, CtrlHome, CtrlEnd, CtrlLeft, CtrlRight,
-                ShiftLeft, ShiftRight, ShiftEnd, PageDown, PageUp, Undo };
+enum class Op {
+  Type,
+  Back,
+  Del,
+  Left,
+  Right,
+  Up,
+  Down,
+  Home,
+  End,
+  CtrlHome,
+  CtrlEnd,
+  CtrlLeft,
+  CtrlRight,
+  ShiftLeft,
+  ShiftRight,
+  ShiftEnd,
+  PageDown,
+  PageUp,
+  Undo
+};
 
 struct EditCase {
   const char* name;
@@ -185,7 +205,15 @@ TEST(EditModelEditing, KeysTable) {
       {"right over a break", "ab\r\ncd", 2, 2, {Op::Right}, "", "ab\r\ncd", 4, 4},
       {"left collapses a selection to its start", "abcd", 1, 3, {Op::Left}, "", "abcd", 1, 1},
       {"right collapses a selection to its end", "abcd", 3, 1, {Op::Right}, "", "abcd", 3, 3},
-      {"down keeps the column", "abcd\r\nxy\r\nefgh", 3, 3, {Op::Down, Op::Down}, "", "abcd\r\nxy\r\nefgh", 13, 13},
+      {"down keeps the column",
+       "abcd\r\nxy\r\nefgh",
+       3,
+       3,
+       {Op::Down, Op::Down},
+       "",
+       "abcd\r\nxy\r\nefgh",
+       13,
+       13},
       {"up from the first line stays", "abc", 2, 2, {Op::Up}, "", "abc", 2, 2},
       {"down on the last line stays on it", "ab\r\ncd", 5, 5, {Op::Down}, "", "ab\r\ncd", 5, 5},
       {"home and end", "ab\r\ncde", 5, 5, {Op::Home}, "", "ab\r\ncde", 4, 4},
@@ -209,7 +237,15 @@ TEST(EditModelEditing, KeysTable) {
       {"undo twice redoes", "", 0, 0, {Op::Type, Op::Type, Op::Undo, Op::Undo}, "ab", "ab", 0, 2},
       {"undo backspaces as one step", "abc", 3, 3, {Op::Back, Op::Back, Op::Undo}, "", "abc", 1, 3},
       {"undo deletes as one step", "abc", 0, 0, {Op::Del, Op::Del, Op::Undo}, "", "abc", 0, 2},
-      {"backspace over typing then undo", "x", 1, 1, {Op::Type, Op::Type, Op::Back, Op::Undo}, "ab", "x", 1, 1},
+      {"backspace over typing then undo",
+       "x",
+       1,
+       1,
+       {Op::Type, Op::Type, Op::Back, Op::Undo},
+       "ab",
+       "x",
+       1,
+       1},
       {"undo a replaced selection", "abcd", 1, 3, {Op::Type, Op::Undo}, "Z", "abcd", 1, 3},
   };
   for (const EditCase& c : cases) {

@@ -24,9 +24,8 @@ class FileDialogTest : public QuilmarkTest {
  protected:
   void SetUp() override {
     QuilmarkTest::SetUp();
-    dir_ = fs::temp_directory_path() /
-           ("qm-filedlg-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("qm-filedlg-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     std::memset(file_, 0, sizeof file_);
@@ -59,9 +58,9 @@ class FileDialogTest : public QuilmarkTest {
 TEST_F(FileDialogTest, ChosenNameGetsTheDefaultExtensionAndFillsTheBuffers) {
   struct Case {
     const char* typed;
-    const char* path;   // relative to the test directory
+    const char* path;  // relative to the test directory
     const char* title;
-    int extension;      // offset of the extension within the title; -1: none
+    int extension;  // offset of the extension within the title; -1: none
   };
   const Case cases[] = {
       {"script", "script.qmk", "script.qmk", 7},
@@ -209,7 +208,6 @@ TEST_F(FileDialogTest, TitleAndSelectedFilterAreRecorded) {
   GetOpenFileName(&ofn_);
   EXPECT_FALSE(LastFileDialog().Has("filter")) << "an index beyond the pairs selects none";
 }
-
 
 // With a front end, the name is typed into a small dialog. A last F12 detaches
 // the front end from a hook, so a dialog that failed to end cannot wait forever.

@@ -138,7 +138,7 @@ TEST(ExportsTable, LooksNamesUpWithoutRegardToCase) {
     FARPROC expected;
   };
   const Case cases[] = {
-      {"editKeyHook_test", ExportA}, {"EDITKEYHOOK_TEST", ExportA}, {"otherexport_TEST", ExportB},
+      {"editKeyHook_test", ExportA}, {"EDITKEYHOOK_TEST", ExportA},  {"otherexport_TEST", ExportB},
       {"EDITKEYHOOK_TES", nullptr},  {"EDITKEYHOOK_TESTX", nullptr}, {"", nullptr},
   };
   for (const auto& c : cases) EXPECT_EQ(GetProcAddress(0, c.name), c.expected) << c.name;

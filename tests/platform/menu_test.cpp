@@ -8,14 +8,10 @@
 namespace {
 
 const MenuTemplateItem TestMenu[] = {
-    {MF_POPUP, 0, "&File"},
-    {0, 101, "&New"},
-    {MF_SEPARATOR, 0, ""},
-    {MF_END, 102, "E&xit"},
-    {MF_POPUP | MF_END, 0, "&Edit"},
-    {MF_GRAYED, 103, "&Undo Script"},
-    {MF_POPUP, 0, "&More"},
-    {MF_END, 104, "&Deep"},
+    {MF_POPUP, 0, "&File"},          {0, 101, "&New"},
+    {MF_SEPARATOR, 0, ""},           {MF_END, 102, "E&xit"},
+    {MF_POPUP | MF_END, 0, "&Edit"}, {MF_GRAYED, 103, "&Undo Script"},
+    {MF_POPUP, 0, "&More"},          {MF_END, 104, "&Deep"},
     {MF_END, 105, "&Cut\tCtrl+X"},
 };
 

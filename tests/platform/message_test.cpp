@@ -70,12 +70,15 @@ struct KeyCase {
 
 TEST_F(MessageTest, TranslateTurnsKeysIntoCharacters) {
   const KeyCase cases[] = {
-      {'A', false, false, false, 'a'}, {'A', true, false, false, 'A'}, {'A', false, false, true, 'A'},
-      {'A', true, false, true, 'a'},   {'A', false, true, false, 1},    {'Y', false, true, false, 25},
-      {'1', true, false, false, '!'},  {'7', false, false, false, '7'}, {VK_RETURN, false, false, false, 13},
-      {VK_BACK, false, false, false, 8}, {VK_TAB, false, false, false, 9}, {VK_SPACE, false, false, false, ' '},
-      {0xBE, false, false, false, '.'}, {0xDE, true, false, false, '"'}, {VK_F5, false, false, false, 0},
-      {VK_LEFT, false, false, false, 0}, {'1', false, true, false, 0},
+      {'A', false, false, false, 'a'},      {'A', true, false, false, 'A'},
+      {'A', false, false, true, 'A'},       {'A', true, false, true, 'a'},
+      {'A', false, true, false, 1},         {'Y', false, true, false, 25},
+      {'1', true, false, false, '!'},       {'7', false, false, false, '7'},
+      {VK_RETURN, false, false, false, 13}, {VK_BACK, false, false, false, 8},
+      {VK_TAB, false, false, false, 9},     {VK_SPACE, false, false, false, ' '},
+      {0xBE, false, false, false, '.'},     {0xDE, true, false, false, '"'},
+      {VK_F5, false, false, false, 0},      {VK_LEFT, false, false, false, 0},
+      {'1', false, true, false, 0},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.vk);

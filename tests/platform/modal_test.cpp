@@ -18,14 +18,15 @@
 
 namespace {
 
-constexpr UINT Ping = WM_USER + 40;     // logged by the test window
-constexpr UINT EndRun = WM_USER + 41;   // ends the current run with wParam
+constexpr UINT Ping = WM_USER + 40;    // logged by the test window
+constexpr UINT EndRun = WM_USER + 41;  // ends the current run with wParam
 
 std::vector<UINT> Heard;
 
 LRESULT TestProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == Ping) Heard.push_back(static_cast<UINT>(wParam));
-  if (message == EndRun && CurrentModalRun() != nullptr) EndModal(*CurrentModalRun(), static_cast<int>(wParam));
+  if (message == EndRun && CurrentModalRun() != nullptr)
+    EndModal(*CurrentModalRun(), static_cast<int>(wParam));
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
@@ -67,7 +68,7 @@ class ModalTest : public PlatformTest {
 TEST_F(ModalTest, IdleComesWhenTheQueueRunsEmptyAndNotWhileMessagesWait) {
   struct Case {
     const char* name;
-    int posted;  // Ping messages waiting when the run starts
+    int posted;         // Ping messages waiting when the run starts
     bool endByMessage;  // an EndRun(5) waits after them
     std::function<void(ModalRun&, std::size_t)> act;
     std::vector<std::size_t> heardAtIdle;
@@ -76,14 +77,25 @@ TEST_F(ModalTest, IdleComesWhenTheQueueRunsEmptyAndNotWhileMessagesWait) {
   };
   const HWND w = window_;
   const Case cases[] = {
-      {"idle after every waiting message", 3, false,
-       [](ModalRun& run, std::size_t) { EndModal(run, 7); }, {3}, 7, false},
-      {"a message posted at idle comes before the next idle", 1, false,
+      {"idle after every waiting message",
+       3,
+       false,
+       [](ModalRun& run, std::size_t) { EndModal(run, 7); },
+       {3},
+       7,
+       false},
+      {"a message posted at idle comes before the next idle",
+       1,
+       false,
        [w](ModalRun& run, std::size_t call) {
-         if (call == 0) PostMessage(w, Ping, 99, 0);
-         else EndModal(run, 8);
+         if (call == 0)
+           PostMessage(w, Ping, 99, 0);
+         else
+           EndModal(run, 8);
        },
-       {1, 2}, 8, false},
+       {1, 2},
+       8,
+       false},
       {"ended by a message: no idle at all", 2, true, nullptr, {}, 5, false},
       {"a hook that never ends it: one last chance, then forced", 0, false, nullptr, {0, 0}, IDCANCEL, true},
   };
@@ -179,8 +191,8 @@ struct AnswerCase {
   std::function<void()> script;  // what the responder is given
   std::function<int()> show;     // shows the box or dialog and gives its answer
   ModalKind kind;
-  int answer;          // with the responder
-  int unanswered;      // with no responder: what the primitive falls back to
+  int answer;      // with the responder
+  int unanswered;  // with no responder: what the primitive falls back to
 };
 
 const std::vector<AnswerCase>& AnswerCases() {
@@ -190,11 +202,13 @@ const std::vector<AnswerCase>& AnswerCases() {
       {"message box takes the scripted button", [] { ResponderPushAnswer(IDNO); },
        [] { return MessageBox(0, "Save?", "Q", MB_YESNOCANCEL); }, ModalKind::MessageBox, IDNO, IDYES},
       {"message box with an answer it lacks: its default", [] { ResponderPushAnswer(IDABORT); },
-       [] { return MessageBox(0, "Save?", "Q", MB_YESNO | MB_DEFBUTTON2); }, ModalKind::MessageBox, IDNO, IDNO},
+       [] { return MessageBox(0, "Save?", "Q", MB_YESNO | MB_DEFBUTTON2); }, ModalKind::MessageBox, IDNO,
+       IDNO},
       {"dialog gets the text typed and OK pressed", [] { ResponderPushText("Ann"); },
        [] {
          typed = "<none>";
-         const int r = DialogBoxIndirectParam(0, NameTemplate(), 0, NameProc, reinterpret_cast<LPARAM>(&typed));
+         const int r =
+             DialogBoxIndirectParam(0, NameTemplate(), 0, NameProc, reinterpret_cast<LPARAM>(&typed));
          return typed == "Ann" ? r : -2;
        },
        ModalKind::Dialog, IDOK, -2},
@@ -289,8 +303,8 @@ TEST_F(ResponderHookTest, MessageBoxOverADialogEndsFirst) {
     t.items = {{IDOK, "button", "OK", 5, 5, 40, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
                {IDCANCEL, "button", "Cancel", 50, 5, 40, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP}};
     EXPECT_EQ(DialogBoxIndirectParam(0, t, 0, ConfirmProc, 0), c.dialogResult);
-    std::vector<std::string> want = {"ok pressed", c.boxAnswer == IDYES ? "box answered yes" : "box answered no",
-                                     "dialog current again"};
+    std::vector<std::string> want = {
+        "ok pressed", c.boxAnswer == IDYES ? "box answered yes" : "box answered no", "dialog current again"};
     if (c.boxAnswer == IDNO) want.push_back("cancel pressed");
     EXPECT_EQ(NestLog, want);
     EXPECT_EQ(Offered, (std::vector<ModalKind>{ModalKind::Dialog, ModalKind::MessageBox}));

@@ -55,9 +55,8 @@ class ScopedEnv {
 class ProfileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("qm-profile-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("qm-profile-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     SetProfileDirectory(dir_.string());
@@ -93,12 +92,18 @@ TEST_F(ProfileTest, IntegerReadingStopsAtTheFirstNonDigit) {
     UINT expected;
   };
   const Case cases[] = {
-      {"plain", 123u},     {"spaced", 42u},    {"trailing", 7u},
-      {"letters", 0u},     {"empty", 55u},     {"missing", 55u},
-      {"negative", static_cast<UINT>(-5)},     {"plus", 9u},
+      {"plain", 123u},
+      {"spaced", 42u},
+      {"trailing", 7u},
+      {"letters", 0u},
+      {"empty", 55u},
+      {"missing", 55u},
+      {"negative", static_cast<UINT>(-5)},
+      {"plus", 9u},
       {"huge", static_cast<UINT>(99999999999ull & 0xFFFFFFFFull)},
   };
-  for (const auto& c : cases) EXPECT_EQ(GetPrivateProfileInt("S", c.key, 55, "test.ini"), c.expected) << c.key;
+  for (const auto& c : cases)
+    EXPECT_EQ(GetPrivateProfileInt("S", c.key, 55, "test.ini"), c.expected) << c.key;
 }
 
 TEST_F(ProfileTest, SectionsAndKeysMatchWithoutRegardToCase) {
@@ -175,8 +180,8 @@ TEST_F(ProfileTest, ValuesThatWouldBreakTheFileAreRefused) {
     const char* value;
   };
   const Case cases[] = {
-      {"A", "x", "1\n[Evil]"}, {"A", "x", "1\r\ny=2"}, {"A", "k=v", "1"},   {"A]x", "k", "1"},
-      {"A\nB", "k", "1"},      {"", "k", "1"},         {"A", "", "1"},      {"A", ";comment", "1"},
+      {"A", "x", "1\n[Evil]"}, {"A", "x", "1\r\ny=2"}, {"A", "k=v", "1"}, {"A]x", "k", "1"},
+      {"A\nB", "k", "1"},      {"", "k", "1"},         {"A", "", "1"},    {"A", ";comment", "1"},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, "test.ini")) << c.key << "=" << c.value;

@@ -114,7 +114,8 @@ TEST_F(WindowTest, ChildrenIdsParentsAndCoordinates) {
   HWND top = CreateWindow("logger", "t", WS_POPUP | WS_VISIBLE, 100, 50, 300, 200, 0, 0, 0, nullptr);
   HWND c1 = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE, 5, 6, 50, 20, top, 7, 0, nullptr);
   HWND c2 = CreateWindow("logger", "", WS_CHILD, 0, 0, 10, 10, top, 8, 0, nullptr);
-  EXPECT_EQ(CreateWindow("logger", "", WS_CHILD, 0, 0, 1, 1, 0, 1, 0, nullptr), 0u);  // a child needs a parent
+  EXPECT_EQ(CreateWindow("logger", "", WS_CHILD, 0, 0, 1, 1, 0, 1, 0, nullptr),
+            0u);  // a child needs a parent
   EXPECT_EQ(GetParent(c1), top);
   EXPECT_EQ(GetDlgItem(top, 8), c2);
   EXPECT_EQ(GetDlgItem(top, 9), 0u);
@@ -160,8 +161,9 @@ TEST_F(WindowTest, ShowStatesKeepTheRestoredRectangle) {
     bool visible, iconic, zoomed;
   };
   const Step steps[] = {
-      {SW_SHOWNORMAL, true, false, false}, {SW_MINIMIZE, true, true, false}, {SW_RESTORE, true, false, false},
-      {SW_SHOWMAXIMIZED, true, false, true}, {SW_SHOWMINIMIZED, true, true, false}, {SW_HIDE, false, true, false},
+      {SW_SHOWNORMAL, true, false, false},   {SW_MINIMIZE, true, true, false},
+      {SW_RESTORE, true, false, false},      {SW_SHOWMAXIMIZED, true, false, true},
+      {SW_SHOWMINIMIZED, true, true, false}, {SW_HIDE, false, true, false},
       {SW_SHOWNORMAL, true, false, false},
   };
   for (const Step& s : steps) {
@@ -200,8 +202,8 @@ TEST_F(WindowTest, MoveSendsSizeWithTheClientSize) {
   EXPECT_LT(client.right, 200);
   EXPECT_LT(client.bottom, 100);
   // A border and scroll bars come off a child's client area.
-  HWND child = CreateWindow("logger", "", WS_CHILD | WS_BORDER | WS_VSCROLL | WS_HSCROLL, 0, 0, 100, 100, framed, 1,
-                            0, nullptr);
+  HWND child = CreateWindow("logger", "", WS_CHILD | WS_BORDER | WS_VSCROLL | WS_HSCROLL, 0, 0, 100, 100,
+                            framed, 1, 0, nullptr);
   GetClientRect(child, &client);
   EXPECT_EQ(client, (RECT{0, 0, 100 - 2 - 16, 100 - 2 - 16}));
 }

@@ -159,21 +159,11 @@ std::string Quoted(std::string_view text) {
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
       default:
         if (c < 0x20 || c == 0x7F) {
           out += "\\x";
@@ -282,18 +272,10 @@ std::vector<std::string> Render(const ScriptRun& run, std::string_view editorTex
     }
   }
   switch (run.errorFlag) {
-    case 0:
-      out.push_back("end normal");
-      break;
-    case 1:
-      out.push_back("end error");
-      break;
-    case 2:
-      out.push_back("end stopped");
-      break;
-    default:
-      out.push_back("end flag " + std::to_string(run.errorFlag));
-      break;
+    case 0: out.push_back("end normal"); break;
+    case 1: out.push_back("end error"); break;
+    case 2: out.push_back("end stopped"); break;
+    default: out.push_back("end flag " + std::to_string(run.errorFlag)); break;
   }
   return out;
 }

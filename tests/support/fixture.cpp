@@ -3,4 +3,3 @@
 #include "app/world.h"
 
 void ResetEverything() { ResetWorld(); }
-

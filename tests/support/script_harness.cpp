@@ -62,9 +62,10 @@ HWND EnsureScriptEditor() {
   AppendMenu(popup, MF_STRING | MF_GRAYED, CmdUndoScript, "&Undo Script");
   AppendMenu(bar, MF_POPUP, popup, "&Script");
   SetJournalMenuHook(&ShowUndoScriptMenuText);
-  EditorWindow = CreateWindow(HarnessEditorClass, "Quilmark", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, 0, bar, 0, nullptr);
-  EditControl = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL, 0, 0, 480, 360,
-                             EditorWindow, static_cast<HMENU>(EditControlId), 0, nullptr);
+  EditorWindow =
+      CreateWindow(HarnessEditorClass, "Quilmark", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, 0, bar, 0, nullptr);
+  EditControl = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL, 0, 0, 480,
+                             360, EditorWindow, static_cast<HMENU>(EditControlId), 0, nullptr);
   SendMessage(EditControl, EM_LIMITTEXT, static_cast<WPARAM>(ScriptTextLimit), 0);
   return EditControl;
 }

@@ -2,7 +2,6 @@
 // edit control, run Execute Script, and see what a person would have seen.
 #pragma once
 
-
 #include <cstdint>
 #include <ostream>
 #include <string>

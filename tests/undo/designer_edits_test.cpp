@@ -93,8 +93,9 @@ TEST_F(DesignerEditsSeen, NamesAreFoundAfterControlsJoinAndLeave) {
   ASSERT_TRUE(designer::DeleteControls({designer::FindByPath("Form1!Frame1")}).ok);
   EXPECT_EQ(ShownMessages("MsgBox Option2.Caption\nMsgBox Option3.Caption\nMsgBox Command1.Caption\n"),
             "Alone|Other|Go");
-  ASSERT_TRUE(designer::AddControl(designer::FindByPath("Form1"), "CommandButton", 0, 0, 0, 0,
-                                   designer::Snap::Grid).ok);
+  ASSERT_TRUE(
+      designer::AddControl(designer::FindByPath("Form1"), "CommandButton", 0, 0, 0, 0, designer::Snap::Grid)
+          .ok);
   EXPECT_EQ(ShownMessages("MsgBox Command2.Caption\nMsgBox Option3.Caption\n"), "Command2|Other");
   ASSERT_TRUE(designer::UndoDesignerEdit().ok);
   ASSERT_TRUE(designer::UndoDesignerEdit().ok);

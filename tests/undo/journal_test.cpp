@@ -44,7 +44,7 @@ struct Record {
   std::int16_t arrayIndex = 0;
   std::int16_t type = 0;
   std::int16_t property = 0;
-  std::string text;    // text types
+  std::string text;       // text types
   std::uint32_t raw = 0;  // other types
 };
 
@@ -104,9 +104,12 @@ class JournalTest : public QuilmarkTest {
   static std::string Prop(const char* path, const char* property) {
     return designer::PropertyAsText(designer::FindByPath(path), property).value_or("<none>");
   }
-  static std::string MenuText() { return GetMenuItemText(GetMenu(EditorWindow), CmdUndoScript, MF_BYCOMMAND); }
+  static std::string MenuText() {
+    return GetMenuItemText(GetMenu(EditorWindow), CmdUndoScript, MF_BYCOMMAND);
+  }
   static bool MenuEnabled() {
-    return (GetMenuState(GetMenu(EditorWindow), CmdUndoScript, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) == 0;
+    return (GetMenuState(GetMenu(EditorWindow), CmdUndoScript, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) ==
+           0;
   }
   static std::int16_t PropIndex(const char* path, const char* property) {
     return FindProperty(designer::FindByPath(path), property);
@@ -211,23 +214,23 @@ TEST_F(JournalTest, EmptyRunUndoesAndRedoesNothingButTheMenuFlips) {
 struct ReplayCase {
   const char* name;
   const char* script;
-  const char* path;          // where to look after the run and after Redo
+  const char* path;  // where to look after the run and after Redo
   const char* property;
   const char* afterRun;
-  const char* undonePath;    // where to look after Undo
+  const char* undonePath;  // where to look after Undo
   const char* afterUndo;
 };
 
 const ReplayCase kReplays[] = {
-    {"same property twice", "Command1.Caption = \"A\"\r\nCommand1.Caption = \"B\"", "Form1!Command1", "Caption", "B",
-     "Form1!Command1", "Go"},
-    {"rename then change", "Command1.Name = \"OK1\"\r\nOK1.Caption = \"Done\"", "Form1!OK1", "Caption", "Done",
-     "Form1!Command1", "Go"},
-    {"form renamed", "Form1.Name = \"Main1\"\r\nMain1!Command1.Caption = \"X\"", "Main1!Command1", "Caption", "X",
-     "Form1!Command1", "Go"},
+    {"same property twice", "Command1.Caption = \"A\"\r\nCommand1.Caption = \"B\"", "Form1!Command1",
+     "Caption", "B", "Form1!Command1", "Go"},
+    {"rename then change", "Command1.Name = \"OK1\"\r\nOK1.Caption = \"Done\"", "Form1!OK1", "Caption",
+     "Done", "Form1!Command1", "Go"},
+    {"form renamed", "Form1.Name = \"Main1\"\r\nMain1!Command1.Caption = \"X\"", "Main1!Command1", "Caption",
+     "X", "Form1!Command1", "Go"},
     {"index outside any array", "Text1.Index = 3", "Form1!Text1(3)", "Index", "3", "Form1!Text1", "-1"},
-    {"counted text without text", "Text1.PasswordChar = \"*\"", "Form1!Text1", "PasswordChar", "*", "Form1!Text1",
-     ""},
+    {"counted text without text", "Text1.PasswordChar = \"*\"", "Form1!Text1", "PasswordChar", "*",
+     "Form1!Text1", ""},
     {"enumeration", "Text1.MousePointer = 300", "Form1!Text1", "MousePointer", "44", "Form1!Text1", "0"},
     {"colour", "Text1.BackColor = -2", "Form1!Text1", "BackColor", "-2", "Form1!Text1", "-2147483643"},
     {"boolean", "Text1.Enabled = 0", "Form1!Text1", "Enabled", "0", "Form1!Text1", "-1"},
@@ -457,7 +460,8 @@ TEST_F(JournalTest, NoBlockAtAllCountsAsFull) {
 
 TEST_F(JournalTest, ReplayIntoABlockThatCannotGrowReportsOnceAndStillRestores) {
   std::string script;
-  for (int i = 0; i < 20; ++i) script += "Text1.Tag = \"" + std::string(150, static_cast<char>('a' + i)) + "\"\r\n";
+  for (int i = 0; i < 20; ++i)
+    script += "Text1.Tag = \"" + std::string(150, static_cast<char>('a' + i)) + "\"\r\n";
   script += "Text1.Left = 999";
   Run(script);
   ASSERT_GT(EngineState.JournalUsed, JournalStep);
@@ -486,10 +490,14 @@ TEST_F(JournalTest, FindControlByName) {
     const char* path;  // nullptr: not found
   };
   const FindCase cases[] = {
-      {"Form1", "", 0, "Form1"},           {"FORM2", "", 0, "Form2"},
-      {"Form1", "text1", -1, "Form1!Text1"}, {"Form1", "Option1", 1, "Form1!Option1(1)"},
-      {"Form2", "Command1", -1, "Form2!Command1"}, {"Form1", "Option1", -1, nullptr},
-      {"Form1", "Text1", 0, nullptr},      {"Form3", "", 0, nullptr},
+      {"Form1", "", 0, "Form1"},
+      {"FORM2", "", 0, "Form2"},
+      {"Form1", "text1", -1, "Form1!Text1"},
+      {"Form1", "Option1", 1, "Form1!Option1(1)"},
+      {"Form2", "Command1", -1, "Form2!Command1"},
+      {"Form1", "Option1", -1, nullptr},
+      {"Form1", "Text1", 0, nullptr},
+      {"Form3", "", 0, nullptr},
       {"Form2", "Text1", -1, nullptr},
   };
   for (const FindCase& c : cases) {
@@ -518,10 +526,13 @@ class SampleProjectJournalTest : public QuilmarkTest {
   static std::string Prop(const char* path, const char* property) {
     return designer::PropertyAsText(designer::FindByPath(path), property).value_or("<none>");
   }
-  static std::string MenuText() { return GetMenuItemText(GetMenu(EditorWindow), CmdUndoScript, MF_BYCOMMAND); }
+  static std::string MenuText() {
+    return GetMenuItemText(GetMenu(EditorWindow), CmdUndoScript, MF_BYCOMMAND);
+  }
   static std::vector<std::string> SerializeAll() {
     std::vector<std::string> out;
-    for (const char* name : {"Form1", "Form2", "frmAbout"}) out.push_back(designer::SerializeForm(designer::FindByPath(name)));
+    for (const char* name : {"Form1", "Form2", "frmAbout"})
+      out.push_back(designer::SerializeForm(designer::FindByPath(name)));
     return out;
   }
 };

@@ -32,7 +32,8 @@ class UndoSavesBackTest : public QuilmarkTest {};
 TEST_F(UndoSavesBackTest, AFontSizeTheFileDidNotListIsPutBack) {
   ASSERT_TRUE(designer::OpenFormText(kPanels, "/nonexistent/PANELS.FRM").ok);
   const ControlRef form = designer::Forms().at(0);
-  const std::string before = designer::PropertyAsText(designer::FindByPath("Form1!Panel3D2"), "FontSize").value_or("?");
+  const std::string before =
+      designer::PropertyAsText(designer::FindByPath("Form1!Panel3D2"), "FontSize").value_or("?");
 
   const ScriptRun run = RunScript("Panel3D2.FontSize = 12\r\n");
   ASSERT_EQ(run.errorFlag, 0);

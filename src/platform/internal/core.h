@@ -27,8 +27,8 @@ struct WindowRecord {
   WNDPROC proc = nullptr;
   std::string text;
   DWORD style = 0;
-  RECT rect;      // children: in the parent's client coordinates; top-level: screen
-  RECT restored;  // top-level: the normal rectangle while minimized or maximized
+  RECT rect;        // children: in the parent's client coordinates; top-level: screen
+  RECT restored;    // top-level: the normal rectangle while minimized or maximized
   HWND parent = 0;  // children only
   HWND owner = 0;   // top-level only
   int id = 0;       // children only

@@ -14,6 +14,5 @@
 [[nodiscard]] ValueKind CallIsSelected();
 [[nodiscard]] ValueKind CallIsNumeric();
 
-
 inline constexpr int InputBoxDialogId = 106;
 BOOL INPUTBOXWNDPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -48,7 +48,6 @@ bool HostNameMatches(ControlRef ref, const char* name) {
   return same;
 }
 
-
 // The outcome of reading a parenthesised index: ok with the value truncated toward zero.
 enum class IndexRead { Ok, NotNumber, NoParen };
 
@@ -240,7 +239,8 @@ Token ResolveControlRef(const char* nameIn, bool declaring) {
           }
           indexFlag = true;
         }
-        for (ControlRef k = HostNextControlNamed(baseForm, name, 0); k != 0; k = HostNextControlNamed(baseForm, name, k)) {
+        for (ControlRef k = HostNextControlNamed(baseForm, name, 0); k != 0;
+             k = HostNextControlNamed(baseForm, name, k)) {
           if (!HostNameMatches(k, name)) continue;
           const std::int16_t index = ReadControlIndex(k);
           if (indexFlag) {

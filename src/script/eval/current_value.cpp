@@ -26,13 +26,15 @@ std::string NumberToText(double x) {
   return s;
 }
 
-// A decimal of few digits, read without rounding twice: digits below 2^53 scaled by one power of ten up to 1e22.
+// A decimal of few digits, read without rounding twice: digits below 2^53 scaled by one power of ten up to
+// 1e22.
 bool ReadShortDecimal(std::string_view intDigits, std::string_view fracDigits, long exponent, double& value) {
   // Both the whole number and the power of ten are exact doubles, so one
   // multiplication or division rounds the exact quotient once, to the nearest
   // double: the correctly rounded reading of the text itself.
-  static constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   constexpr std::uint64_t Exact = std::uint64_t{1} << 53;
   if (exponent < -99999 || exponent > 99999 || fracDigits.size() > 99999) return false;
   const long scale = exponent - static_cast<long>(fracDigits.size());
@@ -121,8 +123,8 @@ double ReadNumericText(std::string_view t) {
   }
 
   double quick = 0;
-  if (ReadShortDecimal(t.substr(intStart, intEnd - intStart), t.substr(fracStart, fracEnd - fracStart), exponent,
-                       quick)) {
+  if (ReadShortDecimal(t.substr(intStart, intEnd - intStart), t.substr(fracStart, fracEnd - fracStart),
+                       exponent, quick)) {
     return negative ? -quick : quick;
   }
 
@@ -139,7 +141,8 @@ double ReadNumericText(std::string_view t) {
   normal.append(std::to_string(exponent));
 
   double value = 0;
-  const auto res = std::from_chars(normal.data(), normal.data() + normal.size(), value, std::chars_format::scientific);
+  const auto res =
+      std::from_chars(normal.data(), normal.data() + normal.size(), value, std::chars_format::scientific);
   if (res.ec == std::errc::result_out_of_range) {
     // Beyond the range of a double: the magnitude decides between the largest
     // finite double and 0. Nothing reads as infinity, so every number the
@@ -176,7 +179,8 @@ bool PassesNumberTest(std::string_view t) {
 // Stores a text and its numeric reading; the kind is the number test's.
 ValueKind SetCurrentText(std::string_view t) {
   const double reading = ReadNumericText(t);
-  const bool number = t.empty() || t[0] == '0' || (t.size() >= 2 && t[0] == '-' && t[1] == '0') || reading != 0;
+  const bool number =
+      t.empty() || t[0] == '0' || (t.size() >= 2 && t[0] == '-' && t[1] == '0') || reading != 0;
   CurrentValueRecord& v = CurrentValue;
   std::string& text = v.storedText;
   const char* base = text.data();
@@ -203,7 +207,8 @@ ValueKind ClassifyCurrentText() {
   CurrentValueRecord& v = CurrentValue;
   const std::string_view t = v.Text();
   const double reading = ReadNumericText(t);
-  const bool number = t.empty() || t[0] == '0' || (t.size() >= 2 && t[0] == '-' && t[1] == '0') || reading != 0;
+  const bool number =
+      t.empty() || t[0] == '0' || (t.size() >= 2 && t[0] == '-' && t[1] == '0') || reading != 0;
   v.number = reading;
   v.textPending = false;
   v.readingKnown = true;

@@ -42,4 +42,4 @@ double ReadNumericText(std::string_view t);  // the numeric reading of a text (0
 // The value of digits "int.frac" times ten to exponent when few enough digits
 // allow an exact shortcut (the same double as the general reading); false otherwise.
 bool ReadShortDecimal(std::string_view intDigits, std::string_view fracDigits, long exponent, double& value);
-bool PassesNumberTest(std::string_view t);   // the kind SetCurrentText would give is KindNumber
+bool PassesNumberTest(std::string_view t);  // the kind SetCurrentText would give is KindNumber

@@ -284,12 +284,8 @@ ValueKind Climb(int minLevel, ValueKind r) {
     if (right != KindNumber) return FailLevel(OperatorMessage(t), t);
     const double x = CurrentValue.number;
     switch (level) {
-      case LevelOr:
-        SetCurrentNumber((left != 0 || x != 0) ? 1 : 0);
-        break;
-      case LevelAnd:
-        SetCurrentNumber((left != 0 && x != 0) ? 1 : 0);
-        break;
+      case LevelOr: SetCurrentNumber((left != 0 || x != 0) ? 1 : 0); break;
+      case LevelAnd: SetCurrentNumber((left != 0 && x != 0) ? 1 : 0); break;
       case LevelAddSub:
         if (!StoreArithmetic(t == TokPlus ? left + x : left - x, t)) return KindFailed;
         break;
@@ -322,7 +318,8 @@ ValueKind EvalLevel(int minLevel) { return Climb(minLevel, EvalPrimary()); }
   return Climb(level + 1, r);
 }
 
-// Primary := literal | True | False | "(" expr ")" | "-" expr | "Not" expr | variable | control | property | function.
+// Primary := literal | True | False | "(" expr ")" | "-" expr | "Not" expr | variable | control | property |
+// function.
 ValueKind EvalPrimaryToken(Token t);
 
 // A primary: the plain operands, numbers and Variant variables, are taken here
@@ -335,24 +332,18 @@ inline ValueKind EvalPrimary() {
   }
   if (t == TokVariable && EngineState.VariableKind == 1) {
     const int index = EngineState.VariableIndex;
-    if (index >= 0 && static_cast<std::size_t>(index) < VariableTable.variants.size()) return ReadVariantVariable(index);
+    if (index >= 0 && static_cast<std::size_t>(index) < VariableTable.variants.size())
+      return ReadVariantVariable(index);
   }
   return EvalPrimaryToken(t);
 }
 
 [[gnu::noinline]] ValueKind EvalPrimaryToken(Token t) {
   switch (t) {
-    case TokNumber:
-      SetCurrentNumber(EngineState.TokenNumber);
-      return KindNumber;
-    case TokString:
-      return SetCurrentText(EngineState.TokenText);
-    case KwTrue:
-      SetCurrentNumber(-1);
-      return KindNumber;
-    case KwFalse:
-      SetCurrentNumber(0);
-      return KindNumber;
+    case TokNumber: SetCurrentNumber(EngineState.TokenNumber); return KindNumber;
+    case TokString: return SetCurrentText(EngineState.TokenText);
+    case KwTrue: SetCurrentNumber(-1); return KindNumber;
+    case KwFalse: SetCurrentNumber(0); return KindNumber;
     case TokLParen: {
       const ValueKind r = EvaluateExpression();
       if (r == KindFailed) return r;
@@ -392,36 +383,26 @@ inline ValueKind EvalPrimary() {
       }
       return ReadVariantVariable(index);
     }
-    case TokControl:
-      return EvalControlIs();
-    case TokProperty:
-      return ReadProperty();
+    case TokControl: return EvalControlIs();
+    case TokProperty: return ReadProperty();
     case KwInt:
     case KwFix:
     case KwRound:
     case KwAbs:
     case KwSgn:
-    case KwRGB:
-      return CallNumericFunction(t);
+    case KwRGB: return CallNumericFunction(t);
     case KwLen:
     case KwMid:
     case KwLeft:
     case KwRight:
     case KwTrim:
     case KwLTrim:
-    case KwRTrim:
-      return CallTextFunction(t);
-    case KwMsgBox:
-      return CallMsgBox(true);
-    case KwInputBox:
-      return CallInputBox();
-    case KwIsSelected:
-      return CallIsSelected();
-    case KwIsNumeric:
-      return CallIsNumeric();
-    default:
-      ReportError(MsgIllegalExpression);
-      return KindFailed;
+    case KwRTrim: return CallTextFunction(t);
+    case KwMsgBox: return CallMsgBox(true);
+    case KwInputBox: return CallInputBox();
+    case KwIsSelected: return CallIsSelected();
+    case KwIsNumeric: return CallIsNumeric();
+    default: ReportError(MsgIllegalExpression); return KindFailed;
   }
 }
 

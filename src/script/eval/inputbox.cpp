@@ -67,7 +67,8 @@ ValueKind CallInputBox() {
   CurrentValue.MutableText().clear();
   // It belongs to the window that started the run, and gives the focus back to the run's edit control.
   DisableTaskWindows(EngineState.RunOwner);
-  const int ended = DialogBoxParam(LibraryInstance, InputBoxDialogId, EngineState.RunOwner, INPUTBOXWNDPROC, 0);
+  const int ended =
+      DialogBoxParam(LibraryInstance, InputBoxDialogId, EngineState.RunOwner, INPUTBOXWNDPROC, 0);
   EnableTaskWindows(EngineState.RunEditControl);
   if (ended == -1) {
     // No dialog appeared, so nobody answered: an empty text would be a made-up answer.

@@ -70,14 +70,17 @@ static_assert(KeywordSlotsHoldEveryKeyword(), "every keyword must have a slot of
     // exactly its two cases onto it.
     const std::string_view kw = KeywordTable[slot.code];
     std::size_t i = 8;
-    while (i < length && (static_cast<unsigned char>(name[i]) | 0x20u) == static_cast<unsigned char>(kw[i])) ++i;
+    while (i < length && (static_cast<unsigned char>(name[i]) | 0x20u) == static_cast<unsigned char>(kw[i]))
+      ++i;
     if (i >= length) return static_cast<Token>(slot.code);
   }
 }
 
 }  // namespace
 
-Token FindKeyword(const char* name, std::size_t length, std::uint64_t key) { return FindKeywordKey(name, length, key); }
+Token FindKeyword(const char* name, std::size_t length, std::uint64_t key) {
+  return FindKeywordKey(name, length, key);
+}
 
 // Keyword first, then the first Variant variable of that name.
 Token FixedNameMeaning(const char* name, std::size_t length, std::uint64_t key, std::int16_t& variable) {

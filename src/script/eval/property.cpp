@@ -73,9 +73,11 @@ const char* ModelClassName(ControlRef control) {
 // Reads CurrentProperty of CurrentControl into CurrentValue by CurrentPropertyType.
 ValueKind ReadProperty() {
   std::uint8_t buffer[4] = {0, 0, 0, 0};
-  (void)HostGetProperty(EngineState.CurrentControl, static_cast<std::uint16_t>(EngineState.CurrentProperty), buffer);
+  (void)HostGetProperty(EngineState.CurrentControl, static_cast<std::uint16_t>(EngineState.CurrentProperty),
+                        buffer);
   std::uint32_t word = static_cast<std::uint32_t>(buffer[0]) | (static_cast<std::uint32_t>(buffer[1]) << 8) |
-                       (static_cast<std::uint32_t>(buffer[2]) << 16) | (static_cast<std::uint32_t>(buffer[3]) << 24);
+                       (static_cast<std::uint32_t>(buffer[2]) << 16) |
+                       (static_cast<std::uint32_t>(buffer[3]) << 24);
   auto low16 = static_cast<std::int16_t>(static_cast<std::uint16_t>(word & 0xFFFFu));
   float single;
   std::memcpy(&single, buffer, sizeof single);

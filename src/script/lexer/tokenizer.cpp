@@ -35,7 +35,9 @@ inline constexpr const char* MsgStringTooLong = "String too long";
 inline constexpr const char* MsgIllegalString = "Illegal string";
 
 // The ASCII lower case of a character; other codes stay as they are.
-inline unsigned char LowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+inline unsigned char LowerAscii(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
 
 // What a character means where a token may start, by its code: the one switch
 // of the tokenizer runs over these, derived from the language's character
@@ -106,13 +108,16 @@ inline constexpr std::array<CharKind, 256> CharKinds = MakeCharKinds();
 // Identifier characters (letters, digits, underscore), by character code.
 constexpr std::array<bool, 256> MakeNameChars() {
   std::array<bool, 256> t{};
-  for (std::size_t c = 0; c < 256; ++c) t[c] = (CharClassTable[c] & (ClassUpper | ClassLower | ClassDigit)) || c == '_';
+  for (std::size_t c = 0; c < 256; ++c)
+    t[c] = (CharClassTable[c] & (ClassUpper | ClassLower | ClassDigit)) || c == '_';
   return t;
 }
 inline constexpr std::array<bool, 256> NameChars = MakeNameChars();
 
 inline bool IsNameChar(char c) { return NameChars[static_cast<unsigned char>(c)]; }
-inline unsigned DigitValue(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - unsigned{'0'}; }
+inline unsigned DigitValue(char c) {
+  return static_cast<unsigned>(static_cast<unsigned char>(c)) - unsigned{'0'};
+}
 
 // Where NextChar leaves the reader once it has shown the end of the text at
 // pos: one further, short of the 16-bit range's end.
@@ -177,7 +182,8 @@ inline bool NameGoesOn(Cursor c, const char* name, std::size_t length) {
 }
 
 // A name that starts with the letter at name: read, then classified.
-[[gnu::always_inline]] inline Token ReadName(EngineStateRecord& s, Cursor c, const char* name, bool declaring) {
+[[gnu::always_inline]] inline Token ReadName(EngineStateRecord& s, Cursor c, const char* name,
+                                             bool declaring) {
   const std::size_t length = ScanName(c, name);
   if (NameGoesOn(c, name, length)) return ReadLongName(s, c, name, declaring);
   s.ReadPos = c.Pos(name + length);
@@ -190,8 +196,9 @@ inline bool NameGoesOn(Cursor c, const char* name, std::size_t length) {
 // anything else goes through from_chars, which rounds correctly too and,
 // unlike strtod, depends on no locale.
 double LiteralValue(const char* chars, std::size_t n) {
-  static constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   constexpr std::uint64_t Exact = std::uint64_t{1} << 53;
   std::uint64_t whole = 0;
   std::size_t fraction = 0;
@@ -340,21 +347,13 @@ double LiteralValue(const char* chars, std::size_t n) {
     }
     const auto ch = static_cast<unsigned char>(*p);
     switch (CharKinds[ch]) {
-      case CharBlank:
-        ++p;
-        continue;
+      case CharBlank: ++p; continue;
       case CharLineFeed:
-      case CharComment:
-        return ReadLineEnd(s, c, p);
-      case CharLetter:
-        return ReadName(s, c, p, false);
-      case CharNumber:
-        return ReadNumber(s, c, p);
-      case CharQuote:
-        return ReadString(s, c, p + 1);
-      case CharOperator:
-        s.ReadPos = c.Pos(p + 1);
-        return SingleCharTokens[ch];
+      case CharComment: return ReadLineEnd(s, c, p);
+      case CharLetter: return ReadName(s, c, p, false);
+      case CharNumber: return ReadNumber(s, c, p);
+      case CharQuote: return ReadString(s, c, p + 1);
+      case CharOperator: s.ReadPos = c.Pos(p + 1); return SingleCharTokens[ch];
       case CharLess: {
         // Two-character operators have nothing between their characters.
         const char next = p + 1 < c.end ? p[1] : '\0';
@@ -371,8 +370,7 @@ double LiteralValue(const char* chars, std::size_t n) {
         s.EndKind = 2;
         s.ReadPos = c.Pos(p + 1);
         return TokEndOfStatement;
-      case CharOther:
-        break;
+      case CharOther: break;
     }
     return ReportStray(s, c, p);
   }
@@ -437,32 +435,25 @@ bool MemoryOn = MemorySwitch();
 // The forms that are rarer in loops, and the first reading at pos.
 [[gnu::noinline]] Token ReplayOther(EngineStateRecord& s, const RememberedToken& e, std::uint16_t pos) {
   switch (e.form) {
-    case Replay::Unknown:
-      s.ReadPos = pos;
-      return ReadAndRemember(s, pos);
-    case Replay::EndKindOne:
-      s.EndKind = 1;
-      return e.token;
-    case Replay::EndKindTwo:
-      s.EndKind = 2;
-      return e.token;
+    case Replay::Unknown: s.ReadPos = pos; return ReadAndRemember(s, pos);
+    case Replay::EndKindOne: s.EndKind = 1; return e.token;
+    case Replay::EndKindTwo: s.EndKind = 2; return e.token;
     case Replay::Variable:
       return TakeVariantVariable(Memory.text + e.aux, e.length, static_cast<int>(e.payload));
     case Replay::String:
       std::memcpy(s.TokenText, Memory.text + e.aux, e.length);
       s.TokenText[e.length] = 0;
       return TokString;
-    case Replay::OtherName:
-      return ClassifyOtherName(Memory.text + e.aux, e.length, false);
-    default:
-      return e.token;
+    case Replay::OtherName: return ClassifyOtherName(Memory.text + e.aux, e.length, false);
+    default: return e.token;
   }
 }
 
 // A remembered token handed over as its reading handed it over: the same
 // reader position, the same fields, and names of anything but keywords and
 // Variant variables resolved now. An entry not known yet is read at pos.
-[[gnu::always_inline]] inline Token ReplayToken(EngineStateRecord& s, const RememberedToken& e, std::uint16_t pos) {
+[[gnu::always_inline]] inline Token ReplayToken(EngineStateRecord& s, const RememberedToken& e,
+                                                std::uint16_t pos) {
   s.ReadPos = e.next;
   if (e.form == Replay::Token) return e.token;
   if (e.form == Replay::ShortVariable) {

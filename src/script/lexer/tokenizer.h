@@ -33,7 +33,8 @@ bool NamesEqual(const char* a, const char* b);
 // What the text alone tells of a name once the run's declarations are made: a
 // keyword's code, or TokVariable for a Variant variable (its index goes to
 // variable), or 0 for any other name.
-[[nodiscard]] Token FixedNameMeaning(const char* name, std::size_t length, std::uint64_t key, std::int16_t& variable);
+[[nodiscard]] Token FixedNameMeaning(const char* name, std::size_t length, std::uint64_t key,
+                                     std::int16_t& variable);
 // A name that is neither keyword nor Variant variable, the reader just behind
 // it: TokNewName in skipped code, else what the resolver makes of it.
 [[nodiscard]] Token ClassifyOtherName(const char* name, std::size_t length, bool declaring);

@@ -10,6 +10,7 @@ using Token = std::int16_t;
 
 // Keywords: the code is the position in KeywordTable, from 1. ORDER RESERVED:
 // the codes are part of the language's definition and must not move.
+// clang-format off
 #define QM_KEYWORDS(X)                                                                                   \
   X(Dim, "dim") X(As, "as") X(Variant, "variant") X(Control, "control") X(Mod, "mod") X(And, "and")      \
   X(Or, "or") X(Int, "int") X(Fix, "fix") X(Round, "round") X(Len, "len") X(Mid, "mid") X(Left, "left")  \
@@ -21,22 +22,22 @@ using Token = std::int16_t;
   X(Option, "option") X(Compare, "compare") X(Binary, "binary") X(Text, "text")                         \
   X(IsSelected, "isselected") X(For, "for") X(Next, "next") X(Step, "step") X(IsNumeric, "isnumeric")    \
   X(Script, "script")
+// clang-format on
 
 enum KeywordToken : Token {
   KwNone = 0,
 #define QM_KW_ENUM(id, text) Kw##id,
   QM_KEYWORDS(QM_KW_ENUM)
 #undef QM_KW_ENUM
-  KwCount_  // one past the last keyword
+      KwCount_  // one past the last keyword
 };
 
 // Lower-case keyword texts by code; entry 0 is unused and the table ends with an empty entry.
-inline constexpr std::array<std::string_view, KwCount_ + 1> KeywordTable = {
-    "",
+inline constexpr std::array<std::string_view, KwCount_ + 1> KeywordTable = {"",
 #define QM_KW_TEXT(id, text) text,
-    QM_KEYWORDS(QM_KW_TEXT)
+                                                                            QM_KEYWORDS(QM_KW_TEXT)
 #undef QM_KW_TEXT
-    ""};
+                                                                                ""};
 static_assert(KwCount_ == 54, "the language has 53 keywords");
 static_assert(KwDim == 1 && KwMsgBox == 22 && KwInputBox == 23 && KwIsSelected == 48 && KwIsNumeric == 52 &&
               KwScript == 53);
@@ -120,7 +121,9 @@ inline constexpr std::array<std::uint8_t, 256> Table = {
 }  // namespace char_class_detail
 inline constexpr const std::array<std::uint8_t, 256>& CharClassTable = char_class_detail::Table;
 
-inline bool IsLetterChar(int c) { return c >= 0 && c < 256 && (CharClassTable[c] & (ClassUpper | ClassLower)); }
+inline bool IsLetterChar(int c) {
+  return c >= 0 && c < 256 && (CharClassTable[c] & (ClassUpper | ClassLower));
+}
 inline bool IsDigitChar(int c) { return c >= 0 && c < 256 && (CharClassTable[c] & ClassDigit); }
 inline bool IsIdentChar(int c) { return IsLetterChar(c) || IsDigitChar(c) || c == '_'; }
 inline bool IsSpaceChar(int c) { return c >= 0 && c < 256 && (CharClassTable[c] & ClassSpace); }
@@ -129,8 +132,8 @@ inline bool IsSpaceChar(int c) { return c >= 0 && c < 256 && (CharClassTable[c] 
 inline constexpr int EndOfTextChar = -1;
 
 // Limits of the language.
-inline constexpr int MaxNameLength = 41;    // names live in 42-byte buffers
-inline constexpr int MaxTextLength = 201;   // literals live in 202-byte buffers
+inline constexpr int MaxNameLength = 41;   // names live in 42-byte buffers
+inline constexpr int MaxTextLength = 201;  // literals live in 202-byte buffers
 
 // The first eight characters of a name folded to small letters, one per byte
 // from the lowest; names of identifier characters only. Setting bit 5 maps the
@@ -140,6 +143,7 @@ inline constexpr int MaxTextLength = 201;   // literals live in 202-byte buffers
 constexpr std::uint64_t FoldedNameKey(const char* name, std::size_t length) {
   std::uint64_t key = 0;
   const std::size_t n = length < 8 ? length : 8;
-  for (std::size_t i = 0; i < n; ++i) key |= std::uint64_t{static_cast<unsigned char>(name[i]) | 0x20u} << (8 * i);
+  for (std::size_t i = 0; i < n; ++i)
+    key |= std::uint64_t{static_cast<unsigned char>(name[i]) | 0x20u} << (8 * i);
   return key;
 }

@@ -32,8 +32,8 @@ std::uint32_t TruncatedLowBits(double x, int bits) {
   if (!std::isfinite(x)) return 0;
   const double modulus = bits == 32 ? 4294967296.0 : (bits == 16 ? 65536.0 : 256.0);
   double r = std::fmod(std::trunc(x), modulus);  // exact; sign of x
-  if (r < 0) r += modulus;                        // exact: |r| < modulus
-  return static_cast<std::uint32_t>(r);           // 0 <= r < 2^32
+  if (r < 0) r += modulus;                       // exact: |r| < modulus
+  return static_cast<std::uint32_t>(r);          // 0 <= r < 2^32
 }
 
 // The nearest single-precision value of x, as IEEE rounding gives it, without a
@@ -91,8 +91,8 @@ void AssignProperty() {
   if (isName) {
     status = JournalRename(RunJournal(), control, CurrentValue.Text().c_str());
   } else if (isIndex) {
-    const auto newIndex = static_cast<std::int16_t>(
-        static_cast<std::uint16_t>(TruncatedLowBits(CurrentValue.number, 16)));
+    const auto newIndex =
+        static_cast<std::int16_t>(static_cast<std::uint16_t>(TruncatedLowBits(CurrentValue.number, 16)));
     status = JournalRecordIndex(RunJournal(), control, newIndex);
   } else {
     status = JournalRecordProperty(RunJournal(), control, property, type);
@@ -133,8 +133,7 @@ void AssignProperty() {
       }
       HostSetProperty(control, index, SignExtended16(TruncatedLowBits(number, 16)));
       return;
-    default:
-      break;
+    default: break;
   }
   if (kind == KindText) {
     ReportError("Invalid property assignment statement");
@@ -142,24 +141,15 @@ void AssignProperty() {
   }
   switch (type) {
     case PropInteger:
-    case PropBoolean:
-      HostSetProperty(control, index, SignExtended16(TruncatedLowBits(number, 16)));
-      break;
+    case PropBoolean: HostSetProperty(control, index, SignExtended16(TruncatedLowBits(number, 16))); break;
     case PropLong:
-    case PropColor:
-      HostSetProperty(control, index, TruncatedLowBits(number, 32));
-      break;
-    case PropEnum:
-      HostSetProperty(control, index, TruncatedLowBits(number, 8));
-      break;
+    case PropColor: HostSetProperty(control, index, TruncatedLowBits(number, 32)); break;
+    case PropEnum: HostSetProperty(control, index, TruncatedLowBits(number, 8)); break;
     case PropSingle:
     case PropMeasure8:
     case PropMeasure9:
     case PropMeasure10:
-    case PropMeasure11:
-      HostSetProperty(control, index, SingleBits(number));
-      break;
-    default:
-      break;  // no data type: nothing is set
+    case PropMeasure11: HostSetProperty(control, index, SingleBits(number)); break;
+    default: break;  // no data type: nothing is set
   }
 }

@@ -93,7 +93,8 @@ Token PassOverLineStatement(Token t) {
     if (t == KwElse) {
       if (ifsWithoutElse == 0) return t;
       --ifsWithoutElse;
-    } else if (t == TokEndOfText || (t == TokEndOfStatement && (EngineState.EndKind == 1 || ifsWithoutElse == 0))) {
+    } else if (t == TokEndOfText ||
+               (t == TokEndOfStatement && (EngineState.EndKind == 1 || ifsWithoutElse == 0))) {
       return t;
     }
     t = NextSkippedToken();
@@ -410,8 +411,10 @@ void RunSelectCase() {
             high.kind = k2;
             high.number = CurrentValue.number;
             high.text = CurrentValue.Text();
-            const bool upward = CaseCompareWith(value, low, TokGreaterEqual) && CaseCompareWith(value, high, TokLessEqual);
-            const bool downward = CaseCompareWith(value, low, TokLessEqual) && CaseCompareWith(value, high, TokGreaterEqual);
+            const bool upward =
+                CaseCompareWith(value, low, TokGreaterEqual) && CaseCompareWith(value, high, TokLessEqual);
+            const bool downward =
+                CaseCompareWith(value, low, TokLessEqual) && CaseCompareWith(value, high, TokGreaterEqual);
             if (upward || downward) matched = true;
           } else {
             EngineState.PushedToken = next;

@@ -21,7 +21,8 @@ bool StopRun();
 // every statement and every loop pass, so it costs two loads when nothing stops.
 inline bool PollStopKeys() {
   const StopWatch& w = StopKeys;
-  if (w.control->load(std::memory_order_relaxed) && w.shift->load(std::memory_order_relaxed)) return StopRun();
+  if (w.control->load(std::memory_order_relaxed) && w.shift->load(std::memory_order_relaxed))
+    return StopRun();
   if (w.hook != nullptr && w.hook()) return StopRun();
   return false;
 }

@@ -100,7 +100,7 @@ void RunDo() {
   }
   const std::uint16_t p = EngineState.ReadPos;
   ++EngineState.DoDepth;
-  bool bottomUntil = false;   // the bottom form, once its Loop was read
+  bool bottomUntil = false;  // the bottom form, once its Loop was read
   bool bottomKnown = false;
   for (;;) {
     // One pass: the top test, the stop keys, the body up to Loop.

@@ -34,7 +34,8 @@ Token SkipToStatementEnd() {
 // A line being passed over ends at a line break (not a colon) or at the end of the text.
 Token SkipToLineEnd() {
   Token t = NextSkippedToken();
-  while (!(t == TokEndOfStatement && EngineState.EndKind == 1) && t != TokEndOfText && EngineState.ErrorFlag == 0)
+  while (!(t == TokEndOfStatement && EngineState.EndKind == 1) && t != TokEndOfText &&
+         EngineState.ErrorFlag == 0)
     t = NextSkippedToken();
   return t;
 }

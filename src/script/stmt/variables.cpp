@@ -168,11 +168,13 @@ void DeclareVariables() {
     // 8. The names join their list in the order written.
     if (type == KwVariant) {
       for (std::string& n : names) {
-        if (VariableTable.variants.size() < MaxVariablesPerKind) VariableTable.variants.push_back({std::move(n), {}});
+        if (VariableTable.variants.size() < MaxVariablesPerKind)
+          VariableTable.variants.push_back({std::move(n), {}});
       }
     } else {
       for (std::string& n : names) {
-        if (VariableTable.controls.size() < MaxVariablesPerKind) VariableTable.controls.push_back({std::move(n), 0});
+        if (VariableTable.controls.size() < MaxVariablesPerKind)
+          VariableTable.controls.push_back({std::move(n), 0});
       }
     }
 

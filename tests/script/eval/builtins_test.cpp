@@ -120,18 +120,41 @@ struct NumberCase {
 };
 
 const NumberCase NumberCases[] = {
-    {"Int(2.7)", 2, "2"},          {"Int(-2.7)", -3, "-3"},        {"Int(-2.5)", -3, "-3"},
-    {"Int(\"2.7\")", 2, "2"},      {"Fix(-2.5)", -2, "-2"},        {"Fix(-2.7)", -2, "-2"},
-    {"Fix(2.7)", 2, "2"},          {"Round(-2.5)", -3, "-3"},      {"Round(2.5)", 3, "3"},
-    {"Round(2.4)", 2, "2"},        {"Round(0.5)", 1, "1"},         {"Round(-0.5)", -1, "-1"},
-    {"Round(1.5)", 2, "2"},        {"Abs(-3)", 3, "3"},            {"Abs(-0.5)", 0.5, ".5"},
-    {"Sgn(-0.1)", -1, "-1"},       {"Sgn(0)", 0, "0"},             {"Sgn(7)", 1, "1"},
-    {"RGB(255, 0, 0)", 255, "255"}, {"RGB(0, 0, 255)", 65536.0 * 255, "16711680"},
-    {"RGB(0, 1, 0)", 256, "256"},  {"RGB(256, 0, 0)", 0, "0"},     {"RGB(-1, 0, 0)", 255, "255"},
-    {"RGB(300, 0, 0)", 44, "44"},  {"RGB(1.9, 0, 0)", 1, "1"},     {"RGB(-1, -1, -1)", 16777215, "16777215"},
-    {"RGB(\"1e300\", 0, 0)", 0, "0"}, {"RGB(0, -\"1e300\", 0)", 0, "0"},  {"RGB(\"2\", 0, 0)", 2, "2"},
-    {"Len(\"\")", 0, "0"},         {"Len(\"Hello\")", 5, "5"},     {"Len(1/3)", 16, "16"},
-    {"Len(-0.5)", 3, "3"},         {"Len(0.5)", 2, "2"},           {"Len(\"abc\") + 1", 4, "4"},
+    {"Int(2.7)", 2, "2"},
+    {"Int(-2.7)", -3, "-3"},
+    {"Int(-2.5)", -3, "-3"},
+    {"Int(\"2.7\")", 2, "2"},
+    {"Fix(-2.5)", -2, "-2"},
+    {"Fix(-2.7)", -2, "-2"},
+    {"Fix(2.7)", 2, "2"},
+    {"Round(-2.5)", -3, "-3"},
+    {"Round(2.5)", 3, "3"},
+    {"Round(2.4)", 2, "2"},
+    {"Round(0.5)", 1, "1"},
+    {"Round(-0.5)", -1, "-1"},
+    {"Round(1.5)", 2, "2"},
+    {"Abs(-3)", 3, "3"},
+    {"Abs(-0.5)", 0.5, ".5"},
+    {"Sgn(-0.1)", -1, "-1"},
+    {"Sgn(0)", 0, "0"},
+    {"Sgn(7)", 1, "1"},
+    {"RGB(255, 0, 0)", 255, "255"},
+    {"RGB(0, 0, 255)", 65536.0 * 255, "16711680"},
+    {"RGB(0, 1, 0)", 256, "256"},
+    {"RGB(256, 0, 0)", 0, "0"},
+    {"RGB(-1, 0, 0)", 255, "255"},
+    {"RGB(300, 0, 0)", 44, "44"},
+    {"RGB(1.9, 0, 0)", 1, "1"},
+    {"RGB(-1, -1, -1)", 16777215, "16777215"},
+    {"RGB(\"1e300\", 0, 0)", 0, "0"},
+    {"RGB(0, -\"1e300\", 0)", 0, "0"},
+    {"RGB(\"2\", 0, 0)", 2, "2"},
+    {"Len(\"\")", 0, "0"},
+    {"Len(\"Hello\")", 5, "5"},
+    {"Len(1/3)", 16, "16"},
+    {"Len(-0.5)", 3, "3"},
+    {"Len(0.5)", 2, "2"},
+    {"Len(\"abc\") + 1", 4, "4"},
     {"Len(Mid(\"Hello\", 2, 3))", 3, "3"},
 };
 
@@ -156,15 +179,33 @@ struct TextCase {
 };
 
 const TextCase TextCases[] = {
-    {"Mid(\"Hello\", 2, 3)", "ell"},  {"Mid(\"Hello\", 4, 10)", "lo"}, {"Mid(\"Hello\", 2, 0)", ""},
-    {"Mid(\"Hello\", 1.9, 2)", "He"}, {"Mid(\"Hello\", 5, 1)", "o"},   {"Mid(\"Hello\", 1, 32767)", "Hello"},
-    {"Left(\"Hello\", 2)", "He"},     {"Right(\"Hello\", 2)", "lo"},   {"Left(\"Hello\", 9)", "Hello"},
-    {"Right(\"Hello\", 9)", "Hello"}, {"Left(\"Hello\", 0)", ""},      {"Right(\"Hello\", 0)", ""},
-    {"Left(\"Hello\", 2.9)", "He"},   {"Left(\"Hello\", -0.5)", ""},   {"Left(12345, 2)", "12"},
-    {"Left(0.5, 1)", "."},            {"Right(\"123\", 2)", "23"},     {"Left(\"\", 3)", ""},
-    {"Trim(\"  a b  \")", "a b"},     {"LTrim(\"  a b  \")", "a b  "}, {"RTrim(\"  a b  \")", "  a b"},
-    {"RTrim(\"   \")", ""},           {"Trim(\"   \")", ""},           {"LTrim(\"   \")", ""},
-    {"Trim(\"\t x\t\")", "x"},        {"Trim(\"\")", ""},              {"Trim(42)", "42"},
+    {"Mid(\"Hello\", 2, 3)", "ell"},
+    {"Mid(\"Hello\", 4, 10)", "lo"},
+    {"Mid(\"Hello\", 2, 0)", ""},
+    {"Mid(\"Hello\", 1.9, 2)", "He"},
+    {"Mid(\"Hello\", 5, 1)", "o"},
+    {"Mid(\"Hello\", 1, 32767)", "Hello"},
+    {"Left(\"Hello\", 2)", "He"},
+    {"Right(\"Hello\", 2)", "lo"},
+    {"Left(\"Hello\", 9)", "Hello"},
+    {"Right(\"Hello\", 9)", "Hello"},
+    {"Left(\"Hello\", 0)", ""},
+    {"Right(\"Hello\", 0)", ""},
+    {"Left(\"Hello\", 2.9)", "He"},
+    {"Left(\"Hello\", -0.5)", ""},
+    {"Left(12345, 2)", "12"},
+    {"Left(0.5, 1)", "."},
+    {"Right(\"123\", 2)", "23"},
+    {"Left(\"\", 3)", ""},
+    {"Trim(\"  a b  \")", "a b"},
+    {"LTrim(\"  a b  \")", "a b  "},
+    {"RTrim(\"  a b  \")", "  a b"},
+    {"RTrim(\"   \")", ""},
+    {"Trim(\"   \")", ""},
+    {"LTrim(\"   \")", ""},
+    {"Trim(\"\t x\t\")", "x"},
+    {"Trim(\"\")", ""},
+    {"Trim(42)", "42"},
 };
 
 TEST_F(BuiltinsTest, TextResults) {
@@ -293,10 +334,11 @@ TEST(BuiltinArgumentConversion, TruncateToInt16) {
   };
   const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {0, true, 0},           {1.9, true, 1},           {-1.9, true, -1},         {32767.9, true, 32767},
-      {-32768.9, true, -32768}, {32768, false, 0},      {-32769, false, 0},       {1e300, false, 0},
-      {-1e300, false, 0},     {inf, false, 0},          {-inf, false, 0},
-      {std::nan(""), false, 0}, {9.3e18, false, 0},
+      {0, true, 0},           {1.9, true, 1},           {-1.9, true, -1},
+      {32767.9, true, 32767}, {-32768.9, true, -32768}, {32768, false, 0},
+      {-32769, false, 0},     {1e300, false, 0},        {-1e300, false, 0},
+      {inf, false, 0},        {-inf, false, 0},         {std::nan(""), false, 0},
+      {9.3e18, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
@@ -317,12 +359,21 @@ TEST(BuiltinArgumentConversion, LowBits) {
   };
   const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {256, 8, true, 0},          {300, 8, true, 44},           {-1, 8, true, 255},
-      {1.9, 8, true, 1},          {-1.9, 8, true, 255},         {-256, 8, true, 0},
-      {-0.0, 8, true, 0},         {9223372036854775807.0, 8, true, 0},  // 2^63 is a multiple of 256
-      {9223372036854777856.0 + 512 + 3, 8, true, 0},                  // still a multiple of 256 as a double
-      {65536 + 4, 16, true, 4},   {-1, 16, true, 65535},        {4 + 32, 16, true, 36},
-      {1e300, 16, true, 0},       {inf, 8, false, 0},           {-inf, 16, false, 0},
+      {256, 8, true, 0},
+      {300, 8, true, 44},
+      {-1, 8, true, 255},
+      {1.9, 8, true, 1},
+      {-1.9, 8, true, 255},
+      {-256, 8, true, 0},
+      {-0.0, 8, true, 0},
+      {9223372036854775807.0, 8, true, 0},            // 2^63 is a multiple of 256
+      {9223372036854777856.0 + 512 + 3, 8, true, 0},  // still a multiple of 256 as a double
+      {65536 + 4, 16, true, 4},
+      {-1, 16, true, 65535},
+      {4 + 32, 16, true, 36},
+      {1e300, 16, true, 0},
+      {inf, 8, false, 0},
+      {-inf, 16, false, 0},
       {std::nan(""), 8, false, 0},
   };
   for (const Case& c : cases) {
@@ -344,10 +395,9 @@ TEST_F(BuiltinsTest, IsNumericReadsTheVariablesText) {
     double result;
   };
   const Case cases[] = {
-      {"42", -1},   {"5", -1},      {"0", -1},     {"-0", -1},    {"1e5", -1},   {"0x15", -1},
-      {" 5", -1},   {"12abc3", -1}, {"4 2", -1},   {"-.5", -1},   {"5abc", 0},   {"5.", 0},
-      {"5 ", 0},    {"abc5", 0},    {"0x1F", 0},   {"-x", 0},     {"abc", 0},    {"", 0},
-      {".0", 0},    {" 0", 0},
+      {"42", -1},     {"5", -1},   {"0", -1},   {"-0", -1},  {"1e5", -1}, {"0x15", -1}, {" 5", -1},
+      {"12abc3", -1}, {"4 2", -1}, {"-.5", -1}, {"5abc", 0}, {"5.", 0},   {"5 ", 0},    {"abc5", 0},
+      {"0x1F", 0},    {"-x", 0},   {"abc", 0},  {"", 0},     {".0", 0},   {" 0", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("text '") + c.text + "'");
@@ -670,11 +720,11 @@ TEST_F(BuiltinsTest, IsSelectedFollowsTheDesignersSelection) {
     double result;
   };
   const Case cases[] = {
-      {true, false, "IsSelected(Text1)", -1},    {false, false, "IsSelected(Text1)", 0},
-      {false, true, "IsSelected(Text1)", 0},     {true, true, "IsSelected(Command1)", -1},
-      {true, true, "IsSelected(Text1)", -1},     {true, false, "IsSelected(Command1)", 0},
-      {true, true, "IsSelected(Form1)", 0},      {true, false, "IsSelected(c)", -1},
-      {false, true, "IsSelected(c)", 0},         {true, true, "IsSelected(empty)", 0},
+      {true, false, "IsSelected(Text1)", -1}, {false, false, "IsSelected(Text1)", 0},
+      {false, true, "IsSelected(Text1)", 0},  {true, true, "IsSelected(Command1)", -1},
+      {true, true, "IsSelected(Text1)", -1},  {true, false, "IsSelected(Command1)", 0},
+      {true, true, "IsSelected(Form1)", 0},   {true, false, "IsSelected(c)", -1},
+      {false, true, "IsSelected(c)", 0},      {true, true, "IsSelected(empty)", 0},
       {false, false, "IsSelected(empty)", 0},
   };
   for (const Case& c : cases) {

@@ -27,8 +27,10 @@ class ControlRefTest : public QuilmarkTest {
  protected:
   void SetUp() override {
     QuilmarkTest::SetUp();
-    ASSERT_TRUE(designer::OpenFormText(ReadData("refs.frm"), std::string(QM_TEST_DATA) + "/undo/refs.frm").ok);
-    ASSERT_TRUE(designer::OpenFormText(ReadData("other.frm"), std::string(QM_TEST_DATA) + "/undo/other.frm").ok);
+    ASSERT_TRUE(
+        designer::OpenFormText(ReadData("refs.frm"), std::string(QM_TEST_DATA) + "/undo/refs.frm").ok);
+    ASSERT_TRUE(
+        designer::OpenFormText(ReadData("other.frm"), std::string(QM_TEST_DATA) + "/undo/other.frm").ok);
     ASSERT_EQ(designer::FormCount(), 2u);
   }
 
@@ -182,10 +184,11 @@ TEST_F(ControlRefTest, PropertyTypeComesFromTheModel) {
     PropertyType type;
   };
   const TypeCase cases[] = {
-      {"Text1.Text", PropText},         {"Text1.Left", PropMeasure8},     {"Text1.Top", PropMeasure10},
-      {"Text1.TabIndex", PropInteger},  {"Text1.Enabled", PropBoolean},   {"Text1.BackColor", PropColor},
-      {"Text1.MousePointer", PropEnum}, {"Text1.FontSize", PropSingle},   {"Image1.Picture", PropPicture},
-      {"Text1.PasswordChar", PropCountedText},
+      {"Text1.Text", PropText},         {"Text1.Left", PropMeasure8},
+      {"Text1.Top", PropMeasure10},     {"Text1.TabIndex", PropInteger},
+      {"Text1.Enabled", PropBoolean},   {"Text1.BackColor", PropColor},
+      {"Text1.MousePointer", PropEnum}, {"Text1.FontSize", PropSingle},
+      {"Image1.Picture", PropPicture},  {"Text1.PasswordChar", PropCountedText},
   };
   for (const TypeCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -223,7 +226,7 @@ TEST_F(ControlRefTest, ControlVariables) {
       {"f.Controls.Count", TokNumber, "", -1},
       {"f.Caption", TokProperty, "Form2", -1},
       {"e", TokVariable, "", 2},
-      {"Form2", TokControl, "Form2", -1},        // a form's name is found before a variable holding a control
+      {"Form2", TokControl, "Form2", -1},  // a form's name is found before a variable holding a control
       {"Command1", TokVariable, "Form1!Check1", 4},  // a variable before a control of the same name
       {"Form1!Command1", TokControl, "Form1!Command1", -1},
   };

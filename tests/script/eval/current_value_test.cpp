@@ -13,7 +13,6 @@
 
 namespace {
 
-
 TEST(NumberTextTest, Examples) {
   struct Case {
     double x;
@@ -58,7 +57,8 @@ TEST(NumberTextTest, EqualsPrintfOverALargeTable) {
   }
   for (int p = -330; p <= 310; ++p) {
     const double ten = std::pow(10.0, p);
-    for (double m : {1.0, 9.99999999999999, 9.999999999999995, 9.9999999999999995, 1.00000000000001, 5.0, 2.5}) {
+    for (double m :
+         {1.0, 9.99999999999999, 9.999999999999995, 9.9999999999999995, 1.00000000000001, 5.0, 2.5}) {
       values.push_back(m * ten);
       values.push_back(-m * ten);
       values.push_back(std::nextafter(m * ten, 0.0));
@@ -134,7 +134,9 @@ TEST(NumericReadingTest, TheFormsOfANumber) {
       {"nan", 0, false},
       {"Infinity", 0, false},
       {"1,5", 1, true},
-      {"\xa0" "5", 0, false},  // a non-breaking space is no white space here
+      {"\xa0"
+       "5",
+       0, false},  // a non-breaking space is no white space here
       {"--5", 0, false},
       {"0.1", 0.1, true},
       {"123456789012345678901234567890", 123456789012345678901234567890.0, true},
@@ -175,7 +177,7 @@ TEST(CurrentValueTest, SetCurrentNumberAndText) {
     double number;
   };
   const Case cases[] = {
-      {"", KindNumber, 0}, {"0abc", KindNumber, 0}, {"abc", KindText, 0}, {" 0", KindText, 0},
+      {"", KindNumber, 0},   {"0abc", KindNumber, 0},  {"abc", KindText, 0},    {" 0", KindText, 0},
       {" 5", KindNumber, 5}, {"1d2", KindNumber, 100}, {"5abc", KindNumber, 5},
   };
   for (const Case& c : cases) {
@@ -202,9 +204,22 @@ TEST(RoundHalfAwayTest, HalvesGoAwayFromZero) {
     double x, rounded;
   };
   const Case cases[] = {
-      {2.5, 3},   {2.4999, 2}, {3.5, 4},  {-2.5, -3}, {-2.4999, -2}, {-0.5, -1},
-      {0.49, 0},  {0, 0},      {0.5, 1},  {1.5, 2},   {-1.5, -2},    {-0.4, 0},
-      {0.49999999999999994, 0}, {4503599627370497.0, 4503599627370497.0}, {1e300, 1e300}, {-7, -7},
+      {2.5, 3},
+      {2.4999, 2},
+      {3.5, 4},
+      {-2.5, -3},
+      {-2.4999, -2},
+      {-0.5, -1},
+      {0.49, 0},
+      {0, 0},
+      {0.5, 1},
+      {1.5, 2},
+      {-1.5, -2},
+      {-0.4, 0},
+      {0.49999999999999994, 0},
+      {4503599627370497.0, 4503599627370497.0},
+      {1e300, 1e300},
+      {-7, -7},
   };
   for (const Case& c : cases) EXPECT_EQ(RoundHalfAway(c.x), c.rounded) << c.x;
 }

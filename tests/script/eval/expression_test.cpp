@@ -123,8 +123,8 @@ TEST_F(ExpressionTest, CompareModes) {
     const char* value;
   };
   const Case cases[] = {
-      {"\"a\" = \"A\"", 1, "0"},  {"\"B\" < \"a\"", 1, "-1"}, {"\"a\" = \"A\"", 2, "-1"},
-      {"\"B\" < \"a\"", 2, "0"},  {"\"ab\" < \"abc\"", 1, "-1"}, {"\"\xe9\" > \"z\"", 1, "-1"},
+      {"\"a\" = \"A\"", 1, "0"},      {"\"B\" < \"a\"", 1, "-1"},    {"\"a\" = \"A\"", 2, "-1"},
+      {"\"B\" < \"a\"", 2, "0"},      {"\"ab\" < \"abc\"", 1, "-1"}, {"\"\xe9\" > \"z\"", 1, "-1"},
       {"\"ABC\" <> \"abc\"", 2, "0"},
   };
   for (const Case& c : cases) {
@@ -140,14 +140,9 @@ TEST_F(ExpressionTest, TheTokenAfterTheExpressionIsPushedBack) {
     const char* value;
   };
   const Case cases[] = {
-      {"1 + 2, 3", TokComma, "3"},
-      {"1 + 2)", TokRParen, "3"},
-      {"-1 + 2 Then", KwThen, "-3"},
-      {"1 To 5", KwTo, "1"},
-      {"\"a\" + 1", TokPlus, "a"},  // a text passes the number levels untouched
-      {"\"a\" * 2", TokTimes, "a"},
-      {"\"a\" Or 1", KwOr, "a"},
-      {"3 : x", TokEndOfStatement, "3"},
+      {"1 + 2, 3", TokComma, "3"},  {"1 + 2)", TokRParen, "3"},  {"-1 + 2 Then", KwThen, "-3"},
+      {"1 To 5", KwTo, "1"},        {"\"a\" + 1", TokPlus, "a"},  // a text passes the number levels untouched
+      {"\"a\" * 2", TokTimes, "a"}, {"\"a\" Or 1", KwOr, "a"},   {"3 : x", TokEndOfStatement, "3"},
       {"3 4", TokNumber, "3"},
   };
   for (const Case& c : cases) {
@@ -239,7 +234,8 @@ TEST(CompareTest, NumbersAndTextsByOperator) {
     EXPECT_EQ(CompareTexts("b", "b", c.op), c.equal);
     EXPECT_EQ(CompareTexts("c", "b", c.op), c.greater);
   }
-  for (Token t : std::vector<Token>{TokComma, TokPlus, TokPower, TokConcat, KwIs}) EXPECT_FALSE(IsComparisonToken(t));
+  for (Token t : std::vector<Token>{TokComma, TokPlus, TokPower, TokConcat, KwIs})
+    EXPECT_FALSE(IsComparisonToken(t));
 }
 
 }  // namespace

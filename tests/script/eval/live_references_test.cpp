@@ -42,8 +42,10 @@ class LiveReferences : public QuilmarkTest, public ::testing::WithParamInterface
  protected:
   void SetUp() override {
     QuilmarkTest::SetUp();
-    ASSERT_TRUE(designer::OpenFormText(ReadData("refs.frm"), std::string(QM_TEST_DATA) + "/undo/refs.frm").ok);
-    ASSERT_TRUE(designer::OpenFormText(ReadData("other.frm"), std::string(QM_TEST_DATA) + "/undo/other.frm").ok);
+    ASSERT_TRUE(
+        designer::OpenFormText(ReadData("refs.frm"), std::string(QM_TEST_DATA) + "/undo/refs.frm").ok);
+    ASSERT_TRUE(
+        designer::OpenFormText(ReadData("other.frm"), std::string(QM_TEST_DATA) + "/undo/other.frm").ok);
   }
   void TearDown() override {
     SetEventListener(nullptr, nullptr);
@@ -60,8 +62,8 @@ const LiveCase kCases[] = {
      "Next\n"
      "MsgBox Renamed.Name & \" \" & Form1!renamed.Parent.Name\n",
      nullptr, "Text1 Text1|Renamed Renamed|Renamed Renamed|Renamed Form1"},
-    {"OldNameFailsRightAfterTheRename",
-     "Form1!Text1.Name = \"Renamed\"\nMsgBox Text1.Name\n", nullptr, "Syntax error in line 2"},
+    {"OldNameFailsRightAfterTheRename", "Form1!Text1.Name = \"Renamed\"\nMsgBox Text1.Name\n", nullptr,
+     "Syntax error in line 2"},
     {"AnIndexMakesAControlAnArrayMember",
      "Form1!Command1.Index = 5\nMsgBox Command1(5).Name\nMsgBox Command1.Name\n", nullptr,
      "Command1|Must specify index for control array in line 3"},
@@ -112,6 +114,8 @@ TEST_P(LiveReferences, ShowTheChangeInTheNextReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LiveReferences, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<LiveCase>& testCase) { return std::string(testCase.param.name); });
+                         [](const ::testing::TestParamInfo<LiveCase>& testCase) {
+                           return std::string(testCase.param.name);
+                         });
 
 }  // namespace

@@ -24,11 +24,11 @@ double ReferenceDecimal(const std::string& intDigits, const std::string& fracDig
   if (!fracDigits.empty()) normal += "." + fracDigits;
   normal += "e" + std::to_string(exponent);
   double v = 0;
-  const auto res = std::from_chars(normal.data(), normal.data() + normal.size(), v, std::chars_format::scientific);
+  const auto res =
+      std::from_chars(normal.data(), normal.data() + normal.size(), v, std::chars_format::scientific);
   EXPECT_EQ(res.ec, std::errc{}) << normal;
   return v;
 }
-
 
 std::uint64_t Bits(double x) {
   std::uint64_t b = 0;
@@ -84,7 +84,8 @@ TEST(ShortDecimalTest, EdgesOfTheShortcutAgreeWithTheGeneralReading) {
     if (*c.fracDigits != 0) text += std::string(".") + c.fracDigits;
     text += "e" + std::to_string(c.exponent);
     if (text[0] == 'e') continue;  // no digits at all: not a number text
-    EXPECT_EQ(Bits(ReadNumericText(text)), Bits(ReferenceDecimal(c.intDigits, c.fracDigits, c.exponent))) << text;
+    EXPECT_EQ(Bits(ReadNumericText(text)), Bits(ReferenceDecimal(c.intDigits, c.fracDigits, c.exponent)))
+        << text;
   }
   // The shortcut declines what it cannot do exactly.
   double v = 0;

@@ -41,8 +41,10 @@ INSTANTIATE_TEST_SUITE_P(Mod, SoundReadingTest, ::testing::ValuesIn(kMod));
 const Case kCompareText[] = {
     {"e_acute", "Option Compare Text\nMsgBox \"\xc9\" = \"\xe9\"", "-1"},
     {"a_grave_to_thorn_row",
-     "Option Compare Text\nMsgBox \"\xc0\xc1\xc2\xc3\xc4\xc5\xc6\xc7\xc8\xca\xcb\xcc\xcd\xce\xcf\xd0\xd1\xd2\xd3\xd4\xd5"
-     "\xd6\xd8\xd9\xda\xdb\xdc\xdd\xde\" = \"\xe0\xe1\xe2\xe3\xe4\xe5\xe6\xe7\xe8\xea\xeb\xec\xed\xee\xef\xf0\xf1\xf2"
+     "Option Compare Text\nMsgBox "
+     "\"\xc0\xc1\xc2\xc3\xc4\xc5\xc6\xc7\xc8\xca\xcb\xcc\xcd\xce\xcf\xd0\xd1\xd2\xd3\xd4\xd5"
+     "\xd6\xd8\xd9\xda\xdb\xdc\xdd\xde\" = "
+     "\"\xe0\xe1\xe2\xe3\xe4\xe5\xe6\xe7\xe8\xea\xeb\xec\xed\xee\xef\xf0\xf1\xf2"
      "\xf3\xf4\xf5\xf6\xf8\xf9\xfa\xfb\xfc\xfd\xfe\"",
      "-1"},
     {"s_caron", "Option Compare Text\nMsgBox \"\x8a\" = \"\x9a\"", "-1"},
@@ -52,7 +54,10 @@ const Case kCompareText[] = {
     {"times_and_divide_are_no_letters", "Option Compare Text\nMsgBox \"\xd7\" = \"\xf7\"", "0"},
     {"sharp_s_has_no_partner", "Option Compare Text\nMsgBox \"\xdf\" = \"\xff\"", "0"},
     {"not_equal", "Option Compare Text\nMsgBox \"\xc9t\xc9\" <> \"\xe9T\xe9\"", "0"},
-    {"less_folds_before_comparing", "Option Compare Text\nMsgBox \"\xe9\" < \"\xc9" "a\"", "-1"},
+    {"less_folds_before_comparing",
+     "Option Compare Text\nMsgBox \"\xe9\" < \"\xc9"
+     "a\"",
+     "-1"},
     {"greater_equal", "Option Compare Text\nMsgBox \"\xc9\" >= \"\xe9\"", "-1"},
     {"less_equal", "Option Compare Text\nMsgBox \"\xe9\" <= \"\xc9\"", "-1"},
     {"greater", "Option Compare Text\nMsgBox \"\xc9\" > \"\xe9\"", "0"},
@@ -63,10 +68,16 @@ const Case kCompareText[] = {
     {"underscore_before_lower", "Option Compare Text\nMsgBox \"_\" < \"a\"", "-1"},
     {"underscore_before_upper", "Option Compare Text\nMsgBox \"_\" < \"A\"", "-1"},
     {"bracket_before_z", "Option Compare Text\nMsgBox \"[\" < \"Z\"", "-1"},
-    {"select_case", "Option Compare Text\nSelect Case \"\xc9t\xc9\"\nCase \"\xe9t\xe9\"\nMsgBox \"m\"\nCase Else\nMsgBox \"n\"\nEnd Select", "m"},
-    {"select_case_binary", "Select Case \"\xc9t\xc9\"\nCase \"\xe9t\xe9\"\nMsgBox \"m\"\nCase Else\nMsgBox \"n\"\nEnd Select", "n"},
-    {"select_case_is", "Option Compare Text\nSelect Case \"\xe9\"\nCase Is = \"\xc9\"\nMsgBox \"m\"\nEnd Select", "m"},
-    {"select_case_to", "Option Compare Text\nSelect Case \"\xe9\"\nCase \"\xc9\" To \"\xc9\"\nMsgBox \"m\"\nEnd Select", "m"},
+    {"select_case",
+     "Option Compare Text\nSelect Case \"\xc9t\xc9\"\nCase \"\xe9t\xe9\"\nMsgBox \"m\"\nCase Else\nMsgBox "
+     "\"n\"\nEnd Select",
+     "m"},
+    {"select_case_binary",
+     "Select Case \"\xc9t\xc9\"\nCase \"\xe9t\xe9\"\nMsgBox \"m\"\nCase Else\nMsgBox \"n\"\nEnd Select", "n"},
+    {"select_case_is",
+     "Option Compare Text\nSelect Case \"\xe9\"\nCase Is = \"\xc9\"\nMsgBox \"m\"\nEnd Select", "m"},
+    {"select_case_to",
+     "Option Compare Text\nSelect Case \"\xe9\"\nCase \"\xc9\" To \"\xc9\"\nMsgBox \"m\"\nEnd Select", "m"},
 };
 INSTANTIATE_TEST_SUITE_P(CompareText, SoundReadingTest, ::testing::ValuesIn(kCompareText));
 
@@ -96,9 +107,17 @@ TEST_F(TextCodePageTest, TheChosenCodePageFoldsItsOwnLetters) {
       // Greek: Σ (0xD3) with σ (0xF3) and the final ς (0xF2).
       {1253, "Option Compare Text\nMsgBox \"\xd3\" = \"\xf2\"", "-1"},
       // Shift-JIS: a trail byte that is an ASCII letter is part of a character, never folded.
-      {932, "Option Compare Text\nMsgBox \"\x82" "a\" = \"\x82" "A\"", "0"},
+      {932,
+       "Option Compare Text\nMsgBox \"\x82"
+       "a\" = \"\x82"
+       "A\"",
+       "0"},
       {932, "Option Compare Text\nMsgBox \"ab\" = \"AB\"", "-1"},
-      {1252, "Option Compare Text\nMsgBox \"\x82" "a\" = \"\x82" "A\"", "-1"},
+      {1252,
+       "Option Compare Text\nMsgBox \"\x82"
+       "a\" = \"\x82"
+       "A\"",
+       "-1"},
       // Binary compares bytes whatever the code page.
       {1251, "MsgBox \"\xdf\" = \"\xff\"", "0"},
   };
@@ -127,7 +146,10 @@ TEST_F(TextCodePageTest, EqualityIsTheCodePageFoldingAndTheOrderIsConsistent) {
   }
   SetTextCodePage(1252);
   EXPECT_LT(CompareTextNoCase("ab", "ABC"), 0);
-  EXPECT_GT(CompareTextNoCase("\xe9z", "\xc9" "A"), 0);
+  EXPECT_GT(CompareTextNoCase("\xe9z",
+                              "\xc9"
+                              "A"),
+            0);
   EXPECT_EQ(CompareTextNoCase("", ""), 0);
 }
 

@@ -84,7 +84,9 @@ TEST_F(WholeRemainderTest, RandomWholeOperands) {
   for (int i = 0; i < 20000; ++i) {
     const int bits = static_cast<int>(random() % 33);
     const auto range = static_cast<std::int64_t>(1) << bits;
-    const auto pick = [&] { return static_cast<double>(static_cast<std::int64_t>(random() % (2 * range + 1)) - range); };
+    const auto pick = [&] {
+      return static_cast<double>(static_cast<std::int64_t>(random() % (2 * range + 1)) - range);
+    };
     double b = pick();
     if (b == 0) b = 1;
     ExpectGeneralRule(pick(), b);

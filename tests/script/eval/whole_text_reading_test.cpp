@@ -23,7 +23,8 @@ TEST(WholeTextReadingTest, EveryCharacterBesideDigitsReadsAsTheGeneralWay) {
     const std::string c(1, static_cast<char>(code));
     for (const std::string& text : {"12" + c, c + "12", "-" + c + "1", "1" + c + "2", c, "-" + c,
                                     "99999999999999" + c, "-99999999999999" + c}) {
-      EXPECT_EQ(BitsOf(ReadNumericText(text)), BitsOf(ReadNumericText(" " + text))) << code << " '" << text << "'";
+      EXPECT_EQ(BitsOf(ReadNumericText(text)), BitsOf(ReadNumericText(" " + text)))
+          << code << " '" << text << "'";
     }
   }
 }
@@ -35,7 +36,8 @@ TEST(WholeTextReadingTest, RandomDigitRunsAroundFifteenDigits) {
     std::string text = rng() % 3 == 0 ? "-" : "";
     const std::size_t count = 1 + rng() % 17;
     for (std::size_t i = 0; i < count; ++i) {
-      text.push_back(rng() % 8 == 0 ? extras[rng() % (sizeof extras - 1)] : static_cast<char>('0' + rng() % 10));
+      text.push_back(rng() % 8 == 0 ? extras[rng() % (sizeof extras - 1)]
+                                    : static_cast<char>('0' + rng() % 10));
     }
     ASSERT_EQ(BitsOf(ReadNumericText(text)), BitsOf(ReadNumericText(" " + text))) << "'" << text << "'";
   }

@@ -84,8 +84,9 @@ class InPlaceReadingTest : public QuilmarkTest {
     const std::vector<Step> general = ReadAll(text, true);
     ASSERT_EQ(inPlace.size(), general.size()) << Escaped(text);
     for (std::size_t i = 0; i < inPlace.size(); ++i) {
-      ASSERT_EQ(inPlace[i], general[i]) << Escaped(text) << "\nstep " << i << "\nin place: " << Describe(inPlace[i])
-                                        << "\ngeneral:  " << Describe(general[i]);
+      ASSERT_EQ(inPlace[i], general[i])
+          << Escaped(text) << "\nstep " << i << "\nin place: " << Describe(inPlace[i])
+          << "\ngeneral:  " << Describe(general[i]);
     }
     EXPECT_EQ(inPlaceMessages, messages_) << Escaped(text);
   }
@@ -115,12 +116,51 @@ class InPlaceReadingTest : public QuilmarkTest {
 TEST_F(InPlaceReadingTest, TokensAtTheEndOfTheTextAndBeforeIt) {
   // Each piece alone, as the last thing in the text, and followed by something.
   const char* pieces[] = {
-      "x",        "If",       "iF",        "Next",        "isselected", "IsNumeric1", "_a",     "a_",
-      "12",       "1.5",      ".5",        "1.",          ".",          "1.2.3",      "007",    "123456789012345",
-      "1234567890123456",     "99999999999999999999",    "\"\"",       "\"abc\"",    "\"ab",   "\"",
-      "<",        "<=",       "<>",        ">",           ">=",         "=",          ":",      "'c",
-      "' c\n",    "\n",       "\r\n",      " \t",         "\n\n  \n",   "!",          "%",      "\x01",
-      "\xe9",     "\x7f",     "a!b.c",     "x=x+1",       "Form1!Text1.Caption",     "End If", "EndIf",
+      "x",
+      "If",
+      "iF",
+      "Next",
+      "isselected",
+      "IsNumeric1",
+      "_a",
+      "a_",
+      "12",
+      "1.5",
+      ".5",
+      "1.",
+      ".",
+      "1.2.3",
+      "007",
+      "123456789012345",
+      "1234567890123456",
+      "99999999999999999999",
+      "\"\"",
+      "\"abc\"",
+      "\"ab",
+      "\"",
+      "<",
+      "<=",
+      "<>",
+      ">",
+      ">=",
+      "=",
+      ":",
+      "'c",
+      "' c\n",
+      "\n",
+      "\r\n",
+      " \t",
+      "\n\n  \n",
+      "!",
+      "%",
+      "\x01",
+      "\xe9",
+      "\x7f",
+      "a!b.c",
+      "x=x+1",
+      "Form1!Text1.Caption",
+      "End If",
+      "EndIf",
   };
   for (const char* a : pieces) {
     ExpectSameReading(a);
@@ -164,11 +204,11 @@ TEST_F(InPlaceReadingTest, RandomTextsReadAlike) {
   VariableTable.variants.clear();
   VariableTable.variants.emplace_back("x");
   VariableTable.variants.emplace_back("Total");
-  const char* pieces[] = {"x",    "Total", "If",  "Then", "Else", "End",   "Wend",   "Mod",  "and",  "q",
-                          "Qz_9", "1",     "42",  "3.25", ".5",   "1e5",   "\"a b\"", "\"\"", "\"'\"", "<",
-                          "<=",   "<>",    ">",   ">=",   "=",    "+",     "-",      "*",    "/",    "\\",
-                          "^",    "&",     "(",   ")",    ",",    ":",     "!",      ".",    " ",    "  ",
-                          "\t",   "\n",    "\r\n", "' note\n", "'", "\xe9", "%",    "#",    "\x0b", "\x0c"};
+  const char* pieces[] = {
+      "x",    "Total", "If",  "Then",    "Else",     "End",   "Wend", "Mod", "and", "q",    "Qz_9", "1", "42",
+      "3.25", ".5",    "1e5", "\"a b\"", "\"\"",     "\"'\"", "<",    "<=",  "<>",  ">",    ">=",   "=", "+",
+      "-",    "*",     "/",   "\\",      "^",        "&",     "(",    ")",   ",",   ":",    "!",    ".", " ",
+      "  ",   "\t",    "\n",  "\r\n",    "' note\n", "'",     "\xe9", "%",   "#",   "\x0b", "\x0c"};
   std::mt19937 random(20261220);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
   std::uniform_int_distribution<int> count(1, 30);

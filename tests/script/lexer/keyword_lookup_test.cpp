@@ -53,7 +53,7 @@ TEST_F(KeywordLookupTest, EveryKeywordAndItsNearMissesAnswerAsTheTableWalk) {
     names.push_back(kw);
     names.push_back(mixed);
     names.push_back(kw.substr(0, kw.size() - 1));  // a prefix
-    names.push_back(kw + "s");                      // one letter longer
+    names.push_back(kw + "s");                     // one letter longer
     names.push_back(kw + "1");
     names.push_back(kw + "_");
     std::string changed = kw;
@@ -63,7 +63,8 @@ TEST_F(KeywordLookupTest, EveryKeywordAndItsNearMissesAnswerAsTheTableWalk) {
     first[0] = first[0] == 'z' ? 'a' : static_cast<char>(first[0] + 1);
     names.push_back(first);
   }
-  names.insert(names.end(), {"x", "i", "A", "Z", "isselectedx", "IsSelected", "abcdefghijklmnopqrstuvwxyzabcdefghijklmno"});
+  names.insert(names.end(), {"x", "i", "A", "Z", "isselectedx", "IsSelected",
+                             "abcdefghijklmnopqrstuvwxyzabcdefghijklmno"});
   for (const std::string& name : names) {
     if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) continue;
     const Token expected = WalkKeywordTable(name);

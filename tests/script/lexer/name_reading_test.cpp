@@ -104,9 +104,8 @@ TEST_F(NameReadingTest, VariablesAreTheFirstMatchOfTheirLength) {
     int index;
   };
   const Case cases[] = {
-      {"a", TokVariable, 1},       {"A ", TokVariable, 1},      {"aB=", TokVariable, 0},
-      {"ABC_1", TokVariable, 4},   {"abc", TokNewName, -1},     {"ab_", TokNewName, -1},
-      {"b", TokNewName, -1},       {"abc_1x", TokNewName, -1},
+      {"a", TokVariable, 1},   {"A ", TokVariable, 1},  {"aB=", TokVariable, 0}, {"ABC_1", TokVariable, 4},
+      {"abc", TokNewName, -1}, {"ab_", TokNewName, -1}, {"b", TokNewName, -1},   {"abc_1x", TokNewName, -1},
   };
   for (const Case& c : cases) {
     Load(c.text);
@@ -118,7 +117,8 @@ TEST_F(NameReadingTest, VariablesAreTheFirstMatchOfTheirLength) {
       read = read.substr(0, read.find_first_of(" ="));
       EXPECT_STREQ(EngineState.TokenName, read.c_str()) << c.text;
     }
-    EXPECT_EQ(FindVariantVariableKey(text_.c_str(), std::strlen(text_.c_str()), FoldedNameKey(text_.c_str(), std::strlen(text_.c_str()))),
+    EXPECT_EQ(FindVariantVariableKey(text_.c_str(), std::strlen(text_.c_str()),
+                                     FoldedNameKey(text_.c_str(), std::strlen(text_.c_str()))),
               FindVariantVariable(text_.c_str()))
         << c.text;
   }
@@ -166,9 +166,9 @@ TEST_F(NameReadingTest, EveryOtherCharacterCodeBeforeAName) {
     char c;
     Token token;
   };
-  const Known known[] = {{',', TokComma},  {'+', TokPlus},       {'-', TokMinus},     {'*', TokTimes},
-                         {'/', TokDivide}, {'=', TokEqual},      {'^', TokPower},     {'\\', TokIntDivide},
-                         {'&', TokConcat}, {'(', TokLParen},     {')', TokRParen},    {'<', TokLess},
+  const Known known[] = {{',', TokComma},   {'+', TokPlus},          {'-', TokMinus},  {'*', TokTimes},
+                         {'/', TokDivide},  {'=', TokEqual},         {'^', TokPower},  {'\\', TokIntDivide},
+                         {'&', TokConcat},  {'(', TokLParen},        {')', TokRParen}, {'<', TokLess},
                          {'>', TokGreater}, {':', TokEndOfStatement}};
   for (int code = 1; code < 256; ++code) {
     const unsigned char c = static_cast<unsigned char>(code);
@@ -193,8 +193,8 @@ TEST(NameEqualityTest, OnlyLettersFold) {
     bool equal;
   };
   const Case cases[] = {
-      {"abc", "abc", true}, {"aBc", "AbC", true}, {"a", "", false},   {"", "a", false},
-      {"@", "`", false},    {"[", "{", false},    {"_", "\x7f", false}, {"^", "~", false},
+      {"abc", "abc", true}, {"aBc", "AbC", true}, {"a", "", false},        {"", "a", false},
+      {"@", "`", false},    {"[", "{", false},    {"_", "\x7f", false},    {"^", "~", false},
       {"z1", "Z1", true},   {"a1", "a2", false},  {"\xc9", "\xe9", false},
   };
   for (const Case& c : cases) {

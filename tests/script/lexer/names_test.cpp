@@ -32,17 +32,26 @@ TEST_F(NamesTest, KeywordsBeforeVariablesBeforeAnythingElse) {
     std::int16_t variable;  // for TokVariable
   };
   const Case cases[] = {
-      {"text", KwText, 0},         {"TeXt", KwText, 0},          {"Total", TokVariable, 1},
-      {"abcdefghij", TokVariable, 3}, {"ABCDEFGHIJ", TokVariable, 3}, {"abcdefghik", 0, 0},
-      {"abcdefgh", 0, 0},          {"c", 0, 0},                  {"Form1", 0, 0},
-      {"isselected", KwIsSelected, 0}, {"isselecte", 0, 0},       {"To", KwTo, 0},
+      {"text", KwText, 0},
+      {"TeXt", KwText, 0},
+      {"Total", TokVariable, 1},
+      {"abcdefghij", TokVariable, 3},
+      {"ABCDEFGHIJ", TokVariable, 3},
+      {"abcdefghik", 0, 0},
+      {"abcdefgh", 0, 0},
+      {"c", 0, 0},
+      {"Form1", 0, 0},
+      {"isselected", KwIsSelected, 0},
+      {"isselecte", 0, 0},
+      {"To", KwTo, 0},
   };
   for (const Case& c : cases) {
     const std::size_t length = std::strlen(c.name);
     std::int16_t variable = -1;
     EXPECT_EQ(FixedNameMeaning(c.name, length, FoldedNameKey(c.name, length), variable), c.meaning) << c.name;
     EXPECT_EQ(variable, c.meaning == TokVariable ? c.variable : -1) << c.name;
-    EXPECT_EQ(FindKeyword(c.name, length, FoldedNameKey(c.name, length)), c.meaning == TokVariable ? 0 : c.meaning)
+    EXPECT_EQ(FindKeyword(c.name, length, FoldedNameKey(c.name, length)),
+              c.meaning == TokVariable ? 0 : c.meaning)
         << c.name;
   }
 }

@@ -54,7 +54,8 @@ Token ClassifyName() {
   char name[MaxNameLength + 1];
   ReadIdentifier(name);
   for (int code = 1; code < KwCount_; ++code) {
-    if (NamesEqual(name, std::string(KeywordTable[static_cast<std::size_t>(code)]).c_str())) return static_cast<Token>(code);
+    if (NamesEqual(name, std::string(KeywordTable[static_cast<std::size_t>(code)]).c_str()))
+      return static_cast<Token>(code);
   }
   const int index = FindVariantVariable(name);
   if (index >= 0) {
@@ -176,12 +177,8 @@ Token NextToken() {
         return TokGreaterEqual;
       }
       return TokGreater;
-    case ':':
-      EngineState.EndKind = 2;
-      return TokEndOfStatement;
-    default:
-      ReportError("Syntax error");
-      return TokInvalid;
+    case ':': EngineState.EndKind = 2; return TokEndOfStatement;
+    default: ReportError("Syntax error"); return TokInvalid;
   }
 }
 
@@ -205,8 +202,8 @@ struct Step {
 std::string Describe(const Step& s) {
   std::ostringstream out;
   out << "token " << s.token << " pos " << s.pos << " end " << s.endKind << " error " << s.error << " name '"
-      << s.name << "' number " << s.numberBits << " text '" << s.text << "' variable " << s.variable << " events "
-      << s.events;
+      << s.name << "' number " << s.numberBits << " text '" << s.text << "' variable " << s.variable
+      << " events " << s.events;
   return out.str();
 }
 
@@ -245,7 +242,8 @@ class ReferenceReadingTest : public QuilmarkTest {
     switch (reader) {
       case Reader::Token: s.token = byRules ? rules::NextToken() : NextToken(); break;
       case Reader::Identifier:
-        s.token = static_cast<Token>(byRules ? rules::ReadIdentifier(identifier) : ReadIdentifierLength(identifier));
+        s.token = static_cast<Token>(byRules ? rules::ReadIdentifier(identifier)
+                                             : ReadIdentifierLength(identifier));
         s.name = identifier;
         break;
       case Reader::Name: s.token = byRules ? rules::ClassifyName() : ClassifyName(true); break;
@@ -299,8 +297,9 @@ class ReferenceReadingTest : public QuilmarkTest {
     }
     ASSERT_EQ(got[0].size(), got[1].size()) << Escaped(text);
     for (std::size_t i = 0; i < got[0].size(); ++i) {
-      ASSERT_EQ(got[0][i], got[1][i]) << Escaped(text) << "\nstep " << i << "\ntokenizer: " << Describe(got[0][i])
-                                      << "\nrules:     " << Describe(got[1][i]);
+      ASSERT_EQ(got[0][i], got[1][i])
+          << Escaped(text) << "\nstep " << i << "\ntokenizer: " << Describe(got[0][i])
+          << "\nrules:     " << Describe(got[1][i]);
     }
   }
 
@@ -326,10 +325,10 @@ class ReferenceReadingTest : public QuilmarkTest {
 // blanks and comments before the end, errors next to white space.
 const std::vector<std::string>& EdgeTexts() {
   static const std::vector<std::string> texts = [] {
-    std::vector<std::string> t = {"",        " ",        "\n",        "\r\n \t",   "x",         "ab12_ c",
-                                  "' c",     "' c\n",    "a 'c\n\n b", "1.2.3",     ".",         "12abc",
-                                  "\"ab",    "\"a\"\"",  "\"  ",      "x  %",      "<>=<",      "> =",
-                                  "a:\n:b",  "\xe9\xff", "Dim  \n",   "  \n  1",   "\"\n\n\"",  "x\x0b\x0c:"};
+    std::vector<std::string> t = {
+        "",           " ",     "\n",     "\r\n \t",  "x",       "ab12_ c", "' c",      "' c\n",
+        "a 'c\n\n b", "1.2.3", ".",      "12abc",    "\"ab",    "\"a\"\"", "\"  ",     "x  %",
+        "<>=<",       "> =",   "a:\n:b", "\xe9\xff", "Dim  \n", "  \n  1", "\"\n\n\"", "x\x0b\x0c:"};
     for (const int n : {40, 41, 42, 43}) {
       t.push_back(std::string(static_cast<std::size_t>(n), 'n'));
       t.push_back(std::string(static_cast<std::size_t>(n), 'n') + "  ");
@@ -377,12 +376,12 @@ TEST_F(ReferenceReadingTest, TheLastPositionsOfTheLongestText) {
 // Random texts from the pieces a script is made of, read token by token.
 TEST_F(ReferenceReadingTest, RandomTextsReadAsTheRulesReadThem) {
   VariableTable.variants = {{"x", ""}, {"Total", ""}, {"abcdefghij", ""}};
-  const char* pieces[] = {"x",     "Total", "If",     "Then",        "abcdefghij", "ABCDEFGHIJK", "q",    "Qz_9",
-                          "1",     "42",    "3.25",   ".5",          "1e5",        "\"a b\"",     "\"\"", "\"'\"",
-                          "<",     "<=",    "<>",     ">",           ">=",         "=",           "+",    "\\",
-                          "&",     "(",     ")",      ",",           ":",          "!",           ".",    " ",
-                          "\t",    "\n",    "\r\n",   "' note\n",    "'",          "\xe9",        "%",    "\x0b",
-                          "\"",    "_",     "000000", "12345678901", "\x7f",       "\x00"};
+  const char* pieces[] = {
+      "x",    "Total", "If",     "Then",        "abcdefghij", "ABCDEFGHIJK", "q", "Qz_9", "1",  "42",
+      "3.25", ".5",    "1e5",    "\"a b\"",     "\"\"",       "\"'\"",       "<", "<=",   "<>", ">",
+      ">=",   "=",     "+",      "\\",          "&",          "(",           ")", ",",    ":",  "!",
+      ".",    " ",     "\t",     "\n",          "\r\n",       "' note\n",    "'", "\xe9", "%",  "\x0b",
+      "\"",   "_",     "000000", "12345678901", "\x7f",       "\x00"};
   std::mt19937 random(71);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
   std::uniform_int_distribution<int> count(1, 40);

@@ -65,7 +65,8 @@ TEST_P(TokenMemoryRunTest, RunsAsThePlainReadingRunsIt) {
 // are handed over from memory.
 const ScriptCase MemoryCases[] = {
     {"numbers_strings_and_variables_again",
-     "Dim i, s As Variant\nFor i = 1 To 3\ns = s & \"ab\" & i & 2.5 & .5\nNext\nMsgBox s", "ab12.5.5ab22.5.5ab32.5.5"},
+     "Dim i, s As Variant\nFor i = 1 To 3\ns = s & \"ab\" & i & 2.5 & .5\nNext\nMsgBox s",
+     "ab12.5.5ab22.5.5ab32.5.5"},
     {"a_rename_is_seen_on_the_next_pass",
      "Dim i As Variant\nFor i = 1 To 2\nMsgBox Text1.Name\nText1.Name = \"Other\"\nNext",
      "Text1|Syntax error in line 3"},
@@ -75,43 +76,53 @@ const ScriptCase MemoryCases[] = {
      "Dim i, x As Variant\nFor i = 1 To 2\nx = MsgBox(\"a\" & i) + 10 / (2 - i)\nMsgBox x\nNext",
      "a1|11|a2|Division by zero in line 3"},
     {"names_skipped_first_then_resolved",
-     "Dim i As Variant\nFor i = 1 To 2\nIf i = 2 Then\nText1.Text = \"a\" & i\nEnd If\nNext\nMsgBox Text1.Text & Forms.Count",
+     "Dim i As Variant\nFor i = 1 To 2\nIf i = 2 Then\nText1.Text = \"a\" & i\nEnd If\nNext\nMsgBox "
+     "Text1.Text & Forms.Count",
      "a23"},
     {"comments_blank_lines_and_colons_in_a_loop",
      "Dim i As Variant\nDo While i < 3 ' top\n\n  ' note\ni = i + 1: MsgBox i ' x\n\nLoop", "1|2|3"},
     {"select_case_and_nested_blocks_again",
-     "Dim i As Variant\nFor i = 1 To 4\nSelect Case i\nCase 1, 3\nMsgBox \"odd\"\nCase Is > 3\nIf i Mod 2 = 0 Then MsgBox "
+     "Dim i As Variant\nFor i = 1 To 4\nSelect Case i\nCase 1, 3\nMsgBox \"odd\"\nCase Is > 3\nIf i Mod 2 = "
+     "0 Then MsgBox "
      "\"four\" Else MsgBox \"?\"\nCase Else\nWhile 0\nWend\nMsgBox \"two\"\nEnd Select\nNext",
      "odd|two|odd|four"},
     // Code that is passed over is read all the same: its errors show on the first pass.
     {"a_stray_character_in_code_passed_over",
-     "Dim i As Variant\nFor i = 1 To 3\nIf i = 3 Then\nMsgBox i %\nEnd If\nMsgBox i\nNext", "Syntax error in line 4"},
+     "Dim i As Variant\nFor i = 1 To 3\nIf i = 3 Then\nMsgBox i %\nEnd If\nMsgBox i\nNext",
+     "Syntax error in line 4"},
     {"an_open_string_in_code_passed_over",
-     "Dim i As Variant\nFor i = 1 To 2\nIf i = 2 Then MsgBox \"x\nMsgBox i\nNext", "Illegal string in line 5"},
+     "Dim i As Variant\nFor i = 1 To 2\nIf i = 2 Then MsgBox \"x\nMsgBox i\nNext",
+     "Illegal string in line 5"},
     {"nested_blocks_passed_over_again",
-     "Dim i, n As Variant\nFor i = 1 To 6\nIf i Mod 2 = 0 Then\nIf i Mod 3 = 0 Then n = n & \"six\" Else n = n & "
+     "Dim i, n As Variant\nFor i = 1 To 6\nIf i Mod 2 = 0 Then\nIf i Mod 3 = 0 Then n = n & \"six\" Else n = "
+     "n & "
      "\"even\"\nElseIf i = 3 Then\nn = n & \"three\"\nElse\nIf i > 4 Then\nn = n & \"five\"\nEnd If\nn = n & "
      "\"odd\"\nEnd If\nNext\nMsgBox n",
      "oddeventhreeevenfiveoddsix"},
-    {"a_colon_before_end_if", "Dim i As Variant\nFor i = 1 To 3\nIf i = 2 Then\nMsgBox i: End If\nMsgBox \"x\" & i\nNext",
+    {"a_colon_before_end_if",
+     "Dim i As Variant\nFor i = 1 To 3\nIf i = 2 Then\nMsgBox i: End If\nMsgBox \"x\" & i\nNext",
      "x1|2|x2|x3"},
     {"empty_blocks_and_single_line_branches_with_colons",
-     "Dim i As Variant\nFor i = 1 To 3\nIf i = 1 Then\nEnd If\nIf i = 2 Then MsgBox \"two\": MsgBox \"2\" Else MsgBox "
+     "Dim i As Variant\nFor i = 1 To 3\nIf i = 1 Then\nEnd If\nIf i = 2 Then MsgBox \"two\": MsgBox \"2\" "
+     "Else MsgBox "
      "\"not\" & i: MsgBox \"-\"\nNext",
      "not1|-|two|2|not3|-"},
     // An inner loop ends on every outer pass by passing over its rest.
     {"inner_loops_end_again_and_again",
-     "Dim i, j, n As Variant\nFor i = 1 To 3\nj = 0\nWhile j < i\nj = j + 1\nn = n & j\nWend\nFor j = 5 To 1\nn = n & "
+     "Dim i, j, n As Variant\nFor i = 1 To 3\nj = 0\nWhile j < i\nj = j + 1\nn = n & j\nWend\nFor j = 5 To "
+     "1\nn = n & "
      "\"never\"\nNext\nDo\nn = n & \"d\"\nExit Do\nn = n & \"never\": Loop Until 1\nNext\nMsgBox n",
      "1d12d123d"},
     {"case_blocks_passed_over_again",
-     "Dim i, n As Variant\nFor i = 1 To 5\nSelect Case i\nCase 1\nn = n & \"a\"\nSelect Case i + 1\nCase 2: n = n & "
+     "Dim i, n As Variant\nFor i = 1 To 5\nSelect Case i\nCase 1\nn = n & \"a\"\nSelect Case i + 1\nCase 2: "
+     "n = n & "
      "\"b\"\nEnd Select\nCase 2, 4\nn = n & \"c\"\nCase 3\nEnd Select\nNext\nMsgBox n",
      "abcc"},
     // End If is two words: found again behind the same End, however it is
     // written, whether the block ran or was passed over the time before.
     {"end_if_written_apart_run_and_passed_over",
-     "Dim i, n As Variant\nFor i = 1 To 3\nIf i <> 2 Then\nn = n & i\nEnd \t If ' done\nIf i = 2 Then\nn = n & "
+     "Dim i, n As Variant\nFor i = 1 To 3\nIf i <> 2 Then\nn = n & i\nEnd \t If ' done\nIf i = 2 Then\nn = n "
+     "& "
      "\"x\"\nEnd if: n = n & \"-\"\nNext\nMsgBox n",
      "1-x-3-"},
     {"an_end_with_no_if_behind_it_on_a_later_pass",
@@ -142,8 +153,8 @@ struct Step {
 std::string Describe(const Step& s) {
   std::ostringstream out;
   out << "token " << s.token << " pos " << s.pos << " end " << s.endKind << " error " << s.error << " name '"
-      << s.name << "' number " << s.numberBits << " text '" << s.text << "' variable " << s.variable << " kind "
-      << s.kind;
+      << s.name << "' number " << s.numberBits << " text '" << s.text << "' variable " << s.variable
+      << " kind " << s.kind;
   return out.str();
 }
 
@@ -221,11 +232,45 @@ class TokenMemoryReadingTest : public QuilmarkTest {
 
 TEST_F(TokenMemoryReadingTest, WalksBackAndForthReadAsThePlainReading) {
   VariableTable.variants = {{"x", ""}, {"Total", ""}, {"abcdefghij", ""}};
-  const char* pieces[] = {"x",    "Total", "If",     "Then",  "abcdefghij", "ABCDEFGHIJK", "q",    "Qz_9", "1",
-                          "42",   "3.25",  ".5",     "\"a b\"", "\"\"",     "\"'\"",       "<",    "<=",   "<>",
-                          ">=",   "=",     "+",      "&",     "(",          ")",           ",",    ":",    " ",
-                          "\t",   "\n",    "\r\n",   "' note\n", "'",       "%",           "\"",   ".",    "!",
-                          "12345678901234567890", "Form1", "Text1"};
+  const char* pieces[] = {"x",
+                          "Total",
+                          "If",
+                          "Then",
+                          "abcdefghij",
+                          "ABCDEFGHIJK",
+                          "q",
+                          "Qz_9",
+                          "1",
+                          "42",
+                          "3.25",
+                          ".5",
+                          "\"a b\"",
+                          "\"\"",
+                          "\"'\"",
+                          "<",
+                          "<=",
+                          "<>",
+                          ">=",
+                          "=",
+                          "+",
+                          "&",
+                          "(",
+                          ")",
+                          ",",
+                          ":",
+                          " ",
+                          "\t",
+                          "\n",
+                          "\r\n",
+                          "' note\n",
+                          "'",
+                          "%",
+                          "\"",
+                          ".",
+                          "!",
+                          "12345678901234567890",
+                          "Form1",
+                          "Text1"};
   std::mt19937 random(5);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
   for (int i = 0; i < 1500; ++i) {
@@ -236,8 +281,9 @@ TEST_F(TokenMemoryReadingTest, WalksBackAndForthReadAsThePlainReading) {
     const std::vector<Step> remembered = Walk(text, true, static_cast<std::uint32_t>(i));
     ASSERT_EQ(plain.size(), remembered.size());
     for (std::size_t k = 0; k < plain.size(); ++k) {
-      ASSERT_EQ(remembered[k], plain[k]) << text << "\nstep " << k << "\nremembered: " << Describe(remembered[k])
-                                         << "\nplain:      " << Describe(plain[k]);
+      ASSERT_EQ(remembered[k], plain[k])
+          << text << "\nstep " << k << "\nremembered: " << Describe(remembered[k])
+          << "\nplain:      " << Describe(plain[k]);
     }
   }
 }
@@ -292,7 +338,8 @@ TEST_F(TokenMemoryReadingTest, APassedOverBlockEndsAsItEndedTheFirstTime) {
 }
 
 TEST_F(TokenMemoryReadingTest, AReadingThatReportsIsNeverRemembered) {
-  for (const std::string& text : {std::string("%"), std::string("\"open"), "1" + std::string(45, '2'), std::string(45, 'n')}) {
+  for (const std::string& text :
+       {std::string("%"), std::string("\"open"), "1" + std::string(45, '2'), std::string(45, 'n')}) {
     Load(text, true);
     for (int pass = 0; pass < 2; ++pass) {
       ClearRecordedEvents();

@@ -108,9 +108,8 @@ TEST_F(TokenizerTest, NumberLiterals) {
     std::vector<double> values;  // one TokNumber per value; names in between are not listed
   };
   const Case cases[] = {
-      {"12", {12}},           {".5", {0.5}},         {"1.", {1}},
-      {".", {0}},             {"1.2.3", {1.2, 0.3}}, {"0.1", {0.1}},
-      {"007", {7}},           {"123456789012345678", {123456789012345678.0}},
+      {"12", {12}},           {".5", {0.5}},  {"1.", {1}},  {".", {0}},
+      {"1.2.3", {1.2, 0.3}},  {"0.1", {0.1}}, {"007", {7}}, {"123456789012345678", {123456789012345678.0}},
       {"3.14159", {3.14159}}, {"1e5", {1}},  // no exponent in a literal: 1 then the name e5
   };
   for (const Case& c : cases) {

@@ -25,8 +25,10 @@ class AssignPropertyTest : public QuilmarkTest {
  protected:
   void SetUp() override {
     QuilmarkTest::SetUp();
-    ASSERT_TRUE(designer::OpenFormText(ReadData("refs.frm"), std::string(QM_TEST_DATA) + "/undo/refs.frm").ok);
-    ASSERT_TRUE(designer::OpenFormText(ReadData("other.frm"), std::string(QM_TEST_DATA) + "/undo/other.frm").ok);
+    ASSERT_TRUE(
+        designer::OpenFormText(ReadData("refs.frm"), std::string(QM_TEST_DATA) + "/undo/refs.frm").ok);
+    ASSERT_TRUE(
+        designer::OpenFormText(ReadData("other.frm"), std::string(QM_TEST_DATA) + "/undo/other.frm").ok);
   }
   static std::string Prop(const char* path, const char* property) {
     return designer::PropertyAsText(designer::FindByPath(path), property).value_or("<none>");
@@ -61,7 +63,8 @@ TEST_F(AssignPropertyTest, WhatTheJournalKeeps) {
 }
 
 TEST_F(AssignPropertyTest, RenameIsSeenByLaterReferences) {
-  const ScriptRun run = RunScript("Command1.Name = \"OK1\"\r\nOK1.Caption = \"Done\"\r\nCommand1.Caption = \"x\"");
+  const ScriptRun run =
+      RunScript("Command1.Name = \"OK1\"\r\nOK1.Caption = \"Done\"\r\nCommand1.Caption = \"x\"");
   ASSERT_EQ(run.messages.size(), 1u);
   EXPECT_EQ(run.messages[0], "Syntax error in line 3");
   EXPECT_EQ(Prop("Form1!OK1", "Caption"), "Done");

@@ -130,7 +130,8 @@ TEST_F(DriverTest, NestingBeyondTheLimitIsRefusedNotOverflowed) {
       {"MsgBox " + Repeat("Not ", 5000) + "0", {"Out of stack space in line 1"}},
       {"MsgBox " + Repeat("Abs(", 300) + "1" + Repeat(")", 300), {"Out of stack space in line 1"}},
       {Repeat("If 1 Then\r\n", 200) + "MsgBox 1\r\n" + Repeat("End If\r\n", 200), {"1"}},
-      {Repeat("If 1 Then\r\n", 300) + "MsgBox 1\r\n" + Repeat("End If\r\n", 300), {"Out of stack space in line 257"}},
+      {Repeat("If 1 Then\r\n", 300) + "MsgBox 1\r\n" + Repeat("End If\r\n", 300),
+       {"Out of stack space in line 257"}},
       {Repeat("If 1 Then ", 3000) + "Beep", {"Out of stack space in line 1"}},
   };
   for (const Case& c : cases) {

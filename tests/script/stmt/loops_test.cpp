@@ -71,6 +71,8 @@ const EndlessCase kEndless[] = {
     {"loop_with_body", "Dim i As Variant\nWhile 1\ni = i + 1\nIf i < 0 Then MsgBox \"no\"\nWend"},
 };
 INSTANTIATE_TEST_SUITE_P(Endless, StopKeysTest, ::testing::ValuesIn(kEndless),
-                         [](const ::testing::TestParamInfo<EndlessCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<EndlessCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 }  // namespace

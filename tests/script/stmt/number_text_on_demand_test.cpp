@@ -32,9 +32,26 @@ class NumberTextOnDemandTest : public QuilmarkTest {
   static VariantVariable& A() { return VariableTable.variants[0]; }
 };
 
-const double Numbers[] = {0.0,   -0.0,        1,      -1,     2.5,   1.0 / 3, -2.0 / 3, 0.1 + 0.2, 999999999999999,
-                          1e15,  -1e15,       1e16,   1e300,  -1e-300, 5e-324, std::numeric_limits<double>::max(),
-                          0.5e-5, 123456.789, 1e-5,  -4503599627370496.5};
+const double Numbers[] = {0.0,
+                          -0.0,
+                          1,
+                          -1,
+                          2.5,
+                          1.0 / 3,
+                          -2.0 / 3,
+                          0.1 + 0.2,
+                          999999999999999,
+                          1e15,
+                          -1e15,
+                          1e16,
+                          1e300,
+                          -1e-300,
+                          5e-324,
+                          std::numeric_limits<double>::max(),
+                          0.5e-5,
+                          123456.789,
+                          1e-5,
+                          -4503599627370496.5};
 
 // What is read first before the text, in each order a run may read it.
 enum class First { Text, Reading, Kind, Copy, ReadIntoValue };
@@ -48,13 +65,12 @@ TEST_F(NumberTextOnDemandTest, TheTextIsTheNumbersTextFormWhateverIsReadFirst) {
       const std::string expected = NumberToText(x);
       std::string text;
       switch (first) {
-        case First::Text:
-          text = std::string(A().Text());
-          break;
+        case First::Text: text = std::string(A().Text()); break;
         case First::Reading: {
           const double reading = A().Reading();
           text = std::string(A().Text());
-          EXPECT_EQ(std::bit_cast<std::uint64_t>(reading), std::bit_cast<std::uint64_t>(ReadNumericText(expected)))
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(reading),
+                    std::bit_cast<std::uint64_t>(ReadNumericText(expected)))
               << what;
           break;
         }

@@ -96,8 +96,8 @@ TEST_F(VariableReadingTest, NumbersStoredReadBackThroughTheirText) {
 }
 
 TEST_F(VariableReadingTest, TextsStoredReadBackAsTheirText) {
-  for (const char* text : {"", "0", "-0", "007", "abc", " 12", "12 apples", "1e3", "1d-2", "-.5", ".", "-", "+3",
-                           "1.7976931348623157e309", "0.000", "\t7"}) {
+  for (const char* text : {"", "0", "-0", "007", "abc", " 12", "12 apples", "1e3", "1d-2", "-.5", ".", "-",
+                           "+3", "1.7976931348623157e309", "0.000", "\t7"}) {
     (void)SetCurrentText(text);
     StoreVariantText(0);
     ExpectSame(ThroughTheVariable(0), ThroughItsText(0), text);
@@ -129,11 +129,10 @@ TEST_F(VariableReadingTest, RandomStoresAndReadsAgree) {
     const int target = static_cast<int>(random() & 1);
     switch (what(random)) {
       case 0:
-        SetCurrentNumber(static_cast<double>(static_cast<std::int64_t>(random() % 2000000000001ULL) - 1000000000000LL));
+        SetCurrentNumber(
+            static_cast<double>(static_cast<std::int64_t>(random() % 2000000000001ULL) - 1000000000000LL));
         break;
-      case 1:
-        SetCurrentNumber(static_cast<double>(random() % 1000000) / 1000.0);
-        break;
+      case 1: SetCurrentNumber(static_cast<double>(random() % 1000000) / 1000.0); break;
       case 2: {
         double x = 0;
         const std::uint64_t bits = random();
@@ -142,12 +141,8 @@ TEST_F(VariableReadingTest, RandomStoresAndReadsAgree) {
         SetCurrentNumber(x);
         break;
       }
-      case 3:
-        (void)SetCurrentText(std::to_string(random() % 1000) + (random() & 1 ? "" : "x"));
-        break;
-      case 4:
-        (void)ReadVariantVariable(1 - target);
-        break;
+      case 3: (void)SetCurrentText(std::to_string(random() % 1000) + (random() & 1 ? "" : "x")); break;
+      case 4: (void)ReadVariantVariable(1 - target); break;
       default:
         SetCurrentNumber(static_cast<double>(random() % 100));
         (void)CurrentValue.Text();

@@ -17,9 +17,8 @@ class VariablesTest : public QuilmarkTest {};
 
 TEST_F(VariablesTest, LongTextsAreKeptWhole) {
   const std::string a(150, 'a'), b(150, 'b');
-  const ScriptRun run =
-      RunScript("Dim s As Variant\r\ns = \"" + a + "\" & \"" + b + "\"\r\nMsgBox Len(s)\r\nMsgBox s = \"" + a +
-                "\" & \"" + b + "\"");
+  const ScriptRun run = RunScript("Dim s As Variant\r\ns = \"" + a + "\" & \"" + b +
+                                  "\"\r\nMsgBox Len(s)\r\nMsgBox s = \"" + a + "\" & \"" + b + "\"");
   EXPECT_EQ(run.messages, (std::vector<std::string>{"300", "-1"}));
 }
 
