@@ -133,29 +133,8 @@ std::string Replaced(std::string s, const std::string& from, const std::string& 
   return s;
 }
 
-class DesignerEditing : public QuilmarkTest {
+class DesignerEditing : public FolderTest {
  protected:
-  void SetUp() override {
-    QuilmarkTest::SetUp();
-    dir_ = fs::temp_directory_path() / ("qm-editing-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-    QuilmarkTest::TearDown();
-  }
-  std::string Write(const std::string& name, std::string_view bytes) {
-    std::string p = (dir_ / name).string();
-    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return p;
-  }
-  static std::string Read(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   // Opens form files written into the test's folder.
   void Open(std::vector<std::pair<std::string, std::string_view>> files) {
     std::vector<std::string> paths;
@@ -197,7 +176,6 @@ class DesignerEditing : public QuilmarkTest {
       out.push_back(designer::PathOf(k));
     return out;
   }
-  fs::path dir_;
   std::vector<std::string> opened_;
 };
 

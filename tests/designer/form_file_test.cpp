@@ -73,29 +73,8 @@ const char kVb6[] =
     "End\n"
     "Attribute VB_Name = \"frmMain\"\n";
 
-class FormFiles : public QuilmarkTest {
+class FormFiles : public FolderTest {
  protected:
-  void SetUp() override {
-    QuilmarkTest::SetUp();
-    dir_ = fs::temp_directory_path() / ("qm-designer-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-    QuilmarkTest::TearDown();
-  }
-  std::string Write(const std::string& name, std::string_view bytes) {
-    std::string p = (dir_ / name).string();
-    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return p;
-  }
-  static std::string Read(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   void Set(const char* path, const char* prop, std::uintptr_t v) {
     ControlRef r = designer::FindByPath(path);
     ASSERT_NE(r, 0u) << path;
@@ -109,7 +88,6 @@ class FormFiles : public QuilmarkTest {
     return u;
   }
   static std::uintptr_t Text(const char* t) { return reinterpret_cast<std::uintptr_t>(t); }
-  fs::path dir_;
 };
 
 TEST_F(FormFiles, UnchangedFormsSaveByteForByte) {

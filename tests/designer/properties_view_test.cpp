@@ -67,29 +67,8 @@ const char kEmpty[] =
     "   Caption         =   \"To\"\n"
     "End\n";
 
-class PropertiesWindow : public QuilmarkTest {
+class PropertiesWindow : public FolderTest {
  protected:
-  void SetUp() override {
-    QuilmarkTest::SetUp();
-    dir_ = fs::temp_directory_path() / ("qm-props-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-    QuilmarkTest::TearDown();
-  }
-  std::string Write(const std::string& name, std::string_view bytes) {
-    std::string p = (dir_ / name).string();
-    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return p;
-  }
-  static std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   static ControlRef Ref(const char* path) {
     ControlRef r = designer::FindByPath(path);
     EXPECT_NE(r, 0u) << path;
@@ -103,7 +82,6 @@ class PropertiesWindow : public QuilmarkTest {
   static std::string Prop(const char* path, const char* prop) {
     return designer::PropertyAsText(designer::FindByPath(path), prop).value_or("<none>");
   }
-  fs::path dir_;
 };
 
 TEST_F(PropertiesWindow, ListsEveryPropertyByNameWithItsFileText) {

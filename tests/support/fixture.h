@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 // Resets every global layer: platform (windows, events, responder), designer, engine state.
 void ResetEverything();
@@ -19,3 +25,33 @@ std::string ReadTestData(const std::string& relative);
 
 // The shared real-world fixtures (../shared/fixtures), or "" when absent.
 std::string SharedFixturesDir();
+
+// A clean world and a folder of the test's own (named after the process and the
+// test, so suites run at once never share one) for the files it writes.
+class FolderTest : public QuilmarkTest {
+ protected:
+  void SetUp() override {
+    QuilmarkTest::SetUp();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("qm-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    QuilmarkTest::TearDown();
+  }
+  // Writes a file into the folder; its path.
+  std::string Write(const std::string& name, std::string_view bytes) {
+    std::string p = (dir_ / name).string();
+    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return p;
+  }
+  static std::string Read(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::filesystem::path dir_;
+};

@@ -1,4 +1,0 @@
-// The text form of numbers is part of the host contract, shared with the designer.
-#pragma once
-
-#include "hostapi/number_form.h"
