@@ -164,7 +164,9 @@ struct Binder {
     PropDef d;
     d.name = std::string(t.name);
     PropValue v;
-    if (t.sideFile) {
+    if (t.sideFile && t.sideFile->dollar) {
+      d.type = PropText;  // a text kept in the side file ($"x.frx":0000), as a save writes a long one
+    } else if (t.sideFile) {
       d.type = PropText;  // a blob in the side file: kept as written, hidden from scripts
       d.flags = PropFlagNoScript1;
       d.opaque = true;

@@ -329,6 +329,35 @@ TEST_F(SideFiles, ATextWithLineBreaksGoesIntoTheSideFileOfLaterVersions) {
   }
 }
 
+// A control whose class is known only from its file learns its properties from
+// the lines it meets first. A text kept in the side file ($"x.frx":0000) is a
+// text like any other, even when it is the first line of its property that the
+// loader meets, as it is once a long text has been saved there.
+TEST_F(SideFiles, ACustomControlsTextInTheSideFileReadsAsItsText) {
+  const std::string lines = "First line\r\nSecond line";
+  const std::string form =
+      "VERSION 5.00\r\nObject = \"{0BA686C6-F7D3-101A-993E-0000C0EF6F5E}#1.0#0\"; \"THREED32.OCX\"\r\n"
+      "Begin VB.Form Main \r\n   Begin Threed.SSPanel Panel1 \r\n      Caption         =   \"short\"\r\n"
+      "   End\r\nEnd\r\n";
+  const std::string pm = Write("Main.frm", form);
+  ASSERT_TRUE(designer::OpenFiles({pm}).ok);
+  Set("Main!Panel1", "Caption", reinterpret_cast<std::uintptr_t>(lines.c_str()));
+  ASSERT_TRUE(designer::SaveForm(designer::FindByPath("Main")).ok);
+  ASSERT_NE(Read(pm).find("Caption         =   $\"Main.frx\":0000"), std::string::npos) << Read(pm);
+  designer::ResetDesigner();
+  ASSERT_TRUE(designer::OpenFiles({pm}).ok);
+  const ControlRef panel = designer::FindByPath("Main!Panel1");
+  EXPECT_EQ(designer::PropertyAsText(panel, "Caption"), lines);
+  // and it can be set again and saved back
+  const std::string other = "Other\r\ntext";
+  Set("Main!Panel1", "Caption", reinterpret_cast<std::uintptr_t>(other.c_str()));
+  ASSERT_TRUE(designer::SaveForm(designer::FindByPath("Main")).ok);
+  designer::ResetDesigner();
+  ASSERT_TRUE(designer::OpenFiles({pm}).ok);
+  EXPECT_EQ(designer::PropertyAsText(designer::FindByPath("Main!Panel1"), "Caption"), other);
+  EXPECT_EQ(Read(dir_ / "Main.frx"), Blob(lines) + Blob(other));
+}
+
 TEST_F(SideFiles, NamesHoldLettersOfTheProjectsCodePage) {
   struct Case {
     int codePage;
