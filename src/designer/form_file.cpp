@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "common/file.h"
 #include "common/text.h"
@@ -73,6 +74,57 @@ struct Binder {
     }
   }
   std::string frxWhy;
+
+  // Names: one that no rename could give back (Undo Script renames by the
+  // designer's rules) is refused, and so are two controls that one reference
+  // would name alike, since a replay finds a control by its name and index.
+  struct NameLess {
+    bool operator()(const std::string& a, const std::string& b) const {
+      return common::CompareCodePageNoCase(a, b, State().codePage) < 0;
+    }
+  };
+  struct Named {
+    std::int16_t index;
+    std::uint32_t line;
+  };
+  std::map<std::string, std::vector<Named>, NameLess> named;
+
+  bool NameRule(std::string_view name, std::size_t lineNo) {
+    if (structureOnly || IsNameText(name)) return true;
+    const std::string n(name);
+    if (name.size() > MaxNameLength)
+      return Fail(lineNo,
+                  "the name " + n + " is longer than " + std::to_string(MaxNameLength) + " characters");
+    return Fail(lineNo, "the name " + n + " does not start with a letter");
+  }
+
+  bool UniqueName(const Control& c, std::uint32_t lineNo) {
+    if (structureOnly) return true;
+    std::vector<Named>& seen = named[c.name];
+    for (const Named& o : seen) {
+      const std::string where = " (line " + std::to_string(o.line) + ")";
+      if (o.index == c.index)
+        return Fail(lineNo, "another control" + where + " has the name " + c.name +
+                                (c.index >= 0 ? " and the index " + std::to_string(c.index) : ""));
+      if (o.index < 0 || c.index < 0)
+        return Fail(lineNo, c.name + " names both a control array and a control outside it" + where);
+    }
+    seen.push_back({c.index, lineNo});
+    return true;
+  }
+
+  // A text holding a zero byte cannot reach a script, whose texts end at one,
+  // nor go through the undo journal: the value is left unread, so that it reads
+  // as the default and its line is kept as it is unless a script sets it.
+  bool HoldsZeroByte(const Control& c, const TextItem& t, const PropDef& d, const PropValue& v) {
+    if ((d.type != PropText && d.type != PropCountedText) || v.text.find('\0') == std::string::npos)
+      return false;
+    if (!structureOnly)
+      form.notes.push_back(path + ", line " + std::to_string(t.line) + ": " + c.name + "." + d.name +
+                           " holds a zero byte, which a script's text cannot hold; it reads as its default, "
+                           "and the line is kept as it is unless a script sets it");
+    return true;
+  }
 
   static std::string Hex(std::uint32_t v) {
     char hex[16];
@@ -225,6 +277,7 @@ struct Binder {
     bool ok = d.type == PropPicture ? BindPicture(t, v)
               : sideText            ? BindSideText(t, v)
                                     : ParseValueText(d.type, t.value, v);
+    if (ok && HoldsZeroByte(c, t, d, v)) ok = false;
     it.kind = ItemKind::Prop;
     it.prop = pos;
     c.items.push_back(it);
@@ -258,10 +311,11 @@ struct Binder {
       bool dup = false;
       for (const auto& s : c.slots) dup = dup || s.prop == pos;
       PropValue v;
-      if (!dup && ParseValueText(c.cls->props[static_cast<std::size_t>(pos)].type, t.value, v)) {
+      const PropDef& d = c.cls->props[static_cast<std::size_t>(pos)];
+      if (!dup && ParseValueText(d.type, t.value, v)) {
         it.kind = ItemKind::FontSub;
         it.prop = pos;
-        c.slots.push_back({pos, std::move(v), false});
+        if (!HoldsZeroByte(c, t, d, v)) c.slots.push_back({pos, std::move(v), false});
       }
       break;
     }
@@ -290,14 +344,14 @@ struct Binder {
   }
 
   // The items of a Begin block after its Begin line. `c` is already set up from the Begin line.
-  bool Block(Control& c) {
+  bool Block(Control& c, std::uint32_t beginLine) {
     while (at < text.items.size()) {
       const TextItem& t = text.items[at++];
       switch (t.kind) {
         case TextItemKind::End:
           c.endOff = t.off;
           c.endLen = t.len;
-          return true;
+          return c.depth == 0 || UniqueName(c, beginLine);
         case TextItemKind::Begin: {
           auto child = std::make_unique<Control>();
           child->form = &form;
@@ -313,7 +367,7 @@ struct Binder {
           Control* raw = child.get();
           form.controls.push_back(std::move(child));
           c.items.push_back({ItemKind::Child, -1, raw->pos, 0, 0});
-          if (!Block(*raw)) return false;
+          if (!NameRule(t.value, t.line) || !Block(*raw, t.line)) return false;
           continue;
         }
         case TextItemKind::BeginProperty:
@@ -345,7 +399,7 @@ struct Binder {
     self.depth = 0;
     self.beginOff = begin.off;
     self.beginLen = begin.len;
-    if (!Block(self)) return false;
+    if (!NameRule(begin.value, begin.line) || !Block(self, begin.line)) return false;
     // Everything after the form's End is kept as it is.
     form.trailerOff = self.endOff + self.endLen;
     return true;
