@@ -53,9 +53,77 @@ struct Binder {
     return it;
   }
 
+  // A side file's name as the form's lines compare it: '\\' and '/' alike, letter case ignored.
+  static std::string SideKey(std::string_view name) {
+    std::string k(name);
+    for (char& ch : k) ch = ch == '\\' ? '/' : common::AsciiLower(ch);
+    return k;
+  }
+  bool IsOwnSideFile(const SideFileRef& ref) const { return SideKey(ref.file) == SideKey(form.frxName); }
+
+  // Whether a side file's name stays inside the form's folder tree: not absolute,
+  // no drive, no ".." that climbs above the folder. A name that leaves it is
+  // never read, nor written by a save.
+  static bool InsideFormFolder(std::string_view name) {
+    const std::string n = SideKey(name);
+    if (n.empty() || n.front() == '/' || n.find(':') != std::string::npos) return false;
+    int depth = 0;
+    std::size_t at = 0;
+    while (at <= n.size()) {
+      std::size_t slash = n.find('/', at);
+      if (slash == std::string::npos) slash = n.size();
+      const std::string_view part = std::string_view(n).substr(at, slash - at);
+      if (part == "..") {
+        if (--depth < 0) return false;
+      } else if (!part.empty() && part != ".") {
+        ++depth;
+      }
+      at = slash + 1;
+    }
+    return depth > 0;
+  }
+
+  // Side files other than the form's own that lines name, read once each.
+  struct OtherSideFile {
+    std::string path;
+    std::string bytes;
+    std::string why;  // empty when read
+  };
+  std::map<std::string, OtherSideFile> others;
+
+  // The bytes of the side file a reference names (its own, or another inside
+  // the form's folder), with the path they were read from; nullptr when that
+  // file cannot be read, `why` then says why.
+  const std::string* SideBytes(const SideFileRef& ref, std::string& from, std::string& why) {
+    if (!InsideFormFolder(ref.file)) {
+      why = "it lies outside the form's folder";
+      return nullptr;
+    }
+    LoadFrx(ref);
+    if (IsOwnSideFile(ref)) {
+      from = form.frxPath;
+      why = frxWhy;
+      return form.frxMissing ? nullptr : &form.frxBytes;
+    }
+    auto [it, added] = others.try_emplace(SideKey(ref.file));
+    OtherSideFile& o = it->second;
+    if (added) {
+      const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+      const std::string found = ResolveCaseInsensitive(dir.string(), ref.file);
+      o.path = found.empty() ? (dir / ref.file).string() : found;
+      if (!common::ReadWholeFile(o.path, o.bytes, o.why)) {
+        o.bytes.clear();
+        if (o.why.empty()) o.why = "cannot be read";
+      }
+    }
+    from = o.path;
+    why = o.why;
+    return o.why.empty() ? &o.bytes : nullptr;
+  }
+
   // The side file, read once, when a reference names it.
   void LoadFrx(const SideFileRef& ref) {
-    if (!form.frxName.empty()) return;
+    if (!form.frxName.empty() || !InsideFormFolder(ref.file)) return;
     form.frxName = ref.file;
     form.frxQuoted = ref.quoted;
     std::filesystem::path dir = std::filesystem::path(path).parent_path();
@@ -137,10 +205,16 @@ struct Binder {
   void NoteSideFile(const Control& c, const TextItem& t, int prop) {
     if (!t.sideFile) return;
     const SideFileRef& ref = *t.sideFile;
+    if (!InsideFormFolder(ref.file)) {
+      if (!structureOnly)
+        form.notes.push_back(path + ", line " + std::to_string(t.line) + ": " + c.name + "." +
+                             std::string(t.name) + " refers to " + ref.file +
+                             ", which lies outside the form's folder: it is not read, and the line is kept "
+                             "as it is");
+      return;
+    }
     LoadFrx(ref);
-    if (!common::EqualsAsciiNoCase(std::filesystem::path(ref.file).filename().string(),
-                                   std::filesystem::path(form.frxName).filename().string()))
-      return;  // another form's side file: the line is kept as it is and refers there
+    if (!IsOwnSideFile(ref)) return;  // another side file: the line is kept as it is and refers there
     SideFileUse u;
     u.line = t.line;
     u.offset = ref.offset;
@@ -158,7 +232,7 @@ struct Binder {
     form.frxUses.push_back(std::move(u));
   }
 
-  bool BindPicture(const TextItem& t, PropValue& out) {
+  bool BindPicture(const Control& c, const TextItem& t, PropValue& out) {
     if (!t.sideFile || t.sideFile->dollar) {
       std::string_view v = Trim(t.value);
       // "Icon = 0": no picture.
@@ -170,12 +244,19 @@ struct Binder {
     }
     if (structureOnly) return true;
     const SideFileRef& ref = *t.sideFile;
-    LoadFrx(ref);
     Picture p;
-    p.frxPath = form.frxPath;
+    std::string why;
+    static const std::string none;
+    const std::string* bytes = SideBytes(ref, p.frxPath, why);
+    // A picture that names another side file is read from that file; when
+    // it cannot be, the picture keeps its line but has no bytes to copy.
+    if (!bytes && !IsOwnSideFile(ref) && InsideFormFolder(ref.file))
+      form.notes.push_back(path + ", line " + std::to_string(t.line) + ": " + c.name + "." +
+                           std::string(t.name) + " refers to " + ref.file + ":" + Hex(ref.offset) +
+                           ", but that side file cannot be read (" + why + ")");
     p.offset = ref.offset;
     p.refText = std::string(Trim(t.value));
-    const std::string& b = form.frxBytes;
+    const std::string& b = bytes ? *bytes : none;
     const std::uint32_t offset = ref.offset;
     if (offset <= b.size() && b.size() - offset >= 4) {
       std::uint32_t n = static_cast<std::uint8_t>(b[offset]) |
@@ -195,12 +276,12 @@ struct Binder {
   // A text kept in the side file ($"FORM.frx":0308, for a caption or text too
   // long for its line): its 32-bit length, then its bytes.
   bool BindSideText(const TextItem& t, PropValue& out) {
-    if (structureOnly || form.frxMissing) return false;
+    if (structureOnly) return false;
+    std::string from, why;
+    const std::string* bytes = SideBytes(*t.sideFile, from, why);
+    if (!bytes) return false;
     const SideFileRef& ref = *t.sideFile;
-    if (!common::EqualsAsciiNoCase(std::filesystem::path(ref.file).filename().string(),
-                                   std::filesystem::path(form.frxName).filename().string()))
-      return false;
-    const std::string& b = form.frxBytes;
+    const std::string& b = *bytes;
     if (ref.offset > b.size() || b.size() - ref.offset < 4) return false;
     std::uint32_t n = 0;
     for (int i = 3; i >= 0; --i)
@@ -274,7 +355,7 @@ struct Binder {
     PropValue v;
     const bool sideText =
         t.sideFile && t.sideFile->dollar && (d.type == PropText || d.type == PropCountedText);
-    bool ok = d.type == PropPicture ? BindPicture(t, v)
+    bool ok = d.type == PropPicture ? BindPicture(c, t, v)
               : sideText            ? BindSideText(t, v)
                                     : ParseValueText(d.type, t.value, v);
     if (ok && HoldsZeroByte(c, t, d, v)) ok = false;
