@@ -246,7 +246,7 @@ struct Binder {
     const SideFileRef& ref = *t.sideFile;
     Picture p;
     std::string why;
-    static const std::string none;
+    const std::string none;
     const std::string* bytes = SideBytes(ref, p.frxPath, why);
     // A picture that names another side file is read from that file; when
     // it cannot be, the picture keeps its line but has no bytes to copy.
