@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "designer/model.h"
 #include "fuzz/fuzz_support.h"
 #include "host/host_services.h"
 #include "script/eval/property.h"
@@ -120,8 +121,8 @@ struct Scan {
   std::vector<Block> blocks;
   bool ok = true;  // false when the structure is beyond this reading (the line checks are then left out)
   // A name both of a control array and of a control outside it, twice the same
-  // name and index, or a name no rename could give: the designer cannot always
-  // rename such controls back, so Undo is not checked on such forms.
+  // name and index, or a name no rename could give: the designer could not
+  // always rename such controls back or tell them apart, so it refuses such forms.
   bool ambiguous = false;
 };
 
@@ -188,12 +189,10 @@ Scan ScanForm(std::string_view text) {
         ln.key = "sub:" + groups.front();
       } else if (std::size_t eq = t.find('='); eq != std::string_view::npos) {
         ln.key = LowerAscii(Trim(t.substr(0, eq)));
-        if (ln.key == "index") {
-          std::string_view v = Trim(t.substr(eq + 1));
-          int n = 0, digits = 0;
-          while (digits < (int)v.size() && digits < 5 && v[digits] >= '0' && v[digits] <= '9')
-            n = n * 10 + (v[digits++] - '0');
-          s.blocks[static_cast<std::size_t>(ln.block)].index = digits > 0 ? n : -1;
+        if (ln.key == "index") {  // read as the loader reads it
+          designer::PropValue v;
+          s.blocks[static_cast<std::size_t>(ln.block)].index =
+              designer::ParseValueText(PropInteger, t.substr(eq + 1), v) && v.raw >= 0 ? v.raw : -1;
         }
       }
     } else if (formDone && LowerAscii(t).rfind("attribute vb_name", 0) == 0 && !s.blocks.empty()) {
@@ -280,8 +279,8 @@ std::vector<FrxRef> RefsIn(std::string_view line) {
 // The side file's name the form's lines refer to first, or "" (none, or one
 // outside the form's folder, or one no file could be named). Lines after the
 // form's End are code, not references.
-// The designer reads one side file, the first one named; the lines that name
-// another are not checked.
+// The designer takes the first one named for the form's own; the lines that name
+// another are read from that one, which the input does not hold, and are not checked.
 std::string SideFileName(const Scan& scan) {
   for (const Line& ln : scan.lines)
     if (ln.block >= 0)
@@ -372,7 +371,6 @@ struct Touch {
   std::vector<std::pair<ControlRef, std::string>> sets;  // every change, in order
   bool pictureChanged = false;
   bool journalFull = false;
-  bool renameRefused = false;
 };
 
 // QM_FUZZ_VERBOSE=1 prints each change as it is made, to read a failing input by.
@@ -419,12 +417,6 @@ Touch ApplyChanges(Stream in, std::vector<Target>& targets) {
       Say(c, "Name", name);
       status = JournalRename(RunJournal(), c.ref, name.c_str());
       if (status != 0) t.journalFull = true;
-      // A name the designer refuses is still recorded under the name asked for,
-      // so Undo Script would act on whatever bears that name (or, for an empty
-      // name, on the form): such runs are left out of the Undo check.
-      if (LowerAscii(designer::PropertyAsText(c.ref, "Name").value_or("")) != LowerAscii(name) ||
-          name.empty())
-        t.renameRefused = true;
       continue;
     }
     if (p->name == "index") {
@@ -599,6 +591,8 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
   ResetWorld();
   if (!designer::OpenFiles({formPath}).ok) return 0;
   if (designer::Forms().size() != 1) return 0;
+  Require(!scan.ok || !scan.ambiguous,
+          "a form whose names a rename could not give back, or that two controls share, is refused");
   // The side file is the one the designer took for the form (the first value
   // it reads as a reference, whatever its name); where that is another than
   // the one written here, the side file's checks are left out.
@@ -697,11 +691,6 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
       const ControlRef c = designer::FindByPath(e.path);
       Require(c != 0, "a changed control is found again under its final name", e.path);
       const std::optional<std::string> v = designer::PropertyAsText(c, e.prop);
-      // Left alone for now: once a text of a control whose class is known only
-      // from its file is saved into the side file ($"x.frx":0000), that
-      // property of the class, read first as a side-file reference, comes back
-      // hidden from scripts.
-      if (!v.has_value() && after.form.find("$\"") != std::string::npos) continue;
       // A boolean keeps the number set (2.9 sets 2), but a VB4-6 font block
       // holds only true or false, so a boolean is read back as one of them.
       const bool same = v.has_value() && (e.boolean ? (*v == "0") == (e.value == "0") : *v == e.value);
@@ -719,10 +708,7 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
   ResetJournalForRun();
   std::vector<Target> again = Targets(scan);
   const Touch redo = ApplyChanges(afterMode, again);
-  // A text holding a zero byte cannot go through the journal, whose texts end at one.
-  if (form.find('\0') != std::string_view::npos) return 0;
-  if (scan.ambiguous || redo.pictureChanged || redo.journalFull || redo.renameRefused ||
-      EngineState.JournalFullReported != 0)
+  if (scan.ambiguous || redo.pictureChanged || redo.journalFull || EngineState.JournalFullReported != 0)
     return 0;
   ReplayJournal();
   const ControlRef undone = designer::Forms()[0];

@@ -234,12 +234,12 @@ void RegisterForms(std::vector<std::unique_ptr<Form>>& forms) {
   forms.clear();
 }
 
-namespace {
-
 bool IsNameText(std::string_view n) {
-  if (n.empty() || n.size() > 40 || n[0] == '_') return false;
+  if (n.empty() || n.size() > MaxNameLength || n[0] == '_') return false;
   return IsFormFileName(n, State().codePage);
 }
+
+namespace {
 
 bool SameNameText(std::string_view a, std::string_view b) {
   return common::EqualsCodePageNoCase(a, b, State().codePage);

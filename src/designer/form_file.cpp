@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "common/file.h"
 #include "common/text.h"
@@ -52,9 +53,77 @@ struct Binder {
     return it;
   }
 
+  // A side file's name as the form's lines compare it: '\\' and '/' alike, letter case ignored.
+  static std::string SideKey(std::string_view name) {
+    std::string k(name);
+    for (char& ch : k) ch = ch == '\\' ? '/' : common::AsciiLower(ch);
+    return k;
+  }
+  bool IsOwnSideFile(const SideFileRef& ref) const { return SideKey(ref.file) == SideKey(form.frxName); }
+
+  // Whether a side file's name stays inside the form's folder tree: not absolute,
+  // no drive, no ".." that climbs above the folder. A name that leaves it is
+  // never read, nor written by a save.
+  static bool InsideFormFolder(std::string_view name) {
+    const std::string n = SideKey(name);
+    if (n.empty() || n.front() == '/' || n.find(':') != std::string::npos) return false;
+    int depth = 0;
+    std::size_t at = 0;
+    while (at <= n.size()) {
+      std::size_t slash = n.find('/', at);
+      if (slash == std::string::npos) slash = n.size();
+      const std::string_view part = std::string_view(n).substr(at, slash - at);
+      if (part == "..") {
+        if (--depth < 0) return false;
+      } else if (!part.empty() && part != ".") {
+        ++depth;
+      }
+      at = slash + 1;
+    }
+    return depth > 0;
+  }
+
+  // Side files other than the form's own that lines name, read once each.
+  struct OtherSideFile {
+    std::string path;
+    std::string bytes;
+    std::string why;  // empty when read
+  };
+  std::map<std::string, OtherSideFile> others;
+
+  // The bytes of the side file a reference names (its own, or another inside
+  // the form's folder), with the path they were read from; nullptr when that
+  // file cannot be read, `why` then says why.
+  const std::string* SideBytes(const SideFileRef& ref, std::string& from, std::string& why) {
+    if (!InsideFormFolder(ref.file)) {
+      why = "it lies outside the form's folder";
+      return nullptr;
+    }
+    LoadFrx(ref);
+    if (IsOwnSideFile(ref)) {
+      from = form.frxPath;
+      why = frxWhy;
+      return form.frxMissing ? nullptr : &form.frxBytes;
+    }
+    auto [it, added] = others.try_emplace(SideKey(ref.file));
+    OtherSideFile& o = it->second;
+    if (added) {
+      const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+      const std::string found = ResolveCaseInsensitive(dir.string(), ref.file);
+      o.path = found.empty() ? (dir / ref.file).string() : found;
+      if (!common::ReadWholeFile(o.path, o.bytes, o.why)) {
+        o.bytes.clear();
+        if (o.why.empty()) o.why = "cannot be read";
+      }
+    }
+    from = o.path;
+    why = o.why;
+    return o.why.empty() ? &o.bytes : nullptr;
+  }
+
   // The side file, read once, when a reference names it.
   void LoadFrx(const SideFileRef& ref) {
-    if (!form.frxName.empty()) return;
+    if (!form.frxName.empty() || !InsideFormFolder(ref.file)) return;
     form.frxName = ref.file;
     form.frxQuoted = ref.quoted;
     std::filesystem::path dir = std::filesystem::path(path).parent_path();
@@ -74,6 +143,57 @@ struct Binder {
   }
   std::string frxWhy;
 
+  // Names: one that no rename could give back (Undo Script renames by the
+  // designer's rules) is refused, and so are two controls that one reference
+  // would name alike, since a replay finds a control by its name and index.
+  struct NameLess {
+    bool operator()(const std::string& a, const std::string& b) const {
+      return common::CompareCodePageNoCase(a, b, State().codePage) < 0;
+    }
+  };
+  struct Named {
+    std::int16_t index;
+    std::uint32_t line;
+  };
+  std::map<std::string, std::vector<Named>, NameLess> named;
+
+  bool NameRule(std::string_view name, std::size_t lineNo) {
+    if (structureOnly || IsNameText(name)) return true;
+    const std::string n(name);
+    if (name.size() > MaxNameLength)
+      return Fail(lineNo,
+                  "the name " + n + " is longer than " + std::to_string(MaxNameLength) + " characters");
+    return Fail(lineNo, "the name " + n + " does not start with a letter");
+  }
+
+  bool UniqueName(const Control& c, std::uint32_t lineNo) {
+    if (structureOnly) return true;
+    std::vector<Named>& seen = named[c.name];
+    for (const Named& o : seen) {
+      const std::string where = " (line " + std::to_string(o.line) + ")";
+      if (o.index == c.index)
+        return Fail(lineNo, "another control" + where + " has the name " + c.name +
+                                (c.index >= 0 ? " and the index " + std::to_string(c.index) : ""));
+      if (o.index < 0 || c.index < 0)
+        return Fail(lineNo, c.name + " names both a control array and a control outside it" + where);
+    }
+    seen.push_back({c.index, lineNo});
+    return true;
+  }
+
+  // A text holding a zero byte cannot reach a script, whose texts end at one,
+  // nor go through the undo journal: the value is left unread, so that it reads
+  // as the default and its line is kept as it is unless a script sets it.
+  bool HoldsZeroByte(const Control& c, const TextItem& t, const PropDef& d, const PropValue& v) {
+    if ((d.type != PropText && d.type != PropCountedText) || v.text.find('\0') == std::string::npos)
+      return false;
+    if (!structureOnly)
+      form.notes.push_back(path + ", line " + std::to_string(t.line) + ": " + c.name + "." + d.name +
+                           " holds a zero byte, which a script's text cannot hold; it reads as its default, "
+                           "and the line is kept as it is unless a script sets it");
+    return true;
+  }
+
   static std::string Hex(std::uint32_t v) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(v));
@@ -85,10 +205,16 @@ struct Binder {
   void NoteSideFile(const Control& c, const TextItem& t, int prop) {
     if (!t.sideFile) return;
     const SideFileRef& ref = *t.sideFile;
+    if (!InsideFormFolder(ref.file)) {
+      if (!structureOnly)
+        form.notes.push_back(path + ", line " + std::to_string(t.line) + ": " + c.name + "." +
+                             std::string(t.name) + " refers to " + ref.file +
+                             ", which lies outside the form's folder: it is not read, and the line is kept "
+                             "as it is");
+      return;
+    }
     LoadFrx(ref);
-    if (!common::EqualsAsciiNoCase(std::filesystem::path(ref.file).filename().string(),
-                                   std::filesystem::path(form.frxName).filename().string()))
-      return;  // another form's side file: the line is kept as it is and refers there
+    if (!IsOwnSideFile(ref)) return;  // another side file: the line is kept as it is and refers there
     SideFileUse u;
     u.line = t.line;
     u.offset = ref.offset;
@@ -106,7 +232,7 @@ struct Binder {
     form.frxUses.push_back(std::move(u));
   }
 
-  bool BindPicture(const TextItem& t, PropValue& out) {
+  bool BindPicture(const Control& c, const TextItem& t, PropValue& out) {
     if (!t.sideFile || t.sideFile->dollar) {
       std::string_view v = Trim(t.value);
       // "Icon = 0": no picture.
@@ -118,12 +244,19 @@ struct Binder {
     }
     if (structureOnly) return true;
     const SideFileRef& ref = *t.sideFile;
-    LoadFrx(ref);
     Picture p;
-    p.frxPath = form.frxPath;
+    std::string why;
+    const std::string none;
+    const std::string* bytes = SideBytes(ref, p.frxPath, why);
+    // A picture that names another side file is read from that file; when
+    // it cannot be, the picture keeps its line but has no bytes to copy.
+    if (!bytes && !IsOwnSideFile(ref) && InsideFormFolder(ref.file))
+      form.notes.push_back(path + ", line " + std::to_string(t.line) + ": " + c.name + "." +
+                           std::string(t.name) + " refers to " + ref.file + ":" + Hex(ref.offset) +
+                           ", but that side file cannot be read (" + why + ")");
     p.offset = ref.offset;
     p.refText = std::string(Trim(t.value));
-    const std::string& b = form.frxBytes;
+    const std::string& b = bytes ? *bytes : none;
     const std::uint32_t offset = ref.offset;
     if (offset <= b.size() && b.size() - offset >= 4) {
       std::uint32_t n = static_cast<std::uint8_t>(b[offset]) |
@@ -143,12 +276,12 @@ struct Binder {
   // A text kept in the side file ($"FORM.frx":0308, for a caption or text too
   // long for its line): its 32-bit length, then its bytes.
   bool BindSideText(const TextItem& t, PropValue& out) {
-    if (structureOnly || form.frxMissing) return false;
+    if (structureOnly) return false;
+    std::string from, why;
+    const std::string* bytes = SideBytes(*t.sideFile, from, why);
+    if (!bytes) return false;
     const SideFileRef& ref = *t.sideFile;
-    if (!common::EqualsAsciiNoCase(std::filesystem::path(ref.file).filename().string(),
-                                   std::filesystem::path(form.frxName).filename().string()))
-      return false;
-    const std::string& b = form.frxBytes;
+    const std::string& b = *bytes;
     if (ref.offset > b.size() || b.size() - ref.offset < 4) return false;
     std::uint32_t n = 0;
     for (int i = 3; i >= 0; --i)
@@ -164,7 +297,9 @@ struct Binder {
     PropDef d;
     d.name = std::string(t.name);
     PropValue v;
-    if (t.sideFile) {
+    if (t.sideFile && t.sideFile->dollar) {
+      d.type = PropText;  // a text kept in the side file ($"x.frx":0000), as a save writes a long one
+    } else if (t.sideFile) {
       d.type = PropText;  // a blob in the side file: kept as written, hidden from scripts
       d.flags = PropFlagNoScript1;
       d.opaque = true;
@@ -220,9 +355,10 @@ struct Binder {
     PropValue v;
     const bool sideText =
         t.sideFile && t.sideFile->dollar && (d.type == PropText || d.type == PropCountedText);
-    bool ok = d.type == PropPicture ? BindPicture(t, v)
+    bool ok = d.type == PropPicture ? BindPicture(c, t, v)
               : sideText            ? BindSideText(t, v)
                                     : ParseValueText(d.type, t.value, v);
+    if (ok && HoldsZeroByte(c, t, d, v)) ok = false;
     it.kind = ItemKind::Prop;
     it.prop = pos;
     c.items.push_back(it);
@@ -256,10 +392,11 @@ struct Binder {
       bool dup = false;
       for (const auto& s : c.slots) dup = dup || s.prop == pos;
       PropValue v;
-      if (!dup && ParseValueText(c.cls->props[static_cast<std::size_t>(pos)].type, t.value, v)) {
+      const PropDef& d = c.cls->props[static_cast<std::size_t>(pos)];
+      if (!dup && ParseValueText(d.type, t.value, v)) {
         it.kind = ItemKind::FontSub;
         it.prop = pos;
-        c.slots.push_back({pos, std::move(v), false});
+        if (!HoldsZeroByte(c, t, d, v)) c.slots.push_back({pos, std::move(v), false});
       }
       break;
     }
@@ -288,14 +425,14 @@ struct Binder {
   }
 
   // The items of a Begin block after its Begin line. `c` is already set up from the Begin line.
-  bool Block(Control& c) {
+  bool Block(Control& c, std::uint32_t beginLine) {
     while (at < text.items.size()) {
       const TextItem& t = text.items[at++];
       switch (t.kind) {
         case TextItemKind::End:
           c.endOff = t.off;
           c.endLen = t.len;
-          return true;
+          return c.depth == 0 || UniqueName(c, beginLine);
         case TextItemKind::Begin: {
           auto child = std::make_unique<Control>();
           child->form = &form;
@@ -311,7 +448,7 @@ struct Binder {
           Control* raw = child.get();
           form.controls.push_back(std::move(child));
           c.items.push_back({ItemKind::Child, -1, raw->pos, 0, 0});
-          if (!Block(*raw)) return false;
+          if (!NameRule(t.value, t.line) || !Block(*raw, t.line)) return false;
           continue;
         }
         case TextItemKind::BeginProperty:
@@ -343,7 +480,7 @@ struct Binder {
     self.depth = 0;
     self.beginOff = begin.off;
     self.beginLen = begin.len;
-    if (!Block(self)) return false;
+    if (!NameRule(begin.value, begin.line) || !Block(self, begin.line)) return false;
     // Everything after the form's End is kept as it is.
     form.trailerOff = self.endOff + self.endLen;
     return true;

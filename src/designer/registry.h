@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -51,6 +52,13 @@ void RegisterForms(std::vector<std::unique_ptr<Form>>& forms);
 // Pictures by handle (signed 16-bit, 0 = none).
 std::int16_t AddPicture(Picture p);
 const Picture* FindPicture(std::int16_t handle);
+
+// A name the designer gives a form or control: a letter first, then letters
+// (those of the project's code page too), digits and '_', at most 40 of them.
+// The loader refuses a file whose names break it, since no rename could give
+// them back.
+inline constexpr std::size_t MaxNameLength = 40;
+bool IsNameText(std::string_view n);
 
 // Setting a property as HostSetProperty does; returns "" or the refusal reason.
 std::string SetPropertyValue(Control& c, int prop, PropValue v);

@@ -130,6 +130,17 @@ int InsertRecord(UndoJournalRef journal, const std::vector<std::uint8_t>& record
   return 0;
 }
 
+// Takes back the record of n bytes that InsertRecord has just put at offset 0.
+void DropNewestRecord(UndoJournalRef journal, std::size_t n) {
+  const std::size_t used = *journal.used;
+  if (n > used) return;
+  auto* bytes = static_cast<std::uint8_t*>(GlobalLock(*journal.handle));
+  if (bytes == nullptr) return;
+  std::memmove(bytes, bytes + n, used - n);
+  GlobalUnlock(*journal.handle);
+  *journal.used = static_cast<std::uint32_t>(used - n);
+}
+
 // A fresh, empty journal of one step: its handle is 0 when the block cannot be had.
 void MakeFreshJournal(HGLOBAL& handle, std::uint32_t& capacity, std::uint32_t& used) {
   handle = GlobalAlloc(GMEM_MOVEABLE, JournalStep);
@@ -268,6 +279,13 @@ int JournalRename(UndoJournalRef journal, ControlRef control, const char* newNam
   }
   HostSetProperty(control, static_cast<std::uint16_t>(nameProp),
                   reinterpret_cast<std::uintptr_t>(wanted.c_str()));
+  // A name the host refuses (empty, taken, not a name) leaves the control as it
+  // was, and the record must go too: it names the control by the name asked
+  // for, so a replay would act on whatever bears that name, or on the form.
+  if (ReadHostName(control) != wanted) {
+    DropNewestRecord(journal, record.size());
+    return 0;
+  }
   // 6. The index the control has after the rename goes into the record just written.
   if (!form) {
     const std::int16_t after = ReadControlIndex(control);

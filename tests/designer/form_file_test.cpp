@@ -225,6 +225,27 @@ TEST_F(FormFiles, BadInputIsRefusedWithFileAndLine) {
        "line 6: an End where a property or Begin is expected (the form's lines go on at line 7)"},
       {"VERSION 2.00\r\nBegin Form F \r\n   Begin Label L \r\nEnd\r\nSub Form_Load ()\r\nEnd Sub\r\n",
        "line 5: \"Begin Form F\" (line 2) is not closed before the code"},
+      // Names no rename could give back: Undo Script renames by the designer's rules.
+      {"VERSION 2.00\r\nBegin Form F \r\n   Begin TextBox _T \r\n   End\r\nEnd\r\n",
+       "line 3: the name _T does not start with a letter"},
+      {"VERSION 2.00\r\nBegin Form " + std::string(41, 'F') + " \r\nEnd\r\n",
+       "line 2: the name " + std::string(41, 'F') + " is longer than 40 characters"},
+      {"VERSION 5.00\r\nBegin VB.Form F \r\n   Begin VB.TextBox " + std::string(41, 'T') +
+           " \r\n   End\r\nEnd\r\n",
+       "line 3: the name " + std::string(41, 'T') + " is longer than 40 characters"},
+      // Two controls one reference names alike: a replay would reach only the first.
+      {"VERSION 2.00\r\nBegin Form F \r\n   Begin TextBox T \r\n   End\r\n   Begin Label t \r\n   End\r\n"
+       "End\r\n",
+       "line 5: another control (line 3) has the name t"},
+      {"VERSION 2.00\r\nBegin Form F \r\n   Begin TextBox T \r\n      Index = 1\r\n   End\r\n"
+       "   Begin Frame G \r\n      Begin TextBox T \r\n         Index = 1\r\n      End\r\n   End\r\nEnd\r\n",
+       "line 7: another control (line 3) has the name T and the index 1"},
+      {"VERSION 2.00\r\nBegin Form F \r\n   Begin TextBox T \r\n   End\r\n   Begin TextBox T \r\n"
+       "      Index = 0\r\n   End\r\nEnd\r\n",
+       "line 5: T names both a control array and a control outside it (line 3)"},
+      {"VERSION 2.00\r\nBegin Form F \r\n   Begin Label mnProducci\xF3n \r\n   End\r\n"
+       "   Begin Label MNPRODUCCI\xD3N \r\n   End\r\nEnd\r\n",
+       "line 5: another control (line 3) has the name MNPRODUCCI\xD3N"},
   };
   for (const auto& c : cases) {
     designer::Status s = designer::OpenFormText(c.bytes, "/x/bad.frm");
@@ -233,6 +254,25 @@ TEST_F(FormFiles, BadInputIsRefusedWithFileAndLine) {
     EXPECT_NE(s.message.find(c.expect), std::string::npos) << s.message;
   }
   EXPECT_EQ(designer::FormCount(), 0u);
+}
+
+// Names the designer itself gives are loaded: 40 characters, letters of the
+// code page, a control array's members, and a name of one form's control
+// beside the same name in another's.
+TEST_F(FormFiles, NamesTheDesignerGivesAreLoaded) {
+  const std::string longest(40, 'x');
+  const std::string form = "VERSION 2.00\r\nBegin Form F \r\n   Begin TextBox " + longest +
+                           " \r\n   End\r\n   Begin OptionButton O \r\n      Index = 0\r\n   End\r\n"
+                           "   Begin OptionButton o \r\n      Index = 1\r\n   End\r\n"
+                           "   Begin Label Etiqueta\xF1 \r\n   End\r\n   Begin Label F \r\n   End\r\nEnd\r\n";
+  const designer::Status s = designer::OpenFormText(form, "/x/f.frm");
+  ASSERT_TRUE(s.ok) << s.message;
+  EXPECT_NE(designer::FindByPath("F!" + longest), 0u);
+  EXPECT_NE(designer::FindByPath("F!O(1)"), 0u);
+  const designer::Status g = designer::OpenFormText(
+      "VERSION 2.00\r\nBegin Form G \r\n   Begin TextBox " + longest + " \r\n   End\r\nEnd\r\n", "/x/g.frm");
+  ASSERT_TRUE(g.ok) << g.message;
+  EXPECT_EQ(designer::SerializeForm(designer::FindByPath("F")), form);
 }
 
 TEST_F(FormFiles, NoBytesCrashTheLoader) {

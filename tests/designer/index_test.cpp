@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -99,12 +100,13 @@ std::string RandomCase(std::mt19937& rng, std::string s) {
 
 // A form file of up to `most` controls: containers (Frame, PictureBox) nested up
 // to three deep, option and check box arrays, plain controls, and a menu tree
-// at the end. Names repeat across arrays; each array's indexes are distinct.
+// at the end. Names repeat across arrays; the indexes of one name are distinct.
 std::string RandomForm(std::mt19937& rng, const std::string& formName, int most) {
   std::string text = "VERSION 2.00\r\nBegin Form " + formName + "\r\n   Caption = \"F\"\r\n";
   int made = 0;
   int serial = 0;
   std::set<std::string> used;  // lower-case names taken by a control that is no array member
+  std::map<std::string, std::set<int>> arrayIndexes;  // the indexes each array name has given out
   std::function<void(int, const std::string&)> body = [&](int depth, const std::string& pad) {
     const int count = static_cast<int>(rng() % 6);
     for (int i = 0; i < count && made < most; ++i) {
@@ -120,7 +122,7 @@ std::string RandomForm(std::mt19937& rng, const std::string& formName, int most)
         const char* cls = rng() % 2 ? "OptionButton" : "CheckBox";
         const std::string base = std::string(kNames[rng() % 7]) + (cls[0] == 'O' ? "O" : "C");
         const std::string name = RandomCase(rng, base);
-        std::set<int> taken;
+        std::set<int>& taken = arrayIndexes[base];  // one name's members across the form
         const int members = 1 + static_cast<int>(rng() % 4);
         for (int m = 0; m < members && made < most; ++m) {
           int index = static_cast<int>(rng() % 8);

@@ -291,6 +291,70 @@ TEST_F(SideFiles, ARangeTheSideFileLacksIsNotedAndNoSaveOverwritesIt) {
   }
 }
 
+// A picture line may name another side file than the form's own: its bytes are
+// read from that file, found in the form's folder tree, and never from the
+// form's own. A name that leaves the folder, or a file that is not there, is
+// noted; the line is kept, and the picture has no bytes a copy could take.
+TEST_F(SideFiles, APictureFromAnotherSideFileIsReadFromThatFile) {
+  const fs::path outside = dir_ / "Outside.frx";
+  struct Case {
+    std::string ref;   // the side file as the picture line names it
+    std::string blob;  // the bytes a copy of the picture takes along, "" when it cannot
+    std::string note;  // what loading notes, "" nothing
+  };
+  const std::vector<Case> cases = {
+      {"Other.frx", "OTHER", ""},
+      {"pics\\Pic.frx", "PIC", ""},
+      {"pics\\..\\Other.frx", "OTHER", ""},
+      {"..\\Outside.frx", "",
+       "line 7: Image1.Picture refers to ..\\Outside.frx, which lies outside the form's folder"},
+      {outside.string(), "", "line 7: Image1.Picture refers to " + outside.string() + ", which lies outside"},
+      {"Gone.frx", "", "line 7: Image1.Picture refers to Gone.frx:0000, but that side file cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ref);
+    designer::ResetDesigner();
+    fs::remove_all(dir_);
+    const std::string form =
+        "VERSION 5.00\r\nBegin VB.Form Main \r\n   Icon            =   \"Main.frx\":0000\r\n"
+        "   Begin VB.Image Image2 \r\n   End\r\n   Begin VB.Image Image1 \r\n"
+        "      Picture         =   \"" +
+        c.ref + "\":0000\r\n   End\r\nEnd\r\n";
+    const std::string pm = Write("forms/Main.frm", form);
+    const std::string own = Blob("OWN ICON");
+    Write("forms/Main.frx", own);
+    Write("forms/Other.frx", Blob("OTHER"));
+    Write("forms/PICS/PIC.FRX", Blob("PIC"));
+    Write("Outside.frx", Blob("OUTSIDE"));
+    ASSERT_TRUE(designer::OpenFiles({pm}).ok);
+    const auto notes = designer::LoadNotes();
+    if (c.note.empty()) {
+      EXPECT_TRUE(notes.empty()) << notes.front();
+    } else {
+      ASSERT_EQ(notes.size(), 1u);
+      EXPECT_NE(notes[0].find(pm + ", " + c.note), std::string::npos) << notes[0];
+    }
+    EXPECT_EQ(designer::SerializeForm(designer::FindByPath("Main")), form);
+
+    // A copy of the picture takes the bytes of the file its line names.
+    Set("Main!Image2", "Picture", PictureHandle(designer::FindByPath("Main!Image1"), "Picture"));
+    const designer::Status saved = designer::SaveForm(designer::FindByPath("Main"));
+    if (c.blob.empty()) {
+      EXPECT_FALSE(saved.ok);
+      EXPECT_NE(saved.message.find("the picture of Image2.Picture cannot be written"), std::string::npos)
+          << saved.message;
+      EXPECT_EQ(Read(pm), form);
+      EXPECT_EQ(Read(dir_ / "forms" / "Main.frx"), own);
+    } else {
+      ASSERT_TRUE(saved.ok) << saved.message;
+      EXPECT_EQ(Read(dir_ / "forms" / "Main.frx"), own + Blob(c.blob));
+      EXPECT_NE(Read(pm).find("Picture         =   \"Main.frx\":000C"), std::string::npos) << Read(pm);
+      EXPECT_NE(Read(pm).find("Picture         =   \"" + c.ref + "\":0000"), std::string::npos) << Read(pm);
+    }
+    EXPECT_EQ(Read(outside), Blob("OUTSIDE"));
+  }
+}
+
 TEST_F(SideFiles, ATextWithLineBreaksGoesIntoTheSideFileOfLaterVersions) {
   const std::string lines = "First line\r\nSecond line";
   struct Case {
@@ -327,6 +391,35 @@ TEST_F(SideFiles, ATextWithLineBreaksGoesIntoTheSideFileOfLaterVersions) {
     ASSERT_TRUE(designer::OpenFiles({pm}).ok);
     EXPECT_EQ(designer::PropertyAsText(designer::FindByPath("Main!txtNotes"), "Text"), lines);
   }
+}
+
+// A control whose class is known only from its file learns its properties from
+// the lines it meets first. A text kept in the side file ($"x.frx":0000) is a
+// text like any other, even when it is the first line of its property that the
+// loader meets, as it is once a long text has been saved there.
+TEST_F(SideFiles, ACustomControlsTextInTheSideFileReadsAsItsText) {
+  const std::string lines = "First line\r\nSecond line";
+  const std::string form =
+      "VERSION 5.00\r\nObject = \"{0BA686C6-F7D3-101A-993E-0000C0EF6F5E}#1.0#0\"; \"THREED32.OCX\"\r\n"
+      "Begin VB.Form Main \r\n   Begin Threed.SSPanel Panel1 \r\n      Caption         =   \"short\"\r\n"
+      "   End\r\nEnd\r\n";
+  const std::string pm = Write("Main.frm", form);
+  ASSERT_TRUE(designer::OpenFiles({pm}).ok);
+  Set("Main!Panel1", "Caption", reinterpret_cast<std::uintptr_t>(lines.c_str()));
+  ASSERT_TRUE(designer::SaveForm(designer::FindByPath("Main")).ok);
+  ASSERT_NE(Read(pm).find("Caption         =   $\"Main.frx\":0000"), std::string::npos) << Read(pm);
+  designer::ResetDesigner();
+  ASSERT_TRUE(designer::OpenFiles({pm}).ok);
+  const ControlRef panel = designer::FindByPath("Main!Panel1");
+  EXPECT_EQ(designer::PropertyAsText(panel, "Caption"), lines);
+  // and it can be set again and saved back
+  const std::string other = "Other\r\ntext";
+  Set("Main!Panel1", "Caption", reinterpret_cast<std::uintptr_t>(other.c_str()));
+  ASSERT_TRUE(designer::SaveForm(designer::FindByPath("Main")).ok);
+  designer::ResetDesigner();
+  ASSERT_TRUE(designer::OpenFiles({pm}).ok);
+  EXPECT_EQ(designer::PropertyAsText(designer::FindByPath("Main!Panel1"), "Caption"), other);
+  EXPECT_EQ(Read(dir_ / "Main.frx"), Blob(lines) + Blob(other));
 }
 
 TEST_F(SideFiles, NamesHoldLettersOfTheProjectsCodePage) {

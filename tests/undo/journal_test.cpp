@@ -282,6 +282,37 @@ TEST_F(JournalTest, RenamedFormIsRecordedUnderItsNewName) {
   EXPECT_EQ(inverse[1].text, "X");
 }
 
+// A rename the designer refuses changes nothing, so it leaves no record: a
+// record under the name asked for would make Undo act on whatever bears that
+// name (for an empty name, on the form itself).
+TEST_F(JournalTest, RefusedRenamesLeaveNoRecord) {
+  const std::string tooLong(41, 'x');
+  const std::string cases[] = {
+      "Text1.Name = \"\"",         "Form1.Name = \"\"",
+      "Text1.Name = \"Command1\"", "Option1(0).Name = \"Text1\"",
+      "Form1.Name = \"Form2\"",    "Text1.Name = \"1bad\"",
+      "Text1.Name = \"a b\"",      "Text1.Name = \"" + tooLong + "\"",
+  };
+  const std::string original = designer::SerializeForm(designer::FindByPath("Form1"));
+  for (const std::string& script : cases) {
+    SCOPED_TRACE(script);
+    Run(script + "\r\nCommand1.Caption = \"Changed\"");
+    const std::vector<Record> records = ParseRecords(JournalBytes());
+    ASSERT_EQ(records.size(), 1u);  // the caption's only
+    EXPECT_EQ(records[0].control, "Command1");
+    EXPECT_EQ(Prop("Form1!Text1", "Name"), "Text1");
+    ReplayJournal();  // Undo
+    const ControlRef form = designer::FindByPath("Form1");
+    ASSERT_NE(form, 0u);
+    EXPECT_EQ(designer::SerializeForm(form), original);
+    EXPECT_EQ(ParseRecords(JournalBytes()).size(), 1u);
+    ReplayJournal();  // Redo
+    EXPECT_EQ(Prop("Form1!Command1", "Caption"), "Changed");
+    ReplayJournal();
+    EXPECT_EQ(designer::SerializeForm(designer::FindByPath("Form1")), original);
+  }
+}
+
 TEST_F(JournalTest, IndexRecordNamesTheControlByItsComingIndex) {
   Run("Text1.Index = 3");
   const std::vector<Record> records = ParseRecords(JournalBytes());
