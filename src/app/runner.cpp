@@ -14,6 +14,9 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -181,18 +184,16 @@ bool IdentityOf(const std::string& path, FileId& id) {
   return true;
 }
 
-struct Input {
-  FileId id;
-  std::string path;
-};
+// The files a batch reads, by identity, each under the first name it was given
+// by: a batch may name thousands, so each is looked up, never searched for.
+using Inputs = std::map<FileId, std::string>;
 
 // An output that is one of the inputs, or "" when it is none of them.
-std::string InputAt(const std::vector<Input>& inputs, const std::string& output) {
+std::string InputAt(const Inputs& inputs, const std::string& output) {
   FileId id;
   if (!IdentityOf(output, id)) return {};
-  for (const Input& in : inputs)
-    if (in.id == id) return in.path;
-  return {};
+  const auto at = inputs.find(id);
+  return at == inputs.end() ? std::string() : at->second;
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -600,31 +601,30 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   // that an error names the line it is on.
   script = WithCrLfLineEnds(script);
 
-  std::vector<Input> inputs;
+  Inputs inputs;
   auto addInput = [&inputs](const std::string& path) {
-    Input in;
-    in.path = path;
-    if (IdentityOf(path, in.id) &&
-        std::none_of(inputs.begin(), inputs.end(), [&](const Input& i) { return i.id == in.id; }))
-      inputs.push_back(in);
+    FileId id;
+    if (IdentityOf(path, id)) inputs.emplace(id, path);
   };
   addInput(o.script);
 
   // The runs: all forms together, or one run per form (a file named twice runs once).
   std::vector<Unit> units;
   if (o.each) {
-    std::vector<FileId> seen;
+    std::set<FileId> seen;
     for (const std::string& f : o.forms) {
       FileId id;
-      if (IdentityOf(f, id)) {
-        if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
-        seen.push_back(id);
-      }
+      if (IdentityOf(f, id) && !seen.insert(id).second) continue;
       units.push_back({{f}, false});
     }
   } else {
     units.push_back({o.forms, false});
   }
+
+  // Nothing is written until the runs are done, so each folder of forms is
+  // listed once for the whole batch, not once for every form in it.
+  std::optional<designer::FolderListingScope> listings;
+  listings.emplace();
 
   // Check every input first: each run's forms open, and what the outputs would be.
   gInterrupted = false;
@@ -632,14 +632,18 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   int status = RunOk;
   std::vector<std::string> lockPaths;
   std::vector<std::pair<std::string, std::string>> outTargets;  // target, the file it comes from
-  // With --each the forms of all runs are opened side by side here (each run
-  // later opens its own alone), so that the designer is set up only once.
+  // With --each the forms of several runs are opened side by side here (each
+  // run later opens its own alone), so that the designer is not set up again
+  // for every run; once it holds a few dozen it starts afresh, so that what is
+  // looked at for a run stays the size of the run however many the batch has.
+  constexpr std::size_t kFormsSideBySide = 64;
   std::unordered_set<ControlRef> seenForms;
   std::unordered_set<std::string> notesShown;  // what loading found wrong, once per form file
   ResetWorld();
   for (Unit& unit : units) {
     std::string problem;
     if (o.each) {
+      if (designer::FormCount() >= kFormsSideBySide) ResetWorld();
       SetProfileReadOnly(true);
       const designer::Status st = designer::OpenFiles(unit.forms);
       if (!st.ok) problem = st.message;
@@ -752,6 +756,7 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     if (discarded) outputs.clear();
     if (!o.each && !discarded) {
       // The forms are still open: once their files are in place they count as saved.
+      listings.reset();
       const int s = CommitAll(o, outputs, err);
       status = std::max(status, s);
       if (s == RunOk)
@@ -763,6 +768,7 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   }
   if (progress) std::fprintf(err, "\n");
   SetStopRequestHook(nullptr);
+  listings.reset();
 
   if (discarded) {
     if (o.write || !o.outDir.empty()) std::fprintf(err, "quilmark: nothing was written\n");
