@@ -18,8 +18,8 @@
 inline std::filesystem::path MakeTempFolder(std::string_view tag) {
   std::string name;
   for (char c : tag)
-    name.push_back((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ? c
-                                                                                                           : '_');
+    name.push_back(
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ? c : '_');
   std::string pattern = (std::filesystem::temp_directory_path() / (name + "-XXXXXX")).string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
