@@ -27,11 +27,6 @@
 
 namespace designer {
 
-DesignerState& State() {
-  static DesignerState state;
-  return state;
-}
-
 // ---------------------------------------------------------------------------
 // Controls and the registry.
 
