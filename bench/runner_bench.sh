@@ -49,9 +49,9 @@ many() {
   t0=$(now); "$bin" run "$@" >/dev/null; t1=$(now)
   echo $(( (t1 - t0) / 1000000 ))
 }
-printf 'runner.together_5000_forms_ms\t%d\n' "$(many "$work/none.qmk" "$work"/many/*.frm)"
-printf 'runner.each_5000_forms_ms\t%d\n' "$(many --each "$work/none.qmk" "$work"/many/*.frm)"
-printf 'runner.out_5000_forms_ms\t%d\n' "$(many --out "$work/many-out" "$work/none.qmk" "$work"/many/*.frm)"
+printf 'runner.together_5000_forms_ms\t%d\t(all in one run; grows linearly)\n' "$(many "$work/none.qmk" "$work"/many/*.frm)"
+printf 'runner.each_5000_forms_ms\t%d\t(one run a form; grows linearly)\n' "$(many --each "$work/none.qmk" "$work"/many/*.frm)"
+printf 'runner.out_5000_forms_ms\t%d\t(every form and its side file copied; grows linearly)\n' "$(many --out "$work/many-out" "$work/none.qmk" "$work"/many/*.frm)"
 
 # Peak memory: a run keeps no event it does not need, so it stays flat however long it runs.
 if [ -x /usr/bin/time ]; then
