@@ -51,7 +51,7 @@ many() {
 }
 printf 'runner.together_5000_forms_ms\t%d\t(all in one run; grows linearly)\n' "$(many "$work/none.qmk" "$work"/many/*.frm)"
 printf 'runner.each_5000_forms_ms\t%d\t(one run a form; grows linearly)\n' "$(many --each "$work/none.qmk" "$work"/many/*.frm)"
-printf 'runner.out_5000_forms_ms\t%d\t(every form and its side file copied; grows linearly)\n' "$(many --out "$work/many-out" "$work/none.qmk" "$work"/many/*.frm)"
+printf 'runner.out_5000_forms_ms\t%d\t(every form copied into a folder; grows linearly)\n' "$(many --out "$work/many-out" "$work/none.qmk" "$work"/many/*.frm)"
 
 # Peak memory: a run keeps no event it does not need, so it stays flat however long it runs.
 if [ -x /usr/bin/time ]; then
