@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Whole-process figures of the batch runner:
 #  - start-up: `quilmark run` of a one-line script on the built-in sample project;
-#  - --each over 1000 generated form files (forms per second).
+#  - --each over 1000 generated form files (forms per second);
+#  - 5000 small forms named on one command line (together, --each, --out): the
+#    runner's checks of its inputs and outputs grow with the number of files.
 # Usage: bench/runner_bench.sh [QUILMARK_BINARY]
 set -euo pipefail
 bin="${1:-${QUILMARK:-build-bench/src/app/quilmark}}"
@@ -33,6 +35,23 @@ t0=$(now); "$bin" run --each "$work/move.qmk" "$work"/forms/*.frm >/dev/null; t1
 ms=$(( (t1 - t0) / 1000000 ))
 [ "$ms" -gt 0 ] || ms=1
 printf 'runner.each_1000_forms_ms\t%d\t(%d forms/s; goal over 500)\n' "$ms" $(( 1000 * 1000 / ms ))
+
+# Many inputs: what the runner does for each file named (its identity, whether
+# an output would replace it, one form name per file) must not grow with the
+# square of their number.
+mkdir -p "$work/many" "$work/many-out"
+for i in $(seq 1 5000); do
+  printf 'VERSION 2.00\r\nBegin Form M%d \r\n   Caption         =   "M%d"\r\nEnd\r\n' "$i" "$i" > "$work/many/M$i.frm"
+done
+printf 'Dim i As Variant\r\ni = 1\r\n' > "$work/none.qmk"
+many() {
+  local t0 t1
+  t0=$(now); "$bin" run "$@" >/dev/null; t1=$(now)
+  echo $(( (t1 - t0) / 1000000 ))
+}
+printf 'runner.together_5000_forms_ms\t%d\t(all in one run; grows linearly)\n' "$(many "$work/none.qmk" "$work"/many/*.frm)"
+printf 'runner.each_5000_forms_ms\t%d\t(one run a form; grows linearly)\n' "$(many --each "$work/none.qmk" "$work"/many/*.frm)"
+printf 'runner.out_5000_forms_ms\t%d\t(every form copied into a folder; grows linearly)\n' "$(many --out "$work/many-out" "$work/none.qmk" "$work"/many/*.frm)"
 
 # Peak memory: a run keeps no event it does not need, so it stays flat however long it runs.
 if [ -x /usr/bin/time ]; then

@@ -5,6 +5,7 @@
 #include "designer/designer.h"
 #include "platform/events.h"
 #include "platform/platform.h"
+#include "platform/profile.h"
 #include "script/state.h"
 
 #include <unistd.h>
@@ -37,6 +38,18 @@ inline const std::string& ProcessDir(const char* tag) {
                                                 }) == 0;
   (void)cleanup;
   return dir;
+}
+
+// Points the profile (quilmark.ini, and the editor's recovery files beside it)
+// at an empty folder of this process's own, made afresh for each input: what a
+// fuzzed run reads never depends on the user's settings or on an earlier input,
+// and what it writes never reaches the user's folder.
+inline void UseFreshProfile(const char* tag) {
+  const std::filesystem::path d = std::filesystem::path(ProcessDir(tag)) / "profile";
+  std::error_code ec;
+  std::filesystem::remove_all(d, ec);
+  std::filesystem::create_directories(d, ec);
+  SetProfileDirectory(d.string());
 }
 
 inline std::string LowerAscii(std::string_view s) {

@@ -414,6 +414,7 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0 || size > 64) return 0;
   const std::size_t script = data[0] % (sizeof kScripts / sizeof kScripts[0]);
   MakeSandbox(script);
+  fuzzsupport::UseFreshProfile("runner");  // the runner reads the add-in's settings
   const Command cmd = MakeCommand(data + 1, size - 1);
   const std::map<std::string, FileState> before = Snapshot();
   // Another run's lock on G.FRM, only where this run gives up on it soon (else it would wait for good).

@@ -76,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string script(reinterpret_cast<const char*>(data), size);
   if (script.find('\0') != std::string::npos) return 0;  // an edit control holds no zero byte
   ResetWorld();
+  fuzzsupport::UseFreshProfile("script");  // the add-in reads and writes its settings
   Require(designer::OpenSampleProject().ok, "the sample project opens");
   RegisterResources();
   Require(LibMain(1, 0, 0, "") != 0, "the add-in starts");

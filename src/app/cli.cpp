@@ -137,6 +137,7 @@ int QuilmarkMain(int argc, char** argv) {
   if (run->parsed()) {
     // `quilmark --codepage 932 run ...` means the run's code page too.
     if (run->count("--codepage") == 0 && app.count("--codepage") > 0) o.codePage = pageCodePage;
+    o.codePageGiven = run->count("--codepage") > 0 || app.count("--codepage") > 0;
     InstallInterruptHandler();
     return RunBatch(o, stdout, stderr);
   }

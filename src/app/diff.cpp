@@ -57,16 +57,16 @@ std::vector<Edit> Diff(const std::vector<std::string_view>& a, const std::vector
   return edits;
 }
 
-void AppendLine(std::string& out, char mark, std::string_view line) {
+void AppendLine(std::string& out, char mark, std::string_view line, ShowLine show) {
   out.push_back(mark);
-  out.append(line);
+  out.append(show ? show(line) : std::string(line));
   if (line.empty() || line.back() != '\n') out += "\n\\ No newline at end of file\n";
 }
 
 }  // namespace
 
 std::string UnifiedDiff(std::string_view oldText, std::string_view newText, std::string_view oldLabel,
-                        std::string_view newLabel, int context) {
+                        std::string_view newLabel, int context, ShowLine show) {
   if (oldText == newText) return {};
   const auto a = SplitLines(oldText), b = SplitLines(newText);
   const auto edits = Diff(a, b);
@@ -111,9 +111,9 @@ std::string UnifiedDiff(std::string_view oldText, std::string_view newText, std:
     out += "@@ -" + range(oldStart, oldCount) + " +" + range(newStart, newCount) + " @@\n";
     for (std::size_t e = begin; e < end; ++e) {
       switch (edits[e].op) {
-        case Op::Keep: AppendLine(out, ' ', a[edits[e].oldLine]); break;
-        case Op::Remove: AppendLine(out, '-', a[edits[e].oldLine]); break;
-        case Op::Add: AppendLine(out, '+', b[edits[e].newLine]); break;
+        case Op::Keep: AppendLine(out, ' ', a[edits[e].oldLine], show); break;
+        case Op::Remove: AppendLine(out, '-', a[edits[e].oldLine], show); break;
+        case Op::Add: AppendLine(out, '+', b[edits[e].newLine], show); break;
       }
     }
     k = end;

@@ -14,6 +14,9 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -135,6 +138,84 @@ struct Sink {
 // A text as a person reads it: the bytes of the chosen code page as UTF-8.
 std::string Shown(std::string_view bytes) { return common::CodePageToUtf8(bytes, common::DisplayCodePage()); }
 
+// What the batch prints in --diff and on stderr. With --codepage (or a code
+// page other than the default) the forms' texts, which are bytes of the
+// project's code page, are shown as UTF-8 and a byte that does not convert as
+// \xNN, never dropped; paths and the words of the command line, which are the
+// system's own bytes already, are kept as they are wherever a message holds
+// them. Without --codepage every byte is printed as it is.
+struct Display {
+  bool mapTexts = false;
+  std::set<std::string> verbatim;  // paths and words above ASCII, kept as they are
+};
+Display gDisplay;
+
+// Keeps `s` as it is in messages, and the folder it lies in (which a file
+// found through a project shares).
+void KeepVerbatim(const std::string& s) {
+  if (!gDisplay.mapTexts) return;
+  auto aboveAscii = [](std::string_view v) {
+    return std::any_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  };
+  if (!aboveAscii(s)) return;
+  gDisplay.verbatim.insert(s);
+  const std::string folder = fs::path(s).parent_path().string();
+  if (aboveAscii(folder)) gDisplay.verbatim.insert(folder + "/");
+}
+
+// A form's text as a person reads it (see Display).
+std::string ShownText(std::string_view bytes) {
+  if (!gDisplay.mapTexts) return std::string(bytes);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const int codePage = common::DisplayCodePage();
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      ++i;
+      continue;
+    }
+    const std::size_t n = common::CharLengthAt(bytes, i, codePage);
+    const std::string u = common::CodePageToUtf8(bytes.substr(i, n), codePage);
+    if (u.rfind("\xEF\xBF\xBD", 0) == 0) {
+      // Not a character of the code page; a trail byte behind it may begin one of its own.
+      out += "\\x";
+      out.push_back(kHex[b >> 4]);
+      out.push_back(kHex[b & 0xF]);
+      ++i;
+      continue;
+    }
+    out += u;
+    i += n;
+  }
+  return out;
+}
+
+// A message that holds forms' texts beside paths and command-line words.
+std::string ShownMessage(std::string_view message) {
+  if (!gDisplay.mapTexts || message.empty()) return std::string(message);
+  std::vector<std::string_view> kept(gDisplay.verbatim.begin(), gDisplay.verbatim.end());
+  std::sort(kept.begin(), kept.end(),
+            [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
+  std::vector<bool> verbatim(message.size(), false);
+  for (std::string_view k : kept)
+    for (std::size_t at = message.find(k); at != std::string_view::npos; at = message.find(k, at + 1))
+      if (!verbatim[at])
+        std::fill(verbatim.begin() + static_cast<std::ptrdiff_t>(at),
+                  verbatim.begin() + static_cast<std::ptrdiff_t>(at + k.size()), true);
+  std::string out;
+  for (std::size_t i = 0; i < message.size();) {
+    std::size_t j = i;
+    while (j < message.size() && verbatim[j] == verbatim[i]) ++j;
+    const std::string_view part = message.substr(i, j - i);
+    out += verbatim[i] ? std::string(part) : ShownText(part);
+    i = j;
+  }
+  return out;
+}
+
 // What a person typed (--input, --select), as the bytes of the chosen code page.
 std::string Typed(std::string_view utf8) { return common::Utf8ToCodePage(utf8, common::DisplayCodePage()); }
 
@@ -181,18 +262,16 @@ bool IdentityOf(const std::string& path, FileId& id) {
   return true;
 }
 
-struct Input {
-  FileId id;
-  std::string path;
-};
+// The files a batch reads, by identity, each under the first name it was given
+// by: a batch may name thousands, so each is looked up, never searched for.
+using Inputs = std::map<FileId, std::string>;
 
 // An output that is one of the inputs, or "" when it is none of them.
-std::string InputAt(const std::vector<Input>& inputs, const std::string& output) {
+std::string InputAt(const Inputs& inputs, const std::string& output) {
   FileId id;
   if (!IdentityOf(output, id)) return {};
-  for (const Input& in : inputs)
-    if (in.id == id) return in.path;
-  return {};
+  const auto at = inputs.find(id);
+  return at == inputs.end() ? std::string() : at->second;
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -328,7 +407,7 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
     // nothing in its form) is skipped as an unreadable form is: the other runs
     // go on and are saved, so the batch exits 1, never 2 after writing.
     const bool skipped = o.each && o.keepGoing;
-    std::fprintf(err, "quilmark: %s%s\n", why.c_str(), skipped ? "; skipped" : "");
+    std::fprintf(err, "quilmark: %s%s\n", ShownMessage(why).c_str(), skipped ? "; skipped" : "");
     result.status = skipped ? RunScriptError : RunCannotRun;
     return result;
   }
@@ -406,10 +485,11 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
         const std::string path = designer::PathOf(errorControl);
         form = sample ? path.substr(0, path.find('!')) : designer::FormFilePath(errorControl);
       }
-      std::fprintf(err, "%s:%zu:%zu: %s (%s)\n", o.script.c_str(), line, pos - lineStart + 1, message.c_str(),
-                   form.c_str());
+      std::fprintf(err, "%s:%zu:%zu: %s (%s)\n", o.script.c_str(), line, pos - lineStart + 1,
+                   ShownText(message).c_str(), ShownMessage(form).c_str());
     } else {
-      std::fprintf(err, "%s: %s (%s)\n", o.script.c_str(), sink.lastMessage.c_str(), where.c_str());
+      std::fprintf(err, "%s: %s (%s)\n", o.script.c_str(), ShownText(sink.lastMessage).c_str(),
+                   ShownMessage(where).c_str());
     }
   }
   const std::string& stop = !stoppedBy.empty() ? stoppedBy : replayStoppedBy;
@@ -417,7 +497,8 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
     result.status = RunStopped;
     const std::string during = replayStoppedBy.empty() ? "" : " in replay " + std::to_string(replays + 1);
     std::fprintf(err, "quilmark: %s: stopped by %s after %.1f s%s (%s)\n", o.script.c_str(),
-                 stop == "timeout" ? "--timeout" : "an interrupt", elapsed, during.c_str(), where.c_str());
+                 stop == "timeout" ? "--timeout" : "an interrupt", elapsed, during.c_str(),
+                 ShownMessage(where).c_str());
   }
   if (misses.notRecorded != 0 || misses.renamesNotMade != 0) {
     // A rename the journal cannot take is not made at all; other changes are made but cannot be undone.
@@ -428,7 +509,7 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
       what +=
           (what.empty() ? "" : ", and ") + std::to_string(misses.renamesNotMade) + " renames were not made";
     std::fprintf(err, "quilmark: %s: the undo journal was full: %s (%s)\n", o.script.c_str(), what.c_str(),
-                 where.c_str());
+                 ShownMessage(where).c_str());
   }
 
   // What a failed or stopped run had done is kept only when asked for.
@@ -439,7 +520,7 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
     r = designer::RenderForm(form);
     if (r.status.ok) return true;
     std::fprintf(err, "quilmark: %s: cannot be saved: %s\n", designer::FormFilePath(form).c_str(),
-                 r.status.message.c_str());
+                 ShownMessage(r.status.message).c_str());
     return false;
   };
   std::vector<Output> outputs;
@@ -452,8 +533,9 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
     if (o.diff) {
       // Against the bytes loaded, which the disk may no longer hold (a pipe,
       // another writer); the sample has no file and shows as a new one.
-      std::string d =
-          sample ? UnifiedDiff("", r.frm, "/dev/null", r.path) : UnifiedDiff(r.loaded, r.frm, r.path, r.path);
+      const ShowLine show = gDisplay.mapTexts ? &ShownText : nullptr;
+      std::string d = sample ? UnifiedDiff("", r.frm, "/dev/null", r.path, 3, show)
+                             : UnifiedDiff(r.loaded, r.frm, r.path, r.path, 3, show);
       std::fwrite(d.data(), 1, d.size(), out);
     }
     if (o.check) {
@@ -553,8 +635,13 @@ void UseCodePage(int codePage) {
 }
 
 int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
+  gDisplay = {};
+  gDisplay.mapTexts = o.codePageGiven || o.codePage != common::kDefaultCodePage;
+  for (const std::string* s : {&o.script, &o.outDir, &o.trace}) KeepVerbatim(*s);
+  for (const auto* words : {&o.forms, &o.selects, &o.inputs, &o.answers})
+    for (const std::string& w : *words) KeepVerbatim(w);
   auto refuse = [&](const std::string& message) {
-    std::fprintf(err, "quilmark: %s\n", message.c_str());
+    std::fprintf(err, "quilmark: %s\n", ShownMessage(message).c_str());
     return RunCannotRun;
   };
   if (!common::IsKnownCodePage(o.codePage))
@@ -600,31 +687,31 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   // that an error names the line it is on.
   script = WithCrLfLineEnds(script);
 
-  std::vector<Input> inputs;
+  Inputs inputs;
   auto addInput = [&inputs](const std::string& path) {
-    Input in;
-    in.path = path;
-    if (IdentityOf(path, in.id) &&
-        std::none_of(inputs.begin(), inputs.end(), [&](const Input& i) { return i.id == in.id; }))
-      inputs.push_back(in);
+    KeepVerbatim(path);
+    FileId id;
+    if (IdentityOf(path, id)) inputs.emplace(id, path);
   };
   addInput(o.script);
 
   // The runs: all forms together, or one run per form (a file named twice runs once).
   std::vector<Unit> units;
   if (o.each) {
-    std::vector<FileId> seen;
+    std::set<FileId> seen;
     for (const std::string& f : o.forms) {
       FileId id;
-      if (IdentityOf(f, id)) {
-        if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
-        seen.push_back(id);
-      }
+      if (IdentityOf(f, id) && !seen.insert(id).second) continue;
       units.push_back({{f}, false});
     }
   } else {
     units.push_back({o.forms, false});
   }
+
+  // Nothing is written until the runs are done, so each folder of forms is
+  // listed once for the whole batch, not once for every form in it.
+  std::optional<designer::FolderListingScope> listings;
+  listings.emplace();
 
   // Check every input first: each run's forms open, and what the outputs would be.
   gInterrupted = false;
@@ -632,14 +719,18 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   int status = RunOk;
   std::vector<std::string> lockPaths;
   std::vector<std::pair<std::string, std::string>> outTargets;  // target, the file it comes from
-  // With --each the forms of all runs are opened side by side here (each run
-  // later opens its own alone), so that the designer is set up only once.
+  // With --each the forms of several runs are opened side by side here (each
+  // run later opens its own alone), so that the designer is not set up again
+  // for every run; once it holds a few dozen it starts afresh, so that what is
+  // looked at for a run stays the size of the run however many the batch has.
+  constexpr std::size_t kFormsSideBySide = 64;
   std::unordered_set<ControlRef> seenForms;
   std::unordered_set<std::string> notesShown;  // what loading found wrong, once per form file
   ResetWorld();
   for (Unit& unit : units) {
     std::string problem;
     if (o.each) {
+      if (designer::FormCount() >= kFormsSideBySide) ResetWorld();
       SetProfileReadOnly(true);
       const designer::Status st = designer::OpenFiles(unit.forms);
       if (!st.ok) problem = st.message;
@@ -654,13 +745,14 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
         ResetWorld();
         return refuse(problem + (o.write || !o.outDir.empty() ? "; nothing was written" : ""));
       }
-      std::fprintf(err, "quilmark: %s; skipped\n", problem.c_str());
+      std::fprintf(err, "quilmark: %s; skipped\n", ShownMessage(problem).c_str());
       unit.skip = true;
       status = std::max(status, RunScriptError);
       continue;
     }
     for (const std::string& note : designer::LoadNotes())
-      if (notesShown.insert(note).second) std::fprintf(err, "quilmark: warning: %s\n", note.c_str());
+      if (notesShown.insert(note).second)
+        std::fprintf(err, "quilmark: warning: %s\n", ShownMessage(note).c_str());
     for (ControlRef form : designer::Forms()) {
       if (!seenForms.insert(form).second) continue;
       const designer::RenderedForm r = designer::RenderForm(form);
@@ -683,6 +775,7 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   std::unordered_map<std::string, std::size_t> targetNames;
   for (std::size_t i = 0; i < outTargets.size(); ++i) {
     const auto& [target, from] = outTargets[i];
+    KeepVerbatim(target);
     if (std::string in = InputAt(inputs, target); !in.empty())
       return refuse("--out " + o.outDir + ": " + target + " would replace the input " + in +
                     "; nothing was written");
@@ -752,6 +845,7 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     if (discarded) outputs.clear();
     if (!o.each && !discarded) {
       // The forms are still open: once their files are in place they count as saved.
+      listings.reset();
       const int s = CommitAll(o, outputs, err);
       status = std::max(status, s);
       if (s == RunOk)
@@ -763,6 +857,7 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   }
   if (progress) std::fprintf(err, "\n");
   SetStopRequestHook(nullptr);
+  listings.reset();
 
   if (discarded) {
     if (o.write || !o.outDir.empty()) std::fprintf(err, "quilmark: nothing was written\n");

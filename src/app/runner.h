@@ -30,6 +30,7 @@ struct RunOptions {
   double lockTimeoutSeconds = -1;  // < 0: wait for another run's lock as long as it takes
   std::string trace;               // "" none, "-" standard output, else a file
   int codePage = 1252;             // how texts are shown and typed, and the letters of names
+  bool codePageGiven = false;      // --codepage: --diff and stderr show the forms' texts through it too
 };
 
 // Exit statuses. With --keep-going, the highest status of the runs.

@@ -27,11 +27,6 @@
 
 namespace designer {
 
-DesignerState& State() {
-  static DesignerState state;
-  return state;
-}
-
 // ---------------------------------------------------------------------------
 // Controls and the registry.
 
@@ -559,6 +554,7 @@ std::vector<std::string> ProjectForms(std::string_view bytes) {
 }  // namespace
 
 Status OpenFiles(const std::vector<std::string>& paths) {
+  const FolderListingScope listings;  // nothing is written while the forms are read
   std::vector<std::unique_ptr<Form>> loaded;
   std::string project;
   // A file named twice (by another letter case, or a relative and an absolute

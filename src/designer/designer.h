@@ -26,6 +26,22 @@ void ResetDesigner();
 Status OpenFiles(const std::vector<std::string>& paths);
 // Opens a form from bytes as if read from `path` (its .frx, if any, is looked up beside `path`).
 Status OpenFormText(std::string_view bytes, const std::string& path);
+// While one lives, a folder that opening forms searches for a file named in
+// another letter case (a side file, a project's form) is read once, not once a
+// form, so that a thousand forms of one folder open in time linear in their
+// number. Files made or removed in such a folder meanwhile are not seen: hold
+// one only while nothing is written. Scopes nest; the outermost one counts.
+class FolderListingScope {
+ public:
+  FolderListingScope();
+  ~FolderListingScope();
+  FolderListingScope(const FolderListingScope&) = delete;
+  FolderListingScope& operator=(const FolderListingScope&) = delete;
+
+ private:
+  bool owner_;
+};
+
 // Opens the built-in sample project.
 Status OpenSampleProject();
 std::size_t FormCount();

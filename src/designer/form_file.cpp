@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <unordered_map>
 
 #include "common/file.h"
 #include "common/text.h"
@@ -489,6 +491,49 @@ struct Binder {
 
 }  // namespace
 
+namespace {
+
+// The folders read while a FolderListingScope lives: each folder's entries by
+// their names in lower case, the first of each folded name as the folder lists it.
+using FolderListing = std::unordered_map<std::string, std::string>;
+std::optional<std::unordered_map<std::string, FolderListing>> gListings;
+
+std::string LowerAscii(std::string s) {
+  for (char& c : s) c = common::AsciiLower(c);
+  return s;
+}
+
+// The name of the entry of `dir` that is `name` in some letter case, or "" when none.
+std::string EntryNoCase(const std::filesystem::path& dir, const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!gListings) {
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      std::string entry = it->path().filename().string();
+      if (common::EqualsAsciiNoCase(entry, name)) return entry;
+    }
+    return {};
+  }
+  const auto [listing, fresh] = gListings->try_emplace(dir.string());
+  if (fresh)
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      std::string entry = it->path().filename().string();
+      listing->second.try_emplace(LowerAscii(entry), std::move(entry));
+    }
+  const auto found = listing->second.find(LowerAscii(name));
+  return found == listing->second.end() ? std::string() : found->second;
+}
+
+}  // namespace
+
+FolderListingScope::FolderListingScope() : owner_(!gListings) {
+  if (owner_) gListings.emplace();
+}
+
+FolderListingScope::~FolderListingScope() {
+  if (owner_) gListings.reset();
+}
+
 std::string ResolveCaseInsensitive(const std::string& dir, const std::string& name) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -511,15 +556,9 @@ std::string ResolveCaseInsensitive(const std::string& dir, const std::string& na
       cur = exact;
       continue;
     }
-    bool found = false;
-    for (fs::directory_iterator it(cur, ec), end; !ec && it != end; it.increment(ec)) {
-      if (common::EqualsAsciiNoCase(it->path().filename().string(), p)) {
-        cur = it->path();
-        found = true;
-        break;
-      }
-    }
-    if (!found) return {};
+    const std::string entry = EntryNoCase(cur, p);
+    if (entry.empty()) return {};
+    cur /= entry;
   }
   return cur.string();
 }

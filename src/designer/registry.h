@@ -38,7 +38,11 @@ struct DesignerState {
   int codePage = 1252;      // the project's: the letters of its names and how they compare
 };
 
-DesignerState& State();
+// Inline, as the services and lookups reach it on every call; made on first use.
+inline DesignerState& State() {
+  static DesignerState state;
+  return state;
+}
 
 Control* Lookup(ControlRef ref);  // a live form (its self) or control, or nullptr
 Form* FormOf(ControlRef ref);

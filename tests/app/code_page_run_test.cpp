@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -35,10 +37,8 @@ Result Quilmark(const std::string& args) {
 class CodePageRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qm-codepage-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = MakeTempFolder(std::string("qm-codepage-") +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
   void TearDown() override {
     std::error_code ec;
@@ -119,6 +119,48 @@ TEST_F(CodePageRun, TextsShowAndAreTypedInTheChosenCodePage) {
   // Given before the command, it is the run's too.
   r = Quilmark("--codepage 936 run " + count + " " + named);
   EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// --diff and the messages on stderr show the forms' texts through --codepage
+// (a byte the code page does not hold as \xNN), and the paths, which are the
+// system's own bytes, as they are; without --codepage every byte is as in the file.
+TEST_F(CodePageRun, DiffAndMessagesShowTheFormsTextsInTheChosenCodePage) {
+  const std::string folder = "dossier-\xC3\xA9";  // é in UTF-8: CP932 would read it as two katakana
+  const std::string form =
+      "VERSION 5.00\r\n"
+      "Begin VB.Form \x83\x65\x83\x58\x83\x67 \r\n"          // テスト
+      "   Caption         =   \"\x93\xFA\x96\x7B\xFD\"\r\n"  // 日本 and a byte 932 leaves undefined
+      "End\r\n";
+  const std::string pf = Write(folder + "/Main.frm", form);
+  const std::string script = Write("tag.qmk", "Forms(0).Tag = \"x\"\r\n");
+  const std::string caption = "   Caption         =   \"\xE6\x97\xA5\xE6\x9C\xAC\\xFD\"\r\n";
+  Result r = Quilmark("run --codepage 932 --diff " + script + " " + Quote(pf));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("--- " + pf + "\n+++ " + pf + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n Begin VB.Form \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88 \r\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\n " + caption), std::string::npos) << r.out;
+  // Given before the command, or as 1252 (the default's number), it is asked for all the same.
+  EXPECT_EQ(Quilmark("--codepage 932 run --diff " + script + " " + Quote(pf)).out, r.out);
+  EXPECT_NE(Quilmark("run --codepage 1252 --diff " + script + " " + Quote(pf)).out.find("\xC6\x92"),
+            std::string::npos);
+
+  r = Quilmark("run --diff " + script + " " + Quote(pf));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("\n    Caption         =   \"\x93\xFA\x96\x7B\xFD\"\r\n"), std::string::npos) << r.out;
+
+  // A refusal names both files as they are and the form as the code page reads it.
+  const std::string copy = Write(folder + "/Copy.frm", form);
+  r = Quilmark("run --codepage 932 " + script + " " + Quote(pf) + " " + Quote(copy));
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find(pf + " and " + copy + " both hold a form named \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"),
+            std::string::npos)
+      << r.out;
+  // A script error names the form's file as it is, and the box's text through the code page.
+  const std::string fails = Write("fails.qmk", "MsgBox Forms(0).Caption\r\nx = 1 +\r\n");
+  r = Quilmark("run --codepage 932 " + fails + " " + Quote(pf));
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find(" (" + pf + ")\n"), std::string::npos) << r.out;
 }
 
 TEST_F(CodePageRun, AScriptReachesAControlNamedWithLettersOfTheCodePage) {

@@ -22,11 +22,8 @@ class DesignerToolsTest : public QuilmarkTest {
  protected:
   void SetUp() override {
     QuilmarkTest::SetUp();
-    dir_ = fs::temp_directory_path() /
-           ("quilmark-designer-tools-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = MakeTempFolder(std::string("quilmark-designer-tools-") +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::copy_file(fs::path(QM_TEST_DATA) / "app" / "Layout.frm", dir_ / "Layout.frm");
     ASSERT_TRUE(designer::OpenFiles({(dir_ / "Layout.frm").string()}).ok);
     CreateDesignerTools();

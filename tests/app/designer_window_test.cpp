@@ -31,11 +31,8 @@ class DesignerWindowTest : public QuilmarkTest {
  protected:
   void SetUp() override {
     QuilmarkTest::SetUp();
-    dir_ = fs::temp_directory_path() /
-           ("quilmark-designer-window-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = MakeTempFolder(std::string("quilmark-designer-window-") +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::copy_file(fs::path(QM_TEST_DATA) / "app" / "Layout.frm", Form());
     original_ = Slurp(Form());
     ASSERT_TRUE(designer::OpenFiles({Form().string()}).ok);

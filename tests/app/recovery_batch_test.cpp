@@ -30,10 +30,8 @@ class RecoveryBatchTest : public QuilmarkTest {
  protected:
   void SetUp() override {
     QuilmarkTest::SetUp();
-    dir_ = fs::temp_directory_path() /
-           ("quilmark-recovery-batch-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
+    dir_ = MakeTempFolder(std::string("quilmark-recovery-batch-") +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_ / "config");
     SetProfileDirectory((dir_ / "config").string());
   }

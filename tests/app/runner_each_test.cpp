@@ -26,9 +26,8 @@ class RunnerEachTest : public QuilmarkTest {
  protected:
   void SetUp() override {
     QuilmarkTest::SetUp();
-    dir_ = fs::temp_directory_path() / ("quilmark-runner-each-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    dir_ = MakeTempFolder(std::string("quilmark-runner-each-") +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_ / "sub");
   }
   void TearDown() override {
@@ -139,6 +138,66 @@ TEST_F(RunnerEachTest, ASkippedInputIsNoTraceTarget) {
   EXPECT_EQ(Run(o, err), RunCannotRun) << err;
   EXPECT_NE(err.find("is the input"), std::string::npos) << err;
   EXPECT_EQ(Slurp(dir_ / "notes.qmk"), "x = 1\r\n");
+}
+
+// A batch of many forms in one folder, more than the runner opens side by side
+// while it checks them: each form finds its own side file named in other letter
+// case, a form named twice still runs once, and an output that would replace
+// one of the many inputs, or two forms of one name, are still refused.
+TEST_F(RunnerEachTest, ManyFormsOfOneFolderKeepTheirSideFilesAndRefusals) {
+  constexpr int kForms = 100;
+  std::vector<std::string> forms;
+  for (int i = 1; i <= kForms; ++i) {
+    const std::string n = std::to_string(i);
+    std::ofstream(dir_ / ("F" + n + ".frm"), std::ios::binary)
+        << "VERSION 2.00\r\nBegin Form Form" << n << " \r\n   Caption         =   \"" << n << "\"\r\nEnd\r\n";
+    std::ofstream(dir_ / ("F" + n + ".FRX"), std::ios::binary) << "pictures of " << n;
+    forms.push_back((dir_ / ("F" + n + ".frm")).string());
+  }
+  forms.push_back((dir_ / "sub" / ".." / "F1.frm").string());  // the first form again, by a way round
+  std::ofstream(dir_ / "s.qmk", std::ios::binary) << "Forms(0).Tag = Forms(0).Tag & \"x\"\r\n";
+  RunOptions o;
+  o.script = (dir_ / "s.qmk").string();
+  o.forms = forms;
+  o.outDir = (dir_ / "out").string();
+  std::string err;
+  for (const bool each : {true, false}) {
+    SCOPED_TRACE(each ? "--each" : "together");
+    fs::remove_all(dir_ / "out");
+    o.each = each;
+    ASSERT_EQ(Run(o, err), RunOk) << err;
+    for (int i = 1; i <= kForms; ++i) {
+      const std::string n = std::to_string(i);
+      ASSERT_EQ(Slurp(dir_ / "out" / ("F" + n + ".FRX")), "pictures of " + n) << n;
+    }
+    if (!each) continue;
+    for (const char* f : {"F1.frm", "F2.frm", "F100.frm"})  // one run a form, the one named twice among them
+      EXPECT_NE(Slurp(dir_ / "out" / f).find("Tag             =   \"x\"\r\n"), std::string::npos) << f;
+  }
+
+  // The last form lives in the folder --out writes into: it would be replaced.
+  fs::remove_all(dir_ / "out");
+  fs::create_directories(dir_ / "out");
+  fs::rename(dir_ / ("F" + std::to_string(kForms) + ".frm"), dir_ / "out" / "Last.frm");
+  fs::rename(dir_ / ("F" + std::to_string(kForms) + ".FRX"), dir_ / "out" / "Last.FRX");
+  o.forms[kForms - 1] = (dir_ / "out" / "Last.frm").string();
+  o.each = true;
+  EXPECT_EQ(Run(o, err), RunCannotRun);
+  EXPECT_NE(err.find("would replace the input " + o.forms[kForms - 1]), std::string::npos) << err;
+
+  // Together, the first form and one far behind it hold one form name.
+  o.forms[kForms - 1] = (dir_ /
+                         "F"
+                         "1.frm")
+                            .string();
+  std::ofstream(dir_ / "F90.frm", std::ios::binary | std::ios::trunc)
+      << "VERSION 2.00\r\nBegin Form Form1 \r\nEnd\r\n";
+  o.each = false;
+  o.outDir.clear();
+  EXPECT_EQ(Run(o, err), RunCannotRun);
+  EXPECT_NE(err.find("F1.frm and " + (dir_ / "F90.frm").string() + " both hold a form named Form1"),
+            std::string::npos)
+      << err;
 }
 
 }  // namespace

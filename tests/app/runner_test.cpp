@@ -53,11 +53,8 @@ class RunnerTest : public QuilmarkTest {
  protected:
   void SetUp() override {
     QuilmarkTest::SetUp();
-    dir_ = fs::temp_directory_path() /
-           ("quilmark-runner-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = MakeTempFolder(std::string("quilmark-runner-") +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::copy_file(fs::path(QM_TEST_DATA) / "app" / "Layout.frm", dir_ / "Layout.frm");
   }
   void TearDown() override {
@@ -944,8 +941,8 @@ TEST(QuilmarkCommand, HelpStatesTheExitStatuses) {
 }
 
 TEST(QuilmarkCommand, ExitStatusesOfTheCommand) {
-  const fs::path dir = fs::temp_directory_path() / ("quilmark-statuses-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const TempFolder folder("quilmark-statuses");
+  const fs::path& dir = folder.path();
   struct Case {
     const char* script;
     const char* options;
@@ -965,14 +962,12 @@ TEST(QuilmarkCommand, ExitStatusesOfTheCommand) {
         << c.options << out;
     EXPECT_NE(out.find(c.part), std::string::npos) << c.options << ": " << out;
   }
-  fs::remove_all(dir);
 }
 
 TEST(QuilmarkCommand, TwoWritersAtOnceKeepBothChanges) {
   // Each run changes its own property; the lock makes the second read what the first wrote.
-  const fs::path dir = fs::temp_directory_path() / ("quilmark-writers-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const TempFolder folder("quilmark-writers");
+  const fs::path& dir = folder.path();
   const fs::path form = dir / "Layout.frm";
   std::ofstream(dir / "a.qmk", std::ios::binary)
       << "Dim i As Variant\r\nFor i = 1 To 20000\r\nNext\r\nCommand1.Left = 480\r\n";
@@ -996,7 +991,6 @@ TEST(QuilmarkCommand, TwoWritersAtOnceKeepBothChanges) {
   }
   for (const auto& e : fs::directory_iterator(dir))
     EXPECT_EQ(e.path().filename().string().find(".qmtmp"), std::string::npos) << e.path();
-  fs::remove_all(dir);
 }
 
 TEST(QuilmarkCommand, RepeatableOptionsTakeOneValueEach) {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/temp_folder.h"
+
 #include "common/file.h"
 #include "common/text.h"
 
@@ -44,11 +46,7 @@ TEST(CaseFolding, CodePageLettersFoldAndOthersDoNot) {
 
 class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("qm-common-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
+  void SetUp() override { dir = MakeTempFolder("qm-common"); }
   void TearDown() override {
     std::error_code ec;
     fs::permissions(dir, fs::perms::owner_all, ec);

@@ -339,8 +339,8 @@ std::string Blob(std::string_view bytes) {
 // known kind, no picture) has none.
 TEST_F(FormDisplay, PicturesFromTheSideFileAreDataUrlsOfTheirKind) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("qm-display-pictures-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const TempFolder folder("qm-display-pictures");
+  const fs::path& dir = folder.path();
   // A bitmap straight after its length word; an icon behind the later versions' "lt" header.
   const std::string bitmap = Blob("BMabc");
   const std::string icon = Blob(std::string("lt\0\0\6\0\0\0\0\0\1\0ab", 14));

@@ -39,8 +39,7 @@ class SaveRefusalsTest : public QuilmarkTest {
  protected:
   void SetUp() override {
     QuilmarkTest::SetUp();
-    dir_ = fs::temp_directory_path() / ("quilmark-save-refusals-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
+    dir_ = MakeTempFolder("quilmark-save-refusals");
     fs::create_directories(dir_ / "out");
     std::ofstream(dir_ / "GO2.FRM", std::ios::binary) << kVb6;
   }

@@ -70,10 +70,7 @@ class EditorTest : public QuilmarkTest {
     QuilmarkTest::SetUp();
     ResetLibraryState();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ =
-        std::filesystem::temp_directory_path() / ("qm-editor-" + std::to_string(::getpid()) + "-" +
-                                                  std::string(info->test_suite_name()) + "-" + info->name());
-    std::filesystem::remove_all(dir_);
+    dir_ = MakeTempFolder(std::string("qm-editor-") + info->test_suite_name() + "-" + info->name());
     std::filesystem::create_directories(dir_ / "config");
     SetProfileDirectory((dir_ / "config").string());
     if (LoadOnSetUp()) Load();

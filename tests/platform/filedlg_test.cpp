@@ -24,10 +24,8 @@ class FileDialogTest : public QuilmarkTest {
  protected:
   void SetUp() override {
     QuilmarkTest::SetUp();
-    dir_ = fs::temp_directory_path() / ("qm-filedlg-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = MakeTempFolder(std::string("qm-filedlg-") +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::memset(file_, 0, sizeof file_);
     std::memset(title_, 0, sizeof title_);
     ofn_.lpstrFilter = "Quilmark Files (*.QMK)\0*.qmk\0All Files (*.*)\0*.*\0";

@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include "support/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,10 +57,8 @@ class ScopedEnv {
 class ProfileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qm-profile-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = MakeTempFolder(std::string("qm-profile-") +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     SetProfileDirectory(dir_.string());
     SetProfileReadOnly(false);
   }
@@ -245,8 +245,8 @@ TEST(ProfileDirectory, FollowsTheEnvironment) {
 }
 
 TEST(ProfileDirectory, IsCreatedWhenWriting) {
-  fs::path base = fs::temp_directory_path() / ("qm-profile-env-" + std::to_string(::getpid()));
-  fs::remove_all(base);
+  const TempFolder folder("qm-profile-env");
+  const fs::path& base = folder.path();
   {
     ScopedEnv config("QUILMARK_CONFIG_DIR", (base / "deeper").string().c_str());
     SetProfileDirectory("");
@@ -254,7 +254,6 @@ TEST(ProfileDirectory, IsCreatedWhenWriting) {
     EXPECT_EQ(GetPrivateProfileInt("Quilmark", "WindowX", 100, "quilmark.ini"), 7u);
   }
   EXPECT_EQ(ReadFile(base / "deeper" / "quilmark.ini"), "[Quilmark]\r\nWindowX=7\r\n");
-  fs::remove_all(base);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/temp_folder.h"
+
 // Resets every global layer: platform (windows, events, responder), designer, engine state.
 void ResetEverything();
 
@@ -26,17 +28,14 @@ std::string ReadTestData(const std::string& relative);
 // The shared real-world fixtures (../shared/fixtures), or "" when absent.
 std::string SharedFixturesDir();
 
-// A clean world and a folder of the test's own (named after the process and the
-// test, so suites run at once never share one) for the files it writes.
+// A clean world and a folder of the test's own (made by mkdtemp, so suites run
+// at once never share one) for the files it writes.
 class FolderTest : public QuilmarkTest {
  protected:
   void SetUp() override {
     QuilmarkTest::SetUp();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qm-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = MakeTempFolder(std::string("qm-") + info->test_suite_name() + "-" + info->name());
   }
   void TearDown() override {
     std::error_code ec;

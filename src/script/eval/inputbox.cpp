@@ -1,7 +1,9 @@
 // InputBox: the built-in function and the procedure of its dialog (resource 106).
 #include <cstddef>
 #include <string>
+#include <string_view>
 
+#include "common/text.h"
 #include "host/library.h"
 #include "host/task_windows.h"
 #include "platform/dialog.h"
@@ -9,6 +11,7 @@
 #include "platform/platform.h"
 #include "script/eval/builtin_args.h"
 #include "script/eval/builtins.h"
+#include "script/eval/compare.h"
 #include "script/lexer/diagnostics.h"
 #include "script/lexer/tokenizer.h"
 #include "script/state.h"
@@ -23,6 +26,22 @@ constexpr int InputBoxAnswerId = 1002;
 // the same size, so at most 199 of them arrive.
 constexpr int InputBoxFieldLimit = 200;
 constexpr int InputBoxAnswerBuffer = 200;
+
+// How much of the field's text the buffer can take: at most its size less one,
+// and with a double-byte code page never a lead byte whose trail falls past it,
+// which would leave half a character behind.
+std::size_t AnswerLength(std::string_view read, std::size_t fieldLength) {
+  if (fieldLength <= read.size() || !common::IsDoubleByteCodePage(TextCodePage())) return read.size();
+  std::size_t i = 0;
+  while (i < read.size()) {
+    const std::size_t n = common::CharLengthAt(read, i, TextCodePage());
+    if (n == 1 && i + 1 == read.size() &&
+        common::IsLeadByte(static_cast<unsigned char>(read[i]), TextCodePage()))
+      return i;  // its trail is the first byte that did not fit
+    i += n;
+  }
+  return read.size();
+}
 
 // The answer test: a number when the reading is not 0 or the answer begins
 // with 0 or with minus and 0; the empty answer is a text.
@@ -106,7 +125,10 @@ BOOL INPUTBOXWNDPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     // OK or Enter: the answer goes straight into the current text.
     char buffer[InputBoxAnswerBuffer] = {};
     const UINT got = GetDlgItemText(dialog, InputBoxAnswerId, buffer, InputBoxAnswerBuffer);
-    const std::size_t length = got < static_cast<UINT>(InputBoxAnswerBuffer) ? got : InputBoxAnswerBuffer - 1;
+    const std::size_t read = got < static_cast<UINT>(InputBoxAnswerBuffer) ? got : InputBoxAnswerBuffer - 1;
+    const int field = GetWindowTextLength(GetDlgItem(dialog, InputBoxAnswerId));
+    const std::size_t length =
+        AnswerLength(std::string_view(buffer, read), field > 0 ? static_cast<std::size_t>(field) : 0);
     CurrentValue.MutableText().assign(buffer, length);
     EndDialog(dialog, 1);
     return TRUE;

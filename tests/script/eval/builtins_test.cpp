@@ -18,6 +18,7 @@
 #include "resources/resources.h"
 #include "script/eval/builtin_args.h"
 #include "script/eval/builtins.h"
+#include "script/eval/compare.h"
 #include "script/eval/current_value.h"
 #include "script/eval/expression.h"
 #include "script/lexer/tokenizer.h"
@@ -615,6 +616,35 @@ TEST_F(BuiltinsTest, InputBoxLongDefaultArrivesAsItsFirst199Characters) {
   const Evaluated r = Eval("InputBox(\"p\", , \"" + literal + "\")");
   EXPECT_EQ(r.kind, KindText) << r.error;
   EXPECT_EQ(r.text, std::string(199, 'd'));
+}
+
+TEST_F(BuiltinsTest, InputBoxCutsBeforeADoubleByteCharacterThatDoesNotFit) {
+  // 表 in Shift-JIS is 95 5C; 81 81 twice is two characters whose trail bytes could pass for lead bytes.
+  const std::string a197(197, 'a'), a198(198, 'a'), a199(199, 'a');
+  struct Case {
+    const char* what;
+    int codePage;
+    std::string typed, answer;
+  };
+  const Case cases[] = {
+      {"its trail is byte 200", 932, a198 + "\x95\x5C", a198},
+      {"it ends at byte 199", 932, a197 + "\x95\x5C" + "b", a197 + "\x95\x5C"},
+      {"a character of two lead-like bytes ends at byte 199", 932, a197 + "\x81\x81\x81\x81",
+       a197 + "\x81\x81"},
+      {"a half-width katakana is one byte", 932, a198 + "\xB1" + "b", a198 + "\xB1"},
+      {"a single-byte code page has no lead bytes", 1252, a198 + "\x95\x5C", a198 + "\x95"},
+      {"a short answer ending in a lone lead byte stays as typed", 932, "ab\x95", "ab\x95"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetCase();
+    SetTextCodePage(c.codePage);
+    ResponderPushText(c.typed);
+    const Evaluated r = Eval("InputBox(\"n\")");
+    SetTextCodePage(1252);
+    EXPECT_EQ(r.kind, KindText) << r.error;
+    EXPECT_EQ(r.text, c.answer);
+  }
 }
 
 TEST_F(BuiltinsTest, TextArgumentsAreNotCutAt201Characters) {
