@@ -709,6 +709,8 @@ void ForgetTokens() {
   std::vector<std::uint16_t>().swap(Memory.endIfs);
 }
 
+std::size_t RememberedLength() { return Memory.length; }
+
 bool RepeatPassOver(PassOver kind) {
   EngineStateRecord& s = EngineState;
   if (s.PushedToken != 0 || s.ErrorFlag != 0 || s.ReadPos >= Memory.length) return false;

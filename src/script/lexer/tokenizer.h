@@ -55,6 +55,9 @@ Token TakeVariantVariable(const char* name, std::size_t length, int index);
 // stay as it is until ForgetTokens.
 void RememberTokens();
 void ForgetTokens();
+// The length of the text the run remembers readings of; 0 while it remembers
+// nothing (no run, an empty text, or remembering switched off).
+[[nodiscard]] std::size_t RememberedLength();
 // Whether RememberTokens remembers anything (on, unless QM_PLAIN_READING is set
 // in the environment to anything but 0): off, every token is read from the
 // text, the reference that remembering must agree with.
