@@ -83,6 +83,9 @@ enum class StepKind : std::uint8_t {
   Operator,    // an operator applied to the last two values
   OnNumber,    // an operator applied to the last value and a number
   OnVariable,  // an operator applied to the last value and a variable's number
+  String,      // a string literal taken (its text in Remembered.texts)
+  OnString,    // & applied to the last value and a string literal
+  Length,      // Len of a variable taken
 };
 
 // The operators of the steps, one code each.
@@ -91,7 +94,9 @@ enum class StepOp : std::uint8_t {
   Subtract,
   Times,
   Divide,
-  Other,  // \ Mod ^, through the evaluator's own routine
+  IntDivide,
+  Modulo,
+  Power,
   Or,
   And,
   Equal,
@@ -100,24 +105,27 @@ enum class StepOp : std::uint8_t {
   LessEqual,
   Greater,
   GreaterEqual,
+  Concat,
 };
 
 struct Step {
   StepKind kind = StepKind::Number;
   StepOp op = StepOp::Add;
-  Token token = 0;  // an operator's token
-  std::int32_t variable = 0;
+  bool text = false;  // a variable that held a text when watched
+  std::uint8_t unused = 0;
+  std::int32_t variable = 0;  // a variable's index, a literal's text
   double number = 0;
 };
 static_assert(sizeof(Step) == 16);
 
 // The forms of the usual expressions, taken without the general loop.
 enum class Shape : std::uint8_t {
-  Steps,            // any steps
-  Single,           // a variable or a number alone, taken as it is
-  OnNumber,         // a variable, then an operator with a number: i + 1
-  OnVariable,       // a variable, then an operator with a variable: x + i
-  OnNumberTwice,    // a variable, then two operators with numbers: i Mod 3 = 0
+  Steps,          // any steps
+  Single,         // a variable or a number alone, taken as it is
+  OnNumber,       // a variable, then an operator with a number: i + 1
+  OnVariable,     // a variable, then an operator with a variable: x + i
+  OnNumberTwice,  // a variable, then two operators with numbers: i Mod 3 = 0
+  Texts,          // variables and literals joined with &: s & "a"
 };
 
 // The steps of one expression, and how its reading leaves the reader.
@@ -138,7 +146,9 @@ struct Program {
   // The fields its tokens wrote last.
   bool setsNumber = false;
   bool setsVariable = false;
-  bool shortName = false;  // a name of at most seven characters: eight bytes written
+  bool setsText = false;
+  std::int32_t tokenText = 0;  // the last string literal, in Remembered.texts
+  bool shortName = false;      // a name of at most seven characters: eight bytes written
   std::int16_t variableIndex = 0;
   double tokenNumber = 0;
   char tokenName[42] = {};
@@ -159,6 +169,7 @@ struct ExpressionMemory {
   std::vector<std::int32_t> plain, pushed;
   std::vector<Program> programs;
   std::vector<Step> steps;
+  std::vector<std::string> texts;  // the string literals of the steps
   std::size_t length = 0;
   // The run's variables, declared before it starts remembering.
   VariantVariable* variables = nullptr;
@@ -187,7 +198,9 @@ Watching Watched;
   Watched.steps.push_back(step);
   switch (step.kind) {
     case StepKind::Number:
-    case StepKind::Variable: ++Watched.height; break;
+    case StepKind::Variable:
+    case StepKind::String:
+    case StepKind::Length: ++Watched.height; break;
     case StepKind::Operator: --Watched.height; break;
     default: break;
   }
@@ -200,6 +213,10 @@ StepOp OperatorStep(Token t) {
     case TokMinus: return StepOp::Subtract;
     case TokTimes: return StepOp::Times;
     case TokDivide: return StepOp::Divide;
+    case TokIntDivide: return StepOp::IntDivide;
+    case KwMod: return StepOp::Modulo;
+    case TokPower: return StepOp::Power;
+    case TokConcat: return StepOp::Concat;
     case KwOr: return StepOp::Or;
     case KwAnd: return StepOp::And;
     case TokEqual: return StepOp::Equal;
@@ -207,8 +224,7 @@ StepOp OperatorStep(Token t) {
     case TokLess: return StepOp::Less;
     case TokLessEqual: return StepOp::LessEqual;
     case TokGreater: return StepOp::Greater;
-    case TokGreaterEqual: return StepOp::GreaterEqual;
-    default: return StepOp::Other;
+    default: return StepOp::GreaterEqual;
   }
 }
 
@@ -217,7 +233,6 @@ StepOp OperatorStep(Token t) {
   Step step;
   step.kind = StepKind::Operator;
   step.op = OperatorStep(t);
-  step.token = t;
   WatchStep(step);
 }
 [[gnu::cold, gnu::noinline]] void WatchUnary(StepKind kind) {
@@ -267,8 +282,8 @@ inline void WatchNumberIf(double x, bool fromToken) {
   Step step;
   step.kind = StepKind::Variable;
   step.variable = index;
+  step.text = kind != KindNumber;
   WatchStep(step);
-  if (kind != KindNumber) Watched.sawText = true;
   Program& p = Watched.program;
   p.setsVariable = true;
   p.variableIndex = static_cast<std::int16_t>(index);
@@ -280,6 +295,28 @@ inline void WatchNumberIf(double x, bool fromToken) {
 }
 inline void WatchVariableIf(int index, ValueKind kind) {
   if (Watched.on) WatchVariable(index, kind);
+}
+
+// A string literal taken, TokenText its text.
+[[gnu::cold, gnu::noinline]] void WatchString() {
+  Step step;
+  step.kind = StepKind::String;
+  step.variable = static_cast<std::int32_t>(Remembered.texts.size());
+  Remembered.texts.emplace_back(EngineState.TokenText);
+  WatchStep(step);
+  Watched.program.setsText = true;
+  Watched.program.tokenText = step.variable;
+}
+
+// Len of an argument just watched: only a variable alone is remembered.
+[[gnu::cold, gnu::noinline]] void WatchLength(std::size_t stepsBefore) {
+  std::vector<Step>& steps = Watched.steps;
+  if (steps.size() != stepsBefore + 1 || steps.back().kind != StepKind::Variable) {
+    Watched.never = true;
+    return;
+  }
+  steps.back().kind = StepKind::Length;
+  steps.back().text = false;
 }
 
 // Something that takes no steps: never remembered at this position.
@@ -467,7 +504,6 @@ inline ValueKind EvalOperand(int level);
 
 // & and its right operand: the joined texts, kind by the number test.
 [[gnu::noinline]] ValueKind ApplyConcat(Token t) {
-  WatchNever();
   // The left text is taken over, not copied: the right operand sets its own
   // value before anything reads the current text again.
   static_cast<void>(CurrentValue.Text());
@@ -476,6 +512,7 @@ inline ValueKind EvalOperand(int level);
   // The joined text is kept whole, however long: nothing is cut silently.
   joined += CurrentValue.Text();
   CurrentValue.MutableText() = std::move(joined);
+  WatchOperatorIf(t);
   return ClassifyCurrentText();
 }
 
@@ -595,14 +632,21 @@ inline ValueKind EvalPrimary() {
 [[gnu::noinline]] ValueKind EvalPrimaryToken(Token t) {
   // Anything but the operands below reaches beyond the expression's own text.
   if (t != TokNumber && t != KwTrue && t != KwFalse && t != TokLParen && t != TokMinus && t != KwNot &&
-      !(t == TokVariable && EngineState.VariableKind == 1))
+      t != TokString && t != KwLen && !(t == TokVariable && EngineState.VariableKind == 1))
     WatchNever();
   switch (t) {
     case TokNumber:
       SetCurrentNumber(EngineState.TokenNumber);
       WatchNumberIf(EngineState.TokenNumber, true);
       return KindNumber;
-    case TokString: return SetCurrentText(EngineState.TokenText);
+    case TokString:
+      if (Watched.on) {
+        if (Watched.readFresh)
+          WatchString();
+        else
+          Watched.never = true;
+      }
+      return SetCurrentText(EngineState.TokenText);
     case KwTrue:
       SetCurrentNumber(-1);
       WatchNumberIf(-1, false);
@@ -663,7 +707,12 @@ inline ValueKind EvalPrimary() {
     case KwAbs:
     case KwSgn:
     case KwRGB: return CallNumericFunction(t);
-    case KwLen:
+    case KwLen: {
+      const std::size_t before = Watched.steps.size();
+      const ValueKind r = CallTextFunction(t);
+      if (Watched.on && !Watched.never && r != KindFailed) WatchLength(before);
+      return r;
+    }
     case KwMid:
     case KwLeft:
     case KwRight:
@@ -711,10 +760,12 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
   for (const Step& step : steps) {
     if (step.kind == StepKind::Operator && out.size() > start + 1) {
       Step& right = out.back();
-      if (right.kind == StepKind::Number || right.kind == StepKind::Variable) {
-        right.kind = right.kind == StepKind::Number ? StepKind::OnNumber : StepKind::OnVariable;
+      if (right.kind == StepKind::Number || right.kind == StepKind::Variable ||
+          right.kind == StepKind::String) {
+        right.kind = right.kind == StepKind::Number     ? StepKind::OnNumber
+                     : right.kind == StepKind::Variable ? StepKind::OnVariable
+                                                        : StepKind::OnString;
         right.op = step.op;
-        right.token = step.token;
         continue;
       }
     }
@@ -742,16 +793,42 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
   const ValueKind r = ReadExpression();
   w.on = false;
 
-  // One operand alone is taken as it is, whatever it holds, unless an
-  // operator ended it: a text stops before + where a number goes on.
   const Token stop = s.PushedToken;
-  const bool single = w.steps.size() == 1 && w.steps[0].kind != StepKind::Operator &&
-                      OperatorLevel(stop) == LevelNone;
   if (s.ErrorFlag != 0 || w.never || !IsPlainToken(stop) || w.steps.empty() || w.deepest < 1 ||
-      w.deepest > 255 || (!single && (w.sawText || r != KindNumber))) {
+      w.deepest > 255) {
+    slot = NeverRemembered;
+    return r;
+  }
+  std::vector<Step> steps;
+  Fuse(w.steps, steps);
+  const auto is = [&](std::size_t i, StepKind k) { return steps.size() > i && steps[i].kind == k; };
+  const auto joins = [](const Step& step) {
+    return step.op == StepOp::Concat || step.kind == StepKind::String;
+  };
+  // Whatever the operands hold, these read the same tokens the same way, as
+  // long as no operator ends them: a text stops before + where a number goes
+  // on. One operand alone, and operands joined with & alone.
+  const bool plainEnd = OperatorLevel(stop) == LevelNone;
+  const bool single = steps.size() == 1 && plainEnd &&
+                      (is(0, StepKind::Variable) || is(0, StepKind::Number) || is(0, StepKind::String));
+  bool texts = false;
+  bool textOperand = w.sawText;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    texts = texts || joins(steps[i]);
+    textOperand =
+        textOperand ||
+        ((steps[i].kind == StepKind::Variable || steps[i].kind == StepKind::OnVariable) && steps[i].text);
+  }
+  bool chain = texts && plainEnd && steps.size() >= 2 &&
+               (is(0, StepKind::Variable) || is(0, StepKind::Number) || is(0, StepKind::String));
+  for (std::size_t i = 1; chain && i < steps.size(); ++i) {
+    const StepKind k = steps[i].kind;
+    chain = steps[i].op == StepOp::Concat &&
+            (k == StepKind::OnVariable || k == StepKind::OnNumber || k == StepKind::OnString);
+  }
+  if (!single && !chain && (texts || textOperand || r != KindNumber)) {
     // A text where numbers were expected may be a number on a later pass.
-    const bool again = s.ErrorFlag == 0 && !w.never && w.sawText && IsPlainToken(stop);
-    slot = again && slot > -MaxWatchTries ? slot - 1 : NeverRemembered;
+    slot = !texts && textOperand && slot > -MaxWatchTries ? slot - 1 : NeverRemembered;
     return r;
   }
   // The token that ended it is read once more where it stands, to learn what
@@ -775,27 +852,28 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
   p.stopNext = next;
   p.stopEndKind = written;
   p.first = static_cast<std::uint32_t>(Remembered.steps.size());
-  Fuse(w.steps, Remembered.steps);
-  p.count = static_cast<std::uint16_t>(Remembered.steps.size() - p.first);
+  p.count = static_cast<std::uint16_t>(steps.size());
   p.depthLimit = static_cast<std::int16_t>(MaxExpressionNesting - (w.deepest - 1));
-  const Step* kept = Remembered.steps.data() + p.first;
-  const auto on = [&](std::size_t i, StepKind k) { return p.count > i && kept[i].kind == k; };
+  const bool numberFirst = is(0, StepKind::Variable) || is(0, StepKind::Length);
   if (single) {
     p.shape = Shape::Single;
-  } else if (p.count == 2 && on(0, StepKind::Variable) && on(1, StepKind::OnNumber)) {
+  } else if (chain) {
+    p.shape = Shape::Texts;
+  } else if (steps.size() == 2 && numberFirst && is(1, StepKind::OnNumber)) {
     p.shape = Shape::OnNumber;
-  } else if (p.count == 2 && on(0, StepKind::Variable) && on(1, StepKind::OnVariable)) {
+  } else if (steps.size() == 2 && numberFirst && is(1, StepKind::OnVariable)) {
     p.shape = Shape::OnVariable;
-  } else if (p.count == 3 && on(0, StepKind::Variable) && on(1, StepKind::OnNumber) && on(2, StepKind::OnNumber)) {
+  } else if (steps.size() == 3 && numberFirst && is(1, StepKind::OnNumber) && is(2, StepKind::OnNumber)) {
     p.shape = Shape::OnNumberTwice;
   }
+  Remembered.steps.insert(Remembered.steps.end(), steps.begin(), steps.end());
   Remembered.programs.push_back(p);
   slot = static_cast<std::int32_t>(Remembered.programs.size());
   return r;
 }
 
 // left op x, as the evaluator computes it; false where it fails.
-[[gnu::always_inline]] inline bool ApplyStep(StepOp op, Token t, double& left, double x) {
+[[gnu::always_inline]] inline bool ApplyStep(StepOp op, double& left, double x) {
   switch (op) {
     case StepOp::Add: left = left + x; return std::isfinite(left);
     case StepOp::Subtract: left = left - x; return std::isfinite(left);
@@ -812,9 +890,13 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
     case StepOp::LessEqual: left = left <= x ? -1 : 0; return true;
     case StepOp::Greater: left = left > x ? -1 : 0; return true;
     case StepOp::GreaterEqual: left = left >= x ? -1 : 0; return true;
-    case StepOp::Other: break;
+    case StepOp::IntDivide:
+    case StepOp::Modulo:
+    case StepOp::Power: break;
+    case StepOp::Concat: return false;
   }
   double result = 0;
+  const Token t = op == StepOp::IntDivide ? TokIntDivide : op == StepOp::Modulo ? Token{KwMod} : TokPower;
   if (NumericResult(t == TokPower ? LevelPower : LevelMulDiv, t, left, x, result) != nullptr) return false;
   left = result;
   return true;
@@ -828,6 +910,46 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
   return v.TextIsNumberForm() || v.ReadingKind() == KindNumber;
 }
 
+// The length of a variable's text, as Len measures it.
+[[gnu::always_inline]] inline bool VariableLength(std::int32_t index, double& x) {
+  if (static_cast<std::size_t>(index) >= Remembered.variableCount) return false;
+  VariantVariable& v = Remembered.variables[index];
+  if (v.TextIsNumberForm()) {
+    char form[MaxNumberTextLength];
+    x = static_cast<double>(FormatNumberTo(v.Reading(), form));
+  } else {
+    x = static_cast<double>(v.Text().size());
+  }
+  return true;
+}
+
+// The number a first step takes: a variable's, or the length of its text.
+[[gnu::always_inline]] inline bool FirstNumber(const Step& step, double& x) {
+  return step.kind == StepKind::Length ? VariableLength(step.variable, x) : VariableNumber(step.variable, x);
+}
+
+// The text of an operand of &, appended to out.
+inline bool AppendText(const Step& step, std::string& out) {
+  char form[MaxNumberTextLength];
+  switch (step.kind) {
+    case StepKind::Variable:
+    case StepKind::OnVariable: {
+      if (static_cast<std::size_t>(step.variable) >= Remembered.variableCount) return false;
+      VariantVariable& v = Remembered.variables[step.variable];
+      if (v.TextIsNumberForm()) {
+        out.append(form, FormatNumberTo(v.Reading(), form));
+      } else {
+        const std::string_view text = v.Text();
+        out.append(text.data(), text.size());
+      }
+      return true;
+    }
+    case StepKind::String:
+    case StepKind::OnString: out += Remembered.texts[static_cast<std::size_t>(step.variable)]; return true;
+    default: out.append(form, FormatNumberTo(step.number, form)); return true;
+  }
+}
+
 // Any steps, through the stack of values.
 bool TakeAnySteps(const Step* step, const Step* const end, double& result) {
   double stack[MaxStepHeight];
@@ -835,6 +957,12 @@ bool TakeAnySteps(const Step* step, const Step* const end, double& result) {
   for (; step != end; ++step) {
     switch (step->kind) {
       case StepKind::Number: stack[++top] = step->number; break;
+      case StepKind::Length:
+        if (!VariableLength(step->variable, stack[top + 1])) return false;
+        ++top;
+        break;
+      case StepKind::String:
+      case StepKind::OnString: return false;
       case StepKind::Variable:
         if (!VariableNumber(step->variable, stack[top + 1])) return false;
         ++top;
@@ -843,16 +971,15 @@ bool TakeAnySteps(const Step* step, const Step* const end, double& result) {
       case StepKind::Not: stack[top] = stack[top] == 0 ? 1 : 0; break;
       case StepKind::Operator: {
         const double x = stack[top--];
-        if (!ApplyStep(step->op, step->token, stack[top], x)) return false;
+        if (!ApplyStep(step->op, stack[top], x)) return false;
         break;
       }
       case StepKind::OnNumber:
-        if (!ApplyStep(step->op, step->token, stack[top], step->number)) return false;
+        if (!ApplyStep(step->op, stack[top], step->number)) return false;
         break;
       case StepKind::OnVariable: {
         double x = 0;
-        if (!VariableNumber(step->variable, x) || !ApplyStep(step->op, step->token, stack[top], x))
-          return false;
+        if (!VariableNumber(step->variable, x) || !ApplyStep(step->op, stack[top], x)) return false;
         break;
       }
     }
@@ -876,31 +1003,44 @@ bool TakeAnySteps(const Step* step, const Step* const end, double& result) {
       if (step->kind == StepKind::Variable) {
         if (static_cast<std::size_t>(step->variable) >= Remembered.variableCount) return false;
         r = ReadVariantVariable(step->variable);
+      } else if (step->kind == StepKind::String) {
+        r = SetCurrentText(Remembered.texts[static_cast<std::size_t>(step->variable)]);
       } else {
         SetCurrentNumber(step->number);
         r = KindNumber;
       }
       break;
     case Shape::OnNumber:
-      if (!VariableNumber(step[0].variable, x) || !ApplyStep(step[1].op, step[1].token, x, step[1].number))
-        return false;
+      if (!FirstNumber(step[0], x) || !ApplyStep(step[1].op, x, step[1].number)) return false;
       SetCurrentNumber(x);
       r = KindNumber;
       break;
     case Shape::OnVariable:
-      if (!VariableNumber(step[0].variable, x) || !VariableNumber(step[1].variable, y) ||
-          !ApplyStep(step[1].op, step[1].token, x, y))
+      if (!FirstNumber(step[0], x) || !VariableNumber(step[1].variable, y) || !ApplyStep(step[1].op, x, y))
         return false;
       SetCurrentNumber(x);
       r = KindNumber;
       break;
     case Shape::OnNumberTwice:
-      if (!VariableNumber(step[0].variable, x) || !ApplyStep(step[1].op, step[1].token, x, step[1].number) ||
-          !ApplyStep(step[2].op, step[2].token, x, step[2].number))
+      if (!FirstNumber(step[0], x) || !ApplyStep(step[1].op, x, step[1].number) ||
+          !ApplyStep(step[2].op, x, step[2].number))
         return false;
       SetCurrentNumber(x);
       r = KindNumber;
       break;
+    case Shape::Texts: {
+      // The operands' variables are looked at before anything is written.
+      for (const Step* operand = step; operand != step + p.count; ++operand) {
+        if ((operand->kind == StepKind::Variable || operand->kind == StepKind::OnVariable) &&
+            static_cast<std::size_t>(operand->variable) >= Remembered.variableCount)
+          return false;
+      }
+      std::string& joined = CurrentValue.MutableText();
+      joined.clear();
+      for (const Step* operand = step; operand != step + p.count; ++operand) AppendText(*operand, joined);
+      r = ClassifyCurrentText();
+      break;
+    }
     case Shape::Steps:
       if (!TakeAnySteps(step, step + p.count, x)) return false;
       SetCurrentNumber(x);
@@ -908,6 +1048,10 @@ bool TakeAnySteps(const Step* step, const Step* const end, double& result) {
       break;
   }
   if (p.setsNumber) s.TokenNumber = p.tokenNumber;
+  if (p.setsText) {
+    const std::string& text = Remembered.texts[static_cast<std::size_t>(p.tokenText)];
+    std::memcpy(s.TokenText, text.c_str(), text.size() + 1);
+  }
   if (p.setsVariable) {
     if (p.shortName)
       std::memcpy(s.TokenName, p.tokenName, 8);
@@ -943,6 +1087,7 @@ void ForgetExpressions() {
   std::vector<std::int32_t>().swap(Remembered.pushed);
   std::vector<Program>().swap(Remembered.programs);
   std::vector<Step>().swap(Remembered.steps);
+  std::vector<std::string>().swap(Remembered.texts);
 }
 
 // Expression := Or. A reported error anywhere inside fails the whole expression.
