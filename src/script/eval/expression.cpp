@@ -425,15 +425,24 @@ const char* OperatorMessage(Token op) {
 // gives them. Its quotient is never rounded across a whole number (the
 // rounding error stays below 1 / |right|), the fraction q - i is exact, and
 // the remainder it is multiplied back to lies within 2^-21 of the integer one.
-// A remainder of 0 keeps the general rule, which decides the sign of the zero.
+// A remainder of 0 is a zero of the divisor's sign, as the general rule
+// gives it: the quotient is a whole number, exact, so the fraction q - i is
+// +0, and +0 times the divisor has the divisor's sign. A left operand of 0
+// keeps the general rule, whose quotient is a zero of either sign.
 inline bool WholeRemainder(double left, double right, double& result) {
   constexpr double Bound = 2147483648.0;
   if (!(left > -Bound && left < Bound && right > -Bound && right < Bound)) return false;
-  const auto a = static_cast<std::int64_t>(left);
-  const auto b = static_cast<std::int64_t>(right);
+  // Both lie strictly inside the signed 32-bit range, so the narrower (and
+  // faster) division cannot overflow.
+  const auto a = static_cast<std::int32_t>(left);
+  const auto b = static_cast<std::int32_t>(right);
   if (static_cast<double>(a) != left || static_cast<double>(b) != right || b == 0) return false;
-  const std::int64_t r = a % b;
-  if (r == 0) return false;
+  const std::int32_t r = a % b;
+  if (r == 0) {
+    if (a == 0) return false;
+    result = b > 0 ? 0.0 : -0.0;
+    return true;
+  }
   result = static_cast<double>(r);
   return true;
 }
@@ -1067,6 +1076,22 @@ bool TakeAnySteps(const Step* step, const Step* const end, double& result) {
 }
 
 }  // namespace
+
+bool ExpressionRememberedAt(std::uint16_t pos) {
+  return pos < Remembered.length && Remembered.plain[pos] > 0 && EngineState.PushedToken == 0;
+}
+
+void RememberExpressionFrom(std::uint16_t start, std::uint16_t afterFirst) {
+  if (start >= Remembered.length || afterFirst >= Remembered.length || Remembered.plain[start] != 0) return;
+  const std::int32_t pushed = Remembered.pushed[afterFirst];
+  if (pushed <= 0) return;
+  // The same steps, their first token read from the text instead of taken back.
+  Program p = Remembered.programs[static_cast<std::size_t>(pushed - 1)];
+  p.pushed = 0;
+  p.pushedVariable = 0;
+  Remembered.programs.push_back(p);
+  Remembered.plain[start] = static_cast<std::int32_t>(Remembered.programs.size());
+}
 
 void RememberExpressions() {
   ForgetExpressions();

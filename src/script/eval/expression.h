@@ -1,6 +1,7 @@
 // The expression evaluator.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "script/eval/current_value.h"
@@ -12,6 +13,14 @@
 // with none.
 void RememberExpressions();
 void ForgetExpressions();
+// Whether the expression at pos, nothing pushed back, is remembered.
+[[nodiscard]] bool ExpressionRememberedAt(std::uint16_t pos);
+// The expression just evaluated, whose first token was read at start and
+// pushed back with the reader at afterFirst, is remembered as starting at
+// start as well, if it was remembered: a caller that looks at the first token
+// before it evaluates (a condition, which may be TypeOf) need not read it on
+// later passes.
+void RememberExpressionFrom(std::uint16_t start, std::uint16_t afterFirst);
 bool IsComparisonToken(Token t);
 int CompareNumbers(double left, double right, Token op);
 int CompareTexts(std::string_view left, std::string_view right, Token op);

@@ -70,49 +70,64 @@ const ScriptCase Cases[] = {
     {"a_text_that_turns_into_a_number_before_an_operator",
      "Dim i, s, n As Variant\ns = \"a\"\nFor i = 1 To 3\nn = s\nMsgBox n & \"|\" & Len(s)\ns = i * 10\nNext",
      "a|1|10|2|20|2"},
-    {"division_by_zero_on_a_later_pass", "Dim i, x As Variant\nFor i = 1 To 3\nx = 10 / (3 - i)\nMsgBox x\nNext",
+    {"division_by_zero_on_a_later_pass",
+     "Dim i, x As Variant\nFor i = 1 To 3\nx = 10 / (3 - i)\nMsgBox x\nNext",
      "5|10|Division by zero in line 3"},
     {"overflow_on_a_later_pass",
      "Dim i, x As Variant\nx = 10\nFor i = 1 To 12\nx = x * x\nIf i > 7 Then MsgBox i\nNext",
      "8|Overflow in line 4"},
     {"integer_division_and_mod_by_variables",
-     "Dim i, x As Variant\nFor i = -3 To 3\nx = 7 \\ (i + 4) & \":\" & 7 Mod (i + 4) & \":\" & (i Mod 2 = 0)\nMsgBox "
+     "Dim i, x As Variant\nFor i = -3 To 3\nx = 7 \\ (i + 4) & \":\" & 7 Mod (i + 4) & \":\" & (i Mod 2 = "
+     "0)\nMsgBox "
      "x\nNext",
      "7:0:0|3:1:-1|2:1:0|1:3:-1|1:2:0|1:1:-1|1:0:0"},
     {"unary_operators_and_truth_values",
      "Dim i As Variant\nFor i = 1 To 3\nMsgBox -i + 2 ^ 2 * Not (i = 2) - True Or False And i\nNext",
      "-1|-6|-3"},
     {"comparisons_of_numbers_and_of_texts_by_turns",
-     "Dim i, a As Variant\nFor i = 1 To 4\nIf i Mod 2 = 0 Then a = \"10\" Else a = 9\nIf a < 2 Then MsgBox \"less\" Else "
+     "Dim i, a As Variant\nFor i = 1 To 4\nIf i Mod 2 = 0 Then a = \"10\" Else a = 9\nIf a < 2 Then MsgBox "
+     "\"less\" Else "
      "MsgBox \"more\"\nNext",
      "more|more|more|more"},
     {"texts_joined_with_numbers_of_every_form",
-     "Dim i, s, t As Variant\nFor i = 1 To 3\nt = i / 4\ns = s & \"-\" & i & t & 2.5 & \"\"\nNext\nMsgBox s & \"|\" "
+     "Dim i, s, t As Variant\nFor i = 1 To 3\nt = i / 4\ns = s & \"-\" & i & t & 2.5 & \"\"\nNext\nMsgBox s "
+     "& \"|\" "
      "& Len(s) & \"|\" & Len(t)",
      "-1.252.5-2.52.5-3.752.5|23|3"},
     {"a_joined_text_that_reads_as_a_number",
      "Dim i, s As Variant\nFor i = 1 To 3\ns = s & i\nMsgBox s + 1\nNext", "2|13|124"},
     {"len_of_numbers_texts_and_long_texts",
-     "Dim i, s, n As Variant\nFor i = 1 To 3\ns = s & \"abcdefghijklmnopqrstuvwxyz0123456789\"\nn = -i * 1000\nMsgBox "
+     "Dim i, s, n As Variant\nFor i = 1 To 3\ns = s & \"abcdefghijklmnopqrstuvwxyz0123456789\"\nn = -i * "
+     "1000\nMsgBox "
      "Len(s) & \":\" & Len(n) & \":\" & Len(i)\nNext",
      "36:5:1|72:5:1|108:5:1"},
     {"the_host_count_is_asked_every_pass",
      "Dim i, n As Variant\nFor i = 0 To 2\nn = Forms.Count + i\nMsgBox n & \" \" & Controls.Count - i\nNext",
      "3 21|4 20|5 19"},
     {"conditions_of_while_and_do_by_variables",
-     "Dim i, c As Variant\nWhile i < 7\nIf i Mod 3 = 0 Then c = c + 1\ni = i + 1\nWend\nDo Until c >= 5\nc = c + "
+     "Dim i, c As Variant\nWhile i < 7\nIf i Mod 3 = 0 Then c = c + 1\ni = i + 1\nWend\nDo Until c >= 5\nc = "
+     "c + "
      "2\nLoop\nMsgBox c & \" \" & i",
      "5 7"},
     {"a_string_literal_alone_and_empty",
-     "Dim i, s As Variant\nFor i = 1 To 3\ns = \"\"\ns = \"x y\"\nMsgBox s & Len(\"\")\nNext", "x y0|x y0|x y0"},
+     "Dim i, s As Variant\nFor i = 1 To 3\ns = \"\"\ns = \"x y\"\nMsgBox s & Len(\"\")\nNext",
+     "x y0|x y0|x y0"},
     {"long_names_and_short_names",
-     "Dim i, abcdefghijklmnop, q As Variant\nFor i = 1 To 3\nabcdefghijklmnop = abcdefghijklmnop + i\nq = q & "
+     "Dim i, abcdefghijklmnop, q As Variant\nFor i = 1 To 3\nabcdefghijklmnop = abcdefghijklmnop + i\nq = q "
+     "& "
      "abcdefghijklmnop\nNext\nMsgBox q",
      "136"},
     {"an_expression_ended_by_an_operator_it_cannot_take",
-     "Dim i, s As Variant\ns = \"t\"\nFor i = 1 To 2\nMsgBox s * 2\nNext", "t|Expected: end-of-statement in line 4"},
+     "Dim i, s As Variant\ns = \"t\"\nFor i = 1 To 2\nMsgBox s * 2\nNext",
+     "t|Expected: end-of-statement in line 4"},
+    {"conditions_that_start_with_typeof_or_a_variable",
+     "Dim i As Variant\nDim c As Control\nFor i = 0 To 3\nc = Controls(i Mod 2)\nIf TypeOf c Is TextBox Then "
+     "MsgBox "
+     "\"t\" & i Else MsgBox i\nIf i Then MsgBox \"-\"\nNext",
+     "t0|1|-|t2|-|3|-"},
     {"nesting_just_within_the_limit",
-     "Dim i, x As Variant\nFor i = 1 To 2\nx = ((((((((((((((((((((i)))))))))))))))))))) + 1\nMsgBox x\nNext", "2|3"},
+     "Dim i, x As Variant\nFor i = 1 To 2\nx = ((((((((((((((((((((i)))))))))))))))))))) + 1\nMsgBox x\nNext",
+     "2|3"},
 };
 INSTANTIATE_TEST_SUITE_P(Runs, ExpressionMemoryRunTest, ::testing::ValuesIn(Cases),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
@@ -217,7 +232,8 @@ class ExpressionMemoryTest : public QuilmarkTest {
 };
 
 // x takes these values, one a pass: numbers (#), number texts, other texts.
-const std::vector<std::string> Values = {"#1", "#2", "#-0", "7", "#0.5", "abc", "#3", "", "#1e300", "#4", " 12"};
+const std::vector<std::string> Values = {"#1", "#2", "#-0",    "7",  "#0.5", "abc",
+                                         "#3", "",   "#1e300", "#4", " 12"};
 
 TEST_F(ExpressionMemoryTest, EveryPassLeavesWhatReadingLeaves) {
   const char* expressions[] = {
