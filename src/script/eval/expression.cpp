@@ -167,6 +167,9 @@ struct ExpressionMemory {
   // NeverRemembered. One table for an expression that starts at the reader,
   // one for an expression whose first token was read and pushed back.
   std::vector<std::int32_t> plain, pushed;
+  // By position: where the reader stands behind an assignment's = read
+  // there (0 not known).
+  std::vector<std::uint16_t> behindEqual;
   std::vector<Program> programs;
   std::vector<Step> steps;
   std::vector<std::string> texts;  // the string literals of the steps
@@ -822,6 +825,19 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
                       (is(0, StepKind::Variable) || is(0, StepKind::Number) || is(0, StepKind::String));
   bool texts = false;
   bool textOperand = w.sawText;
+  // Steps name the run's variables by index, looked up without a check.
+  bool known = VariableTable.variants.data() == Remembered.variables &&
+               VariableTable.variants.size() == Remembered.variableCount;
+  for (const Step& step : steps) {
+    const bool named =
+        step.kind == StepKind::Variable || step.kind == StepKind::OnVariable || step.kind == StepKind::Length;
+    if (named && (step.variable < 0 || static_cast<std::size_t>(step.variable) >= Remembered.variableCount))
+      known = false;
+  }
+  if (!known) {
+    slot = NeverRemembered;
+    return r;
+  }
   for (std::size_t i = 0; i < steps.size(); ++i) {
     texts = texts || joins(steps[i]);
     textOperand =
@@ -912,8 +928,9 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
 }
 
 // The number a variable holds; false when it holds a text.
+// The steps name only variables of the run, whose table stays as it is
+// while they are taken (TakeSteps looks).
 [[gnu::always_inline]] inline bool VariableNumber(std::int32_t index, double& x) {
-  if (static_cast<std::size_t>(index) >= Remembered.variableCount) return false;
   VariantVariable& v = Remembered.variables[index];
   x = v.Reading();
   return v.TextIsNumberForm() || v.ReadingKind() == KindNumber;
@@ -921,7 +938,6 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
 
 // The length of a variable's text, as Len measures it.
 [[gnu::always_inline]] inline bool VariableLength(std::int32_t index, double& x) {
-  if (static_cast<std::size_t>(index) >= Remembered.variableCount) return false;
   VariantVariable& v = Remembered.variables[index];
   if (v.TextIsNumberForm()) {
     char form[MaxNumberTextLength];
@@ -943,7 +959,6 @@ inline bool AppendText(const Step& step, std::string& out) {
   switch (step.kind) {
     case StepKind::Variable:
     case StepKind::OnVariable: {
-      if (static_cast<std::size_t>(step.variable) >= Remembered.variableCount) return false;
       VariantVariable& v = Remembered.variables[step.variable];
       if (v.TextIsNumberForm()) {
         out.append(form, FormatNumberTo(v.Reading(), form));
@@ -1010,7 +1025,6 @@ bool TakeAnySteps(const Step* step, const Step* const end, double& result) {
   switch (p.shape) {
     case Shape::Single:
       if (step->kind == StepKind::Variable) {
-        if (static_cast<std::size_t>(step->variable) >= Remembered.variableCount) return false;
         r = ReadVariantVariable(step->variable);
       } else if (step->kind == StepKind::String) {
         r = SetCurrentText(Remembered.texts[static_cast<std::size_t>(step->variable)]);
@@ -1038,11 +1052,19 @@ bool TakeAnySteps(const Step* step, const Step* const end, double& result) {
       r = KindNumber;
       break;
     case Shape::Texts: {
-      // The operands' variables are looked at before anything is written.
-      for (const Step* operand = step; operand != step + p.count; ++operand) {
-        if ((operand->kind == StepKind::Variable || operand->kind == StepKind::OnVariable) &&
-            static_cast<std::size_t>(operand->variable) >= Remembered.variableCount)
-          return false;
+      // A variable and a literal, as texts are mostly built: one copy, one append.
+      if (p.count == 2 && step[0].kind == StepKind::Variable && step[1].kind == StepKind::OnString) {
+        VariantVariable& v = Remembered.variables[step[0].variable];
+        if (!v.TextIsNumberForm()) {
+          const std::string_view left = v.Text();
+          const std::string& right = Remembered.texts[static_cast<std::size_t>(step[1].variable)];
+          std::string& joined = CurrentValue.MutableText();
+          joined.reserve(left.size() + right.size());
+          joined.assign(left.data(), left.size());
+          joined.append(right);
+          r = ClassifyCurrentText();
+          break;
+        }
       }
       std::string& joined = CurrentValue.MutableText();
       joined.clear();
@@ -1077,6 +1099,25 @@ bool TakeAnySteps(const Step* step, const Step* const end, double& result) {
 
 }  // namespace
 
+bool TakeRememberedAssignment(ValueKind& r) {
+  EngineStateRecord& s = EngineState;
+  const std::uint16_t pos = s.ReadPos;
+  if (pos >= Remembered.length || s.PushedToken != 0 || Watched.on || s.ErrorFlag != 0 || s.SkipMode != 0)
+    return false;
+  const std::uint16_t start = Remembered.behindEqual[pos];
+  if (start == 0 || start >= Remembered.length) return false;
+  const std::int32_t slot = Remembered.plain[start];
+  if (slot <= 0) return false;
+  s.ReadPos = start;
+  if (TakeSteps(Remembered.programs[static_cast<std::size_t>(slot - 1)], r)) return true;
+  s.ReadPos = pos;
+  return false;
+}
+
+void RememberAssignmentEqual(std::uint16_t at, std::uint16_t behind) {
+  if (at < Remembered.length) Remembered.behindEqual[at] = behind;
+}
+
 bool ExpressionRememberedAt(std::uint16_t pos) {
   return pos < Remembered.length && Remembered.plain[pos] > 0 && EngineState.PushedToken == 0;
 }
@@ -1099,6 +1140,7 @@ void RememberExpressions() {
   if (length == 0) return;
   Remembered.plain.assign(length, 0);
   Remembered.pushed.assign(length, 0);
+  Remembered.behindEqual.assign(length, 0);
   Remembered.length = length;
   Remembered.variables = VariableTable.variants.data();
   Remembered.variableCount = VariableTable.variants.size();
@@ -1110,6 +1152,7 @@ void ForgetExpressions() {
   Remembered.variableCount = 0;
   std::vector<std::int32_t>().swap(Remembered.plain);
   std::vector<std::int32_t>().swap(Remembered.pushed);
+  std::vector<std::uint16_t>().swap(Remembered.behindEqual);
   std::vector<Program>().swap(Remembered.programs);
   std::vector<Step>().swap(Remembered.steps);
   std::vector<std::string>().swap(Remembered.texts);

@@ -13,6 +13,14 @@
 // with none.
 void RememberExpressions();
 void ForgetExpressions();
+// An assignment's "= expression" at the reader, nothing pushed back, when the
+// run remembers the = and the expression behind it: evaluated by the
+// expression's steps into r, the reader left behind it as reading leaves it.
+// False, having touched nothing, when it must be read.
+[[nodiscard]] bool TakeRememberedAssignment(ValueKind& r);
+// The = of an assignment was read at `at` with nothing pushed back, leaving
+// the reader at behind.
+void RememberAssignmentEqual(std::uint16_t at, std::uint16_t behind);
 // Whether the expression at pos, nothing pushed back, is remembered.
 [[nodiscard]] bool ExpressionRememberedAt(std::uint16_t pos);
 // The expression just evaluated, whose first token was read at start and
