@@ -915,8 +915,16 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
     case StepOp::LessEqual: left = left <= x ? -1 : 0; return true;
     case StepOp::Greater: left = left > x ? -1 : 0; return true;
     case StepOp::GreaterEqual: left = left >= x ? -1 : 0; return true;
+    case StepOp::Modulo: {
+      // Whole numbers need no general rule: this is what it gives them.
+      double remainder = 0;
+      if (x != 0 && WholeRemainder(left, x, remainder)) {
+        left = remainder;
+        return true;
+      }
+      break;
+    }
     case StepOp::IntDivide:
-    case StepOp::Modulo:
     case StepOp::Power: break;
     case StepOp::Concat: return false;
   }
@@ -975,7 +983,7 @@ inline bool AppendText(const Step& step, std::string& out) {
 }
 
 // Any steps, through the stack of values.
-bool TakeAnySteps(const Step* step, const Step* const end, double& result) {
+[[gnu::noinline]] bool TakeAnySteps(const Step* step, const Step* const end, double& result) {
   double stack[MaxStepHeight];
   int top = -1;
   for (; step != end; ++step) {
@@ -1010,6 +1018,27 @@ bool TakeAnySteps(const Step* step, const Step* const end, double& result) {
   }
   result = stack[0];
   return true;
+}
+
+// Operands joined with &: the text they make, kind by the number test.
+[[gnu::noinline]] ValueKind JoinTexts(const Step* step, const Step* const end) {
+  // A variable and a literal, as texts are mostly built: one copy, one append.
+  if (end - step == 2 && step[0].kind == StepKind::Variable && step[1].kind == StepKind::OnString) {
+    VariantVariable& v = Remembered.variables[step[0].variable];
+    if (!v.TextIsNumberForm()) {
+      const std::string_view left = v.Text();
+      const std::string& right = Remembered.texts[static_cast<std::size_t>(step[1].variable)];
+      std::string& joined = CurrentValue.MutableText();
+      joined.reserve(left.size() + right.size());
+      joined.assign(left.data(), left.size());
+      joined.append(right);
+      return ClassifyCurrentText();
+    }
+  }
+  std::string& joined = CurrentValue.MutableText();
+  joined.clear();
+  for (const Step* operand = step; operand != end; ++operand) AppendText(*operand, joined);
+  return ClassifyCurrentText();
 }
 
 // The remembered expression p at the reader, by its steps; false, having
@@ -1051,27 +1080,7 @@ bool TakeAnySteps(const Step* step, const Step* const end, double& result) {
       SetCurrentNumber(x);
       r = KindNumber;
       break;
-    case Shape::Texts: {
-      // A variable and a literal, as texts are mostly built: one copy, one append.
-      if (p.count == 2 && step[0].kind == StepKind::Variable && step[1].kind == StepKind::OnString) {
-        VariantVariable& v = Remembered.variables[step[0].variable];
-        if (!v.TextIsNumberForm()) {
-          const std::string_view left = v.Text();
-          const std::string& right = Remembered.texts[static_cast<std::size_t>(step[1].variable)];
-          std::string& joined = CurrentValue.MutableText();
-          joined.reserve(left.size() + right.size());
-          joined.assign(left.data(), left.size());
-          joined.append(right);
-          r = ClassifyCurrentText();
-          break;
-        }
-      }
-      std::string& joined = CurrentValue.MutableText();
-      joined.clear();
-      for (const Step* operand = step; operand != step + p.count; ++operand) AppendText(*operand, joined);
-      r = ClassifyCurrentText();
-      break;
-    }
+    case Shape::Texts: r = JoinTexts(step, step + p.count); break;
     case Shape::Steps:
       if (!TakeAnySteps(step, step + p.count, x)) return false;
       SetCurrentNumber(x);
