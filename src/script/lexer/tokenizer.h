@@ -5,11 +5,25 @@
 #include <cstdint>
 
 #include "script/lexer/tokens.h"
+#include "script/state.h"
 
 int NextChar();
 int PeekChar();
 void UngetChar();
-[[nodiscard]] Token NextToken();
+// The next token, with nothing pushed back: what the run remembers of the
+// position, else the token read from the text.
+[[nodiscard]] Token ReadNextToken();
+// The next token: the one pushed back first (taken here, since statements and
+// expressions mostly take back the token that ended what came before).
+[[nodiscard]] inline Token NextToken() {
+  EngineStateRecord& s = EngineState;
+  const Token pushed = s.PushedToken;
+  if (pushed != 0) {
+    s.PushedToken = 0;
+    return pushed;
+  }
+  return ReadNextToken();
+}
 // NextToken without the push-back slot: the next token read from the text.
 [[nodiscard]] Token NextTokenByCharacters();
 // Reads a run of identifier characters into a 42-byte buffer (at most 41 kept).
