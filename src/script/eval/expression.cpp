@@ -133,6 +133,8 @@ struct Program {
   std::uint32_t first = 0;  // its steps, in Remembered.steps
   std::uint16_t count = 0;
   Shape shape = Shape::Steps;
+  // The variable v of v & "literal", which an assignment to v appends to; -1.
+  std::int32_t appendsTo = -1;
   // Nesting up to this ExpressionDepth leaves room for the levels opened inside it.
   std::int16_t depthLimit = 0;
   // The token that ends it: where reading it leaves the reader, and the
@@ -884,6 +886,8 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
     p.shape = Shape::Single;
   } else if (chain) {
     p.shape = Shape::Texts;
+    if (steps.size() == 2 && is(0, StepKind::Variable) && is(1, StepKind::OnString))
+      p.appendsTo = steps[0].variable;
   } else if (steps.size() == 2 && numberFirst && is(1, StepKind::OnNumber)) {
     p.shape = Shape::OnNumber;
   } else if (steps.size() == 2 && numberFirst && is(1, StepKind::OnVariable)) {
@@ -1043,11 +1047,60 @@ inline bool AppendText(const Step& step, std::string& out) {
 
 // The remembered expression p at the reader, by its steps; false, having
 // touched nothing, when this pass must read it instead.
-[[gnu::noinline]] bool TakeSteps(const Program& p, ValueKind& r) {
-  EngineStateRecord& s = EngineState;
+// s = s & "literal", s's text long: the literal is appended where s keeps its
+// text, and the current value reads it from there, as storing the joined text
+// would leave both; false, nothing done, for anything else.
+[[gnu::noinline]] bool AppendInPlace(const Step* step, std::uint16_t count, int target, ValueKind& r) {
+  if (count != 2 || step[0].kind != StepKind::Variable || step[0].variable != target ||
+      step[1].kind != StepKind::OnString)
+    return false;
+  VariantVariable& v = Remembered.variables[target];
+  if (v.TextIsNumberForm() ||
+      !v.AppendToLongText(Remembered.texts[static_cast<std::size_t>(step[1].variable)]))
+    return false;
+  CurrentValueRecord& value = CurrentValue;
+  value.number = v.Reading();
+  value.textPending = false;
+  value.readingKnown = true;
+  value.readingKind = v.ReadingKind();
+  value.sourceVariable = target;
+  r = value.readingKind;
+  return true;
+}
+
+// Whether p's steps may be taken from the reader as it stands.
+[[gnu::always_inline]] inline bool StepsMayStart(const Program& p) {
+  const EngineStateRecord& s = EngineState;
   if (s.ExpressionDepth >= p.depthLimit || s.PushedToken != p.pushed) return false;
   if (p.pushed == TokVariable && s.VariableIndex * 4 + s.VariableKind != p.pushedVariable) return false;
-  if (VariableTable.variants.data() != Remembered.variables) return false;
+  return VariableTable.variants.data() == Remembered.variables;
+}
+
+// The reader and the token fields, once p's steps are taken, as reading leaves them.
+[[gnu::always_inline]] inline void FinishSteps(const Program& p) {
+  EngineStateRecord& s = EngineState;
+  if (p.setsNumber) s.TokenNumber = p.tokenNumber;
+  if (p.setsText) {
+    const std::string& text = Remembered.texts[static_cast<std::size_t>(p.tokenText)];
+    std::memcpy(s.TokenText, text.c_str(), text.size() + 1);
+  }
+  if (p.setsVariable) {
+    if (p.shortName)
+      std::memcpy(s.TokenName, p.tokenName, 8);
+    else
+      std::memcpy(s.TokenName, p.tokenName, std::strlen(p.tokenName) + 1);
+    s.VariableIndex = p.variableIndex;
+    s.VariableKind = 1;
+  }
+  s.ReadPos = p.stopNext;
+  s.PushedToken = p.stop;
+  if (p.stopEndKind != 0) s.EndKind = p.stopEndKind;
+}
+
+// The remembered expression p at the reader, by its steps; false, having
+// touched nothing, when this pass must read it instead.
+[[gnu::noinline]] bool TakeSteps(const Program& p, ValueKind& r) {
+  if (!StepsMayStart(p)) return false;
   const Step* step = Remembered.steps.data() + p.first;
   double x = 0;
   double y = 0;
@@ -1087,40 +1140,35 @@ inline bool AppendText(const Step& step, std::string& out) {
       r = KindNumber;
       break;
   }
-  if (p.setsNumber) s.TokenNumber = p.tokenNumber;
-  if (p.setsText) {
-    const std::string& text = Remembered.texts[static_cast<std::size_t>(p.tokenText)];
-    std::memcpy(s.TokenText, text.c_str(), text.size() + 1);
-  }
-  if (p.setsVariable) {
-    if (p.shortName)
-      std::memcpy(s.TokenName, p.tokenName, 8);
-    else
-      std::memcpy(s.TokenName, p.tokenName, std::strlen(p.tokenName) + 1);
-    s.VariableIndex = p.variableIndex;
-    s.VariableKind = 1;
-  }
-  s.ReadPos = p.stopNext;
-  s.PushedToken = p.stop;
-  if (p.stopEndKind != 0) s.EndKind = p.stopEndKind;
+  FinishSteps(p);
+  return true;
+}
+
+// s = s & "literal" by p, appended where s keeps its text.
+[[gnu::noinline]] bool TakeAppendSteps(const Program& p, int target, ValueKind& r) {
+  if (!StepsMayStart(p) || !AppendInPlace(Remembered.steps.data() + p.first, p.count, target, r))
+    return false;
+  FinishSteps(p);
   return true;
 }
 
 }  // namespace
 
-bool TakeRememberedAssignment(ValueKind& r) {
+Assigned TakeRememberedAssignment(int target, ValueKind& r) {
   EngineStateRecord& s = EngineState;
   const std::uint16_t pos = s.ReadPos;
   if (pos >= Remembered.length || s.PushedToken != 0 || Watched.on || s.ErrorFlag != 0 || s.SkipMode != 0)
-    return false;
+    return Assigned::No;
   const std::uint16_t start = Remembered.behindEqual[pos];
-  if (start == 0 || start >= Remembered.length) return false;
+  if (start == 0 || start >= Remembered.length) return Assigned::No;
   const std::int32_t slot = Remembered.plain[start];
-  if (slot <= 0) return false;
+  if (slot <= 0) return Assigned::No;
   s.ReadPos = start;
-  if (TakeSteps(Remembered.programs[static_cast<std::size_t>(slot - 1)], r)) return true;
+  const Program& p = Remembered.programs[static_cast<std::size_t>(slot - 1)];
+  if (p.appendsTo == target && TakeAppendSteps(p, target, r)) return Assigned::Stored;
+  if (TakeSteps(p, r)) return Assigned::Evaluated;
   s.ReadPos = pos;
-  return false;
+  return Assigned::No;
 }
 
 void RememberAssignmentEqual(std::uint16_t at, std::uint16_t behind) {

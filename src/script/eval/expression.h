@@ -16,8 +16,10 @@ void ForgetExpressions();
 // An assignment's "= expression" at the reader, nothing pushed back, when the
 // run remembers the = and the expression behind it: evaluated by the
 // expression's steps into r, the reader left behind it as reading leaves it.
-// False, having touched nothing, when it must be read.
-[[nodiscard]] bool TakeRememberedAssignment(ValueKind& r);
+// Stored: the value is already stored in Variant variable target (a text
+// appended where it stands). No, having touched nothing, when it must be read.
+enum class Assigned { No, Evaluated, Stored };
+[[nodiscard]] Assigned TakeRememberedAssignment(int target, ValueKind& r);
 // The = of an assignment was read at `at` with nothing pushed back, leaving
 // the reader at behind.
 void RememberAssignmentEqual(std::uint16_t at, std::uint16_t behind);

@@ -197,11 +197,11 @@ void AssignVariable() {
 
   // A loop assigns the same way again and again: the = and the expression
   // behind it are taken as remembered when they are.
-  ValueKind remembered = KindFailed;
-  if (kind == 1 && TakeRememberedAssignment(remembered)) {
-    if (remembered == KindFailed) return;
-    StoreVariantText(index);
-    return;
+  if (kind == 1) {
+    ValueKind remembered = KindFailed;
+    const Assigned taken = TakeRememberedAssignment(index, remembered);
+    if (taken == Assigned::Evaluated && remembered != KindFailed) StoreVariantText(index);
+    if (taken != Assigned::No) return;
   }
 
   // 2.

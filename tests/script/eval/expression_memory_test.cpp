@@ -51,6 +51,8 @@ TEST_P(ExpressionMemoryRunTest, RunsAsThePlainReadingRunsIt) {
   const std::string plainShown = ShownMessages(c.script);
   ResetEverything();
   const ScriptRun plain = RunScript(WithCrLf(c.script));
+  // The current value outlives the run: the last value computed, as reading left it.
+  const std::string plainLast = CurrentValue.Text();
   ResetEverything();
   SetTokenMemory(true);
   const std::string shown = ShownMessages(c.script);
@@ -59,6 +61,7 @@ TEST_P(ExpressionMemoryRunTest, RunsAsThePlainReadingRunsIt) {
   EXPECT_EQ(plainShown, c.shown);
   EXPECT_EQ(shown, c.shown);
   EXPECT_EQ(Listing(remembered), Listing(plain));
+  EXPECT_EQ(CurrentValue.Text(), plainLast);
 }
 
 // Loops evaluate the same expressions again and again; what the operands hold
@@ -125,6 +128,19 @@ const ScriptCase Cases[] = {
      "MsgBox "
      "\"t\" & i Else MsgBox i\nIf i Then MsgBox \"-\"\nNext",
      "t0|1|-|t2|-|3|-"},
+    // A long text joined with a literal is appended where the variable keeps
+    // it; what reads it next, and a copy taken before, see what they would.
+    {"a_long_text_appended_to_where_it_stands",
+     "Dim i, s, t, n As Variant\ns = 12\nFor i = 1 To 40\ns = s & \"ab\"\nIf i = 20 Then t = s\nn = "
+     "s\nNext\nMsgBox "
+     "Len(s) & \" \" & Len(t) & \" \" & Len(n) & \" \" & Right(s, 3) & \" \" & Left(t, 4) & \" \" & (s = n)",
+     "82 42 82 bab 12ab -1"},
+    {"a_run_that_ends_appending",
+     "Dim i, s As Variant\nFor i = 1 To 30\ns = s & \"xyz\"\nNext\nMsgBox Len(s)\ns = s & \"!\"", "90"},
+    {"a_text_appended_to_that_reads_as_a_number",
+     "Dim i, s As Variant\ns = \"0000000000000000000000000\"\nFor i = 1 To 3\ns = s & \"1\"\nMsgBox s + "
+     "1\nNext",
+     "2|12|112"},
     {"nesting_just_within_the_limit",
      "Dim i, x As Variant\nFor i = 1 To 2\nx = ((((((((((((((((((((i)))))))))))))))))))) + 1\nMsgBox x\nNext",
      "2|3"},
