@@ -155,6 +155,9 @@ class VariableText {
       onHeap_ = true;
     }
   }
+  bool OnHeap() const { return onHeap_; }
+  // Appends to a text kept on the heap.
+  void AppendLong(std::string_view t) { long_.append(t.data(), t.size()); }
   // A text longer than ShortCapacity, taken over from t; t is left with the
   // previous long buffer, whatever it holds.
   void TakeLong(std::string& t) {
@@ -209,6 +212,16 @@ class VariantVariable {
   }
   // The text is exactly the language's text form of Reading().
   bool TextIsNumberForm() const { return numberForm_; }
+
+  // Appends tail to a text kept on the heap, which leaves the variable as
+  // storing the joined text would; false, nothing done, for any other text.
+  bool AppendToLongText(std::string_view tail) {
+    if (textPending_ || !text_.OnHeap()) return false;
+    text_.AppendLong(tail);
+    numberForm_ = false;
+    readingKnown_ = false;
+    return true;
+  }
 
   // Takes the current value: its text, or a number whose text is not written
   // out yet as that number, to be written out when first read. self is the

@@ -8,9 +8,12 @@
 #include "script/eval/expression.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "script/eval/builtins.h"
 #include "script/eval/compare.h"
@@ -53,6 +56,289 @@ inline ValueKind EvalPrimary();
 
 inline void PushBack(Token t) { EngineState.PushedToken = t; }
 
+// ---------------------------------------------------------------------------
+// What a run remembers of its expressions.
+//
+// An expression made of number literals, True and False, Variant variables,
+// parentheses, negation, Not and the operators that work on numbers reads the
+// same tokens in the same order on every pass, as long as its variables hold
+// numbers, and its only effect is its value: nothing reaches the host, nothing
+// is shown. Its first evaluation at a position is watched and written down as
+// the steps it computed, in their order (numbers and variables taken,
+// operators applied to the last two values); later evaluations at the
+// position take those steps instead of reading the tokens again, and leave
+// the reader as reading would: the token that ended the expression is read
+// again where it stands and pushed back, and the fields the last tokens wrote
+// hold what they wrote.
+//
+// The steps touch nothing before they have all succeeded. A pass on which a
+// variable holds a text, an operator fails (Division by zero, Overflow) or the
+// nesting would go too deep is evaluated by reading instead, from the start,
+// and reports and stops exactly as reading always does.
+enum class StepKind : std::uint8_t {
+  Number,      // a number taken
+  Variable,    // a variable's number taken
+  Negate,      // the last value negated
+  Not,         // Not of the last value
+  Operator,    // an operator applied to the last two values
+  OnNumber,    // an operator applied to the last value and a number
+  OnVariable,  // an operator applied to the last value and a variable's number
+  String,      // a string literal taken (its text in Remembered.texts)
+  OnString,    // & applied to the last value and a string literal
+  Length,      // Len of a variable taken
+};
+
+// The operators of the steps, one code each.
+enum class StepOp : std::uint8_t {
+  Add,
+  Subtract,
+  Times,
+  Divide,
+  IntDivide,
+  Modulo,
+  Power,
+  Or,
+  And,
+  Equal,
+  NotEqual,
+  Less,
+  LessEqual,
+  Greater,
+  GreaterEqual,
+  Concat,
+};
+
+struct Step {
+  StepKind kind = StepKind::Number;
+  StepOp op = StepOp::Add;
+  bool text = false;  // a variable that held a text when watched
+  std::uint8_t unused = 0;
+  std::int32_t variable = 0;  // a variable's index, a literal's text
+  double number = 0;
+};
+static_assert(sizeof(Step) == 16);
+
+// The forms of the usual expressions, taken without the general loop.
+enum class Shape : std::uint8_t {
+  Steps,          // any steps
+  Single,         // a variable or a number alone, taken as it is
+  OnNumber,       // a variable, then an operator with a number: i + 1
+  OnVariable,     // a variable, then an operator with a variable: x + i
+  OnNumberTwice,  // a variable, then two operators with numbers: i Mod 3 = 0
+  Texts,          // variables and literals joined with &: s & "a"
+};
+
+// The steps of one expression, and how its reading leaves the reader.
+struct Program {
+  std::uint32_t first = 0;  // its steps, in Remembered.steps
+  std::uint16_t count = 0;
+  Shape shape = Shape::Steps;
+  // The variable v of v & "literal", which an assignment to v appends to; -1.
+  std::int32_t appendsTo = -1;
+  // Nesting up to this ExpressionDepth leaves room for the levels opened inside it.
+  std::int16_t depthLimit = 0;
+  // The token that ends it: where reading it leaves the reader, and the
+  // EndKind it writes (0 none).
+  Token stop = 0;
+  std::uint16_t stopNext = 0;
+  std::int16_t stopEndKind = 0;
+  // The token pushed back when it started, which it takes first.
+  Token pushed = 0;
+  std::int32_t pushedVariable = 0;  // its index and kind
+  // The fields its tokens wrote last.
+  bool setsNumber = false;
+  bool setsVariable = false;
+  bool setsText = false;
+  std::int32_t tokenText = 0;  // the last string literal, in Remembered.texts
+  bool shortName = false;      // a name of at most seven characters: eight bytes written
+  std::int16_t variableIndex = 0;
+  double tokenNumber = 0;
+  char tokenName[42] = {};
+};
+
+// The most values an expression of remembered steps holds at once.
+inline constexpr int MaxStepHeight = 32;
+// How often the first evaluation at a position may meet a variable holding a
+// text before the position is read for the rest of the run.
+inline constexpr std::int32_t MaxWatchTries = 4;
+// A position whose expression is always read.
+inline constexpr std::int32_t NeverRemembered = INT32_MIN;
+
+struct ExpressionMemory {
+  // By position: 0 not known yet, k > 0 program k - 1, -n n watches failed,
+  // NeverRemembered. One table for an expression that starts at the reader,
+  // one for an expression whose first token was read and pushed back.
+  std::vector<std::int32_t> plain, pushed;
+  // By position: where the reader stands behind an assignment's = read
+  // there (0 not known).
+  std::vector<std::uint16_t> behindEqual;
+  std::vector<Program> programs;
+  std::vector<Step> steps;
+  std::vector<std::string> texts;  // the string literals of the steps
+  std::size_t length = 0;
+  // The run's variables, declared before it starts remembering.
+  VariantVariable* variables = nullptr;
+  std::size_t variableCount = 0;
+};
+ExpressionMemory Remembered;
+
+// The evaluation being watched, if any: every evaluation nested inside it is
+// part of it.
+struct Watching {
+  bool on = false;
+  bool never = false;    // never remembered at this position
+  bool sawText = false;  // a variable held a text
+  int depth = 0;         // ExpressionDepth of the watched evaluation
+  int deepest = 0;
+  int height = 0;
+  std::uint16_t lastRead = 0;  // where the last token read from the text started
+  bool readFresh = false;      // the last token was read from the text, not taken back
+  Program program;
+  std::vector<Step> steps;
+};
+Watching Watched;
+
+[[gnu::cold, gnu::noinline]] void WatchStep(const Step& step) {
+  if (Watched.never) return;
+  Watched.steps.push_back(step);
+  switch (step.kind) {
+    case StepKind::Number:
+    case StepKind::Variable:
+    case StepKind::String:
+    case StepKind::Length: ++Watched.height; break;
+    case StepKind::Operator: --Watched.height; break;
+    default: break;
+  }
+  if (Watched.height > MaxStepHeight || Watched.steps.size() > 0xFFFF) Watched.never = true;
+}
+
+StepOp OperatorStep(Token t) {
+  switch (t) {
+    case TokPlus: return StepOp::Add;
+    case TokMinus: return StepOp::Subtract;
+    case TokTimes: return StepOp::Times;
+    case TokDivide: return StepOp::Divide;
+    case TokIntDivide: return StepOp::IntDivide;
+    case KwMod: return StepOp::Modulo;
+    case TokPower: return StepOp::Power;
+    case TokConcat: return StepOp::Concat;
+    case KwOr: return StepOp::Or;
+    case KwAnd: return StepOp::And;
+    case TokEqual: return StepOp::Equal;
+    case TokNotEqual: return StepOp::NotEqual;
+    case TokLess: return StepOp::Less;
+    case TokLessEqual: return StepOp::LessEqual;
+    case TokGreater: return StepOp::Greater;
+    default: return StepOp::GreaterEqual;
+  }
+}
+
+// Steps of the watched evaluation.
+[[gnu::cold, gnu::noinline]] void WatchOperator(Token t) {
+  Step step;
+  step.kind = StepKind::Operator;
+  step.op = OperatorStep(t);
+  WatchStep(step);
+}
+[[gnu::cold, gnu::noinline]] void WatchUnary(StepKind kind) {
+  Step step;
+  step.kind = kind;
+  WatchStep(step);
+}
+inline void WatchOperatorIf(Token t) {
+  if (Watched.on) WatchOperator(t);
+}
+inline void WatchUnaryIf(StepKind kind) {
+  if (Watched.on) WatchUnary(kind);
+}
+
+// Whether the number token just read is a literal of the text: the host's
+// counts (Forms.Count) come as number tokens too, read from a name.
+bool ReadNumberLiteralJustNow() {
+  const EngineStateRecord& s = EngineState;
+  if (!Watched.readFresh || s.ScriptText == nullptr) return false;
+  std::size_t at = Watched.lastRead;
+  while (at < s.ScriptLength && s.ScriptText[at] != '\n' &&
+         IsSpaceChar(static_cast<unsigned char>(s.ScriptText[at])))
+    ++at;
+  return at < s.ScriptLength &&
+         (IsDigitChar(static_cast<unsigned char>(s.ScriptText[at])) || s.ScriptText[at] == '.');
+}
+
+// A number taken: a literal read (fromToken), or True or False.
+[[gnu::cold, gnu::noinline]] void WatchNumber(double x, bool fromToken) {
+  if (fromToken && !ReadNumberLiteralJustNow()) {
+    Watched.never = true;
+    return;
+  }
+  Step step;
+  step.number = x;
+  WatchStep(step);
+  if (fromToken) {
+    Watched.program.setsNumber = true;
+    Watched.program.tokenNumber = x;
+  }
+}
+inline void WatchNumberIf(double x, bool fromToken) {
+  if (Watched.on) WatchNumber(x, fromToken);
+}
+
+[[gnu::cold, gnu::noinline]] void WatchVariable(int index, ValueKind kind) {
+  Step step;
+  step.kind = StepKind::Variable;
+  step.variable = index;
+  step.text = kind != KindNumber;
+  WatchStep(step);
+  Program& p = Watched.program;
+  p.setsVariable = true;
+  p.variableIndex = static_cast<std::int16_t>(index);
+  // A name's reading writes its characters and the terminator, a short one
+  // padded with zeros to eight bytes; the bytes behind are left as they were.
+  const std::size_t length = strnlen(EngineState.TokenName, sizeof p.tokenName - 1);
+  p.shortName = length < 8;
+  std::memcpy(p.tokenName, EngineState.TokenName, p.shortName ? 8 : length + 1);
+}
+inline void WatchVariableIf(int index, ValueKind kind) {
+  if (Watched.on) WatchVariable(index, kind);
+}
+
+// A string literal taken, TokenText its text.
+[[gnu::cold, gnu::noinline]] void WatchString() {
+  Step step;
+  step.kind = StepKind::String;
+  step.variable = static_cast<std::int32_t>(Remembered.texts.size());
+  Remembered.texts.emplace_back(EngineState.TokenText);
+  WatchStep(step);
+  Watched.program.setsText = true;
+  Watched.program.tokenText = step.variable;
+}
+
+// Len of an argument just watched: only a variable alone is remembered.
+[[gnu::cold, gnu::noinline]] void WatchLength(std::size_t stepsBefore) {
+  std::vector<Step>& steps = Watched.steps;
+  if (steps.size() != stepsBefore + 1 || steps.back().kind != StepKind::Variable) {
+    Watched.never = true;
+    return;
+  }
+  steps.back().kind = StepKind::Length;
+  steps.back().text = false;
+}
+
+// Something that takes no steps: never remembered at this position.
+inline void WatchNever() {
+  if (Watched.on) Watched.never = true;
+}
+
+// The next token, as NextToken gives it; a watched evaluation notes where a
+// token read from the text starts.
+inline Token ReadNext() {
+  if (Watched.on) {
+    Watched.readFresh = EngineState.PushedToken == 0;
+    if (Watched.readFresh) Watched.lastRead = EngineState.ReadPos;
+  }
+  return NextToken();
+}
+
 // The token behind an operand. Every level looks at the token the level below
 // pushed back and mostly pushes it back again: that token is taken here as
 // NextToken would take it, without the call.
@@ -62,6 +348,10 @@ inline Token NextOperatorToken() {
     EngineState.PushedToken = 0;
     return pushed;
   }
+  if (Watched.on) {
+    Watched.lastRead = EngineState.ReadPos;
+    Watched.readFresh = true;
+  }
   return NextToken();
 }
 
@@ -70,16 +360,6 @@ ValueKind FailLevel(const char* message, Token op) {
   ReportError(message);
   PushBack(op);
   return KindFailed;
-}
-
-// Stores an arithmetic result; a result that is not a finite double fails as "Overflow".
-bool StoreArithmetic(double x, Token op) {
-  if (!std::isfinite(x)) {
-    FailLevel(MsgOverflow, op);
-    return false;
-  }
-  SetCurrentNumber(x);
-  return true;
 }
 
 // A whole number truncated towards zero, when it lies in the signed 32-bit range.
@@ -150,15 +430,24 @@ const char* OperatorMessage(Token op) {
 // gives them. Its quotient is never rounded across a whole number (the
 // rounding error stays below 1 / |right|), the fraction q - i is exact, and
 // the remainder it is multiplied back to lies within 2^-21 of the integer one.
-// A remainder of 0 keeps the general rule, which decides the sign of the zero.
+// A remainder of 0 is a zero of the divisor's sign, as the general rule
+// gives it: the quotient is a whole number, exact, so the fraction q - i is
+// +0, and +0 times the divisor has the divisor's sign. A left operand of 0
+// keeps the general rule, whose quotient is a zero of either sign.
 inline bool WholeRemainder(double left, double right, double& result) {
   constexpr double Bound = 2147483648.0;
   if (!(left > -Bound && left < Bound && right > -Bound && right < Bound)) return false;
-  const auto a = static_cast<std::int64_t>(left);
-  const auto b = static_cast<std::int64_t>(right);
+  // Both lie strictly inside the signed 32-bit range, so the narrower (and
+  // faster) division cannot overflow.
+  const auto a = static_cast<std::int32_t>(left);
+  const auto b = static_cast<std::int32_t>(right);
   if (static_cast<double>(a) != left || static_cast<double>(b) != right || b == 0) return false;
-  const std::int64_t r = a % b;
-  if (r == 0) return false;
+  const std::int32_t r = a % b;
+  if (r == 0) {
+    if (a == 0) return false;
+    result = b > 0 ? 0.0 : -0.0;
+    return true;
+  }
   result = static_cast<double>(r);
   return true;
 }
@@ -176,34 +465,52 @@ inline bool NumbersHold(double left, double right, Token op) {
   }
 }
 
-// The value of left op right for the operators of the multiplying level.
-ValueKind ApplyMulDiv(double left, double right, Token t) {
-  double result = 0;
+// The value of left op right for the operators of the multiplying level, or
+// the message its failure is reported with.
+const char* MulDivResult(double left, double right, Token t, double& result) {
   if (t == TokTimes) {
     result = left * right;
   } else if (t == TokDivide) {
-    if (right == 0) return FailLevel(MsgDivisionByZero, t);
+    if (right == 0) return MsgDivisionByZero;
     result = left / right;
   } else if (t == TokIntDivide) {
-    if (right == 0) return FailLevel(MsgIntDivisionByZero, t);
+    if (right == 0) return MsgIntDivisionByZero;
     const double divisor = RoundHalfAway(right);
     // A divisor that rounds to 0 divides by zero just as well.
-    if (divisor == 0) return FailLevel(MsgIntDivisionByZero, t);
+    if (divisor == 0) return MsgIntDivisionByZero;
     std::int32_t q = 0;
-    if (!TruncateToInt32(RoundHalfAway(left) / divisor, q)) return FailLevel(MsgOverflow, t);
+    if (!TruncateToInt32(RoundHalfAway(left) / divisor, q)) return MsgOverflow;
     result = q;
   } else {
-    if (right == 0) return FailLevel(MsgModuloByZero, t);
-    if (WholeRemainder(left, right, result)) return StoreArithmetic(result, t) ? KindNumber : KindFailed;
+    if (right == 0) return MsgModuloByZero;
+    if (WholeRemainder(left, right, result)) return nullptr;
     const double q = left / right;
     std::int32_t i = 0;
-    if (!TruncateToInt32(q, i)) return FailLevel(MsgOverflow, t);
+    if (!TruncateToInt32(q, i)) return MsgOverflow;
     const double m = RoundHalfAway((q - i) * right);
     // A remainder that rounds to the divisor's size, on either side of zero,
     // is a whole divisor more: nothing remains.
     result = (std::fabs(m) == std::fabs(right)) ? 0 : m;
   }
-  return StoreArithmetic(result, t) ? KindNumber : KindFailed;
+  return nullptr;
+}
+
+// The value of left op x for an operator of a level that works on numbers
+// (Or, And, the arithmetic levels), or the message its failure is reported
+// with: a result that is not a finite double is "Overflow".
+inline const char* NumericResult(int level, Token t, double left, double x, double& result) {
+  switch (level) {
+    case LevelOr: result = (left != 0 || x != 0) ? 1 : 0; return nullptr;
+    case LevelAnd: result = (left != 0 && x != 0) ? 1 : 0; return nullptr;
+    case LevelAddSub: result = t == TokPlus ? left + x : left - x; break;
+    case LevelMulDiv: {
+      const char* failure = MulDivResult(left, x, t, result);
+      if (failure != nullptr) return failure;
+      break;
+    }
+    default: result = std::pow(left, x); break;
+  }
+  return std::isfinite(result) ? nullptr : MsgOverflow;
 }
 
 ValueKind EvalLevel(int minLevel);
@@ -219,6 +526,7 @@ inline ValueKind EvalOperand(int level);
   // The joined text is kept whole, however long: nothing is cut silently.
   joined += CurrentValue.Text();
   CurrentValue.MutableText() = std::move(joined);
+  WatchOperatorIf(t);
   return ClassifyCurrentText();
 }
 
@@ -235,7 +543,9 @@ inline ValueKind EvalOperand(int level);
   int holds = 0;
   if (r == KindNumber && r2 == KindNumber) {
     holds = NumbersHold(leftNumber, CurrentValue.number, t) ? 1 : 0;
+    WatchOperatorIf(t);
   } else {
+    Watched.sawText = true;
     if (leftPending) FormatNumber(leftNumber, leftText);
     holds = CompareTexts(leftText, CurrentValue.Text(), t);
   }
@@ -282,20 +592,11 @@ ValueKind Climb(int minLevel, ValueKind r) {
     const double left = CurrentValue.number;
     const ValueKind right = EvalOperand(level);
     if (right != KindNumber) return FailLevel(OperatorMessage(t), t);
-    const double x = CurrentValue.number;
-    switch (level) {
-      case LevelOr: SetCurrentNumber((left != 0 || x != 0) ? 1 : 0); break;
-      case LevelAnd: SetCurrentNumber((left != 0 && x != 0) ? 1 : 0); break;
-      case LevelAddSub:
-        if (!StoreArithmetic(t == TokPlus ? left + x : left - x, t)) return KindFailed;
-        break;
-      case LevelMulDiv:
-        if (ApplyMulDiv(left, x, t) == KindFailed) return KindFailed;
-        break;
-      default:
-        if (!StoreArithmetic(std::pow(left, x), t)) return KindFailed;
-        break;
-    }
+    double result = 0;
+    const char* failure = NumericResult(level, t, left, CurrentValue.number, result);
+    if (failure != nullptr) return FailLevel(failure, t);
+    SetCurrentNumber(result);
+    WatchOperatorIf(t);
     r = KindNumber;
   }
 }
@@ -325,29 +626,53 @@ ValueKind EvalPrimaryToken(Token t);
 // A primary: the plain operands, numbers and Variant variables, are taken here
 // at once; everything else by its token below.
 inline ValueKind EvalPrimary() {
-  const Token t = NextToken();
+  const Token t = ReadNext();
   if (t == TokNumber) {
     SetCurrentNumber(EngineState.TokenNumber);
+    WatchNumberIf(EngineState.TokenNumber, true);
     return KindNumber;
   }
   if (t == TokVariable && EngineState.VariableKind == 1) {
     const int index = EngineState.VariableIndex;
-    if (index >= 0 && static_cast<std::size_t>(index) < VariableTable.variants.size())
-      return ReadVariantVariable(index);
+    if (index >= 0 && static_cast<std::size_t>(index) < VariableTable.variants.size()) {
+      const ValueKind kind = ReadVariantVariable(index);
+      WatchVariableIf(index, kind);
+      return kind;
+    }
   }
   return EvalPrimaryToken(t);
 }
 
 [[gnu::noinline]] ValueKind EvalPrimaryToken(Token t) {
+  // Anything but the operands below reaches beyond the expression's own text.
+  if (t != TokNumber && t != KwTrue && t != KwFalse && t != TokLParen && t != TokMinus && t != KwNot &&
+      t != TokString && t != KwLen && !(t == TokVariable && EngineState.VariableKind == 1))
+    WatchNever();
   switch (t) {
-    case TokNumber: SetCurrentNumber(EngineState.TokenNumber); return KindNumber;
-    case TokString: return SetCurrentText(EngineState.TokenText);
-    case KwTrue: SetCurrentNumber(-1); return KindNumber;
-    case KwFalse: SetCurrentNumber(0); return KindNumber;
+    case TokNumber:
+      SetCurrentNumber(EngineState.TokenNumber);
+      WatchNumberIf(EngineState.TokenNumber, true);
+      return KindNumber;
+    case TokString:
+      if (Watched.on) {
+        if (Watched.readFresh)
+          WatchString();
+        else
+          Watched.never = true;
+      }
+      return SetCurrentText(EngineState.TokenText);
+    case KwTrue:
+      SetCurrentNumber(-1);
+      WatchNumberIf(-1, false);
+      return KindNumber;
+    case KwFalse:
+      SetCurrentNumber(0);
+      WatchNumberIf(0, false);
+      return KindNumber;
     case TokLParen: {
       const ValueKind r = EvaluateExpression();
       if (r == KindFailed) return r;
-      if (NextToken() != TokRParen) {
+      if (ReadNext() != TokRParen) {
         ReportError(MsgUnmatchedParen);
         return KindFailed;
       }
@@ -362,6 +687,7 @@ inline ValueKind EvalPrimary() {
         return KindFailed;
       }
       SetCurrentNumber(-CurrentValue.number);
+      WatchUnaryIf(StepKind::Negate);
       return KindNumber;
     }
     case KwNot: {
@@ -372,16 +698,20 @@ inline ValueKind EvalPrimary() {
         return KindFailed;
       }
       SetCurrentNumber(CurrentValue.number == 0 ? 1 : 0);
+      WatchUnaryIf(StepKind::Not);
       return KindNumber;
     }
     case TokVariable: {
       if (EngineState.VariableKind == 2) return EvalControlIs();
       const int index = EngineState.VariableIndex;
       if (index < 0 || static_cast<std::size_t>(index) >= VariableTable.variants.size()) {
+        WatchNever();
         ReportError(MsgIllegalExpression);
         return KindFailed;
       }
-      return ReadVariantVariable(index);
+      const ValueKind kind = ReadVariantVariable(index);
+      WatchVariableIf(index, kind);
+      return kind;
     }
     case TokControl: return EvalControlIs();
     case TokProperty: return ReadProperty();
@@ -391,7 +721,12 @@ inline ValueKind EvalPrimary() {
     case KwAbs:
     case KwSgn:
     case KwRGB: return CallNumericFunction(t);
-    case KwLen:
+    case KwLen: {
+      const std::size_t before = Watched.steps.size();
+      const ValueKind r = CallTextFunction(t);
+      if (Watched.on && !Watched.never && r != KindFailed) WatchLength(before);
+      return r;
+    }
     case KwMid:
     case KwLeft:
     case KwRight:
@@ -408,15 +743,14 @@ inline ValueKind EvalPrimary() {
 
 }  // namespace
 
-// Expression := Or. A reported error anywhere inside fails the whole expression.
-ValueKind EvaluateExpression() {
+namespace {
+
+// Expression := Or, read from the text.
+ValueKind ReadExpression() {
   // Parentheses, unary operators and argument lists nest through here.
   int& depth = EngineState.ExpressionDepth;
-  if (depth >= MaxExpressionNesting) {
-    ReportError(OutOfStackMessage);
-    return KindFailed;
-  }
   ++depth;
+  if (Watched.on && depth - Watched.depth > Watched.deepest) Watched.deepest = depth - Watched.depth;
   const ValueKind r = EvalLevel(LevelOr);
   --depth;
   // A lexical error met while looking for the next operator (a stray '%', an
@@ -424,6 +758,481 @@ ValueKind EvaluateExpression() {
   // expression had succeeded.
   if (EngineState.ErrorFlag != 0) return KindFailed;
   return r;
+}
+
+// Tokens whose reading depends on nothing but the text and reaches nothing
+// else: keywords, operators, the ends of statements and of the text.
+inline bool IsPlainToken(Token t) {
+  return (t > KwNone && t < KwCount_) || (t >= TokComma && t <= TokRParen) || t == TokEndOfText ||
+         t == TokEndOfStatement;
+}
+
+// The steps as they are kept: an operator whose right operand is a number or
+// a variable just taken takes it itself.
+void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
+  const std::size_t start = out.size();
+  for (const Step& step : steps) {
+    if (step.kind == StepKind::Operator && out.size() > start + 1) {
+      Step& right = out.back();
+      if (right.kind == StepKind::Number || right.kind == StepKind::Variable ||
+          right.kind == StepKind::String) {
+        right.kind = right.kind == StepKind::Number     ? StepKind::OnNumber
+                     : right.kind == StepKind::Variable ? StepKind::OnVariable
+                                                        : StepKind::OnString;
+        right.op = step.op;
+        continue;
+      }
+    }
+    out.push_back(step);
+  }
+}
+
+// The expression at the reader, read and watched; remembered at slot when it
+// took only steps and ended at a plain token.
+[[gnu::noinline]] ValueKind ReadAndWatch(std::int32_t& slot) {
+  EngineStateRecord& s = EngineState;
+  Watching& w = Watched;
+  w.on = true;
+  w.never = w.sawText = false;
+  w.depth = s.ExpressionDepth;
+  w.deepest = 0;
+  w.height = 0;
+  w.lastRead = s.ReadPos;
+  w.readFresh = false;
+  w.steps.clear();
+  w.program = Program{};
+  Program& p = w.program;
+  p.pushed = s.PushedToken;
+  if (p.pushed == TokVariable) p.pushedVariable = s.VariableIndex * 4 + s.VariableKind;
+  const ValueKind r = ReadExpression();
+  w.on = false;
+
+  const Token stop = s.PushedToken;
+  if (s.ErrorFlag != 0 || w.never || !IsPlainToken(stop) || w.steps.empty() || w.deepest < 1 ||
+      w.deepest > 255) {
+    slot = NeverRemembered;
+    return r;
+  }
+  std::vector<Step> steps;
+  Fuse(w.steps, steps);
+  const auto is = [&](std::size_t i, StepKind k) { return steps.size() > i && steps[i].kind == k; };
+  const auto joins = [](const Step& step) {
+    return step.op == StepOp::Concat || step.kind == StepKind::String;
+  };
+  // Whatever the operands hold, these read the same tokens the same way, as
+  // long as no operator ends them: a text stops before + where a number goes
+  // on. One operand alone, and operands joined with & alone.
+  const bool plainEnd = OperatorLevel(stop) == LevelNone;
+  const bool single = steps.size() == 1 && plainEnd &&
+                      (is(0, StepKind::Variable) || is(0, StepKind::Number) || is(0, StepKind::String));
+  bool texts = false;
+  bool textOperand = w.sawText;
+  // Steps name the run's variables by index, looked up without a check.
+  bool known = VariableTable.variants.data() == Remembered.variables &&
+               VariableTable.variants.size() == Remembered.variableCount;
+  for (const Step& step : steps) {
+    const bool named =
+        step.kind == StepKind::Variable || step.kind == StepKind::OnVariable || step.kind == StepKind::Length;
+    if (named && (step.variable < 0 || static_cast<std::size_t>(step.variable) >= Remembered.variableCount))
+      known = false;
+  }
+  if (!known) {
+    slot = NeverRemembered;
+    return r;
+  }
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    texts = texts || joins(steps[i]);
+    textOperand =
+        textOperand ||
+        ((steps[i].kind == StepKind::Variable || steps[i].kind == StepKind::OnVariable) && steps[i].text);
+  }
+  bool chain = texts && plainEnd && steps.size() >= 2 &&
+               (is(0, StepKind::Variable) || is(0, StepKind::Number) || is(0, StepKind::String));
+  for (std::size_t i = 1; chain && i < steps.size(); ++i) {
+    const StepKind k = steps[i].kind;
+    chain = steps[i].op == StepOp::Concat &&
+            (k == StepKind::OnVariable || k == StepKind::OnNumber || k == StepKind::OnString);
+  }
+  if (!single && !chain && (texts || textOperand || r != KindNumber)) {
+    // A text where numbers were expected may be a number on a later pass.
+    slot = !texts && textOperand && slot > -MaxWatchTries ? slot - 1 : NeverRemembered;
+    return r;
+  }
+  // The token that ended it is read once more where it stands, to learn what
+  // its reading writes; it depends on the text alone and reaches nothing else.
+  const std::uint16_t next = s.ReadPos;
+  const std::int16_t endKind = s.EndKind;
+  s.ReadPos = w.lastRead;
+  s.PushedToken = 0;
+  s.EndKind = 0;
+  const Token again = NextToken();
+  const std::int16_t written = s.EndKind;
+  const bool same = again == stop && s.ReadPos == next && s.ErrorFlag == 0;
+  s.ReadPos = next;
+  s.PushedToken = stop;
+  s.EndKind = endKind;
+  if (!same) {
+    slot = NeverRemembered;
+    return r;
+  }
+  p.stop = stop;
+  p.stopNext = next;
+  p.stopEndKind = written;
+  p.first = static_cast<std::uint32_t>(Remembered.steps.size());
+  p.count = static_cast<std::uint16_t>(steps.size());
+  p.depthLimit = static_cast<std::int16_t>(MaxExpressionNesting - (w.deepest - 1));
+  const bool numberFirst = is(0, StepKind::Variable) || is(0, StepKind::Length);
+  if (single) {
+    p.shape = Shape::Single;
+  } else if (chain) {
+    p.shape = Shape::Texts;
+    if (steps.size() == 2 && is(0, StepKind::Variable) && is(1, StepKind::OnString))
+      p.appendsTo = steps[0].variable;
+  } else if (steps.size() == 2 && numberFirst && is(1, StepKind::OnNumber)) {
+    p.shape = Shape::OnNumber;
+  } else if (steps.size() == 2 && numberFirst && is(1, StepKind::OnVariable)) {
+    p.shape = Shape::OnVariable;
+  } else if (steps.size() == 3 && numberFirst && is(1, StepKind::OnNumber) && is(2, StepKind::OnNumber)) {
+    p.shape = Shape::OnNumberTwice;
+  }
+  Remembered.steps.insert(Remembered.steps.end(), steps.begin(), steps.end());
+  Remembered.programs.push_back(p);
+  slot = static_cast<std::int32_t>(Remembered.programs.size());
+  return r;
+}
+
+// left op x, as the evaluator computes it; false where it fails.
+[[gnu::always_inline]] inline bool ApplyStep(StepOp op, double& left, double x) {
+  switch (op) {
+    case StepOp::Add: left = left + x; return std::isfinite(left);
+    case StepOp::Subtract: left = left - x; return std::isfinite(left);
+    case StepOp::Times: left = left * x; return std::isfinite(left);
+    case StepOp::Divide:
+      if (x == 0) return false;
+      left = left / x;
+      return std::isfinite(left);
+    case StepOp::Or: left = (left != 0 || x != 0) ? 1 : 0; return true;
+    case StepOp::And: left = (left != 0 && x != 0) ? 1 : 0; return true;
+    case StepOp::Equal: left = left == x ? -1 : 0; return true;
+    case StepOp::NotEqual: left = left != x ? -1 : 0; return true;
+    case StepOp::Less: left = left < x ? -1 : 0; return true;
+    case StepOp::LessEqual: left = left <= x ? -1 : 0; return true;
+    case StepOp::Greater: left = left > x ? -1 : 0; return true;
+    case StepOp::GreaterEqual: left = left >= x ? -1 : 0; return true;
+    case StepOp::Modulo: {
+      // Whole numbers need no general rule: this is what it gives them.
+      double remainder = 0;
+      if (x != 0 && WholeRemainder(left, x, remainder)) {
+        left = remainder;
+        return true;
+      }
+      break;
+    }
+    case StepOp::IntDivide:
+    case StepOp::Power: break;
+    case StepOp::Concat: return false;
+  }
+  double result = 0;
+  const Token t = op == StepOp::IntDivide ? TokIntDivide : op == StepOp::Modulo ? Token{KwMod} : TokPower;
+  if (NumericResult(t == TokPower ? LevelPower : LevelMulDiv, t, left, x, result) != nullptr) return false;
+  left = result;
+  return true;
+}
+
+// The number a variable holds; false when it holds a text.
+// The steps name only variables of the run, whose table stays as it is
+// while they are taken (TakeSteps looks).
+[[gnu::always_inline]] inline bool VariableNumber(std::int32_t index, double& x) {
+  VariantVariable& v = Remembered.variables[index];
+  x = v.Reading();
+  return v.TextIsNumberForm() || v.ReadingKind() == KindNumber;
+}
+
+// The length of a variable's text, as Len measures it.
+[[gnu::always_inline]] inline bool VariableLength(std::int32_t index, double& x) {
+  VariantVariable& v = Remembered.variables[index];
+  if (v.TextIsNumberForm()) {
+    char form[MaxNumberTextLength];
+    x = static_cast<double>(FormatNumberTo(v.Reading(), form));
+  } else {
+    x = static_cast<double>(v.Text().size());
+  }
+  return true;
+}
+
+// The number a first step takes: a variable's, or the length of its text.
+[[gnu::always_inline]] inline bool FirstNumber(const Step& step, double& x) {
+  return step.kind == StepKind::Length ? VariableLength(step.variable, x) : VariableNumber(step.variable, x);
+}
+
+// The text of an operand of &, appended to out.
+inline bool AppendText(const Step& step, std::string& out) {
+  char form[MaxNumberTextLength];
+  switch (step.kind) {
+    case StepKind::Variable:
+    case StepKind::OnVariable: {
+      VariantVariable& v = Remembered.variables[step.variable];
+      if (v.TextIsNumberForm()) {
+        out.append(form, FormatNumberTo(v.Reading(), form));
+      } else {
+        const std::string_view text = v.Text();
+        out.append(text.data(), text.size());
+      }
+      return true;
+    }
+    case StepKind::String:
+    case StepKind::OnString: out += Remembered.texts[static_cast<std::size_t>(step.variable)]; return true;
+    default: out.append(form, FormatNumberTo(step.number, form)); return true;
+  }
+}
+
+// Any steps, through the stack of values.
+[[gnu::noinline]] bool TakeAnySteps(const Step* step, const Step* const end, double& result) {
+  double stack[MaxStepHeight];
+  int top = -1;
+  for (; step != end; ++step) {
+    switch (step->kind) {
+      case StepKind::Number: stack[++top] = step->number; break;
+      case StepKind::Length:
+        if (!VariableLength(step->variable, stack[top + 1])) return false;
+        ++top;
+        break;
+      case StepKind::String:
+      case StepKind::OnString: return false;
+      case StepKind::Variable:
+        if (!VariableNumber(step->variable, stack[top + 1])) return false;
+        ++top;
+        break;
+      case StepKind::Negate: stack[top] = -stack[top]; break;
+      case StepKind::Not: stack[top] = stack[top] == 0 ? 1 : 0; break;
+      case StepKind::Operator: {
+        const double x = stack[top--];
+        if (!ApplyStep(step->op, stack[top], x)) return false;
+        break;
+      }
+      case StepKind::OnNumber:
+        if (!ApplyStep(step->op, stack[top], step->number)) return false;
+        break;
+      case StepKind::OnVariable: {
+        double x = 0;
+        if (!VariableNumber(step->variable, x) || !ApplyStep(step->op, stack[top], x)) return false;
+        break;
+      }
+    }
+  }
+  result = stack[0];
+  return true;
+}
+
+// Operands joined with &: the text they make, kind by the number test.
+[[gnu::noinline]] ValueKind JoinTexts(const Step* step, const Step* const end) {
+  // A variable and a literal, as texts are mostly built: one copy, one append.
+  if (end - step == 2 && step[0].kind == StepKind::Variable && step[1].kind == StepKind::OnString) {
+    VariantVariable& v = Remembered.variables[step[0].variable];
+    if (!v.TextIsNumberForm()) {
+      const std::string_view left = v.Text();
+      const std::string& right = Remembered.texts[static_cast<std::size_t>(step[1].variable)];
+      std::string& joined = CurrentValue.MutableText();
+      joined.reserve(left.size() + right.size());
+      joined.assign(left.data(), left.size());
+      joined.append(right);
+      return ClassifyCurrentText();
+    }
+  }
+  std::string& joined = CurrentValue.MutableText();
+  joined.clear();
+  for (const Step* operand = step; operand != end; ++operand) AppendText(*operand, joined);
+  return ClassifyCurrentText();
+}
+
+// The remembered expression p at the reader, by its steps; false, having
+// touched nothing, when this pass must read it instead.
+// s = s & "literal", s's text long: the literal is appended where s keeps its
+// text, and the current value reads it from there, as storing the joined text
+// would leave both; false, nothing done, for anything else.
+[[gnu::noinline]] bool AppendInPlace(const Step* step, std::uint16_t count, int target, ValueKind& r) {
+  if (count != 2 || step[0].kind != StepKind::Variable || step[0].variable != target ||
+      step[1].kind != StepKind::OnString)
+    return false;
+  VariantVariable& v = Remembered.variables[target];
+  if (v.TextIsNumberForm() ||
+      !v.AppendToLongText(Remembered.texts[static_cast<std::size_t>(step[1].variable)]))
+    return false;
+  CurrentValueRecord& value = CurrentValue;
+  value.number = v.Reading();
+  value.textPending = false;
+  value.readingKnown = true;
+  value.readingKind = v.ReadingKind();
+  value.sourceVariable = target;
+  r = value.readingKind;
+  return true;
+}
+
+// Whether p's steps may be taken from the reader as it stands.
+[[gnu::always_inline]] inline bool StepsMayStart(const Program& p) {
+  const EngineStateRecord& s = EngineState;
+  if (s.ExpressionDepth >= p.depthLimit || s.PushedToken != p.pushed) return false;
+  if (p.pushed == TokVariable && s.VariableIndex * 4 + s.VariableKind != p.pushedVariable) return false;
+  return VariableTable.variants.data() == Remembered.variables;
+}
+
+// The reader and the token fields, once p's steps are taken, as reading leaves them.
+[[gnu::always_inline]] inline void FinishSteps(const Program& p) {
+  EngineStateRecord& s = EngineState;
+  if (p.setsNumber) s.TokenNumber = p.tokenNumber;
+  if (p.setsText) {
+    const std::string& text = Remembered.texts[static_cast<std::size_t>(p.tokenText)];
+    std::memcpy(s.TokenText, text.c_str(), text.size() + 1);
+  }
+  if (p.setsVariable) {
+    if (p.shortName)
+      std::memcpy(s.TokenName, p.tokenName, 8);
+    else
+      std::memcpy(s.TokenName, p.tokenName, std::strlen(p.tokenName) + 1);
+    s.VariableIndex = p.variableIndex;
+    s.VariableKind = 1;
+  }
+  s.ReadPos = p.stopNext;
+  s.PushedToken = p.stop;
+  if (p.stopEndKind != 0) s.EndKind = p.stopEndKind;
+}
+
+// The remembered expression p at the reader, by its steps; false, having
+// touched nothing, when this pass must read it instead.
+[[gnu::noinline]] bool TakeSteps(const Program& p, ValueKind& r) {
+  if (!StepsMayStart(p)) return false;
+  const Step* step = Remembered.steps.data() + p.first;
+  double x = 0;
+  double y = 0;
+  switch (p.shape) {
+    case Shape::Single:
+      if (step->kind == StepKind::Variable) {
+        r = ReadVariantVariable(step->variable);
+      } else if (step->kind == StepKind::String) {
+        r = SetCurrentText(Remembered.texts[static_cast<std::size_t>(step->variable)]);
+      } else {
+        SetCurrentNumber(step->number);
+        r = KindNumber;
+      }
+      break;
+    case Shape::OnNumber:
+      if (!FirstNumber(step[0], x) || !ApplyStep(step[1].op, x, step[1].number)) return false;
+      SetCurrentNumber(x);
+      r = KindNumber;
+      break;
+    case Shape::OnVariable:
+      if (!FirstNumber(step[0], x) || !VariableNumber(step[1].variable, y) || !ApplyStep(step[1].op, x, y))
+        return false;
+      SetCurrentNumber(x);
+      r = KindNumber;
+      break;
+    case Shape::OnNumberTwice:
+      if (!FirstNumber(step[0], x) || !ApplyStep(step[1].op, x, step[1].number) ||
+          !ApplyStep(step[2].op, x, step[2].number))
+        return false;
+      SetCurrentNumber(x);
+      r = KindNumber;
+      break;
+    case Shape::Texts: r = JoinTexts(step, step + p.count); break;
+    case Shape::Steps:
+      if (!TakeAnySteps(step, step + p.count, x)) return false;
+      SetCurrentNumber(x);
+      r = KindNumber;
+      break;
+  }
+  FinishSteps(p);
+  return true;
+}
+
+// s = s & "literal" by p, appended where s keeps its text.
+[[gnu::noinline]] bool TakeAppendSteps(const Program& p, int target, ValueKind& r) {
+  if (!StepsMayStart(p) || !AppendInPlace(Remembered.steps.data() + p.first, p.count, target, r))
+    return false;
+  FinishSteps(p);
+  return true;
+}
+
+}  // namespace
+
+Assigned TakeRememberedAssignment(int target, ValueKind& r) {
+  EngineStateRecord& s = EngineState;
+  const std::uint16_t pos = s.ReadPos;
+  if (pos >= Remembered.length || s.PushedToken != 0 || Watched.on || s.ErrorFlag != 0 || s.SkipMode != 0)
+    return Assigned::No;
+  const std::uint16_t start = Remembered.behindEqual[pos];
+  if (start == 0 || start >= Remembered.length) return Assigned::No;
+  const std::int32_t slot = Remembered.plain[start];
+  if (slot <= 0) return Assigned::No;
+  s.ReadPos = start;
+  const Program& p = Remembered.programs[static_cast<std::size_t>(slot - 1)];
+  if (p.appendsTo == target && TakeAppendSteps(p, target, r)) return Assigned::Stored;
+  if (TakeSteps(p, r)) return Assigned::Evaluated;
+  s.ReadPos = pos;
+  return Assigned::No;
+}
+
+void RememberAssignmentEqual(std::uint16_t at, std::uint16_t behind) {
+  if (at < Remembered.length) Remembered.behindEqual[at] = behind;
+}
+
+bool ExpressionRememberedAt(std::uint16_t pos) {
+  return pos < Remembered.length && Remembered.plain[pos] > 0 && EngineState.PushedToken == 0;
+}
+
+void RememberExpressionFrom(std::uint16_t start, std::uint16_t afterFirst) {
+  if (start >= Remembered.length || afterFirst >= Remembered.length || Remembered.plain[start] != 0) return;
+  const std::int32_t pushed = Remembered.pushed[afterFirst];
+  if (pushed <= 0) return;
+  // The same steps, their first token read from the text instead of taken back.
+  Program p = Remembered.programs[static_cast<std::size_t>(pushed - 1)];
+  p.pushed = 0;
+  p.pushedVariable = 0;
+  Remembered.programs.push_back(p);
+  Remembered.plain[start] = static_cast<std::int32_t>(Remembered.programs.size());
+}
+
+void RememberExpressions() {
+  ForgetExpressions();
+  const std::size_t length = RememberedLength();
+  if (length == 0) return;
+  Remembered.plain.assign(length, 0);
+  Remembered.pushed.assign(length, 0);
+  Remembered.behindEqual.assign(length, 0);
+  Remembered.length = length;
+  Remembered.variables = VariableTable.variants.data();
+  Remembered.variableCount = VariableTable.variants.size();
+}
+
+void ForgetExpressions() {
+  Remembered.length = 0;
+  Remembered.variables = nullptr;
+  Remembered.variableCount = 0;
+  std::vector<std::int32_t>().swap(Remembered.plain);
+  std::vector<std::int32_t>().swap(Remembered.pushed);
+  std::vector<std::uint16_t>().swap(Remembered.behindEqual);
+  std::vector<Program>().swap(Remembered.programs);
+  std::vector<Step>().swap(Remembered.steps);
+  std::vector<std::string>().swap(Remembered.texts);
+}
+
+// Expression := Or. A reported error anywhere inside fails the whole expression.
+ValueKind EvaluateExpression() {
+  EngineStateRecord& s = EngineState;
+  if (s.ExpressionDepth >= MaxExpressionNesting) {
+    ReportError(OutOfStackMessage);
+    return KindFailed;
+  }
+  const std::uint16_t pos = s.ReadPos;
+  if (pos < Remembered.length && !Watched.on && s.ErrorFlag == 0 && s.SkipMode == 0) {
+    std::int32_t& slot = (s.PushedToken == 0 ? Remembered.plain : Remembered.pushed)[pos];
+    if (slot > 0) {
+      ValueKind r = KindFailed;
+      if (TakeSteps(Remembered.programs[static_cast<std::size_t>(slot - 1)], r)) return r;
+    } else if (slot != NeverRemembered) {
+      return ReadAndWatch(slot);
+    }
+  }
+  return ReadExpression();
 }
 
 // The six comparison operators.

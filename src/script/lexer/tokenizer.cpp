@@ -664,15 +664,8 @@ Token ReadStringLiteral() {
 // The next token from the text itself; the push-back slot is not looked at.
 Token NextTokenByCharacters() { return ReadToken(EngineState); }
 
-// The next token: push-back first, then what the run remembers of the
-// position, else the token read from the text.
-Token NextToken() {
+Token ReadNextToken() {
   EngineStateRecord& s = EngineState;
-  if (s.PushedToken != 0) {
-    const Token t = s.PushedToken;
-    s.PushedToken = 0;
-    return t;
-  }
   const std::uint16_t pos = s.ReadPos;
   if (pos < Memory.length) return ReplayToken(s, Memory.at[pos], pos);
   return ReadToken(s);
@@ -708,6 +701,8 @@ void ForgetTokens() {
   std::vector<RememberedPass>().swap(Memory.passes);
   std::vector<std::uint16_t>().swap(Memory.endIfs);
 }
+
+std::size_t RememberedLength() { return Memory.length; }
 
 bool RepeatPassOver(PassOver kind) {
   EngineStateRecord& s = EngineState;

@@ -5,11 +5,25 @@
 #include <cstdint>
 
 #include "script/lexer/tokens.h"
+#include "script/state.h"
 
 int NextChar();
 int PeekChar();
 void UngetChar();
-[[nodiscard]] Token NextToken();
+// The next token, with nothing pushed back: what the run remembers of the
+// position, else the token read from the text.
+[[nodiscard]] Token ReadNextToken();
+// The next token: the one pushed back first (taken here, since statements and
+// expressions mostly take back the token that ended what came before).
+[[nodiscard]] inline Token NextToken() {
+  EngineStateRecord& s = EngineState;
+  const Token pushed = s.PushedToken;
+  if (pushed != 0) {
+    s.PushedToken = 0;
+    return pushed;
+  }
+  return ReadNextToken();
+}
 // NextToken without the push-back slot: the next token read from the text.
 [[nodiscard]] Token NextTokenByCharacters();
 // Reads a run of identifier characters into a 42-byte buffer (at most 41 kept).
@@ -55,6 +69,9 @@ Token TakeVariantVariable(const char* name, std::size_t length, int index);
 // stay as it is until ForgetTokens.
 void RememberTokens();
 void ForgetTokens();
+// The length of the text the run remembers readings of; 0 while it remembers
+// nothing (no run, an empty text, or remembering switched off).
+[[nodiscard]] std::size_t RememberedLength();
 // Whether RememberTokens remembers anything (on, unless QM_PLAIN_READING is set
 // in the environment to anything but 0): off, every token is read from the
 // text, the reference that remembering must agree with.

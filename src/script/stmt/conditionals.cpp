@@ -16,10 +16,16 @@ namespace {
 
 // A condition is TypeOf ... Is ... or an expression; it must give a number.
 ValueKind EvaluateCondition() {
+  const std::uint16_t start = EngineState.ReadPos;
+  const bool fromReader = EngineState.PushedToken == 0;
+  if (fromReader && ExpressionRememberedAt(start)) return EvaluateExpression();
   const Token t = NextToken();
   if (t == KwTypeOf) return EvaluateTypeOf();
   EngineState.PushedToken = t;
-  return EvaluateExpression();
+  const std::uint16_t afterFirst = EngineState.ReadPos;
+  const ValueKind r = EvaluateExpression();
+  if (fromReader) RememberExpressionFrom(start, afterFirst);
+  return r;
 }
 
 // Once an Exit leaves a single-line If, the rest of its line is neither run nor

@@ -8,6 +8,7 @@
 #include "hostapi/contract.h"
 #include "platform/platform.h"
 #include "script/eval/builtins.h"
+#include "script/eval/expression.h"
 #include "script/lexer/diagnostics.h"
 #include "script/lexer/tokenizer.h"
 #include "script/limits.h"
@@ -75,7 +76,9 @@ void ExecuteScript(HWND editControl, HWND owner) {
   // The declarations stand from the first statement on, and the text is
   // locked: the statements may remember what they read of it.
   RememberTokens();
+  RememberExpressions();
   if (s.ErrorFlag == 0) RunStatements();
+  ForgetExpressions();
   ForgetTokens();
   ReleaseVariables();
   s.Running = false;

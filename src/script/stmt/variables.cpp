@@ -195,7 +195,18 @@ void AssignVariable() {
   const int index = s.VariableIndex;
   const int kind = s.VariableKind;
 
+  // A loop assigns the same way again and again: the = and the expression
+  // behind it are taken as remembered when they are.
+  if (kind == 1) {
+    ValueKind remembered = KindFailed;
+    const Assigned taken = TakeRememberedAssignment(index, remembered);
+    if (taken == Assigned::Evaluated && remembered != KindFailed) StoreVariantText(index);
+    if (taken != Assigned::No) return;
+  }
+
   // 2.
+  const std::uint16_t equalAt = s.ReadPos;
+  const bool fromReader = s.PushedToken == 0;
   if (NextToken() != TokEqual) {
     ReportError(MsgExpectedEqual);
     return;
@@ -203,6 +214,7 @@ void AssignVariable() {
 
   // 3. A Variant takes the text of any value.
   if (kind == 1) {
+    if (fromReader && s.ErrorFlag == 0) RememberAssignmentEqual(equalAt, s.ReadPos);
     if (EvaluateExpression() == KindFailed) return;
     StoreVariantText(index);
     return;
