@@ -61,7 +61,7 @@ const Picture* FindPicture(std::int16_t handle);
 // (those of the project's code page too), digits and '_', at most 40 of them.
 // The loader refuses a file whose names break it, since no rename could give
 // them back.
-inline constexpr std::size_t MaxNameLength = 40;
+inline constexpr std::size_t MaxNameLength = 41;
 bool IsNameText(std::string_view n);
 
 // Setting a property as HostSetProperty does; returns "" or the refusal reason.

@@ -228,11 +228,11 @@ TEST_F(FormFiles, BadInputIsRefusedWithFileAndLine) {
       // Names no rename could give back: Undo Script renames by the designer's rules.
       {"VERSION 2.00\r\nBegin Form F \r\n   Begin TextBox _T \r\n   End\r\nEnd\r\n",
        "line 3: the name _T does not start with a letter"},
-      {"VERSION 2.00\r\nBegin Form " + std::string(41, 'F') + " \r\nEnd\r\n",
-       "line 2: the name " + std::string(41, 'F') + " is longer than 40 characters"},
-      {"VERSION 5.00\r\nBegin VB.Form F \r\n   Begin VB.TextBox " + std::string(41, 'T') +
+      {"VERSION 2.00\r\nBegin Form " + std::string(42, 'F') + " \r\nEnd\r\n",
+       "line 2: the name " + std::string(42, 'F') + " is longer than 41 characters"},
+      {"VERSION 5.00\r\nBegin VB.Form F \r\n   Begin VB.TextBox " + std::string(42, 'T') +
            " \r\n   End\r\nEnd\r\n",
-       "line 3: the name " + std::string(41, 'T') + " is longer than 40 characters"},
+       "line 3: the name " + std::string(42, 'T') + " is longer than 41 characters"},
       // Two controls one reference names alike: a replay would reach only the first.
       {"VERSION 2.00\r\nBegin Form F \r\n   Begin TextBox T \r\n   End\r\n   Begin Label t \r\n   End\r\n"
        "End\r\n",
@@ -256,11 +256,12 @@ TEST_F(FormFiles, BadInputIsRefusedWithFileAndLine) {
   EXPECT_EQ(designer::FormCount(), 0u);
 }
 
-// Names the designer itself gives are loaded: 40 characters, letters of the
+// Names the designer itself gives are loaded: 41 characters (a real project's
+// form has one), letters of the
 // code page, a control array's members, and a name of one form's control
 // beside the same name in another's.
 TEST_F(FormFiles, NamesTheDesignerGivesAreLoaded) {
-  const std::string longest(40, 'x');
+  const std::string longest(41, 'x');
   const std::string form = "VERSION 2.00\r\nBegin Form F \r\n   Begin TextBox " + longest +
                            " \r\n   End\r\n   Begin OptionButton O \r\n      Index = 0\r\n   End\r\n"
                            "   Begin OptionButton o \r\n      Index = 1\r\n   End\r\n"

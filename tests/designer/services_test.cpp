@@ -241,14 +241,14 @@ TEST_F(DesignerServices, WhatAFormCannotHoldIsRefusedAndNothingChanges) {
     bool text;
   };
   static const char* const kBadNames[] = {
-      "1abc", "", "has space", "Text1", "Form2", "A234567890123456789012345678901234567890X", "Option1"};
+      "1abc", "", "has space", "Text1", "Form2", "A234567890123456789012345678901234567890XY", "Option1"};
   std::vector<Case> cases = {
       {"Form1!Command1", "Name", reinterpret_cast<std::uintptr_t>(kBadNames[0]), true},
       {"Form1!Command1", "Name", reinterpret_cast<std::uintptr_t>(kBadNames[1]), true},
       {"Form1!Command1", "Name", reinterpret_cast<std::uintptr_t>(kBadNames[2]), true},
       {"Form1!Command1", "Name", reinterpret_cast<std::uintptr_t>(kBadNames[3]), true},  // duplicate
       {"Form1", "Name", reinterpret_cast<std::uintptr_t>(kBadNames[4]), true},           // another form
-      {"Form1!Command1", "Name", reinterpret_cast<std::uintptr_t>(kBadNames[5]), true},  // 41 characters
+      {"Form1!Command1", "Name", reinterpret_cast<std::uintptr_t>(kBadNames[5]), true},  // 42 characters
       {"Form1!Command1", "Name", reinterpret_cast<std::uintptr_t>(kBadNames[6]), true},  // an array's name
       {"Form1!Text1", "Index", static_cast<std::uint16_t>(-2), false},
       {"Form1!Option1(1)", "Index", 2, false},       // taken in the array

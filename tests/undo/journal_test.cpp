@@ -286,7 +286,7 @@ TEST_F(JournalTest, RenamedFormIsRecordedUnderItsNewName) {
 // record under the name asked for would make Undo act on whatever bears that
 // name (for an empty name, on the form itself).
 TEST_F(JournalTest, RefusedRenamesLeaveNoRecord) {
-  const std::string tooLong(41, 'x');
+  const std::string tooLong(42, 'x');
   const std::string cases[] = {
       "Text1.Name = \"\"",         "Form1.Name = \"\"",
       "Text1.Name = \"Command1\"", "Option1(0).Name = \"Text1\"",
