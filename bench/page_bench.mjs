@@ -65,9 +65,9 @@ try {
       st.want = window.qm.editText().length + 1;
     }, true);
     const draw = window.render;
-    window.render = function renderTimed() {
+    window.render = function renderTimed(...args) {
       const d0 = performance.now();
-      draw();
+      draw(...args);
       if (st.want && window.qm.editText().length >= st.want) {
         const t0 = st.t0;
         st.want = 0;

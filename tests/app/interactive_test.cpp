@@ -550,8 +550,8 @@ TEST(PagePatch, StepsTurnTheOldTreeIntoTheNewOne) {
     for (const PatchOp& op : ops) carried += op.insert.size();
     EXPECT_LE(carried, c.mostBytes) << c.what;
   }
-  EXPECT_EQ(PatchToJson(3, {{1, 2, "a\"\\\n"}}),
-            R"({"type":"patch","serial":3,"ops":[[1,2,"a\"\\\u000a"]]})");
+  EXPECT_EQ(PatchToJson(3, 2, {{1, 2, "a\"\\\n"}}),
+            R"({"type":"patch","serial":3,"base":2,"ops":[[1,2,"a\"\\\u000a"]]})");
   EXPECT_EQ(AsciiJson("caf\xc3\xa9 \xe2\x82\xac"), "caf\\u00e9 \\u20ac");
 }
 
