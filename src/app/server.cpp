@@ -414,6 +414,8 @@ void PageServer::Impl::Flush() {
     treeWaiting = true;
     if (timing)
       treeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  } else if (!treeWaiting) {
+    inputAt.reset();  // what came in so far changed nothing drawn (a key coming up)
   }
   if (snap->clipboard != lastClipboard) {
     lastClipboard = snap->clipboard;
