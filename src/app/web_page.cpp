@@ -139,6 +139,38 @@ const screenEl=document.getElementById("screen"),stateEl=document.getElementById
 let ws=null,snap=null,popup=null,drag=null,fitLater=[];
 let treeText="";  // the newest tree as text, from ,"windows": on, which patches apply to
 let resyncAsked=false;  // the whole tree was asked for: patches wait for it
+let treeSpans=null;  // where each top-level window's text is in treeText, [start,end), or null
+// The spans of the top-level windows in a tree's text, if there are `count`.
+function windowSpans(text,count){
+  const spans=[];let depth=0,start=0,inString=false;
+  for(let i=text.indexOf("[")+1;i>0&&i<text.length;i++){
+    const c=text.charCodeAt(i);
+    if(inString){if(c===92)i++;else if(c===34)inString=false;continue;}
+    if(c===34)inString=true;
+    else if(c===123||c===91){if(depth===0)start=i;depth++;}
+    else if(c===125||c===93){depth--;if(depth===0)spans.push([start,i+1]);else if(depth<0)break;}
+  }
+  return spans.length===count?spans:null;
+}
+// Steps that all fall inside one top-level window's text (a key in the
+// editor): only that window is read again, and the others stay the very
+// objects the page has, which the drawing then knows unchanged at once.
+function patchedWindow(d,text){
+  const ops=d.ops;
+  if(!treeSpans||treeSpans.length!==snap.windows.length||!ops.length)return null;
+  const first=ops[0][0],last=ops[ops.length-1],end=last[0]+last[1];
+  const i=treeSpans.findIndex(([a,b])=>a<first&&end<b);
+  if(i<0)return null;
+  let delta=0;
+  for(const op of ops)delta+=op[2].length-op[1];
+  const [a,b]=treeSpans[i];
+  let w=null;
+  try{w=JSON.parse(text.slice(a,b+delta));}catch(x){return null;}
+  if(!w||typeof w!=="object"||w.hwnd!==snap.windows[i].hwnd)return null;
+  const windows=snap.windows.slice();windows[i]=w;
+  return {tree:{type:"snapshot",serial:d.serial,windows:windows},
+    spans:treeSpans.map(([x,y],k)=>k<i?[x,y]:k===i?[x,y+delta]:[x+delta,y+delta])};
+}
 // The text the steps make of `text`, or null when they are not steps of it.
 function patched(text,ops){
   if(!Array.isArray(ops))return null;
@@ -160,6 +192,7 @@ function connect(){
   ws.onclose=()=>{stateEl.textContent="disconnected (reload to reconnect)";stateEl.className="";};
   ws.onmessage=(m)=>{const d=JSON.parse(m.data);
     if(d.type==="snapshot"){snap=d;treeText=m.data.slice(m.data.indexOf(',"windows":'));resyncAsked=false;
+      treeSpans=windowSpans(treeText,snap.windows.length);
       if(!drag)render();}
     else if(d.type==="patch"){
       // The steps from the tree we have to the newest one. A page that has
@@ -167,10 +200,11 @@ function connect(){
       // tree once and waits for it.
       if(resyncAsked)return;
       const text=snap&&d.base===snap.serial?patched(treeText,d.ops):null;
-      let tree=null;
-      if(text!==null)try{tree=JSON.parse('{"type":"snapshot","serial":'+d.serial+text);}catch(x){tree=null;}
+      const one=text===null?null:patchedWindow(d,text);
+      let tree=one?one.tree:null;
+      if(!tree&&text!==null)try{tree=JSON.parse('{"type":"snapshot","serial":'+d.serial+text);}catch(x){tree=null;}
       if(!tree||!Array.isArray(tree.windows)){resyncAsked=true;send({type:"resync"});return;}
-      treeText=text;snap=tree;
+      treeText=text;snap=tree;treeSpans=one?one.spans:windowSpans(text,tree.windows.length);
       if(!drag)render(true);}
     else if(d.type==="clipboard"){
       // Copies made by the host (a menu's Copy, Ctrl+Y) reach the browser's clipboard too.
@@ -396,12 +430,16 @@ function paintEdit(cv,w){
   const stops=w.tabStops||[];
   // What every row depends on: a change here draws the whole control afresh.
   const frame=[width,height,dpr,w.style,w.scrollX,stops.join(",")].join(" ");
+  const g=cv.getContext("2d");
   if(cv.qmFrame!==frame){
     cv.qmFrame=frame;cv.qmRows=[];cv.qmBars=null;
-    cv.width=Math.max(1,width)*dpr;cv.height=Math.max(1,height)*dpr;
+    // A new size takes a new bitmap; anything else (a scroll to the side)
+    // only wipes the one it has, which is much cheaper.
+    const bw=Math.max(1,width)*dpr,bh=Math.max(1,height)*dpr;
+    if(cv.width!==bw||cv.height!==bh){cv.width=bw;cv.height=bh;}
+    else{g.setTransform(1,0,0,1,0,0);g.clearRect(0,0,bw,bh);}
   }
   cv.qmEdit=w;
-  const g=cv.getContext("2d");
   g.setTransform(dpr,0,0,dpr,0,0);
   g.font="13px monospace";g.textBaseline="top";
   if(cellSpacing===null)cellSpacing=CW-g.measureText("M").width;

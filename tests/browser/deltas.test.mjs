@@ -17,8 +17,12 @@ async function drawing(s) {
     .map((w) => w.outerHTML + [...w.querySelectorAll('canvas')].map((c) => c.toDataURL()).join(',')).join('\n'));
 }
 
-// The page's drawing now, and its drawing of the same tree from nothing.
+// The page's drawing now, and its drawing of the same tree from nothing;
+// first, the tree the page holds must be the one its text reads as whole.
 async function drawnAndFresh(s) {
+  const [held, read] = await s.page.evaluate(() => [JSON.stringify(snap.windows),
+    JSON.stringify(JSON.parse('{"type":"snapshot"' + treeText).windows)]);
+  assert.equal(held, read, 'the tree held is the tree its text reads');
   const drawn = await drawing(s);
   await s.page.evaluate(() => render());
   return [drawn, await drawing(s)];
