@@ -1,15 +1,22 @@
 // Key press to repaint through the real page on loopback: quilmark serves a
 // 32,000-character script, Debian's chromium types into it, and the page
-// times each key from its keydown to the first frame painted after the tree
-// that holds the typed character was drawn. Also the bytes the server sent
-// per key. Not a test: goals are read off its output.
+// times each key from its keydown to the end of the first frame painted
+// after the tree that holds the typed character was drawn. Also the bytes
+// the server sent per key. Not a test: goals are read off its output.
 //
-//   node bench/page_bench.mjs [KEYS]     (after tests/browser/run.sh has installed its packages)
+//   node bench/page_bench.mjs [KEYS] [GAP_MS]   (after tests/browser/run.sh has installed its packages)
 //
-// QM_BINARY names the quilmark to measure (default build/src/app/quilmark).
+// Keys come GAP_MS apart (default 60: a fast typist's pace), and nothing in
+// the page asks for frames between them, as when a person types: a frame
+// loop of the bench's own (waiting by requestAnimationFrame) would keep the
+// browser's frame clock running and time every key to its next tick.
+// QM_BINARY names the quilmark to measure (default build/src/app/quilmark);
+// with QM_PAGE_TIMING=1 the server's own time from input to tree sent is
+// reported too.
 import { Session, closeBrowser } from '../tests/browser/harness.mjs';
 
 const keys = Number(process.argv[2] || 200);
+const gapMs = Number(process.argv[3] ?? 60);
 const SCRIPT_CHARS = 32000;
 
 // Lines of a plausible script, up to the editor's limit less room for the typed keys.
@@ -55,25 +62,36 @@ try {
   await s.page.keyboard.press('Control+End');
   await new Promise((r) => setTimeout(r, 300));
 
-  // In the page: the time of each keydown, and of the paint after the first
-  // drawing of a tree whose script is one character longer.
+  // In the page: the time of each keydown, and of the end of the frame after
+  // the first drawing of a tree whose script is one character longer (the
+  // first task after the frame's callbacks, style, layout and paint).
   await s.page.evaluate(() => {
-    const st = { t0: 0, want: 0, samples: [], drawn: [], received: [] };
+    const st = { t0: 0, want: 0, samples: [], drawn: [], received: [], framed: [], waiting: null };
     window.benchState = st;
+    const after = new MessageChannel();
+    after.port1.onmessage = (m) => {
+      st.samples.push(performance.now() - m.data);
+      if (st.waiting) st.waiting();
+    };
+    st.next = (n) => new Promise((resolve) => {
+      if (st.samples.length >= n) return resolve();
+      st.waiting = () => { if (st.samples.length >= n) { st.waiting = null; resolve(); } };
+    });
     document.getElementById('screen').addEventListener('keydown', () => {
       st.t0 = performance.now();
       st.want = window.qm.editText().length + 1;
     }, true);
     const draw = window.render;
-    window.render = function renderTimed() {
+    window.render = function renderTimed(...args) {
       const d0 = performance.now();
-      draw();
+      draw(...args);
       if (st.want && window.qm.editText().length >= st.want) {
         const t0 = st.t0;
         st.want = 0;
         st.received.push(d0 - t0);
         st.drawn.push(performance.now() - d0);
-        requestAnimationFrame(() => st.samples.push(performance.now() - t0));
+        const d1 = performance.now();
+        requestAnimationFrame(() => { st.framed.push(performance.now() - d1); after.port2.postMessage(t0); });
       }
     };
   });
@@ -81,19 +99,25 @@ try {
   counting = true;
   for (let i = 0; i < keys; i++) {
     await s.page.keyboard.press('x');
-    await s.page.waitForFunction((n) => window.benchState.samples.length >= n, i + 1, { polling: 'raf' });
+    await s.page.evaluate((n) => window.benchState.next(n), i + 1);
+    await new Promise((r) => setTimeout(r, gapMs));
   }
   counting = false;
   const samples = (await s.page.evaluate(() => window.benchState.samples)).sort((a, b) => a - b);
   const received = (await s.page.evaluate(() => window.benchState.received)).sort((a, b) => a - b);
   const drawn = (await s.page.evaluate(() => window.benchState.drawn)).sort((a, b) => a - b);
+  const framed = (await s.page.evaluate(() => window.benchState.framed)).sort((a, b) => a - b);
   const median = quantile(samples, 0.5);
   const p99 = quantile(samples, 0.99);
   console.log(`page key to repaint (${samples.length} keys, ${text.length}-character script):`);
   console.log(`  median ${median.toFixed(2)} ms   p99 ${p99.toFixed(2)} ms   max ${samples[samples.length - 1].toFixed(2)} ms   (goal: median < 5 ms, p99 < 16 ms)`);
-  console.log(`  of which: keydown to tree received median ${quantile(received, 0.5).toFixed(2)} ms, drawing it median ${quantile(drawn, 0.5).toFixed(2)} ms (p99 ${quantile(drawn, 0.99).toFixed(2)}), the rest waits for the next frame`);
-  console.log(`  ${(bytes / keys).toFixed(0)} bytes and ${(frames / keys).toFixed(2)} messages sent per key`);
-  console.log(JSON.stringify({ keys: samples.length, scriptChars: text.length, medianMs: median, p99Ms: p99, bytesPerKey: bytes / keys }));
+  console.log(`  of which: keydown to tree received median ${quantile(received, 0.5).toFixed(2)} ms, drawing it median ${quantile(drawn, 0.5).toFixed(2)} ms (p99 ${quantile(drawn, 0.99).toFixed(2)}), then to the frame's start median ${quantile(framed, 0.5).toFixed(2)} ms (p99 ${quantile(framed, 0.99).toFixed(2)}), the rest is the frame`);
+  console.log(`  ${(bytes / keys).toFixed(0)} bytes and ${(frames / keys).toFixed(2)} messages sent per key, keys ${gapMs} ms apart`);
+  const served = [...s.app.errors().matchAll(/input to sent ([0-9.]+) ms/g)].map((m) => Number(m[1])).sort((a, b) => a - b);
+  const built = [...s.app.errors().matchAll(/\(tree ([0-9.]+) ms/g)].map((m) => Number(m[1])).sort((a, b) => a - b);
+  if (served.length > 0)
+    console.log(`  the server: input received to tree sent median ${quantile(served, 0.5).toFixed(3)} ms, p99 ${quantile(served, 0.99).toFixed(3)} ms (${served.length} trees), of which the tree's JSON median ${quantile(built, 0.5).toFixed(3)} ms`);
+  console.log(JSON.stringify({ keys: samples.length, scriptChars: text.length, gapMs, medianMs: median, p99Ms: p99, bytesPerKey: bytes / keys }));
 } finally {
   await s.close();
   await closeBrowser();

@@ -427,8 +427,9 @@ std::string ApplyPatch(std::string_view from, const std::vector<PatchOp>& ops) {
   return out;
 }
 
-std::string PatchToJson(std::uint64_t serial, const std::vector<PatchOp>& ops) {
-  std::string out = "{\"type\":\"patch\",\"serial\":" + std::to_string(serial) + ",\"ops\":[";
+std::string PatchToJson(std::uint64_t serial, std::uint64_t base, const std::vector<PatchOp>& ops) {
+  std::string out = "{\"type\":\"patch\",\"serial\":" + std::to_string(serial) +
+                    ",\"base\":" + std::to_string(base) + ",\"ops\":[";
   for (std::size_t i = 0; i < ops.size(); ++i) {
     if (i > 0) out += ',';
     out += '[' + std::to_string(ops[i].at) + ',' + std::to_string(ops[i].remove) + ",\"";
@@ -540,6 +541,10 @@ PageMessage ParsePageMessage(std::string_view json) {
   const std::string& t = type->get_ref<const std::string&>();
   if (t == "quit") {
     result.kind = PageMessage::Kind::Quit;
+    return result;
+  }
+  if (t == "resync") {
+    result.kind = PageMessage::Kind::Resync;
     return result;
   }
   if (ParseInput(j, t, &result.events))

@@ -34,8 +34,10 @@ struct PatchOp {
 // all that differs.
 std::vector<PatchOp> DiffText(std::string_view from, std::string_view to);
 std::string ApplyPatch(std::string_view from, const std::vector<PatchOp>& ops);
-// {"type":"patch","serial":N,"ops":[[at,remove,"insert"],...]} for ASCII texts.
-std::string PatchToJson(std::uint64_t serial, const std::vector<PatchOp>& ops);
+// {"type":"patch","serial":N,"base":B,"ops":[[at,remove,"insert"],...]} for
+// ASCII texts: the steps from the tree of serial B to the tree of serial N. A
+// page that has another tree asks for the whole one ({"type":"resync"}).
+std::string PatchToJson(std::uint64_t serial, std::uint64_t base, const std::vector<PatchOp>& ops);
 
 // UTF-8 from the page to Windows-1252 bytes; characters the code page cannot
 // hold, and malformed sequences, are left out.
@@ -43,7 +45,7 @@ std::string Utf8ToWindows1252(std::string_view utf8);
 
 // What one message from the page asks for.
 struct PageMessage {
-  enum class Kind { Invalid, Input, Quit };
+  enum class Kind { Invalid, Input, Quit, Resync };
   Kind kind = Kind::Invalid;
   std::vector<InputEvent> events;  // Input: in order (a typed text gives one Char each)
 };

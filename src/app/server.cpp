@@ -12,6 +12,7 @@
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -119,7 +120,13 @@ struct PageServer::Impl {
   asio::steady_timer timer{ioc};
   asio::steady_timer soon{ioc};  // a tree held back by kSnapshotGap
   bool soonArmed = false;
-  std::chrono::steady_clock::time_point lastFlush{};
+  bool treeWaiting = false;  // lastContent is newer than what went out
+  std::chrono::steady_clock::time_point lastSent{};
+  // QM_PAGE_TIMING: how long a page's input took to come back as a tree,
+  // written to stderr for every tree sent.
+  bool timing = false;
+  std::optional<std::chrono::steady_clock::time_point> inputAt;
+  double treeMs = 0;  // the newest tree's JSON, built and compared
   std::thread thread;
   std::string token;
   int port = 0;
@@ -139,15 +146,16 @@ struct PageServer::Impl {
 
   void Accept();
   void Tick();
-  void Flush();      // sends the newest tree if it is new
-  void Published();  // the host published one: send it now or soon
+  void Flush();     // takes the newest tree if it is new and sends it now or soon
+  void SendSoon();  // sends lastContent, but no sooner than kSnapshotGap after the last
   void Broadcast(const std::string& json);
   void BroadcastTree();
   std::string StatusJson() const {
     return running_ ? R"({"type":"status","running":true})" : R"({"type":"status","running":false})";
   }
   void Add(const std::shared_ptr<WsSession>& s) { sockets.push_back(s); }
-  void OnPageMessage(std::string_view text);
+  // Handles one message of a page; true when the page asks for the whole tree again.
+  bool OnPageMessage(std::string_view text);
 
   // Who may talk to us: the right Host, no foreign Origin, our token.
   http::status Check(const Request& req, bool* fromQuery) const;
@@ -182,11 +190,19 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     std::string full = "{\"type\":\"snapshot\",\"serial\":" + std::to_string(serial) + *content;
     std::string message = std::move(full);
     if (sent_) {
-      std::string patch = PatchToJson(serial, DiffText(*sent_, *content));
+      std::string patch = PatchToJson(serial, sentSerial_, DiffText(*sent_, *content));
       if (patch.size() < message.size()) message = std::move(patch);
     }
     sent_ = std::move(content);
+    sentSerial_ = serial;
     Send(std::move(message));
+  }
+
+  // The page lost track of the tree it has (or never had the one a patch was
+  // made from): the next tree goes whole, and every later one from it.
+  void Resync() {
+    sent_.reset();
+    if (server_->lastContent) SendTree(server_->contentSerial, server_->lastContent);
   }
 
   void Send(std::string text) {
@@ -242,7 +258,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     }
     const std::string text = beast::buffers_to_string(buffer_.data());
     buffer_.consume(buffer_.size());
-    server_->OnPageMessage(text);
+    if (server_->OnPageMessage(text)) Resync();
     Read();
   }
 
@@ -271,6 +287,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   std::optional<std::string> pending_;
   std::vector<std::string> notes_;
   std::shared_ptr<const std::string> sent_;         // the tree this page has
+  std::uint64_t sentSerial_ = 0;                    // and its serial
   std::shared_ptr<const std::string> pendingTree_;  // the newest tree, waiting for the write before it
   std::uint64_t pendingSerial_ = 0;
   static constexpr std::size_t kMostNotes = 16;
@@ -343,18 +360,20 @@ void PageServer::Impl::Accept() {
   });
 }
 
-void PageServer::Impl::Published() {
+void PageServer::Impl::SendSoon() {
   const auto now = std::chrono::steady_clock::now();
-  if (now - lastFlush >= kSnapshotGap) {
-    Flush();
+  if (now - lastSent >= kSnapshotGap) {
+    treeWaiting = false;
+    lastSent = now;
+    BroadcastTree();
     return;
   }
   if (soonArmed) return;
   soonArmed = true;
-  soon.expires_at(lastFlush + kSnapshotGap);
+  soon.expires_at(lastSent + kSnapshotGap);
   soon.async_wait([this](ErrorCode ec) {
     soonArmed = false;
-    if (!ec) Flush();
+    if (!ec && treeWaiting) SendSoon();
   });
 }
 
@@ -379,29 +398,45 @@ void PageServer::Impl::Tick() {
 }
 
 void PageServer::Impl::Flush() {
-  lastFlush = std::chrono::steady_clock::now();
   std::shared_ptr<const DisplaySnapshot> snap = LatestSnapshot();
-  if (snap && snap->serial != lastSerial) {
-    lastSerial = snap->serial;
-    const std::string json = SnapshotToJson(*snap);
-    const std::size_t windows = json.find(",\"windows\":");
-    std::string content = AsciiJson(windows == std::string::npos ? std::string_view(json)
-                                                                 : std::string_view(json).substr(windows));
-    if (!lastContent || content != *lastContent) {
-      lastContent = std::make_shared<const std::string>(std::move(content));
-      contentSerial = snap->serial;
-      BroadcastTree();
-    }
-    if (snap->clipboard != lastClipboard) {
-      lastClipboard = snap->clipboard;
-      Broadcast(ClipboardToJson(lastClipboard));
-    }
+  if (!snap || snap->serial == lastSerial) return;
+  lastSerial = snap->serial;
+  const auto started = std::chrono::steady_clock::now();
+  const std::string json = SnapshotToJson(*snap);
+  const std::size_t windows = json.find(",\"windows\":");
+  std::string content = AsciiJson(windows == std::string::npos ? std::string_view(json)
+                                                               : std::string_view(json).substr(windows));
+  // A publish that changed nothing the page draws (a key coming up) sends
+  // nothing and holds back nothing: the next key's tree goes out at once.
+  if (!lastContent || content != *lastContent) {
+    lastContent = std::make_shared<const std::string>(std::move(content));
+    contentSerial = snap->serial;
+    treeWaiting = true;
+    if (timing)
+      treeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  } else if (!treeWaiting) {
+    inputAt.reset();  // what came in so far changed nothing drawn (a key coming up)
   }
+  if (snap->clipboard != lastClipboard) {
+    lastClipboard = snap->clipboard;
+    Broadcast(ClipboardToJson(lastClipboard));
+  }
+  if (treeWaiting) SendSoon();
 }
 
 void PageServer::Impl::BroadcastTree() {
+  const auto started = std::chrono::steady_clock::now();
   for (auto& w : sockets)
     if (auto s = w.lock()) s->SendTree(contentSerial, lastContent);
+  if (timing) {
+    const auto now = std::chrono::steady_clock::now();
+    using Ms = std::chrono::duration<double, std::milli>;
+    std::fprintf(stderr,
+                 "page timing: tree %llu: input to sent %.3f ms (tree %.3f ms, steps and send %.3f ms)\n",
+                 static_cast<unsigned long long>(contentSerial), inputAt ? Ms(now - *inputAt).count() : -1.0,
+                 treeMs, Ms(now - started).count());
+    inputAt.reset();
+  }
 }
 
 void PageServer::Impl::Broadcast(const std::string& json) {
@@ -415,17 +450,20 @@ void PageServer::Impl::Broadcast(const std::string& json) {
   sockets = std::move(alive);
 }
 
-void PageServer::Impl::OnPageMessage(std::string_view text) {
+bool PageServer::Impl::OnPageMessage(std::string_view text) {
   PageMessage m = ParsePageMessage(text);
   switch (m.kind) {
     case PageMessage::Kind::Input:
+      if (timing && !inputAt) inputAt = std::chrono::steady_clock::now();
       for (const InputEvent& e : m.events) PostInputEvent(e);
       break;
     case PageMessage::Kind::Quit:
       if (onQuit) onQuit();
       break;
+    case PageMessage::Kind::Resync: return true;
     case PageMessage::Kind::Invalid: break;  // a malformed message changes nothing
   }
+  return false;
 }
 
 http::status PageServer::Impl::Check(const Request& req, bool* fromQuery) const {
@@ -533,9 +571,11 @@ bool PageServer::Start(int port, QuitHandler onQuit, std::string* error) {
   }
   s.port = s.acceptor.local_endpoint(ec).port();
   s.onQuit = std::move(onQuit);
+  const char* timing = std::getenv("QM_PAGE_TIMING");
+  s.timing = timing != nullptr && *timing != '\0' && std::string_view(timing) != "0";
   s.Accept();
   s.Tick();
-  SetSnapshotListener([&s] { asio::post(s.ioc, [&s] { s.Published(); }); });
+  SetSnapshotListener([&s] { asio::post(s.ioc, [&s] { s.Flush(); }); });
   s.running = true;
   s.thread = std::thread([&s] { s.ioc.run(); });
   return true;

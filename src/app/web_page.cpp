@@ -138,6 +138,51 @@ if(token)history.replaceState(null,"",location.pathname);  // the cookie keeps t
 const screenEl=document.getElementById("screen"),stateEl=document.getElementById("state");
 let ws=null,snap=null,popup=null,drag=null,fitLater=[];
 let treeText="";  // the newest tree as text, from ,"windows": on, which patches apply to
+let resyncAsked=false;  // the whole tree was asked for: patches wait for it
+let treeSpans=null;  // where each top-level window's text is in treeText, [start,end), or null
+// The spans of the top-level windows in a tree's text, if there are `count`.
+function windowSpans(text,count){
+  const spans=[];let depth=0,start=0,inString=false;
+  for(let i=text.indexOf("[")+1;i>0&&i<text.length;i++){
+    const c=text.charCodeAt(i);
+    if(inString){if(c===92)i++;else if(c===34)inString=false;continue;}
+    if(c===34)inString=true;
+    else if(c===123||c===91){if(depth===0)start=i;depth++;}
+    else if(c===125||c===93){depth--;if(depth===0)spans.push([start,i+1]);else if(depth<0)break;}
+  }
+  return spans.length===count?spans:null;
+}
+// Steps that all fall inside one top-level window's text (a key in the
+// editor): only that window is read again, and the others stay the very
+// objects the page has, which the drawing then knows unchanged at once.
+function patchedWindow(d,text){
+  const ops=d.ops;
+  if(!treeSpans||treeSpans.length!==snap.windows.length||!ops.length)return null;
+  const first=ops[0][0],last=ops[ops.length-1],end=last[0]+last[1];
+  const i=treeSpans.findIndex(([a,b])=>a<first&&end<b);
+  if(i<0)return null;
+  let delta=0;
+  for(const op of ops)delta+=op[2].length-op[1];
+  const [a,b]=treeSpans[i];
+  let w=null;
+  try{w=JSON.parse(text.slice(a,b+delta));}catch(x){return null;}
+  if(!w||typeof w!=="object"||w.hwnd!==snap.windows[i].hwnd)return null;
+  const windows=snap.windows.slice();windows[i]=w;
+  return {tree:{type:"snapshot",serial:d.serial,windows:windows},
+    spans:treeSpans.map(([x,y],k)=>k<i?[x,y]:k===i?[x,y+delta]:[x+delta,y+delta])};
+}
+// The text the steps make of `text`, or null when they are not steps of it.
+function patched(text,ops){
+  if(!Array.isArray(ops))return null;
+  let out="",at=0;
+  for(const op of ops){
+    if(!Array.isArray(op))return null;
+    const [pos,remove,insert]=op;
+    if(!Number.isInteger(pos)||!Number.isInteger(remove)||typeof insert!=="string"||pos<at||remove<0||pos+remove>text.length)return null;
+    out+=text.slice(at,pos)+insert;at=pos+remove;
+  }
+  return out+text.slice(at);
+}
 let cellSpacing=null;
 const ICONS=/*ICONS*/;  // the library's icons by number, as the server gives them  // what the monospace font lacks of the control's 8-pixel cells
 function send(o){if(ws&&ws.readyState===1)ws.send(JSON.stringify(o));}
@@ -146,14 +191,21 @@ function connect(){
   ws.onopen=()=>{stateEl.textContent="connected";};
   ws.onclose=()=>{stateEl.textContent="disconnected (reload to reconnect)";stateEl.className="";};
   ws.onmessage=(m)=>{const d=JSON.parse(m.data);
-    if(d.type==="snapshot"){snap=d;treeText=m.data.slice(m.data.indexOf(',"windows":'));if(!drag)render();}
-    else if(d.type==="patch"){
-      // The steps from the tree we have to the newest one.
-      let out="",at=0;
-      for(const [pos,remove,insert] of d.ops){out+=treeText.slice(at,pos)+insert;at=pos+remove;}
-      treeText=out+treeText.slice(at);
-      snap=JSON.parse('{"type":"snapshot","serial":'+d.serial+treeText);
+    if(d.type==="snapshot"){snap=d;treeText=m.data.slice(m.data.indexOf(',"windows":'));resyncAsked=false;
+      treeSpans=windowSpans(treeText,snap.windows.length);
       if(!drag)render();}
+    else if(d.type==="patch"){
+      // The steps from the tree we have to the newest one. A page that has
+      // another tree, or cannot read what the steps make, asks for the whole
+      // tree once and waits for it.
+      if(resyncAsked)return;
+      const text=snap&&d.base===snap.serial?patched(treeText,d.ops):null;
+      const one=text===null?null:patchedWindow(d,text);
+      let tree=one?one.tree:null;
+      if(!tree&&text!==null)try{tree=JSON.parse('{"type":"snapshot","serial":'+d.serial+text);}catch(x){tree=null;}
+      if(!tree||!Array.isArray(tree.windows)){resyncAsked=true;send({type:"resync"});return;}
+      treeText=text;snap=tree;treeSpans=one?one.spans:windowSpans(text,tree.windows.length);
+      if(!drag)render(true);}
     else if(d.type==="clipboard"){
       // Copies made by the host (a menu's Copy, Ctrl+Y) reach the browser's clipboard too.
       if(d.text!==lastCopied&&navigator.clipboard)navigator.clipboard.writeText(d.text.replace(/\r\n/g,"\n")).catch(()=>{});
@@ -346,59 +398,14 @@ function drawScrollBar(g,x,y,w,h,vertical,at){
   if(vertical){button(x,y,"up");button(x,y+h-16,"down");if(h>=48)button(x,y+16+Math.round((h-48)*at),"thumb");}
   else{button(x,y,"left");button(x+w-16,y,"right");if(w>=48)button(x+16+Math.round((w-48)*at),y,"thumb");}
 }
+// An edit control draws into a canvas that it keeps while only its text,
+// selection, caret or scrolling change: each row remembers what it shows,
+// and only rows that would show something else are drawn again.
 function drawEdit(c,w,parent){
-  const cv=el("canvas","child",parent);
+  const cv=el("canvas","child edit",parent);cv.dataset.hwnd=w.hwnd;
   const width=w.rect[2]-w.rect[0],height=w.rect[3]-w.rect[1];
-  // Drawn at the display's own resolution, so text stays crisp on a 2x screen.
-  const dpr=Math.max(1,Math.round(window.devicePixelRatio||1));
-  cv.width=Math.max(1,width)*dpr;cv.height=Math.max(1,height)*dpr;
-  const g=cv.getContext("2d");
-  g.scale(dpr,dpr);
-  g.font="13px monospace";g.textBaseline="top";
-  if(cellSpacing===null)cellSpacing=CW-g.measureText("M").width;
-  g.letterSpacing=cellSpacing+"px";
   const ins=insets(w,false);
-  g.save();g.beginPath();g.rect(0,0,width-ins.r,height-ins.b);g.clip();  // the text stays off the scroll bars
-  const lines=w.text.split("\r\n");
-  const [sl,sc]=offsetToLineCol(lines,Math.min(w.selStart,w.selEnd));
-  const [el_,ec]=offsetToLineCol(lines,Math.max(w.selStart,w.selEnd));
-  const [cl,cc]=offsetToLineCol(lines,w.caret);
-  const rows=Math.ceil(height/CH)+1;
-  // Tabs advance to the control's own tab stops, so a click lands where the text is drawn.
-  const stops=w.tabStops||[];
-  const nextStop=(x)=>{for(const s of stops)if(s>x)return s;
-    const last=stops.length?stops[stops.length-1]:64,step=stops.length>1?last-stops[stops.length-2]:last;
-    return last+Math.ceil((x+1-last)/step)*step;};
-  for(let r=0;r<rows;r++){
-    const li=w.firstVisibleLine+r;if(li>=lines.length)break;
-    const y=ins.t+r*CH,text=lines[li];
-    const from=li===sl?sc:(li>sl?0:Infinity),to=li===el_?ec:(li<el_?text.length+1:-1);
-    // Runs of characters between tabs and selection edges are drawn whole,
-    // spaced out to the control's character cells.
-    let cx=0,caretX=0,k=0;
-    while(k<=text.length){
-      if(k===cc)caretX=cx;
-      const x=ins.l+cx-w.scrollX;
-      if(x>width)break;
-      const selected=li>=sl&&li<=el_&&k>=from&&k<to;
-      if(k<text.length&&text[k]==="\t"){
-        const next=nextStop(cx);
-        if(selected){g.fillStyle="#000080";g.fillRect(x,y,next-cx,CH);}
-        cx=next;k++;continue;
-      }
-      let end=k+1;
-      while(end<text.length&&text[end]!=="\t"&&(li>=sl&&li<=el_&&end>=from&&end<to)===selected&&end!==cc)end++;
-      const n=end-k;
-      if(selected){g.fillStyle="#000080";g.fillRect(x,y,n*CW,CH);}
-      if(k<text.length){g.fillStyle=selected?"#fff":"#000";g.fillText(text.slice(k,Math.min(end,text.length)),x,y+1);}
-      cx+=n*CW;k=end;
-    }
-    if(w.focused&&li===cl){g.fillStyle="#000";g.fillRect(ins.l+caretX-w.scrollX,y,1,CH);}
-  }
-  g.restore();
-  if(w.style&WS_VSCROLL)drawScrollBar(g,width-ins.r,0,16,height-((w.style&WS_HSCROLL)?16:0),true,
-    lines.length>1?w.firstVisibleLine/(lines.length-1):0);
-  if(w.style&WS_HSCROLL)drawScrollBar(g,0,height-ins.b,width-((w.style&WS_VSCROLL)?16:0),16,false,0);
+  paintEdit(cv,w);
   // The wheel and the vertical bar scroll the text.
   cv.addEventListener("wheel",(ev)=>{ev.preventDefault();
     const n=Math.max(1,Math.round(Math.abs(ev.deltaY)/40));send({type:"scroll",hwnd:w.hwnd,lines:ev.deltaY<0?-n:n});},{passive:false});
@@ -407,14 +414,93 @@ function drawEdit(c,w,parent){
   for(const t of ["mouseup","dblclick","mousemove"])cv.addEventListener(t,(ev)=>{if(onBar(ev))ev.stopImmediatePropagation();},true);
   cv.addEventListener("mousedown",(ev)=>{
     if(!onBar(ev)||ev.button!==0)return;
-    const b=cv.getBoundingClientRect(),y=ev.clientY-b.top;
+    const b=cv.getBoundingClientRect(),y=ev.clientY-b.top,now=cv.qmEdit,lines=cv.qmLineCount;
     ev.stopImmediatePropagation();ev.preventDefault();screenEl.focus();
     const barH=height-((w.style&WS_HSCROLL)?16:0),page=Math.max(1,Math.floor((barH)/CH)-1);
-    const thumb=16+(barH-48)*(lines.length>1?w.firstVisibleLine/(lines.length-1):0);
+    const thumb=16+(barH-48)*(lines>1?now.firstVisibleLine/(lines-1):0);
     const lines_=y<16?-1:y>=barH-16?1:y<thumb?-page:y>thumb+16?page:0;
     if(lines_)send({type:"scroll",hwnd:w.hwnd,lines:lines_});
   },true);
   return cv;
+}
+function paintEdit(cv,w){
+  const width=w.rect[2]-w.rect[0],height=w.rect[3]-w.rect[1];
+  // Drawn at the display's own resolution, so text stays crisp on a 2x screen.
+  const dpr=Math.max(1,Math.round(window.devicePixelRatio||1));
+  const stops=w.tabStops||[];
+  // What every row depends on: a change here draws the whole control afresh.
+  const frame=[width,height,dpr,w.style,w.scrollX,stops.join(",")].join(" ");
+  const g=cv.getContext("2d");
+  if(cv.qmFrame!==frame){
+    cv.qmFrame=frame;cv.qmRows=[];cv.qmBars=null;
+    // A new size takes a new bitmap; anything else (a scroll to the side)
+    // only wipes the one it has, which is much cheaper.
+    const bw=Math.max(1,width)*dpr,bh=Math.max(1,height)*dpr;
+    if(cv.width!==bw||cv.height!==bh){cv.width=bw;cv.height=bh;}
+    else{g.setTransform(1,0,0,1,0,0);g.clearRect(0,0,bw,bh);}
+  }
+  cv.qmEdit=w;
+  g.setTransform(dpr,0,0,dpr,0,0);
+  g.font="13px monospace";g.textBaseline="top";
+  if(cellSpacing===null)cellSpacing=CW-g.measureText("M").width;
+  g.letterSpacing=cellSpacing+"px";
+  const ins=insets(w,false);
+  const textW=width-ins.r,textH=height-ins.b;  // the text stays off the scroll bars
+  const lines=w.text.split("\r\n");
+  cv.qmLineCount=lines.length;
+  const [sl,sc]=offsetToLineCol(lines,Math.min(w.selStart,w.selEnd));
+  const [el_,ec]=offsetToLineCol(lines,Math.max(w.selStart,w.selEnd));
+  const [cl,cc]=offsetToLineCol(lines,w.caret);
+  const rows=Math.ceil(height/CH)+1;
+  // Tabs advance to the control's own tab stops, so a click lands where the text is drawn.
+  const nextStop=(x)=>{for(const s of stops)if(s>x)return s;
+    const last=stops.length?stops[stops.length-1]:64,step=stops.length>1?last-stops[stops.length-2]:last;
+    return last+Math.ceil((x+1-last)/step)*step;};
+  for(let r=0;r<rows;r++){
+    const li=w.firstVisibleLine+r,y=ins.t+r*CH;
+    const text=li<lines.length?lines[li]:null;
+    const from=li===sl?sc:(li>sl?0:Infinity),to=li===el_?ec:(li<el_?(text===null?0:text.length)+1:-1);
+    const inSel=li>=sl&&li<=el_,caretAt=w.focused&&li===cl?cc:-1;
+    const shown=text===null?"":(inSel?from+"-"+to:"")+"|"+caretAt+"|"+text;
+    if(cv.qmRows[r]===shown)continue;
+    cv.qmRows[r]=shown;
+    // Each row is drawn within its own band only, so drawing one row again
+    // leaves exactly what drawing them all would.
+    const bandH=Math.min(CH,textH-y);
+    if(bandH<=0)continue;
+    g.save();g.beginPath();g.rect(0,y,textW,bandH);g.clip();
+    g.clearRect(0,y,textW,bandH);
+    if(text!==null){
+      // Runs of characters between tabs and selection edges are drawn whole,
+      // spaced out to the control's character cells.
+      let cx=0,caretX=0,k=0;
+      while(k<=text.length){
+        if(k===cc)caretX=cx;
+        const x=ins.l+cx-w.scrollX;
+        if(x>width)break;
+        const selected=inSel&&k>=from&&k<to;
+        if(k<text.length&&text[k]==="\t"){
+          const next=nextStop(cx);
+          if(selected){g.fillStyle="#000080";g.fillRect(x,y,next-cx,CH);}
+          cx=next;k++;continue;
+        }
+        let end=k+1;
+        while(end<text.length&&text[end]!=="\t"&&(inSel&&end>=from&&end<to)===selected&&end!==cc)end++;
+        const n=end-k;
+        if(selected){g.fillStyle="#000080";g.fillRect(x,y,n*CW,CH);}
+        if(k<text.length){g.fillStyle=selected?"#fff":"#000";g.fillText(text.slice(k,Math.min(end,text.length)),x,y+1);}
+        cx+=n*CW;k=end;
+      }
+      if(caretAt>=0){g.fillStyle="#000";g.fillRect(ins.l+caretX-w.scrollX,y,1,CH);}
+    }
+    g.restore();
+  }
+  const bars=w.firstVisibleLine+"/"+lines.length;
+  if(cv.qmBars===bars)return;
+  cv.qmBars=bars;
+  if(w.style&WS_VSCROLL)drawScrollBar(g,width-ins.r,0,16,height-((w.style&WS_HSCROLL)?16:0),true,
+    lines.length>1?w.firstVisibleLine/(lines.length-1):0);
+  if(w.style&WS_HSCROLL)drawScrollBar(g,0,height-ins.b,width-((w.style&WS_VSCROLL)?16:0),16,false,0);
 }
 // The system's stock icons a message box names by number, drawn as the
 // system draws them: a red stop disc with a white cross, a yellow disc with
@@ -676,7 +762,7 @@ function drawTop(w,z,active){
   const e=el("div","win"+(active?" active":""),screenEl);
   e.style.zIndex=z;e.dataset.hwnd=w.hwnd;e.dataset.class=w.class;
   const r=w.rect;let width=r[2]-r[0],height=r[3]-r[1];
-  if(w.minimized){drawIcon(w,e,active);return;}
+  if(w.minimized){drawIcon(w,e,active);return e;}
   place(e,r[0],r[1],width,height);
   const bw=(w.style&WS_THICKFRAME)?4:1;  // the frame the page draws as the element's border
   if(bw===4)e.classList.add("thick");
@@ -735,14 +821,68 @@ function drawTop(w,z,active){
     if(x.button===0&&!x.ctrlKey)send({type:"select",hwnd:w.hwnd,control:0,add:false});});
   if(w.class==="ThunderForm")client.addEventListener("mousedown",(x)=>formBandStart(x,w,client));
   for(const c of w.children)drawChild(c,client,ox,oy);
+  return e;
 }
-function render(){
+// Two values of the tree alike in every field.
+function same(a,b){
+  if(a===b)return true;
+  if(typeof a!=="object"||typeof b!=="object"||a===null||b===null||Array.isArray(a)!==Array.isArray(b))return false;
+  const ka=Object.keys(a);
+  if(ka.length!==Object.keys(b).length)return false;
+  for(const k of ka)if(!same(a[k],b[k]))return false;
+  return true;
+}
+function sameBut(a,b,skip){
+  const ka=Object.keys(a);
+  if(ka.length!==Object.keys(b).length)return false;
+  for(const k of ka)if(!skip.includes(k)&&!same(a[k],b[k]))return false;
+  return true;
+}
+// The top-level windows as last drawn, by hwnd: {w,e,z,active}. A newer tree
+// draws again only the windows it changed, and in a window whose only change
+// is in its edit controls' text, selection, caret or scrolling, only those
+// controls' changed rows.
+let drawnWindows=new Map(),drawnState=null;
+// The page's own state the windows are drawn in: when it changed, all are drawn.
+function pageState(){return JSON.stringify([menuMode,popupAt,toolClass,propEdit&&propEdit.prop,fontOpen,projectPick]);}
+const EDIT_STATE=["text","selStart","selEnd","caret","firstVisibleLine","scrollX","focused"];
+function patchWindow(old,w){
+  if(w.minimized||!sameBut(old.w,w,["children"])||old.w.children.length!==w.children.length)return false;
+  const edits=[];
+  for(let i=0;i<w.children.length;i++){
+    const a=old.w.children[i],b=w.children[i];
+    if(same(a,b))continue;
+    if(b.class.toLowerCase()!=="edit"||!b.visible||!sameBut(a,b,EDIT_STATE))return false;
+    const cv=old.e.querySelector('canvas.edit[data-hwnd="'+b.hwnd+'"]');
+    if(!cv)return false;
+    edits.push([cv,b]);
+  }
+  for(const [cv,b] of edits)paintEdit(cv,b);
+  return true;
+}
+// Without `changedOnly` every window is drawn afresh (after the page's own
+// state changed); with it, what the tree did not change keeps its elements.
+function render(changedOnly){
   if(!snap)return;
   const keep=popup;if(keep)keep.remove();
-  screenEl.querySelectorAll(".win:not(.helpwin)").forEach(x=>x.remove());
-  const n=snap.windows.length;
+  const state=pageState(),reuse=changedOnly===true&&state===drawnState;
+  drawnState=state;
+  const n=snap.windows.length,next=new Map(),order=[];
   fitLater=[];
-  snap.windows.forEach((w,i)=>drawTop(w,n-i,i===0));
+  snap.windows.forEach((w,i)=>{
+    if(!w.visible)return;
+    const z=n-i,active=i===0,old=reuse?drawnWindows.get(w.hwnd):null;
+    const kept=old&&old.z===z&&old.active===active&&old.e.isConnected&&(same(old.w,w)||patchWindow(old,w));
+    const e=kept?old.e:drawTop(w,z,active);
+    next.set(w.hwnd,{w:w,e:e,z:z,active:active});order.push(e);
+  });
+  drawnWindows=next;
+  const shown=new Set(order);
+  for(const x of [...screenEl.children])
+    if(x.classList.contains("win")&&!x.classList.contains("helpwin")&&!shown.has(x))x.remove();
+  // In the tree's order, topmost first, as the page's elements always were.
+  const now=[...screenEl.children].filter(x=>shown.has(x));
+  if(now.some((x,i)=>x!==order[i]))for(const x of order)screenEl.appendChild(x);
   for(const e of fitLater)fitText(e);
   if(keep){screenEl.appendChild(keep);fillPopup();}
 }

@@ -108,7 +108,9 @@ int StatusOf(const std::string& response) {
 struct WebSocket {
   std::unique_ptr<Client> client;
   int status = 0;
-  std::string tree;  // the newest tree as the page would hold it
+  std::string tree;          // the newest tree as the page would hold it
+  std::uint64_t serial = 0;  // and its serial
+  std::string lastType;      // of the last tree that came: "snapshot" or "patch"
 
   bool SendText(const std::string& text) { return SendFrame(0x1, text); }
 
@@ -229,7 +231,11 @@ class InteractiveTest : public QuilmarkTest {
       const std::string type = j.is_object() && j.contains("type") ? j["type"].get<std::string>() : "";
       if (type == "snapshot") {
         ws.tree = m->substr(m->find(",\"windows\":"));
+        ws.serial = j["serial"].get<std::uint64_t>();
       } else if (type == "patch") {
+        // Steps are made from the tree the page was sent last.
+        EXPECT_EQ(j["base"].get<std::uint64_t>(), ws.serial);
+        ws.serial = j["serial"].get<std::uint64_t>();
         std::vector<PatchOp> ops;
         for (const auto& op : j["ops"])
           ops.push_back(
@@ -239,6 +245,7 @@ class InteractiveTest : public QuilmarkTest {
             "{\"type\":\"snapshot\",\"serial\":" + std::to_string(j["serial"].get<std::uint64_t>()) + ws.tree;
       }
       if (type == "snapshot" || type == "patch") {
+        ws.lastType = type;
         const nlohmann::json tree = nlohmann::json::parse(whole, nullptr, false);
         EXPECT_FALSE(tree.is_discarded()) << "a patch must give a whole tree";
         if (!tree.is_discarded()) whole += "\n" + tree.dump();
@@ -327,6 +334,27 @@ TEST_F(InteractiveTest, ThePageSeesTheEditorAndTypesIntoIt) {
   ASSERT_TRUE(ws.SendText(R"({"type":"key","down":true,"vk":9999})"));
   ASSERT_TRUE(ws.SendText(R"({"type":"char","text":"!"})"));
   EXPECT_TRUE(SnapshotWith(ws, "Hi \xc3\xa9!").has_value());
+}
+
+TEST_F(InteractiveTest, APageThatLostItsTreeGetsItWholeAndStepsFromThere) {
+  WebSocket ws = OpenWebSocket(port_, "/ws?token=" + token_, "http://" + Here());
+  ASSERT_EQ(ws.status, 101);
+  ASSERT_TRUE(SnapshotWith(ws, "Quilmark - (Untitled)").has_value());
+  ASSERT_TRUE(ws.SendText(R"({"type":"char","text":"ab"})"));
+  ASSERT_TRUE(SnapshotWith(ws, "\"text\":\"ab\"").has_value());
+  EXPECT_EQ(ws.lastType, "patch");
+  // Asked again, the tree comes whole: the one the steps sent before it made.
+  ASSERT_TRUE(ws.SendText(R"({"type":"resync"})"));
+  std::string held;
+  do {
+    held = ws.tree;
+    ASSERT_TRUE(SnapshotWith(ws, "").has_value());
+  } while (ws.lastType != "snapshot");
+  EXPECT_EQ(ws.tree, held);
+  // And the next key's steps are made from that tree.
+  ASSERT_TRUE(ws.SendText(R"({"type":"char","text":"c"})"));
+  ASSERT_TRUE(SnapshotWith(ws, "\"text\":\"abc\"").has_value());
+  EXPECT_EQ(ws.lastType, "patch");
 }
 
 TEST_F(InteractiveTest, QuitFromThePageEndsTheHostLoop) {
@@ -418,6 +446,7 @@ TEST(PageProtocol, MessagesFromThePageAreCheckedBeforeTheyBecomeInput) {
   EXPECT_EQ(menu.events[0].commandId, 301u);
 
   EXPECT_EQ(ParsePageMessage(R"({"type":"quit"})").kind, PageMessage::Kind::Quit);
+  EXPECT_EQ(ParsePageMessage(R"({"type":"resync"})").kind, PageMessage::Kind::Resync);
 
   // A paste's text comes with the code page's bytes and CR LF line ends, whatever the browser used.
   struct Paste {
@@ -550,9 +579,87 @@ TEST(PagePatch, StepsTurnTheOldTreeIntoTheNewOne) {
     for (const PatchOp& op : ops) carried += op.insert.size();
     EXPECT_LE(carried, c.mostBytes) << c.what;
   }
-  EXPECT_EQ(PatchToJson(3, {{1, 2, "a\"\\\n"}}),
-            R"({"type":"patch","serial":3,"ops":[[1,2,"a\"\\\u000a"]]})");
+  EXPECT_EQ(PatchToJson(3, 2, {{1, 2, "a\"\\\n"}}),
+            R"({"type":"patch","serial":3,"base":2,"ops":[[1,2,"a\"\\\u000a"]]})");
   EXPECT_EQ(AsciiJson("caf\xc3\xa9 \xe2\x82\xac"), "caf\\u00e9 \\u20ac");
+}
+
+// A desktop as the page is sent it: the editor with a long script, a form,
+// and a message box over them when `box` is set.
+DisplaySnapshot Desktop(const std::string& script, std::uint32_t caret, bool box) {
+  DisplaySnapshot d;
+  WindowSnapshot editor;
+  editor.hwnd = 10;
+  editor.className = "QuilmarkClass";
+  editor.text = "Quilmark - (Untitled)";
+  editor.visible = editor.enabled = true;
+  editor.menu = {MenuItemSnapshot{1, "&File", false, false, false, {}}};
+  WindowSnapshot edit;
+  edit.hwnd = 11;
+  edit.className = "Edit";
+  edit.text = script;
+  edit.visible = edit.enabled = edit.focused = true;
+  edit.selStart = edit.selEnd = edit.caret = caret;
+  edit.firstVisibleLine = caret / 64;
+  editor.children.push_back(edit);
+  WindowSnapshot form;
+  form.hwnd = 20;
+  form.className = "ThunderForm";
+  form.text = "Form1";
+  form.visible = form.enabled = true;
+  if (box) {
+    WindowSnapshot msg;
+    msg.hwnd = 30;
+    msg.className = "#32770";
+    msg.text = "Quilmark";
+    msg.visible = msg.enabled = true;
+    WindowSnapshot ok;
+    ok.hwnd = 31;
+    ok.className = "Button";
+    ok.text = "OK";
+    ok.visible = ok.enabled = true;
+    msg.children.push_back(ok);
+    d.topLevel.push_back(msg);
+  }
+  d.topLevel.push_back(editor);
+  d.topLevel.push_back(form);
+  return d;
+}
+
+std::string TreeText(const DisplaySnapshot& d) {
+  const std::string json = AsciiJson(SnapshotToJson(d));
+  return json.substr(json.find(",\"windows\":"));
+}
+
+TEST(PagePatch, ATreeChangedInOnePlaceTravelsAsThatChange) {
+  std::string script;
+  for (int i = 0; script.size() < 32000; ++i)
+    script += "Form1!Command1.Left = Form1!Command1.Left + " + std::to_string(i % 97) + "\r\n";
+  const std::size_t middle = script.find("\r\n", 16000) - 3;  // inside a line in the middle
+  std::string typed = script;
+  typed.insert(middle, "x");
+  const std::string box = TreeText(Desktop(script, middle, true));
+  struct Case {
+    const char* what;
+    std::string from, to;
+    std::size_t mostBytes;  // what the steps may carry at most
+  };
+  const Case cases[] = {
+      {"a key in the middle of the script", TreeText(Desktop(script, middle, false)),
+       TreeText(Desktop(typed, middle + 1, false)), 48},
+      {"a key at its end", TreeText(Desktop(script, 0, false)), TreeText(Desktop(script + "x", 0, false)), 1},
+      {"a box opened over the editor", TreeText(Desktop(script, middle, false)), box, 1200},
+      {"the box closed", box, TreeText(Desktop(script, middle, false)), 2},
+  };
+  for (const Case& c : cases) {
+    const std::vector<PatchOp> ops = DiffText(c.from, c.to);
+    EXPECT_EQ(ApplyPatch(c.from, ops), c.to) << c.what;
+    std::size_t carried = 0;
+    for (const PatchOp& op : ops) carried += op.insert.size();
+    EXPECT_LE(carried, c.mostBytes) << c.what;
+    // What the page is sent is a smaller message than the whole tree.
+    EXPECT_LT(PatchToJson(2, 1, ops).size(), c.to.size() / 4) << c.what;
+  }
 }
 
 TEST(PageServerToken, ComparesWholeTokensOnly) {
