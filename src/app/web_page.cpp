@@ -119,6 +119,8 @@ canvas.child.icon{background:transparent;border:0;image-rendering:pixelated}
   display:grid;grid-template-columns:auto 1fr;gap:3px 6px;font:11px Arial,sans-serif}
 .props .pfont input[type=text]{font:11px Arial,sans-serif}
 .props .pfont .pbtns{grid-column:1/3;display:flex;gap:6px;justify-content:flex-end}
+#ime{position:absolute;left:0;top:0;width:2px;height:16px;padding:0;border:0;margin:0;opacity:0;resize:none;overflow:hidden;
+  pointer-events:none;z-index:-1}
 .band{position:absolute;border:1px dotted #000;z-index:99998;pointer-events:none}
 @keyframes flash{0%,50%{filter:invert(1)}25%,75%,100%{filter:none}}
 .win.flash{animation:flash .4s steps(1) 1}
@@ -126,7 +128,7 @@ canvas.child.icon{background:transparent;border:0;image-rendering:pixelated}
 <body>
 <div id="bar"><b>Quilmark</b><span id="state">connecting...</span><span style="flex:1"></span>
 <button id="quit">Quit</button></div>
-<div id="screen" tabindex="0"></div>
+<div id="screen" tabindex="0"><textarea id="ime" aria-label="typing" autocomplete="off" spellcheck="false"></textarea></div>
 <script>
 "use strict";
 const WS_CAPTION=0x00C00000,WS_BORDER=0x00800000,WS_DLGFRAME=0x00400000,WS_THICKFRAME=0x00040000,
@@ -838,7 +840,10 @@ function keyData(e,up){return 1+(e.altKey?0x20000000:0)+(up?0xC0000000:0);}
 // Keys go to the desktop's active window wherever the browser's focus is.
 document.addEventListener("keydown",(e)=>{
   if(!ws||ws.readyState!==1)return;
-  if(document.activeElement!==screenEl)screenEl.focus();
+  // A key the input method takes (a dead key, a key while composing) makes no
+  // character of its own: what it composes arrives through the typing field.
+  if(imeKey(e))return;
+  if(document.activeElement!==imeEl)imeEl.focus({preventScroll:true});
   altAlone=e.key==="Alt"&&!e.repeat;
   if(menuKey(e)){e.preventDefault();return;}
   // Ctrl+C, Ctrl+X and Ctrl+V go through the browser's copy, cut and paste
@@ -858,6 +863,7 @@ document.addEventListener("keydown",(e)=>{
 });
 document.addEventListener("keyup",(e)=>{
   if(!ws||ws.readyState!==1)return;
+  if(imeKey(e)&&!packets[e.code])return;
   if(e.key==="Alt"&&altAlone){
     altAlone=false;
     const w=menuWindow();
@@ -867,6 +873,20 @@ document.addEventListener("keyup",(e)=>{
   else{const vk=vkOf(e);if(!vk)return;send({type:"key",down:false,vk:vk,data:keyData(e,true)});}
   e.preventDefault();
 });
+// Typing through an input method (accents made with dead keys, composed
+// text): the desktop's keyboard focus is a hidden text field, and what is
+// composed in it goes to the host as characters, in its code page.
+const imeEl=document.getElementById("ime");
+let composing=false;
+function imeKey(e){return e.isComposing||composing||e.keyCode===229||e.key==="Dead"||e.key==="Process";}
+screenEl.addEventListener("focus",()=>imeEl.focus({preventScroll:true}));
+function imeFlush(){
+  const t=imeEl.value.replace(/[\x00-\x1f\x7f]/g,"");imeEl.value="";
+  if(t&&ws&&ws.readyState===1)send({type:"char",text:t});
+}
+imeEl.addEventListener("compositionstart",()=>{composing=true;});
+imeEl.addEventListener("compositionend",()=>{composing=false;imeFlush();});
+imeEl.addEventListener("input",(e)=>{if(!composing&&!e.isComposing)imeFlush();});
 // The focused edit control's selected text, as the page last saw it.
 function selectedText(){
   if(!snap)return "";
