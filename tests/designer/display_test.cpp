@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "designer/designer.h"
+#include "designer/form_window.h"
 #include "host/host_services.h"
 #include "platform/display.h"
 #include "platform/platform.h"
@@ -243,6 +244,7 @@ const char kMenus[] =
     "      Caption         =   \"&File\"\r\n"
     "      Begin VB.Menu mnuOpen \r\n"
     "         Caption         =   \"&Open...\"\r\n"
+    "         Shortcut        =   ^O\r\n"
     "      End\r\n"
     "      Begin VB.Menu mnuBar \r\n"
     "         Caption         =   \"-\"\r\n"
@@ -258,6 +260,7 @@ const char kMenus[] =
     "      Begin VB.Menu mnuExit \r\n"
     "         Caption         =   \"E&xit\"\r\n"
     "         Enabled         =   0   'False\r\n"
+    "         Shortcut        =   %{BKSP}\r\n"
     "      End\r\n"
     "   End\r\n"
     "   Begin VB.Menu mnuSecret \r\n"
@@ -296,7 +299,7 @@ TEST_F(FormDisplay, AFormsMenusAreItsMenuBarWithTheirPopups) {
     const char* bar;  // hidden menus left out; a caption "-" is a separator
   };
   const Case cases[] = {
-      {"Menus", "&File[&Open... | &Recent[One(checked)] E&xit(grayed)] &Help"},
+      {"Menus", "&File[&Open...\tCtrl+O | &Recent[One(checked)] E&xit\tAlt+Bksp(grayed)] &Help"},
       {"Main", "&File[&Open]"},
       {"Other", ""},
   };
@@ -323,8 +326,34 @@ TEST_F(FormDisplay, AFormsMenusAreItsMenuBarWithTheirPopups) {
   PublishSnapshot();
   for (const WindowSnapshot& t : LatestSnapshot()->topLevel) {
     if (t.hwnd != FormWindow("Menus")) continue;
-    EXPECT_EQ(MenuText(t.menu), "&File[&Open... | &Recent[One(checked)] E&xit(grayed)]");
+    EXPECT_EQ(MenuText(t.menu), "&File[&Open...\tCtrl+O | &Recent[One(checked)] E&xit\tAlt+Bksp(grayed)]");
   }
+}
+
+TEST(MenuShortcut, FileKeyNamesShowAsThePopupWritesThem) {
+  struct Case {
+    const char* file;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"^N", "Ctrl+N"},
+      {"^n", "Ctrl+N"},
+      {"+{F5}", "Shift+F5"},
+      {"^{F3}", "Ctrl+F3"},
+      {"{F12}", "F12"},
+      {"^{INSERT}", "Ctrl+Ins"},
+      {"+{DEL}", "Shift+Del"},
+      {"{DEL}", "Del"},
+      {"%{BKSP}", "Alt+Bksp"},
+      {"^+A", "Ctrl+Shift+A"},
+      {" ^P ", "Ctrl+P"},
+      {"", ""},
+      {"{WHATEVER}", "{WHATEVER}"},
+      {"^", "^"},
+      {"^{", "^{"},
+      {"{F123}", "{F123}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(designer::ShortcutText(c.file), c.shown) << c.file;
 }
 
 // A side-file blob: its length word, then its bytes.
