@@ -17,6 +17,8 @@ body{margin:0;background:#3a6ea5;font:12px sans-serif;user-select:none}
 .cap .title{position:absolute;left:20px;right:40px;text-align:center;overflow:hidden}
 .sysbox{position:absolute;left:0;top:0;width:18px;height:18px;box-sizing:border-box;background:#c0c0c0;border-right:1px solid #000;cursor:default}
 .sysbox::after{content:"";position:absolute;left:3px;top:7px;width:11px;height:2px;background:#fff;border:1px solid #000;box-shadow:1px 1px 0 #808080}
+.sysbox.own::after{display:none}
+.sysbox.own img{position:absolute;left:0;top:1px;width:16px;height:16px;pointer-events:none}
 .capbtn{position:absolute;top:0;width:18px;height:18px;box-sizing:border-box;background:#c0c0c0;border:1px solid #000;
   box-shadow:inset -1px -1px 0 #808080,inset 1px 1px 0 #fff;cursor:default}
 .capbtn.max,.capbtn.restore{right:0}.capbtn.min{right:18px}
@@ -689,6 +691,8 @@ function drawTop(w,z,active){
     const title=el("span","title",cap);title.textContent=w.text;
     if(w.style&WS_SYSMENU){
       const box=el("span","sysbox",cap);box.title="Control menu";
+      // A form's own Icon stands in its control-menu box.
+      if(w.icon){box.classList.add("own");const im=el("img","picture",box);im.src=w.icon;im.alt="";im.draggable=false;}
       box.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();screenEl.focus();
         if(!active)send({type:"sysCommand",hwnd:w.hwnd,command:"activate"});
         const b=box.getBoundingClientRect(),s=screenEl.getBoundingClientRect();

@@ -4,6 +4,7 @@
 // picking or toggling it in the selection.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "designer/form_file.h"
 #include "designer/form_window.h"
 #include "designer/index.h"
+#include "designer/metafile.h"
 #include "designer/registry.h"
 #include "platform/display.h"
 #include "platform/platform.h"
@@ -121,6 +123,17 @@ std::uint32_t Dword(std::string_view b, std::size_t at) {
   return v;
 }
 
+// A metafile, which the browser cannot decode, drawn as SVG; kept for the
+// snapshots that follow, since every one of them carries it again.
+std::string MetafileUrl(std::string_view file) {
+  static std::map<std::string, std::string> made;
+  std::string key = std::to_string(State().codePage) + ':' + std::string(file);
+  if (auto it = made.find(key); it != made.end()) return it->second;
+  if (made.size() >= 32) made.clear();
+  std::string url = "data:image/svg+xml;base64," + Base64(MetafileSvg(file, State().codePage));
+  return made.emplace(std::move(key), std::move(url)).first->second;
+}
+
 // The picture property `name` of a control as a data: URL, when its side-file
 // blob holds a bitmap, icon, GIF or JPEG; "" otherwise. A blob is its length
 // word and the picture's file, which the later versions put behind a header
@@ -139,6 +152,7 @@ std::string PictureUrl(const Control& c, const char* name) {
     if (length < file.size()) file = file.substr(0, length);
   }
   if (file.size() > kPictureLimit) return {};
+  if (IsMetafile(file)) return MetafileUrl(file);
   const char* mime = PictureMime(file);
   if (mime == nullptr) return {};
   return std::string("data:") + mime + ";base64," + Base64(file);

@@ -364,8 +364,8 @@ std::string Blob(std::string_view bytes) {
 }
 
 // Pictures of the side file reach the page as data: URLs the browser decodes,
-// typed by their first bytes; what it cannot show (a metafile, bytes of no
-// known kind, no picture) has none.
+// typed by their first bytes; what it cannot show (bytes of no known kind, no
+// picture, one larger than a snapshot carries) has none.
 TEST_F(FormDisplay, PicturesFromTheSideFileAreDataUrlsOfTheirKind) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("qm-display-pictures-" + std::to_string(::getpid()));
@@ -454,8 +454,8 @@ TEST_F(FormDisplay, PicturesFromTheSideFileAreDataUrlsOfTheirKind) {
   }
 }
 
-// A real form's images: an icon is shown, a metafile is not.
-TEST_F(FormDisplay, ARealFormsIconImageIsShownAndItsMetafileNot) {
+// A real form's images: an icon is shown as it is, a metafile drawn as SVG at its size.
+TEST_F(FormDisplay, ARealFormsIconImageIsShownAndItsMetafileDrawn) {
   const std::string shared = SharedFixturesDir();
   if (shared.empty()) GTEST_SKIP() << "the shared real-world fixtures are not beside this checkout";
   const std::string sobre = shared + "/forms/lvcabral__MEMORIA-VB3/SOBRE.FRM";
@@ -469,7 +469,11 @@ TEST_F(FormDisplay, ARealFormsIconImageIsShownAndItsMetafileNot) {
   ASSERT_EQ(ds.size(), 2u);
   EXPECT_EQ(ds[0].picture.rfind("data:image/x-icon;base64,AAABAAEAICAQ", 0), 0u)
       << ds[0].picture.substr(0, 40);
-  EXPECT_EQ(ds[1].picture, "");
+  EXPECT_EQ(ds[1].picture.rfind("data:image/svg+xml;base64,", 0), 0u) << ds[1].picture.substr(0, 40);
+  // Its header places it 9704 by 7669 twips: 647 by 511 pixels.
+  EXPECT_NE(ds[1].picture.find(
+                "PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciIHdpZHRoPSI2NDciIGhlaWdodD0iNTExIi"),
+            std::string::npos);
 }
 
 TEST_F(FormDisplay, WindowsOtherThanFormsHaveNoDecorations) {

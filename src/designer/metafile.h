@@ -1,0 +1,22 @@
+// Metafile pictures (Windows metafiles, placeable or not, and enhanced
+// metafiles) drawn as SVG for the page, which cannot decode them itself.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace designer {
+
+// True when the bytes begin as a metafile does.
+bool IsMetafile(std::string_view bytes);
+
+// The metafile as an SVG document at its own size in pixels: the simple
+// drawing records of a Windows metafile (lines, polylines, polygons,
+// rectangles, ellipses, text) with their pens, brushes and fonts, inside a
+// frame of the picture's size; a metafile with nothing of that (an enhanced
+// one, or one that draws only bitmaps) is the frame with a note that it is a
+// metafile. Malformed records end the drawing where they begin. "" when the
+// bytes are no metafile. `codePage` is the one its texts are written in.
+std::string MetafileSvg(std::string_view bytes, int codePage);
+
+}  // namespace designer
