@@ -109,7 +109,8 @@ std::string Num(double v) {
 std::string Css(std::uint32_t colorref) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "#%02x%02x%02x", static_cast<unsigned>(colorref & 0xFF),
-                static_cast<unsigned>((colorref >> 8) & 0xFF), static_cast<unsigned>((colorref >> 16) & 0xFF));
+                static_cast<unsigned>((colorref >> 8) & 0xFF),
+                static_cast<unsigned>((colorref >> 16) & 0xFF));
   return buf;
 }
 
@@ -141,9 +142,7 @@ class Player {
   Player(Bytes bytes, int codePage, double w, double h, std::size_t objects)
       : in_(bytes), codePage_(codePage), w_(w), h_(h), objects_(std::min(objects, kMostObjects)) {}
 
-  void Window(double ox, double oy, double ex, double ey) {
-    ox_ = ox, oy_ = oy, ex_ = ex, ey_ = ey;
-  }
+  void Window(double ox, double oy, double ex, double ey) { ox_ = ox, oy_ = oy, ex_ = ex, ey_ = ey; }
 
   // The drawing; true when anything was drawn.
   bool Play(std::size_t at, std::string& out) {
@@ -174,7 +173,8 @@ class Player {
 
   std::string Stroke() const {
     if (pen_.none) return " stroke=\"none\"";
-    return " stroke=\"" + Css(pen_.color) + "\" stroke-width=\"" + Num(std::max(1.0, pen_.width * SX())) + "\"";
+    return " stroke=\"" + Css(pen_.color) + "\" stroke-width=\"" + Num(std::max(1.0, pen_.width * SX())) +
+           "\"";
   }
   std::string Fill() const { return brush_.none ? " fill=\"none\"" : " fill=\"" + Css(brush_.color) + "\""; }
 
@@ -251,8 +251,8 @@ class Player {
         if (P(1)) {
           const double x = *P(1), y = *P(0);
           if (!pen_.none) {
-            out += "<line x1=\"" + Num(X(x_)) + "\" y1=\"" + Num(Y(y_)) + "\" x2=\"" + Num(X(x)) + "\" y2=\"" +
-                   Num(Y(y)) + "\"" + Stroke() + "/>";
+            out += "<line x1=\"" + Num(X(x_)) + "\" y1=\"" + Num(Y(y_)) + "\" x2=\"" + Num(X(x)) +
+                   "\" y2=\"" + Num(Y(y)) + "\"" + Stroke() + "/>";
             drawn_ = true;
           }
           x_ = x, y_ = y;
@@ -272,7 +272,8 @@ class Player {
           out += "<rect x=\"" + Num(x0) + "\" y=\"" + Num(y0) + "\" width=\"" + Num(w) + "\" height=\"" +
                  Num(h) + "\"";
         if (fn == kRoundRect)
-          out += " rx=\"" + Num(std::fabs(*P(1) * SX()) / 2) + "\" ry=\"" + Num(std::fabs(*P(0) * SY()) / 2) + "\"";
+          out += " rx=\"" + Num(std::fabs(*P(1) * SX()) / 2) + "\" ry=\"" + Num(std::fabs(*P(0) * SY()) / 2) +
+                 "\"";
         out += Fill() + Stroke() + "/>";
         drawn_ = true;
         break;
@@ -303,8 +304,8 @@ class Player {
           d += "M" + pts + "Z";
           at += 2 * static_cast<std::size_t>(n);
         }
-        out += "<path d=\"" + d + "\"" + Fill() + Stroke() + " fill-rule=\"" + (winding_ ? "nonzero" : "evenodd") +
-               "\"/>";
+        out += "<path d=\"" + d + "\"" + Fill() + Stroke() + " fill-rule=\"" +
+               (winding_ ? "nonzero" : "evenodd") + "\"/>";
         drawn_ = true;
         break;
       }
@@ -365,7 +366,8 @@ class Player {
       case kDibCreatePatternBrush:
       case kCreateRegion: {
         Object o;
-        o.kind = fn == kCreatePatternBrush || fn == kDibCreatePatternBrush ? Object::Kind::Brush : Object::Kind::Other;
+        o.kind = fn == kCreatePatternBrush || fn == kDibCreatePatternBrush ? Object::Kind::Brush
+                                                                           : Object::Kind::Other;
         o.brush.color = 0x808080;  // a pattern shows as its middle gray
         Create(std::move(o));
         break;
@@ -413,7 +415,9 @@ bool IsStandardHeader(const Bytes& in, std::size_t at) {
   return (type == 1 || type == 2) && words == 9 && (version == 0x0100 || version == 0x0300);
 }
 
-bool IsEnhanced(const Bytes& in) { return in.Has(0, 44) && in.U32(0) == 1 && in.U32(40) == kEnhancedSignature; }
+bool IsEnhanced(const Bytes& in) {
+  return in.Has(0, 44) && in.U32(0) == 1 && in.U32(40) == kEnhancedSignature;
+}
 
 std::string Svg(double w, double h, const std::string& body, const char* note) {
   std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(w) + "\" height=\"" + Num(h) +
@@ -450,7 +454,8 @@ std::string MetafileSvg(std::string_view bytes, int codePage) {
   double w = 0, h = 0;
   std::size_t header = 0;
   std::optional<std::array<double, 4>> window;  // org x, org y, ext x, ext y
-  if (in.Has(0, 22) && in.U32(0) == kPlaceableKey) {
+  if (in.Has(0, 4) && in.U32(0) == kPlaceableKey) {
+    if (!in.Has(0, 22)) return Svg(64, 64, {}, "(metafile)");
     // The placeable header: the picture's box in its own units, and how many make an inch.
     const double l = in.S16(6), t = in.S16(8), r = in.S16(10), b = in.S16(12);
     const double inch = in.U16(14) != 0 ? in.U16(14) : 1440;
