@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const int codePage : {1252, 932}) {
     const std::string svg = designer::MetafileSvg(bytes, codePage);
     if (designer::IsMetafile(bytes) != !svg.empty()) std::abort();
-    if (!svg.empty() && (svg.rfind("<svg ", 0) != 0 || svg.size() < 6 || svg.substr(svg.size() - 6) != "</svg>"))
+    if (!svg.empty() &&
+        (svg.rfind("<svg ", 0) != 0 || svg.size() < 6 || svg.substr(svg.size() - 6) != "</svg>"))
       std::abort();
   }
   return 0;

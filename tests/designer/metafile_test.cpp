@@ -31,12 +31,14 @@ class Wmf {
     return *this;
   }
   // The standard header and the records, behind a placeable header when `inch` is given.
-  std::string Bytes(int inch = 0, std::int16_t right = 0, std::int16_t bottom = 0, std::uint16_t objects = 4) const {
+  std::string Bytes(int inch = 0, std::int16_t right = 0, std::int16_t bottom = 0,
+                    std::uint16_t objects = 4) const {
     std::string out;
     if (inch > 0) {
       Dword(out, 0x9AC6CDD7);
       Word(out, 0);
-      for (std::int16_t v : {std::int16_t{0}, std::int16_t{0}, right, bottom}) Word(out, static_cast<std::uint16_t>(v));
+      for (std::int16_t v : {std::int16_t{0}, std::int16_t{0}, right, bottom})
+        Word(out, static_cast<std::uint16_t>(v));
       Word(out, static_cast<std::uint16_t>(inch));
       Dword(out, 0);
       Word(out, 0);
@@ -76,7 +78,7 @@ TEST(MetafileSvg, APlaceableMetafileDrawsItsShapesAndTextAtItsSizeInPixels) {
       .Record(0x012D, {0})
       .Record(0x02FC, {0, 0x0000, 0x00FF, 0})  // a blue brush (colour 0x00FF0000)
       .Record(0x012D, {1})
-      .Record(0x041B, {720, 720, 0, 0})    // Rectangle(0, 0, 720, 720)
+      .Record(0x041B, {720, 720, 0, 0})     // Rectangle(0, 0, 720, 720)
       .Record(0x0418, {720, 1440, 0, 720})  // Ellipse(720, 0, 1440, 720)
       .Record(0x0325, {3, 0, 0, 720, 360, 1440, 0})
       .Record(0x0324, {3, 0, 0, 720, 720, 0, 720})
@@ -86,7 +88,9 @@ TEST(MetafileSvg, APlaceableMetafileDrawsItsShapesAndTextAtItsSizeInPixels) {
       .Record(0x0521, {5}, std::string("A<&\xE9>") + std::string("\0\0\0\0", 4));
   const std::string svg = designer::MetafileSvg(w.Bytes(1440, 1440, 720), 1252);
   EXPECT_TRUE(Has(svg, "width=\"96\" height=\"48\"")) << svg;
-  EXPECT_TRUE(Has(svg, "<rect x=\"0\" y=\"0\" width=\"48\" height=\"48\" fill=\"#0000ff\" stroke=\"#ff0000\"")) << svg;
+  EXPECT_TRUE(
+      Has(svg, "<rect x=\"0\" y=\"0\" width=\"48\" height=\"48\" fill=\"#0000ff\" stroke=\"#ff0000\""))
+      << svg;
   EXPECT_TRUE(Has(svg, "<ellipse cx=\"72\" cy=\"24\" rx=\"24\" ry=\"24\"")) << svg;
   EXPECT_TRUE(Has(svg, "<polyline points=\"0,0 48,24 96,0\" fill=\"none\"")) << svg;
   EXPECT_TRUE(Has(svg, "<polygon points=\"0,0 48,48 0,48\"")) << svg;
@@ -100,7 +104,7 @@ TEST(MetafileSvg, APlaceableMetafileDrawsItsShapesAndTextAtItsSizeInPixels) {
 TEST(MetafileSvg, WindowOriginAndExtentMapToThePicture) {
   // No placeable header: the window it sets is its size.
   Wmf w;
-  w.Record(0x020B, {100, 200})  // origin (200, 100)
+  w.Record(0x020B, {100, 200})    // origin (200, 100)
       .Record(0x020C, {50, 100})  // 100 by 50
       .Record(0x041B, {150, 300, 100, 200});
   const std::string svg = designer::MetafileSvg(w.Bytes(), 1252);
@@ -112,7 +116,9 @@ TEST(MetafileSvg, WhatCannotBeDrawnIsAFrameOfItsSizeWithANote) {
   std::string emf(88, '\0');
   emf[0] = 1;  // the header record
   auto put = [&](std::size_t at, std::int32_t v) {
-    for (int i = 0; i < 4; ++i) emf[at + static_cast<std::size_t>(i)] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+      emf[at + static_cast<std::size_t>(i)] =
+          static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
   };
   put(32, 2540);  // a frame one inch wide
   put(36, 1270);  // and half an inch high, in hundredths of a millimetre
@@ -127,7 +133,8 @@ TEST(MetafileSvg, WhatCannotBeDrawnIsAFrameOfItsSizeWithANote) {
   };
   const Case cases[] = {
       {"an enhanced metafile", emf, "width=\"96\" height=\"48\"", "(enhanced metafile)"},
-      {"records of no shape", bitmapsOnly.Bytes(1440, 2880, 1440), "width=\"192\" height=\"96\"", "(metafile)"},
+      {"records of no shape", bitmapsOnly.Bytes(1440, 2880, 1440), "width=\"192\" height=\"96\"",
+       "(metafile)"},
       {"a placeable header alone", Wmf().Bytes(1440, 720, 720).substr(0, 22), "width=\"48\" height=\"48\"",
        "(metafile)"},
   };
@@ -151,12 +158,13 @@ TEST(MetafileSvg, MalformedRecordsEndTheDrawingAndNothingReadsPastTheBytes) {
   std::string zeroSized = Wmf().Bytes(1440, 720, 720);
   zeroSized.insert(zeroSized.size() - 6, std::string("\0\0\0\0\x1B\x04", 6));  // a record of no length
   Wmf lying;
-  lying.Record(0x0325, {30000, 0, 0})  // more points than the record holds
-      .Record(0x0538, {2, 3})           // a polygon count with no polygons
-      .Record(0x0521, {200})            // a text longer than its record
-      .Record(0x0A32, {0, 0, 500, 6})   // an extended text likewise, with a rectangle it lacks
-      .Record(0x02FB, {})               // a font with none of its fields
-      .Record(0x012D, {-1})             // an object that is not there
+  lying
+      .Record(0x0325, {30000, 0, 0})   // more points than the record holds
+      .Record(0x0538, {2, 3})          // a polygon count with no polygons
+      .Record(0x0521, {200})           // a text longer than its record
+      .Record(0x0A32, {0, 0, 500, 6})  // an extended text likewise, with a rectangle it lacks
+      .Record(0x02FB, {})              // a font with none of its fields
+      .Record(0x012D, {-1})            // an object that is not there
       .Record(0x01F0, {9999})
       .Raw(std::string("\xFF\xFF\xFF\x7F\x1B\x04", 6));  // a record longer than the file
   struct Case {
