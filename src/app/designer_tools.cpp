@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/designer_window.h"
 #include "app/page_protocol.h"
 #include "designer/designer.h"
 #include "designer/editing.h"
@@ -111,6 +112,8 @@ void Decorate(HWND hwnd, WindowSnapshot& s) {
     DecorateProject(s);
   else if (hwnd == gToolbox)
     DecorateToolbox(s);
+  else if (hwnd == DesignerWindow())
+    s.decorations.push_back(Item(1, "desktop", "", DesktopColor()));  // the page's desktop is drawn in it
 }
 
 void Queue(const std::string& command) {

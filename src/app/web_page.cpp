@@ -674,7 +674,13 @@ window.addEventListener("mouseup",(ev)=>{if(!band)return;const d=band;band=null;
       width:r.w>2?r.w*TWIPS:0,height:r.h>2?r.h*TWIPS:0,free:ev.altKey});toolClass=null;}
   else if(r.w>2||r.h>2)send({type:"tool",hwnd:d.w.hwnd,op:"band",left:r.l*TWIPS,top:r.t*TWIPS,width:r.w*TWIPS,height:r.h*TWIPS,add:d.add});
   render();},true);
-const TOOL_WINDOWS={QuilmarkProperties:drawProperties,QuilmarkProject:drawProject,QuilmarkToolbox:drawToolbox};
+// The designer's own window tells the desktop's colour; it draws nothing of it.
+const TOOL_WINDOWS={QuilmarkProperties:drawProperties,QuilmarkProject:drawProject,QuilmarkToolbox:drawToolbox,
+  QuilmarkDesigner:()=>{}};
+function desktopColor(){
+  const d=snap.windows.find(w=>w.class==="QuilmarkDesigner"),c=d&&d.decorations.find(x=>x.kind==="desktop");
+  return c&&/^#[0-9a-f]{6}$/i.test(c.caption)?c.caption:"";
+}
 function drawTop(w,z,active){
   if(!w.visible)return;
   const e=el("div","win"+(active?" active":""),screenEl);
@@ -748,6 +754,7 @@ function render(){
   screenEl.querySelectorAll(".win:not(.helpwin)").forEach(x=>x.remove());
   const n=snap.windows.length;
   fitLater=[];
+  screenEl.style.backgroundColor=desktopColor();
   snap.windows.forEach((w,i)=>drawTop(w,n-i,i===0));
   for(const e of fitLater)fitText(e);
   if(keep){screenEl.appendChild(keep);fillPopup();}
