@@ -524,7 +524,7 @@ const TWIPS=15;
 let ctlDrag=null;
 function ctlDragStart(x,e,handle,w){
   ctlDrag={w:w,e:e,handle:handle,sx:x.clientX,sy:x.clientY,left:e.offsetLeft,top:e.offsetTop,
-    width:e.offsetWidth,height:e.offsetHeight,moved:false};
+    width:e.offsetWidth,height:e.offsetHeight,moved:false,client:e.parentElement.getBoundingClientRect()};
 }
 function ctlDragged(d,ev){
   const dx=ev.clientX-d.sx,dy=ev.clientY-d.sy,h=d.handle;
@@ -540,7 +540,9 @@ window.addEventListener("mousemove",(ev)=>{if(!ctlDrag)return;if(!(ev.buttons&1)
   d.e.style.width=Math.max(1,d.width+p.dw)+"px";d.e.style.height=Math.max(1,d.height+p.dh)+"px";},true);
 window.addEventListener("mouseup",(ev)=>{if(!ctlDrag)return;const d=ctlDrag;ctlDrag=null;
   if(!d.moved)return;const p=ctlDragged(d,ev),free=ev.altKey;
-  if(p.mx||p.my)send({type:"tool",hwnd:d.w.hwnd,op:"move",dx:p.mx*TWIPS,dy:p.my*TWIPS,free:free});
+  // Where the pointer lets go names the container the controls go into.
+  if(p.mx||p.my)send({type:"tool",hwnd:d.w.hwnd,op:"move",dx:p.mx*TWIPS,dy:p.my*TWIPS,free:free,
+    ...(d.handle?{}:{x:(ev.clientX-d.client.left)*TWIPS,y:(ev.clientY-d.client.top)*TWIPS})});
   if(p.dw||p.dh)send({type:"tool",hwnd:d.w.hwnd,op:"size",dw:p.dw*TWIPS,dh:p.dh*TWIPS,free:free});
   render();},true);
 // The designer's tool windows: what they show comes as their decorations.
