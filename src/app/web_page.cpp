@@ -613,11 +613,28 @@ function drawProperties(w,client){
   }
   if(fontOpen)drawFontDialog(box,ds,w);
 }
-// The fonts dialog: the font's properties together, as one edit.
-let fontOpen=false;
+// The fonts dialog: the font's properties together, as one edit. It is made
+// once for its target and kept across redraws, so what is being typed in it,
+// and where, stays while newer snapshots arrive.
+let fontOpen=false,fontEl=null,fontFor=null,fontFocus=null;
 function drawFontDialog(box,ds,w){
+  const target=ds.find(d=>d.kind==="target"),key=target?target.name+"\n"+target.caption+"\n"+target.depth:"";
+  if(fontEl&&fontFor===key){
+    box.appendChild(fontEl);
+    const f=fontFocus;
+    if(f&&fontEl.contains(f)&&document.activeElement!==f){
+      const a=f.selectionStart,b=f.selectionEnd,dir=f.selectionDirection;
+      f.focus({preventScroll:true});
+      if(f.type==="text"&&a!==null)f.setSelectionRange(a,b,dir||"none");
+    }
+    return;
+  }
   const shown=(n)=>{const d=ds.find(r=>r.name===n&&r.kind.startsWith("row:"));return d?d.caption.split("\n")[0]:"";};
   const f=el("div","pfont",box);f.dataset.dialog="font";
+  fontEl=f;fontFor=key;fontFocus=null;
+  f.addEventListener("focusin",(e)=>{fontFocus=e.target;});
+  f.addEventListener("focusout",()=>setTimeout(()=>{
+    if(fontEl===f&&f.isConnected&&!f.contains(document.activeElement))fontFocus=null;},0));
   const field=(label,key,value)=>{el("label",null,f).textContent=label;const i=el("input",null,f);i.type="text";
     i.dataset.field=key;i.value=value;return i;};
   const name=field("Font:","name",shown("FontName")),size=field("Size:","size",shown("FontSize"));
@@ -629,9 +646,9 @@ function drawFontDialog(box,ds,w){
   const btns=el("div","pbtns",f);
   const ok=el("button",null,btns);ok.textContent="OK";
   const cancel=el("button",null,btns);cancel.textContent="Cancel";
-  ok.onclick=()=>{fontOpen=false;send({type:"tool",hwnd:w.hwnd,op:"font",name:name.value,size:+size.value||0,bold:flags.bold.checked,
+  ok.onclick=()=>{fontOpen=false;fontEl=null;send({type:"tool",hwnd:w.hwnd,op:"font",name:name.value,size:+size.value||0,bold:flags.bold.checked,
     italic:flags.italic.checked,underline:flags.underline.checked,strikethru:flags.strikethru.checked});render();};
-  cancel.onclick=()=>{fontOpen=false;render();};
+  cancel.onclick=()=>{fontOpen=false;fontEl=null;render();};
 }
 // The project window: its file, its forms (a changed one marked), View Form and Save.
 let projectPick=null;
@@ -964,6 +981,8 @@ window.addEventListener("blur",()=>{for(const vk of [16,17,18])send({type:"key",
 // The browser's own shortcuts stay away while the page has focus.
 document.addEventListener("keydown",(e)=>{
   const k=e.key.toLowerCase();
+  // In a tool window's own field Ctrl+A selects its text, as in any field.
+  if(k==="a"&&e.target!==imeEl&&e.target.tagName==="INPUT")return;
   if((e.ctrlKey&&["s","o","n","a","p","f","g","h","w"].includes(k))||e.key==="F5"||e.key==="F1"||e.key==="F3"||e.key==="F10"){
     e.preventDefault();}
 },true);

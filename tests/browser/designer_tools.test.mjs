@@ -548,3 +548,42 @@ test('a control dragged into a frame and out again changes containers and keeps 
     await s.close();
   }
 });
+
+test('what is typed in the fonts dialog, and where, stays while newer snapshots arrive', async () => {
+  const s = await openForm('font-dialog-typing', 'Layout.frm', layout);
+  try {
+    // A long script, for the wheel to scroll while the dialog is being typed in.
+    await s.page.evaluate((t) => navigator.clipboard.writeText(t), Array.from({ length: 60 }, (_, i) => `' ${i}`).join('\n'));
+    await s.page.keyboard.press('Control+v');
+    await s.page.waitForFunction(() => window.qm.editText().endsWith("' 59"));
+    await showForm(s, 'Layout');
+    await s.page.locator('.ctl[data-name="Command1"]').click();
+    await props(s).locator('.ptarget', { hasText: 'Command1' }).waitFor();
+    await props(s).locator('.prow[data-prop="FontName"] .pval').click();
+    const dialog = props(s).locator('[data-dialog="font"]');
+    const name = dialog.locator('[data-field="name"]');
+    await name.click();
+    await s.page.keyboard.press('Control+a');
+    await s.page.keyboard.type('Ari');
+    await dialog.locator('[data-field="size"]').fill('14');
+    await name.click();
+    await s.page.keyboard.press('End');
+    // The wheel over the script scrolls it: the host sends snapshot after snapshot.
+    const serial = await s.state(() => window.qm.snapshot().serial);
+    const editor = await s.win(/^Quilmark - /).locator('canvas').first().boundingBox();
+    await s.page.mouse.move(editor.x + editor.width - 60, editor.y + editor.height - 60);  // beside the form over it
+    for (let i = 0; i < 3; i++) await s.page.mouse.wheel(0, 120);
+    await s.until((snap, was) => snap.serial > was + 1, serial);
+    await new Promise((r) => setTimeout(r, 200));
+    await s.page.keyboard.type('al');
+    assert.equal(await name.inputValue(), 'Arial');
+    assert.equal(await dialog.locator('[data-field="size"]').inputValue(), '14');
+    assert.ok(await name.evaluate((e) => document.activeElement === e), 'the field keeps the keyboard');
+    await s.shot('typed-across-snapshots');
+    await dialog.locator('button', { hasText: 'OK' }).click();
+    await props(s).locator('.prow[data-prop="FontName"] .pval', { hasText: /^Arial$/ }).waitFor();
+    await props(s).locator('.prow[data-prop="FontSize"] .pval', { hasText: /^14$/ }).waitFor();
+  } finally {
+    await s.close();
+  }
+});
