@@ -893,7 +893,8 @@ document.addEventListener("keydown",(e)=>{
 });
 document.addEventListener("keyup",(e)=>{
   if(!ws||ws.readyState!==1)return;
-  if(imeKey(e)&&!packets[e.code])return;
+  // (A key held down before a composition began still comes up in the host.)
+  if((e.key==="Dead"||e.key==="Process"||e.keyCode===229)&&!packets[e.code])return;
   if(e.key==="Alt"&&altAlone){
     altAlone=false;
     const w=menuWindow();
@@ -916,6 +917,7 @@ function imeFlush(){
 }
 imeEl.addEventListener("compositionstart",()=>{composing=true;});
 imeEl.addEventListener("compositionend",()=>{composing=false;imeFlush();});
+imeEl.addEventListener("blur",()=>{composing=false;imeEl.value="";});  // a composition left unfinished is dropped
 imeEl.addEventListener("input",(e)=>{if(!composing&&!e.isComposing)imeFlush();});
 // The focused edit control's selected text, as the page last saw it.
 function selectedText(){
