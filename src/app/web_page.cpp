@@ -776,6 +776,7 @@ function render(){
   screenEl.style.backgroundColor=desktopColor();
   snap.windows.forEach((w,i)=>drawTop(w,n-i,i===0));
   for(const e of fitLater)fitText(e);
+  placeImeField();
   if(keep){screenEl.appendChild(keep);fillPopup();}
 }
 // What the browser tests read: the last snapshot and the editor's text.
@@ -914,6 +915,17 @@ screenEl.addEventListener("focus",()=>imeEl.focus({preventScroll:true}));
 function imeFlush(){
   const t=imeEl.value.replace(/[\x00-\x1f\x7f]/g,"");imeEl.value="";
   if(t&&ws&&ws.readyState===1)send({type:"char",text:t});
+}
+// The field stands at the focused edit control's caret, so that the input
+// method's window of candidates opens beside the text being typed.
+function placeImeField(){
+  const f=(ws)=>{for(const w of ws){if(w.focused)return w;const c=f(w.children);if(c)return c;}return null;};
+  const w=f(snap.windows.filter(x=>x.visible&&!x.minimized));
+  if(!w||w.class.toLowerCase()!=="edit"){imeEl.style.left="0px";imeEl.style.top="0px";return;}
+  const lines=w.text.split("\r\n"),[line,col]=offsetToLineCol(lines,w.caret),ins=insets(w,false);
+  const x=w.rect[0]+ins.l+col*CW-w.scrollX,y=w.rect[1]+ins.t+(line-w.firstVisibleLine)*CH;
+  imeEl.style.left=Math.max(w.rect[0],Math.min(w.rect[2]-2,x))+"px";
+  imeEl.style.top=Math.max(w.rect[1],Math.min(w.rect[3]-CH,y))+"px";
 }
 imeEl.addEventListener("compositionstart",()=>{composing=true;});
 imeEl.addEventListener("compositionend",()=>{composing=false;imeFlush();});

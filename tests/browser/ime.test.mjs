@@ -47,6 +47,12 @@ test('inserted text, dead keys and compositions type their characters into the e
     // Plain keys still type as before, after the compositions.
     await s.page.keyboard.type(' ok');
     await s.page.waitForFunction((w) => window.qm.editText() === w, typed + ' ok');
+    // The typing field stands at the caret, where the input method opens its window.
+    const canvas = await s.page.locator('.win canvas.child').first().boundingBox();
+    const field = await s.page.locator('#ime').boundingBox();
+    assert.ok(field.x >= canvas.x + 8 * (typed.length + 3) - 2 && field.x <= canvas.x + 8 * (typed.length + 3) + 4,
+      `the field (${field.x}) after the typed text (${canvas.x})`);
+    assert.ok(field.y >= canvas.y && field.y < canvas.y + 20, `the field (${field.y}) on the first line (${canvas.y})`);
     await s.shot('composed');
     assert.deepEqual(s.pageErrors, []);
   } finally {
