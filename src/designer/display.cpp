@@ -125,7 +125,10 @@ std::uint32_t Dword(std::string_view b, std::size_t at) {
 
 // A metafile, which the browser cannot decode, drawn as SVG; kept for the
 // snapshots that follow, since every one of them carries it again.
-std::string MetafileUrl(std::string_view file) {
+// One larger than a snapshot carries is its frame alone.
+std::string MetafileUrl(std::string_view file, bool large) {
+  if (large)
+    return "data:image/svg+xml;base64," + Base64(MetafileSvg(file, State().codePage, MetafileDetail::Frame));
   static std::map<std::string, std::string> made;
   std::string key = std::to_string(State().codePage) + ':' + std::string(file);
   if (auto it = made.find(key); it != made.end()) return it->second;
@@ -151,8 +154,8 @@ std::string PictureUrl(const Control& c, const char* name) {
     file.remove_prefix(8);
     if (length < file.size()) file = file.substr(0, length);
   }
+  if (IsMetafile(file)) return MetafileUrl(file, file.size() > kPictureLimit);
   if (file.size() > kPictureLimit) return {};
-  if (IsMetafile(file)) return MetafileUrl(file);
   const char* mime = PictureMime(file);
   if (mime == nullptr) return {};
   return std::string("data:") + mime + ";base64," + Base64(file);

@@ -442,7 +442,7 @@ bool IsMetafile(std::string_view bytes) {
   return (in.Has(0, 4) && in.U32(0) == kPlaceableKey) || IsStandardHeader(in, 0) || IsEnhanced(in);
 }
 
-std::string MetafileSvg(std::string_view bytes, int codePage) {
+std::string MetafileSvg(std::string_view bytes, int codePage, MetafileDetail detail) {
   const Bytes in{bytes};
   if (IsEnhanced(in)) {
     // Its frame, in hundredths of a millimetre, gives its size.
@@ -488,6 +488,7 @@ std::string MetafileSvg(std::string_view bytes, int codePage) {
     h = Clamped(std::fabs(ey) * scale);
     window = std::array<double, 4>{ox, oy, ex, ey};
   }
+  if (detail == MetafileDetail::Frame) return Svg(w, h, {}, "(metafile)");
   Player player(in, codePage, w, h, objects);
   player.Window((*window)[0], (*window)[1], (*window)[2] != 0 ? (*window)[2] : 1,
                 (*window)[3] != 0 ? (*window)[3] : 1);

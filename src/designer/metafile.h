@@ -17,6 +17,10 @@ bool IsMetafile(std::string_view bytes);
 // one, or one that draws only bitmaps) is the frame with a note that it is a
 // metafile. Malformed records end the drawing where they begin. "" when the
 // bytes are no metafile. `codePage` is the one its texts are written in.
-std::string MetafileSvg(std::string_view bytes, int codePage);
+// With `Frame`, the records are not read: the frame and note alone, at the
+// picture's size (for a metafile too large to draw).
+enum class MetafileDetail { Records, Frame };
+std::string MetafileSvg(std::string_view bytes, int codePage,
+                        MetafileDetail detail = MetafileDetail::Records);
 
 }  // namespace designer

@@ -476,6 +476,40 @@ TEST_F(FormDisplay, ARealFormsIconImageIsShownAndItsMetafileDrawn) {
             std::string::npos);
 }
 
+// A metafile larger than a snapshot carries is shown as its frame, at its size, not left out.
+TEST_F(FormDisplay, AMetafileTooLargeToDrawIsItsFrame) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("qm-display-metafile-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  // A placeable header for 1440 by 720 units of 1440 to the inch, the standard header, then 70000 bytes of
+  // records.
+  std::string wmf("\xD7\xCD\xC6\x9A\0\0\0\0\0\0\xA0\x05\xD0\x02\xA0\x05\0\0\0\0\0\0", 22);
+  wmf += std::string("\1\0\11\0\0\3\0\0\0\0\0\0\0\0\0\0\0\0", 18);
+  for (int i = 0; i < 10000; ++i) wmf += std::string("\7\0\0\0\x1B\x04\0\0\0\0\0\0\0\0", 14);
+  std::ofstream(dir / "Big.frx", std::ios::binary) << Blob(wmf);
+  const std::string form =
+      "VERSION 5.00\r\n"
+      "Begin VB.Form Big \r\n"
+      "   Caption         =   \"Big\"\r\n"
+      "   Begin VB.Image Meta \r\n"
+      "      Height          =   600\r\n"
+      "      Left            =   0\r\n"
+      "      Picture         =   \"Big.frx\":0000\r\n"
+      "      Top             =   0\r\n"
+      "      Width           =   600\r\n"
+      "   End\r\n"
+      "End\r\n";
+  std::ofstream(dir / "Big.frm", std::ios::binary) << form;
+  const designer::Status opened = designer::OpenFiles({(dir / "Big.frm").string()});
+  fs::remove_all(dir);
+  ASSERT_TRUE(opened.ok);
+  const auto ds = Decorations(FormWindow("Big"));
+  const DecorationSnapshot* d = Named(ds, "Meta");
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->picture.rfind("data:image/svg+xml;base64,", 0), 0u);
+  EXPECT_LT(d->picture.size(), 2000u) << "the frame alone, not its ten thousand rectangles";
+}
+
 TEST_F(FormDisplay, WindowsOtherThanFormsHaveNoDecorations) {
   const HWND plain =
       CreateWindow("Edit", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, 0, 0, 0, nullptr);

@@ -138,6 +138,13 @@ TEST(MetafileSvg, WhatCannotBeDrawnIsAFrameOfItsSizeWithANote) {
       {"a placeable header alone", Wmf().Bytes(1440, 720, 720).substr(0, 22), "width=\"48\" height=\"48\"",
        "(metafile)"},
   };
+  Wmf large;
+  large.Record(0x041B, {720, 720, 0, 0});
+  const std::string frameOnly =
+      designer::MetafileSvg(large.Bytes(1440, 2880, 720), 1252, designer::MetafileDetail::Frame);
+  EXPECT_TRUE(Has(frameOnly, "width=\"192\" height=\"48\"")) << frameOnly;
+  EXPECT_TRUE(Has(frameOnly, "(metafile)")) << "one too large to draw is its frame";
+  EXPECT_FALSE(Has(frameOnly, "<rect x=\"0\" y=\"0\" width=\"48\""));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string svg = designer::MetafileSvg(c.bytes, 1252);
