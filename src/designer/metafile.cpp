@@ -1,6 +1,7 @@
 // Windows metafiles to SVG. A metafile is a header and a list of records, each
 // its length in 16-bit words, its function number and its parameters (most of
-// them 16-bit and, for the coordinate records, in reverse order: y before x).
+// them 16-bit and, for the coordinate records, in reverse order: y before x);
+// an enhanced metafile's records are its own (see EmfPlayer).
 // The records are read as the system plays them on a screen of 96 pixels to
 // the inch, with the picture's size as the viewport; anything not understood
 // is passed over, and a record that does not fit ends the drawing.
@@ -114,13 +115,54 @@ std::string Css(std::uint32_t colorref) {
   return buf;
 }
 
-// Text for an SVG element or attribute: the code page's characters as UTF-8,
-// control characters left out, and the markup characters escaped.
-std::string XmlText(std::string_view bytes, int codePage) {
+// A text as UTF-8 for an SVG document, control characters left out.
+std::string Utf8Of(std::string_view bytes, int codePage) {
   std::string plain;
   for (char c : bytes)
     if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) plain += c;
-  const std::string utf8 = common::CodePageToUtf8(plain, codePage);
+  return common::CodePageToUtf8(plain, codePage);
+}
+
+// UTF-16 (little-endian) as UTF-8, control characters left out; a lone
+// surrogate is U+FFFD.
+std::string Utf8OfWide(std::string_view bytes) {
+  std::string out;
+  auto put = [&out](std::uint32_t cp) {
+    if (cp < 0x20 || cp == 0x7F) return;
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  };
+  const Bytes in{bytes};
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const std::uint32_t u = in.U16(i);
+    if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
+      const std::uint32_t low = in.U16(i + 2);
+      if (low >= 0xDC00 && low < 0xE000) {
+        put(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    put(u >= 0xD800 && u < 0xE000 ? 0xFFFD : u);
+  }
+  return out;
+}
+
+// UTF-8 with the markup characters escaped.
+std::string Escaped(std::string_view utf8) {
   std::string out;
   for (char c : utf8) {
     switch (c) {
@@ -136,40 +178,26 @@ std::string XmlText(std::string_view bytes, int codePage) {
 
 double Clamped(double px) { return std::clamp(std::round(px), 1.0, kMostPixels); }
 
-// Plays the records of a Windows metafile from `at` onto a picture of `w` by `h` pixels.
-class Player {
+using Point = std::pair<double, double>;
+
+// The drawing state both kinds of metafile keep (the pen, brush and font
+// selected, the text's colour and alignment, the current position) and the
+// SVG elements drawn with it, in logical units mapped onto the picture.
+class Canvas {
  public:
-  Player(Bytes bytes, int codePage, double w, double h, std::size_t objects)
-      : in_(bytes), codePage_(codePage), w_(w), h_(h), objects_(std::min(objects, kMostObjects)) {}
+  explicit Canvas(std::string& out) : out_(out) {}
+  bool Drawn() const { return drawn_; }
 
-  void Window(double ox, double oy, double ex, double ey) { ox_ = ox, oy_ = oy, ex_ = ex, ey_ = ey; }
-
-  // The drawing; true when anything was drawn.
-  bool Play(std::size_t at, std::string& out) {
-    for (std::size_t n = 0; n < kMostRecords && out.size() < kMostSvg; ++n) {
-      if (!in_.Has(at, 6)) break;
-      const std::uint32_t words = in_.U32(at);
-      const std::uint16_t fn = in_.U16(at + 4);
-      if (words < 3 || words > (in_.b.size() - at) / 2) break;
-      if (fn == kEof) break;
-      rec_ = at + 6;
-      count_ = (static_cast<std::size_t>(words) * 2 - 6) / 2;
-      Record(fn, out);
-      at += static_cast<std::size_t>(words) * 2;
-    }
-    return drawn_;
+ protected:
+  void Map(double ax, double bx, double ay, double by) {
+    const bool ok = std::isfinite(ax) && std::isfinite(bx) && std::isfinite(ay) && std::isfinite(by);
+    ax_ = ok ? ax : 1, bx_ = ok ? bx : 0, ay_ = ok ? ay : 1, by_ = ok ? by : 0;
   }
-
- private:
-  // The i-th 16-bit parameter of the record, when it has one.
-  std::optional<std::int16_t> P(std::size_t i) const {
-    if (i >= count_) return std::nullopt;
-    return in_.S16(rec_ + 2 * i);
-  }
-  double X(double x) const { return (x - ox_) * w_ / (ex_ != 0 ? ex_ : 1); }
-  double Y(double y) const { return (y - oy_) * h_ / (ey_ != 0 ? ey_ : 1); }
-  double SX() const { return std::fabs(w_ / (ex_ != 0 ? ex_ : 1)); }
-  double SY() const { return std::fabs(h_ / (ey_ != 0 ? ey_ : 1)); }
+  double X(double x) const { return ax_ * x + bx_; }
+  double Y(double y) const { return ay_ * y + by_; }
+  double SX() const { return std::fabs(ax_); }
+  double SY() const { return std::fabs(ay_); }
+  bool Full() const { return out_.size() >= kMostSvg; }
 
   std::string Stroke() const {
     if (pen_.none) return " stroke=\"none\"";
@@ -177,7 +205,148 @@ class Player {
            "\"";
   }
   std::string Fill() const { return brush_.none ? " fill=\"none\"" : " fill=\"" + Css(brush_.color) + "\""; }
+  std::string Rule() const {
+    return std::string(" fill-rule=\"") + (winding_ ? "nonzero" : "evenodd") + "\"";
+  }
+  std::string Points(const std::vector<Point>& pts) const {
+    std::string s;
+    for (std::size_t k = 0; k < pts.size(); ++k)
+      s += (k > 0 ? " " : "") + Num(X(pts[k].first)) + "," + Num(Y(pts[k].second));
+    return s;
+  }
 
+  void LineTo(double x, double y) {
+    if (!pen_.none) {
+      out_ += "<line x1=\"" + Num(X(x_)) + "\" y1=\"" + Num(Y(y_)) + "\" x2=\"" + Num(X(x)) + "\" y2=\"" +
+              Num(Y(y)) + "\"" + Stroke() + "/>";
+      drawn_ = true;
+    }
+    x_ = x, y_ = y;
+  }
+  enum class Shape { Rectangle, Ellipse, RoundRect };
+  void Box(Shape shape, double l, double t, double r, double b, double cornerW = 0, double cornerH = 0) {
+    const double x0 = std::min(X(l), X(r)), y0 = std::min(Y(t), Y(b)), w = std::fabs(X(r) - X(l)),
+                 h = std::fabs(Y(b) - Y(t));
+    if (shape == Shape::Ellipse)
+      out_ += "<ellipse cx=\"" + Num(x0 + w / 2) + "\" cy=\"" + Num(y0 + h / 2) + "\" rx=\"" + Num(w / 2) +
+              "\" ry=\"" + Num(h / 2) + "\"";
+    else
+      out_ += "<rect x=\"" + Num(x0) + "\" y=\"" + Num(y0) + "\" width=\"" + Num(w) + "\" height=\"" +
+              Num(h) + "\"";
+    if (shape == Shape::RoundRect)
+      out_ += " rx=\"" + Num(std::fabs(cornerW * SX()) / 2) + "\" ry=\"" +
+              Num(std::fabs(cornerH * SY()) / 2) + "\"";
+    out_ += Fill() + Stroke() + "/>";
+    drawn_ = true;
+  }
+  void Poly(const std::vector<Point>& pts, bool closed) {
+    if (pts.empty()) return;
+    if (closed)
+      out_ += "<polygon points=\"" + Points(pts) + "\"" + Fill() + Stroke() + Rule() + "/>";
+    else
+      out_ += "<polyline points=\"" + Points(pts) + "\" fill=\"none\"" + Stroke() + "/>";
+    drawn_ = true;
+  }
+  void Polys(const std::vector<std::vector<Point>>& polys, bool closed) {
+    std::string d;
+    for (const auto& p : polys)
+      if (!p.empty()) d += "M" + Points(p) + (closed ? "Z" : "");
+    if (d.empty()) return;
+    out_ += "<path d=\"" + d + "\"" + (closed ? Fill() + Rule() : std::string(" fill=\"none\"")) + Stroke() +
+            "/>";
+    drawn_ = true;
+  }
+  // Bezier curves from `from`: each three points a curve, the last of them its end.
+  void Beziers(Point from, const std::vector<Point>& pts) {
+    if (pts.size() < 3) return;
+    std::string d = "M" + Num(X(from.first)) + "," + Num(Y(from.second));
+    for (std::size_t k = 0; k + 2 < pts.size(); k += 3) d += "C" + Points({pts[k], pts[k + 1], pts[k + 2]});
+    out_ += "<path d=\"" + d + "\" fill=\"none\"" + Stroke() + "/>";
+    drawn_ = true;
+  }
+  // A text at a point, in the font selected, aligned as the text alignment says.
+  void Text(double x, double y, const std::string& utf8) {
+    if (utf8.empty()) return;
+    const double size = font_.height != 0 ? std::max(1.0, std::fabs(font_.height) * SY()) : 12.0;
+    out_ += "<text x=\"" + Num(X(x)) + "\" y=\"" + Num(Y(y)) + "\" font-size=\"" + Num(size) + "\"";
+    out_ += " font-family=\"" + (font_.face.empty() ? std::string("Arial") : Escaped(font_.face)) +
+            ",sans-serif\"";
+    if (font_.bold) out_ += " font-weight=\"bold\"";
+    if (font_.italic) out_ += " font-style=\"italic\"";
+    const unsigned horizontal = align_ & 6u, vertical = align_ & 24u;
+    if (horizontal == 6)
+      out_ += " text-anchor=\"middle\"";
+    else if (horizontal == 2)
+      out_ += " text-anchor=\"end\"";
+    if (vertical == 0)
+      out_ += " dominant-baseline=\"text-before-edge\"";
+    else if (vertical == 8)
+      out_ += " dominant-baseline=\"text-after-edge\"";
+    out_ += " fill=\"" + Css(textColor_) + "\">" + Escaped(utf8) + "</text>";
+    drawn_ = true;
+  }
+  void Select(const Object& o) {
+    if (o.kind == Object::Kind::Pen) pen_ = o.pen;
+    if (o.kind == Object::Kind::Brush) brush_ = o.brush;
+    if (o.kind == Object::Kind::Font) font_ = o.font;
+  }
+
+  Pen pen_;
+  Brush brush_;
+  Font font_;
+  std::uint32_t textColor_ = 0;
+  std::uint32_t align_ = 0;
+  bool winding_ = false;
+  double x_ = 0, y_ = 0;  // the current position
+
+ private:
+  std::string& out_;
+  double ax_ = 1, bx_ = 0, ay_ = 1, by_ = 0;
+  bool drawn_ = false;
+};
+
+// Plays the records of a Windows metafile from `at` onto a picture of `w` by `h` pixels.
+class Player : public Canvas {
+ public:
+  Player(Bytes bytes, int codePage, double w, double h, std::size_t objects, std::string& out)
+      : Canvas(out),
+        in_(bytes),
+        codePage_(codePage),
+        w_(w),
+        h_(h),
+        objects_(std::min(objects, kMostObjects)) {}
+
+  void Window(double ox, double oy, double ex, double ey) {
+    ox_ = ox, oy_ = oy, ex_ = ex, ey_ = ey;
+    Remap();
+  }
+
+  // The drawing; true when anything was drawn.
+  bool Play(std::size_t at) {
+    for (std::size_t n = 0; n < kMostRecords && !Full(); ++n) {
+      if (!in_.Has(at, 6)) break;
+      const std::uint32_t words = in_.U32(at);
+      const std::uint16_t fn = in_.U16(at + 4);
+      if (words < 3 || words > (in_.b.size() - at) / 2) break;
+      if (fn == kEof) break;
+      rec_ = at + 6;
+      count_ = (static_cast<std::size_t>(words) * 2 - 6) / 2;
+      Record(fn);
+      at += static_cast<std::size_t>(words) * 2;
+    }
+    return Drawn();
+  }
+
+ private:
+  void Remap() {
+    const double sx = w_ / (ex_ != 0 ? ex_ : 1), sy = h_ / (ey_ != 0 ? ey_ : 1);
+    Map(sx, -ox_ * sx, sy, -oy_ * sy);
+  }
+  // The i-th 16-bit parameter of the record, when it has one.
+  std::optional<std::int16_t> P(std::size_t i) const {
+    if (i >= count_) return std::nullopt;
+    return in_.S16(rec_ + 2 * i);
+  }
   void Create(Object o) {
     for (Object& slot : objects_)
       if (slot.kind == Object::Kind::Free) {
@@ -185,40 +354,14 @@ class Player {
         return;
       }
   }
-
-  // Points of a polyline or polygon from parameter `from`: x, y in order.
-  bool Points(std::size_t from, std::size_t n, std::string& pts) const {
-    if (from > count_ || (count_ - from) / 2 < n) return false;  // two parameters a point
-    for (std::size_t k = 0; k < n; ++k) {
-      const double x = X(*P(from + 2 * k)), y = Y(*P(from + 2 * k + 1));
-      if (k > 0) pts += ' ';
-      pts += Num(x) + "," + Num(y);
-    }
-    return true;
+  // `n` points from parameter `from`: x, y in order; nothing when the record holds fewer.
+  std::optional<std::vector<Point>> PointsAt(std::size_t from, std::size_t n) const {
+    if (from > count_ || (count_ - from) / 2 < n) return std::nullopt;  // two parameters a point
+    std::vector<Point> pts;
+    pts.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) pts.emplace_back(*P(from + 2 * k), *P(from + 2 * k + 1));
+    return pts;
   }
-
-  void Text(double x, double y, std::string_view bytes, std::string& out) {
-    std::string t = XmlText(bytes, codePage_);
-    if (t.empty()) return;
-    const double size = font_.height != 0 ? std::max(1.0, std::fabs(font_.height) * SY()) : 12.0;
-    out += "<text x=\"" + Num(X(x)) + "\" y=\"" + Num(Y(y)) + "\" font-size=\"" + Num(size) + "\"";
-    out += " font-family=\"" + (font_.face.empty() ? std::string("Arial") : XmlText(font_.face, codePage_)) +
-           ",sans-serif\"";
-    if (font_.bold) out += " font-weight=\"bold\"";
-    if (font_.italic) out += " font-style=\"italic\"";
-    const unsigned horizontal = align_ & 6u, vertical = align_ & 24u;
-    if (horizontal == 6)
-      out += " text-anchor=\"middle\"";
-    else if (horizontal == 2)
-      out += " text-anchor=\"end\"";
-    if (vertical == 0)
-      out += " dominant-baseline=\"text-before-edge\"";
-    else if (vertical == 8)
-      out += " dominant-baseline=\"text-after-edge\"";
-    out += " fill=\"" + Css(textColor_) + "\">" + t + "</text>";
-    drawn_ = true;
-  }
-
   // The string of a record: `length` bytes from byte `from` of its parameters.
   std::optional<std::string_view> String(std::size_t from, std::size_t length) const {
     const std::size_t bytes = count_ * 2;
@@ -226,13 +369,13 @@ class Player {
     return in_.b.substr(rec_ + from, length);
   }
 
-  void Record(std::uint16_t fn, std::string& out) {
+  void Record(std::uint16_t fn) {
     switch (fn) {
       case kSetWindowOrg:
-        if (P(1)) ox_ = *P(1), oy_ = *P(0);
+        if (P(1)) ox_ = *P(1), oy_ = *P(0), Remap();
         break;
       case kSetWindowExt:
-        if (P(1)) ex_ = *P(1), ey_ = *P(0);
+        if (P(1)) ex_ = *P(1), ey_ = *P(0), Remap();
         break;
       case kSetTextColor:
         if (count_ >= 2) textColor_ = in_.U32(rec_);
@@ -248,65 +391,39 @@ class Player {
         if (P(1)) x_ = *P(1), y_ = *P(0);
         break;
       case kLineTo:
-        if (P(1)) {
-          const double x = *P(1), y = *P(0);
-          if (!pen_.none) {
-            out += "<line x1=\"" + Num(X(x_)) + "\" y1=\"" + Num(Y(y_)) + "\" x2=\"" + Num(X(x)) +
-                   "\" y2=\"" + Num(Y(y)) + "\"" + Stroke() + "/>";
-            drawn_ = true;
-          }
-          x_ = x, y_ = y;
-        }
+        if (P(1)) LineTo(*P(1), *P(0));
         break;
       case kRectangle:
       case kEllipse:
       case kRoundRect: {
         const std::size_t k = fn == kRoundRect ? 2 : 0;  // a round rectangle's corner comes first
         if (!P(k + 3)) break;
-        const double l = X(*P(k + 3)), t = Y(*P(k + 2)), r = X(*P(k + 1)), b = Y(*P(k));
-        const double x0 = std::min(l, r), y0 = std::min(t, b), w = std::fabs(r - l), h = std::fabs(b - t);
-        if (fn == kEllipse)
-          out += "<ellipse cx=\"" + Num(x0 + w / 2) + "\" cy=\"" + Num(y0 + h / 2) + "\" rx=\"" + Num(w / 2) +
-                 "\" ry=\"" + Num(h / 2) + "\"";
-        else
-          out += "<rect x=\"" + Num(x0) + "\" y=\"" + Num(y0) + "\" width=\"" + Num(w) + "\" height=\"" +
-                 Num(h) + "\"";
-        if (fn == kRoundRect)
-          out += " rx=\"" + Num(std::fabs(*P(1) * SX()) / 2) + "\" ry=\"" + Num(std::fabs(*P(0) * SY()) / 2) +
-                 "\"";
-        out += Fill() + Stroke() + "/>";
-        drawn_ = true;
+        const Shape shape = fn == kEllipse     ? Shape::Ellipse
+                            : fn == kRoundRect ? Shape::RoundRect
+                                               : Shape::Rectangle;
+        Box(shape, *P(k + 3), *P(k + 2), *P(k + 1), *P(k), k ? *P(1) : 0, k ? *P(0) : 0);
         break;
       }
       case kPolyline:
       case kPolygon: {
         if (!P(0) || *P(0) <= 0) break;
-        std::string pts;
-        if (!Points(1, static_cast<std::size_t>(*P(0)), pts)) break;
-        if (fn == kPolyline)
-          out += "<polyline points=\"" + pts + "\" fill=\"none\"" + Stroke() + "/>";
-        else
-          out += "<polygon points=\"" + pts + "\"" + Fill() + Stroke() + " fill-rule=\"" +
-                 (winding_ ? "nonzero" : "evenodd") + "\"/>";
-        drawn_ = true;
+        if (const auto pts = PointsAt(1, static_cast<std::size_t>(*P(0)))) Poly(*pts, fn == kPolygon);
         break;
       }
       case kPolyPolygon: {
         if (!P(0) || *P(0) <= 0) break;
         const std::size_t polys = static_cast<std::size_t>(*P(0));
         if (polys > count_ - 1) break;
-        std::string d;
+        std::vector<std::vector<Point>> all;
         std::size_t at = 1 + polys;
         for (std::size_t i = 0; i < polys; ++i) {
           const std::int16_t n = *P(1 + i);
-          std::string pts;
-          if (n <= 0 || !Points(at, static_cast<std::size_t>(n), pts)) return;
-          d += "M" + pts + "Z";
+          const auto pts = n > 0 ? PointsAt(at, static_cast<std::size_t>(n)) : std::nullopt;
+          if (!pts) return;
+          all.push_back(*pts);
           at += 2 * static_cast<std::size_t>(n);
         }
-        out += "<path d=\"" + d + "\"" + Fill() + Stroke() + " fill-rule=\"" +
-               (winding_ ? "nonzero" : "evenodd") + "\"/>";
-        drawn_ = true;
+        Polys(all, true);
         break;
       }
       case kTextOut: {
@@ -315,7 +432,7 @@ class Player {
         const std::size_t padded = (length + 1) / 2;
         const auto text = String(2, length);
         if (!text || !P(1 + padded + 1)) break;
-        Text(*P(1 + padded + 1), *P(1 + padded), *text, out);
+        Text(*P(1 + padded + 1), *P(1 + padded), Utf8Of(*text, codePage_));
         break;
       }
       case kExtTextOut: {
@@ -325,7 +442,8 @@ class Player {
         const auto options = static_cast<std::uint16_t>(*P(3));
         const std::size_t from = 8 + ((options & 0x0006u) != 0 ? 8 : 0);  // a clipping or opaque rectangle
         if (length <= 0) break;
-        if (const auto text = String(from, static_cast<std::size_t>(length))) Text(x, y, *text, out);
+        if (const auto text = String(from, static_cast<std::size_t>(length)))
+          Text(x, y, Utf8Of(*text, codePage_));
         break;
       }
       case kCreatePenIndirect: {
@@ -354,10 +472,8 @@ class Player {
         o.font.height = *P(0);
         o.font.bold = *P(4) >= 700;
         o.font.italic = (static_cast<std::uint16_t>(*P(5)) & 0xFF) != 0;
-        if (const auto face = String(18, std::min<std::size_t>(32, count_ * 2 - 18))) {
-          const std::size_t nul = face->find('\0');
-          o.font.face = std::string(face->substr(0, nul));
-        }
+        if (const auto face = String(18, std::min<std::size_t>(32, count_ * 2 - 18)))
+          o.font.face = Utf8Of(face->substr(0, face->find('\0')), codePage_);
         Create(std::move(o));
         break;
       }
@@ -372,22 +488,14 @@ class Player {
         Create(std::move(o));
         break;
       }
-      case kSelectObject: {
-        if (!P(0)) break;
-        const auto i = static_cast<std::uint16_t>(*P(0));
-        if (i >= objects_.size()) break;
-        const Object& o = objects_[i];
-        if (o.kind == Object::Kind::Pen) pen_ = o.pen;
-        if (o.kind == Object::Kind::Brush) brush_ = o.brush;
-        if (o.kind == Object::Kind::Font) font_ = o.font;
+      case kSelectObject:
+        if (P(0) && static_cast<std::uint16_t>(*P(0)) < objects_.size())
+          Select(objects_[static_cast<std::uint16_t>(*P(0))]);
         break;
-      }
-      case kDeleteObject: {
-        if (!P(0)) break;
-        const auto i = static_cast<std::uint16_t>(*P(0));
-        if (i < objects_.size()) objects_[i] = Object{};
+      case kDeleteObject:
+        if (P(0) && static_cast<std::uint16_t>(*P(0)) < objects_.size())
+          objects_[static_cast<std::uint16_t>(*P(0))] = Object{};
         break;
-      }
       default: break;
     }
   }
@@ -397,15 +505,322 @@ class Player {
   double w_, h_;
   double ox_ = 0, oy_ = 0, ex_ = 1, ey_ = 1;
   std::vector<Object> objects_;
-  Pen pen_;
-  Brush brush_;
-  Font font_;
-  std::uint32_t textColor_ = 0;
-  std::uint16_t align_ = 0;
-  bool winding_ = false;
-  double x_ = 0, y_ = 0;
   std::size_t rec_ = 0, count_ = 0;
-  bool drawn_ = false;
+};
+
+// Plays the records of an enhanced metafile onto a picture of `w` by `h`
+// pixels. Its records are a type and a length in bytes, then 32-bit values;
+// its header gives the picture's frame, and the size of the device it was
+// made on in pixels and in millimetres, which together place the frame in the
+// device's pixels that the records' coordinates map to.
+class EmfPlayer : public Canvas {
+ public:
+  EmfPlayer(Bytes bytes, int codePage, double w, double h, std::string& out)
+      : Canvas(out), in_(bytes), codePage_(codePage), w_(w), h_(h) {
+    objects_.resize(std::clamp<std::size_t>(in_.Has(0, 58) ? in_.U16(56) : 1, 1, kMostObjects));
+    const double devW = in_.Has(0, 88) ? in_.S32(72) : 0, devH = in_.Has(0, 88) ? in_.S32(76) : 0;
+    const double mmW = in_.Has(0, 88) ? in_.S32(80) : 0, mmH = in_.Has(0, 88) ? in_.S32(84) : 0;
+    pxPerMmX_ = devW > 0 && mmW > 0 ? devW / mmW : kScreenDpi / 25.4;
+    pxPerMmY_ = devH > 0 && mmH > 0 ? devH / mmH : kScreenDpi / 25.4;
+    frameL_ = in_.S32(24) / 100.0 * pxPerMmX_, frameT_ = in_.S32(28) / 100.0 * pxPerMmY_;
+    frameR_ = in_.S32(32) / 100.0 * pxPerMmX_, frameB_ = in_.S32(36) / 100.0 * pxPerMmY_;
+    Remap();
+  }
+
+  bool Play() {
+    std::size_t at = in_.U32(4);  // after the header
+    for (std::size_t n = 0; n < kMostRecords && !Full(); ++n) {
+      if (!in_.Has(at, 8)) break;
+      const std::uint32_t type = in_.U32(at), size = in_.U32(at + 4);
+      if (size < 8 || size > in_.b.size() - at) break;
+      if (type == kEmrEof) break;
+      rec_ = at;
+      size_ = size;
+      Record(type);
+      at += size;
+    }
+    return Drawn();
+  }
+
+ private:
+  enum : std::uint32_t {
+    kEmrPolyBezier = 2,
+    kEmrPolygon = 3,
+    kEmrPolyline = 4,
+    kEmrPolyBezierTo = 5,
+    kEmrPolylineTo = 6,
+    kEmrPolyPolyline = 7,
+    kEmrPolyPolygon = 8,
+    kEmrSetWindowExt = 9,
+    kEmrSetWindowOrg = 10,
+    kEmrSetViewportExt = 11,
+    kEmrSetViewportOrg = 12,
+    kEmrEof = 14,
+    kEmrSetMapMode = 17,
+    kEmrSetPolyFillMode = 19,
+    kEmrSetTextAlign = 22,
+    kEmrSetTextColor = 24,
+    kEmrMoveTo = 27,
+    kEmrSelectObject = 37,
+    kEmrCreatePen = 38,
+    kEmrCreateBrush = 39,
+    kEmrDeleteObject = 40,
+    kEmrEllipse = 42,
+    kEmrRectangle = 43,
+    kEmrRoundRect = 44,
+    kEmrLineTo = 54,
+    kEmrCreateFont = 82,
+    kEmrExtTextOutA = 83,
+    kEmrExtTextOutW = 84,
+    kEmrPolyBezier16 = 85,
+    kEmrPolygon16 = 86,
+    kEmrPolyline16 = 87,
+    kEmrPolyBezierTo16 = 88,
+    kEmrPolylineTo16 = 89,
+    kEmrPolyPolyline16 = 90,
+    kEmrPolyPolygon16 = 91,
+    kEmrExtCreatePen = 95,
+  };
+
+  // Logical units to the device's pixels (by the mapping mode, the window and
+  // the viewport), then the frame's part of the device to the picture.
+  void Remap() {
+    double sx = 1, sy = 1;
+    switch (mapMode_) {
+      case 2: sx = pxPerMmX_ * 0.1, sy = -pxPerMmY_ * 0.1; break;      // tenths of a millimetre, y up
+      case 3: sx = pxPerMmX_ * 0.01, sy = -pxPerMmY_ * 0.01; break;    // hundredths of a millimetre
+      case 4: sx = pxPerMmX_ * 0.254, sy = -pxPerMmY_ * 0.254; break;  // hundredths of an inch
+      case 5: sx = pxPerMmX_ * 0.0254, sy = -pxPerMmY_ * 0.0254; break;
+      case 6: sx = pxPerMmX_ * 25.4 / 1440, sy = -pxPerMmY_ * 25.4 / 1440; break;  // twips
+      case 7:
+      case 8:
+        sx = winW_ != 0 ? vpW_ / winW_ : 1;
+        sy = winH_ != 0 ? vpH_ / winH_ : 1;
+        break;
+      default: break;
+    }
+    const double kx = w_ / (frameR_ != frameL_ ? frameR_ - frameL_ : 1),
+                 ky = h_ / (frameB_ != frameT_ ? frameB_ - frameT_ : 1);
+    Map(sx * kx, (vpX_ - winX_ * sx - frameL_) * kx, sy * ky, (vpY_ - winY_ * sy - frameT_) * ky);
+  }
+
+  std::optional<std::int32_t> I32(std::size_t off) const {
+    if (off > size_ || size_ - off < 4) return std::nullopt;
+    return in_.S32(rec_ + off);
+  }
+  std::optional<std::uint32_t> U32(std::size_t off) const {
+    if (off > size_ || size_ - off < 4) return std::nullopt;
+    return in_.U32(rec_ + off);
+  }
+  // `n` points from byte `off`: pairs of 32-bit or of 16-bit values.
+  std::optional<std::vector<Point>> PointsAt(std::size_t off, std::size_t n, bool small) const {
+    const std::size_t each = small ? 4 : 8;
+    if (off > size_ || (size_ - off) / each < n) return std::nullopt;
+    std::vector<Point> pts;
+    pts.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t at = rec_ + off + k * each;
+      pts.emplace_back(small ? in_.S16(at) : in_.S32(at), small ? in_.S16(at + 2) : in_.S32(at + 4));
+    }
+    return pts;
+  }
+  Object* Handle(std::uint32_t ih) { return ih < objects_.size() ? &objects_[ih] : nullptr; }
+  void Stock(std::uint32_t n) {
+    static constexpr std::uint32_t kGrays[] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0x000000};
+    Object o;
+    if (n <= 4) {
+      o.kind = Object::Kind::Brush;
+      o.brush.color = kGrays[n];
+    } else if (n == 5) {
+      o.kind = Object::Kind::Brush;
+      o.brush.none = true;
+    } else if (n >= 6 && n <= 8) {
+      o.kind = Object::Kind::Pen;
+      o.pen.color = n == 6 ? 0xFFFFFF : 0;
+      o.pen.none = n == 8;
+    } else if (n >= 10 && n <= 17) {
+      o.kind = Object::Kind::Font;
+    }
+    Select(o);
+  }
+
+  void Record(std::uint32_t type) {
+    switch (type) {
+      case kEmrSetWindowExt:
+      case kEmrSetWindowOrg:
+      case kEmrSetViewportExt:
+      case kEmrSetViewportOrg: {
+        if (!I32(12)) break;
+        const double a = *I32(8), b = *I32(12);
+        if (type == kEmrSetWindowExt) winW_ = a, winH_ = b;
+        if (type == kEmrSetWindowOrg) winX_ = a, winY_ = b;
+        if (type == kEmrSetViewportExt) vpW_ = a, vpH_ = b;
+        if (type == kEmrSetViewportOrg) vpX_ = a, vpY_ = b;
+        Remap();
+        break;
+      }
+      case kEmrSetMapMode:
+        if (U32(8)) mapMode_ = *U32(8), Remap();
+        break;
+      case kEmrSetPolyFillMode:
+        if (U32(8)) winding_ = *U32(8) == 2;
+        break;
+      case kEmrSetTextAlign:
+        if (U32(8)) align_ = *U32(8);
+        break;
+      case kEmrSetTextColor:
+        if (U32(8)) textColor_ = *U32(8);
+        break;
+      case kEmrMoveTo:
+        if (I32(12)) x_ = *I32(8), y_ = *I32(12);
+        break;
+      case kEmrLineTo:
+        if (I32(12)) LineTo(*I32(8), *I32(12));
+        break;
+      case kEmrRectangle:
+      case kEmrEllipse:
+      case kEmrRoundRect: {
+        if (!I32(20) || (type == kEmrRoundRect && !I32(28))) break;
+        const Shape shape = type == kEmrEllipse     ? Shape::Ellipse
+                            : type == kEmrRoundRect ? Shape::RoundRect
+                                                    : Shape::Rectangle;
+        Box(shape, *I32(8), *I32(12), *I32(16), *I32(20), type == kEmrRoundRect ? *I32(24) : 0,
+            type == kEmrRoundRect ? *I32(28) : 0);
+        break;
+      }
+      case kEmrPolygon:
+      case kEmrPolyline:
+      case kEmrPolyBezier:
+      case kEmrPolylineTo:
+      case kEmrPolyBezierTo:
+      case kEmrPolygon16:
+      case kEmrPolyline16:
+      case kEmrPolyBezier16:
+      case kEmrPolylineTo16:
+      case kEmrPolyBezierTo16: {
+        const bool small = type >= kEmrPolyBezier16;
+        const auto n = U32(24);
+        if (!n || *n == 0) break;
+        const auto pts = PointsAt(28, *n, small);
+        if (!pts) break;
+        const std::uint32_t kind = small ? type - kEmrPolyBezier16 + kEmrPolyBezier : type;
+        if (kind == kEmrPolygon || kind == kEmrPolyline) {
+          Poly(*pts, kind == kEmrPolygon);
+        } else if (kind == kEmrPolyBezier) {
+          Beziers(pts->front(), std::vector<Point>(pts->begin() + 1, pts->end()));
+        } else if (kind == kEmrPolyBezierTo) {
+          Beziers({x_, y_}, *pts);
+          x_ = pts->back().first, y_ = pts->back().second;
+        } else {  // a polyline from the current position, which it moves
+          std::vector<Point> line{{x_, y_}};
+          line.insert(line.end(), pts->begin(), pts->end());
+          Poly(line, false);
+          x_ = pts->back().first, y_ = pts->back().second;
+        }
+        break;
+      }
+      case kEmrPolyPolyline:
+      case kEmrPolyPolygon:
+      case kEmrPolyPolyline16:
+      case kEmrPolyPolygon16: {
+        const bool small = type >= kEmrPolyPolyline16;
+        const auto polys = U32(24);
+        if (!polys || *polys == 0 || *polys > size_ / 4) break;
+        std::size_t at = 32 + 4 * static_cast<std::size_t>(*polys);
+        std::vector<std::vector<Point>> all;
+        for (std::uint32_t i = 0; i < *polys; ++i) {
+          const auto n = U32(32 + 4 * static_cast<std::size_t>(i));
+          const auto pts = n ? PointsAt(at, *n, small) : std::nullopt;
+          if (!pts) return;
+          all.push_back(*pts);
+          at += *n * (small ? 4u : 8u);
+        }
+        Polys(all, type == kEmrPolyPolygon || type == kEmrPolyPolygon16);
+        break;
+      }
+      case kEmrExtTextOutA:
+      case kEmrExtTextOutW: {
+        const auto x = I32(36), y = I32(40);
+        const auto chars = U32(44), off = U32(48);
+        if (!x || !y || !chars || !off) break;
+        const std::size_t bytes = static_cast<std::size_t>(*chars) * (type == kEmrExtTextOutW ? 2 : 1);
+        if (*off > size_ || size_ - *off < bytes) break;
+        const std::string_view text = in_.b.substr(rec_ + *off, bytes);
+        Text(*x, *y, type == kEmrExtTextOutW ? Utf8OfWide(text) : Utf8Of(text, codePage_));
+        break;
+      }
+      case kEmrCreatePen:
+      case kEmrExtCreatePen: {
+        const bool ext = type == kEmrExtCreatePen;
+        const auto ih = U32(8), style = U32(ext ? 28 : 12), color = U32(ext ? 40 : 24);
+        const auto width = I32(ext ? 32 : 16);
+        if (!ih || !style || !width || !color) break;
+        if (Object* o = Handle(*ih)) {
+          *o = Object{};
+          o->kind = Object::Kind::Pen;
+          o->pen.none = (*style & 0x0F) == 5;
+          o->pen.width = std::fabs(static_cast<double>(*width));
+          o->pen.color = *color;
+        }
+        break;
+      }
+      case kEmrCreateBrush: {
+        const auto ih = U32(8), style = U32(12), color = U32(16);
+        if (!ih || !style || !color) break;
+        if (Object* o = Handle(*ih)) {
+          *o = Object{};
+          o->kind = Object::Kind::Brush;
+          o->brush.none = *style == 1;
+          o->brush.color = *style == 0 ? *color : *style == 1 ? 0 : 0x808080;  // a hatch or pattern as gray
+        }
+        break;
+      }
+      case kEmrCreateFont: {
+        const auto ih = U32(8), italic = U32(32);
+        const auto height = I32(12), weight = I32(28);
+        if (!ih || !height || !weight || !italic) break;
+        if (Object* o = Handle(*ih)) {
+          *o = Object{};
+          o->kind = Object::Kind::Font;
+          o->font.height = *height;
+          o->font.bold = *weight >= 700;
+          o->font.italic = (*italic & 0xFF) != 0;
+          if (size_ >= 40 + 64) {
+            std::string_view face = in_.b.substr(rec_ + 40, 64);
+            for (std::size_t k = 0; k + 1 < face.size(); k += 2)
+              if (face[k] == '\0' && face[k + 1] == '\0') {
+                face = face.substr(0, k);
+                break;
+              }
+            o->font.face = Utf8OfWide(face);
+          }
+        }
+        break;
+      }
+      case kEmrSelectObject:
+        if (const auto ih = U32(8)) {
+          if ((*ih & 0x80000000u) != 0)
+            Stock(*ih & 0x7FFFFFFFu);
+          else if (const Object* o = Handle(*ih))
+            Select(*o);
+        }
+        break;
+      case kEmrDeleteObject:
+        if (const auto ih = U32(8))
+          if (Object* o = Handle(*ih)) *o = Object{};
+        break;
+      default: break;
+    }
+  }
+
+  Bytes in_;
+  int codePage_;
+  double w_, h_;
+  double pxPerMmX_ = 1, pxPerMmY_ = 1, frameL_ = 0, frameT_ = 0, frameR_ = 1, frameB_ = 1;
+  std::uint32_t mapMode_ = 1;  // MM_TEXT
+  double winX_ = 0, winY_ = 0, winW_ = 1, winH_ = 1, vpX_ = 0, vpY_ = 0, vpW_ = 1, vpH_ = 1;
+  std::vector<Object> objects_;
+  std::size_t rec_ = 0, size_ = 0;
 };
 
 // A standard Windows metafile header at `at`: its type, its size in words, its version.
@@ -449,7 +864,11 @@ std::string MetafileSvg(std::string_view bytes, int codePage, MetafileDetail det
     const double l = in.S32(24), t = in.S32(28), r = in.S32(32), b = in.S32(36);
     const double w = Clamped(std::fabs(r - l) * kScreenDpi / 2540.0),
                  h = Clamped(std::fabs(b - t) * kScreenDpi / 2540.0);
-    return Svg(w, h, {}, "(enhanced metafile)");
+    if (detail == MetafileDetail::Frame) return Svg(w, h, {}, "(enhanced metafile)");
+    std::string body;
+    EmfPlayer player(in, codePage, w, h, body);
+    if (!player.Play()) return Svg(w, h, {}, "(enhanced metafile)");
+    return Svg(w, h, body, nullptr);
   }
   double w = 0, h = 0;
   std::size_t header = 0;
@@ -489,11 +908,11 @@ std::string MetafileSvg(std::string_view bytes, int codePage, MetafileDetail det
     window = std::array<double, 4>{ox, oy, ex, ey};
   }
   if (detail == MetafileDetail::Frame) return Svg(w, h, {}, "(metafile)");
-  Player player(in, codePage, w, h, objects);
+  std::string body;
+  Player player(in, codePage, w, h, objects, body);
   player.Window((*window)[0], (*window)[1], (*window)[2] != 0 ? (*window)[2] : 1,
                 (*window)[3] != 0 ? (*window)[3] : 1);
-  std::string body;
-  if (!player.Play(first, body)) return Svg(w, h, {}, "(metafile)");
+  if (!player.Play(first)) return Svg(w, h, {}, "(metafile)");
   return Svg(w, h, body, nullptr);
 }
 

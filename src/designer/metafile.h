@@ -11,12 +11,12 @@ namespace designer {
 bool IsMetafile(std::string_view bytes);
 
 // The metafile as an SVG document at its own size in pixels: the simple
-// drawing records of a Windows metafile (lines, polylines, polygons,
-// rectangles, ellipses, text) with their pens, brushes and fonts, inside a
-// frame of the picture's size; a metafile with nothing of that (an enhanced
-// one, or one that draws only bitmaps) is the frame with a note that it is a
-// metafile. Malformed records end the drawing where they begin. "" when the
-// bytes are no metafile. `codePage` is the one its texts are written in.
+// drawing records of a Windows or an enhanced metafile (lines, polylines,
+// polygons, Bezier curves, rectangles, ellipses, text) with their pens,
+// brushes and fonts; a metafile with nothing of that (one that draws only
+// bitmaps) is a frame of its size with a note that it is a metafile.
+// Malformed records end the drawing where they begin. "" when the bytes are
+// no metafile. `codePage` is the one its 8-bit texts are written in.
 // With `Frame`, the records are not read: the frame and note alone, at the
 // picture's size (for a metafile too large to draw).
 enum class MetafileDetail { Records, Frame };

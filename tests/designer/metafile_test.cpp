@@ -1,7 +1,7 @@
 // Metafile pictures drawn for the page: their size from their header, their
-// simple records as SVG shapes and text, and anything else (an enhanced
-// metafile, a metafile that draws nothing we read, malformed bytes) as a frame
-// of the picture's size with a note.
+// simple records as SVG shapes and text, and anything else (a metafile that
+// draws nothing we read, malformed bytes) as a frame of the picture's size
+// with a note.
 #include "designer/metafile.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +71,54 @@ class Wmf {
 
 bool Has(const std::string& svg, const std::string& part) { return svg.find(part) != std::string::npos; }
 
+// An enhanced metafile made record by record: a header for a frame of 96 by
+// 48 pixels on a device of 96 pixels to the inch, the records, the end.
+class Emf {
+ public:
+  Emf& Record(std::uint32_t type, const std::vector<std::int32_t>& values, const std::string& tail = {}) {
+    std::string r;
+    Wmf::Dword(r, type);
+    Wmf::Dword(r, static_cast<std::uint32_t>(8 + 4 * values.size() + (tail.size() + 3) / 4 * 4));
+    for (std::int32_t v : values) Wmf::Dword(r, static_cast<std::uint32_t>(v));
+    r += tail;
+    r.append((4 - tail.size() % 4) % 4, '\0');
+    records_ += r;
+    return *this;
+  }
+  std::string Bytes() const {
+    std::string h;
+    for (std::uint32_t v : {1u,
+                            88u,
+                            0u,
+                            0u,
+                            95u,
+                            47u,
+                            0u,
+                            0u,
+                            2540u,
+                            1270u,
+                            0x464D4520u,
+                            0x10000u,
+                            static_cast<std::uint32_t>(88 + records_.size() + 20),
+                            0u,
+                            4u,
+                            0u,
+                            0u,
+                            0u,
+                            960u,
+                            960u,
+                            254u,
+                            254u})
+      Wmf::Dword(h, v);
+    std::string end;
+    for (std::uint32_t v : {14u, 20u, 0u, 0u, 20u}) Wmf::Dword(end, v);
+    return h + records_ + end;
+  }
+
+ private:
+  std::string records_;
+};
+
 TEST(MetafileSvg, APlaceableMetafileDrawsItsShapesAndTextAtItsSizeInPixels) {
   // An inch of 1440 units is 96 pixels: the picture is 96 by 48.
   Wmf w;
@@ -99,6 +147,50 @@ TEST(MetafileSvg, APlaceableMetafileDrawsItsShapesAndTextAtItsSizeInPixels) {
   EXPECT_TRUE(Has(svg, ">A&lt;&amp;\xC3\xA9&gt;</text>")) << svg;
   EXPECT_TRUE(Has(svg, "fill=\"#800000\"")) << svg;
   EXPECT_FALSE(Has(svg, "(metafile)"));
+}
+
+TEST(MetafileSvg, AnEnhancedMetafileDrawsItsShapesAndTextInItsFrame) {
+  Emf plain;
+  plain
+      .Record(39, {1, 0, 0x0000FF, 0})  // brush 1: solid red
+      .Record(37, {1})
+      .Record(37, {static_cast<std::int32_t>(0x80000008u)})                         // the stock null pen
+      .Record(43, {0, 0, 48, 48})                                                   // Rectangle
+      .Record(37, {static_cast<std::int32_t>(0x80000007u)})                         // the stock black pen
+      .Record(42, {48, 0, 96, 48})                                                  // Ellipse
+      .Record(87, {0, 0, 0, 0, 3, 0 | (0 << 16), 48 | (24 << 16), 96 | (0 << 16)})  // Polyline16
+      .Record(27, {0, 0})
+      .Record(54, {96, 48})  // LineTo
+      .Record(84, {0, 0, 0, 0, 1, 0, 0, 10, 20, 2, 76, 0, 0, 0, 0, 0, 0}, std::string("H\0\xE9\0", 4));
+  // Mapped: a window of 1000 by 500 units on a viewport of the frame's 96 by 48 pixels.
+  Emf mapped;
+  mapped
+      .Record(17, {8})  // anisotropic
+      .Record(9, {1000, 500})
+      .Record(11, {96, 48})
+      .Record(43, {0, 0, 500, 500});
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> parts;
+  };
+  const Case cases[] = {
+      {"its own device units",
+       plain.Bytes(),
+       {"width=\"96\" height=\"48\"",
+        "<rect x=\"0\" y=\"0\" width=\"48\" height=\"48\" fill=\"#ff0000\" stroke=\"none\"",
+        "<ellipse cx=\"72\" cy=\"24\" rx=\"24\" ry=\"24\" fill=\"#ff0000\" stroke=\"#000000\"",
+        "<polyline points=\"0,0 48,24 96,0\"", "<line x1=\"0\" y1=\"0\" x2=\"96\" y2=\"48\"",
+        "<text x=\"10\" y=\"20\"", ">H\xC3\xA9</text>"}},
+      {"a window on a viewport", mapped.Bytes(), {"<rect x=\"0\" y=\"0\" width=\"48\" height=\"48\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string svg = designer::MetafileSvg(c.bytes, 1252);
+    for (const std::string& part : c.parts) EXPECT_TRUE(Has(svg, part)) << part << "\n" << svg;
+    EXPECT_FALSE(Has(svg, "(enhanced metafile)"));
+    for (std::size_t n = 0; n < c.bytes.size(); ++n) (void)designer::MetafileSvg(c.bytes.substr(0, n), 1252);
+  }
 }
 
 TEST(MetafileSvg, WindowOriginAndExtentMapToThePicture) {
@@ -132,7 +224,7 @@ TEST(MetafileSvg, WhatCannotBeDrawnIsAFrameOfItsSizeWithANote) {
     const char* note;
   };
   const Case cases[] = {
-      {"an enhanced metafile", emf, "width=\"96\" height=\"48\"", "(enhanced metafile)"},
+      {"an enhanced metafile of no records", emf, "width=\"96\" height=\"48\"", "(enhanced metafile)"},
       {"records of no shape", bitmapsOnly.Bytes(1440, 2880, 1440), "width=\"192\" height=\"96\"",
        "(metafile)"},
       {"a placeable header alone", Wmf().Bytes(1440, 720, 720).substr(0, 22), "width=\"48\" height=\"48\"",
