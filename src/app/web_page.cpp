@@ -773,9 +773,9 @@ function render(){
   screenEl.querySelectorAll(".win:not(.helpwin)").forEach(x=>x.remove());
   const n=snap.windows.length;
   fitLater=[];
-  screenEl.style.backgroundColor=desktopColor();
   snap.windows.forEach((w,i)=>drawTop(w,n-i,i===0));
   for(const e of fitLater)fitText(e);
+  screenEl.style.backgroundColor=desktopColor();
   placeImeField();
   if(keep){screenEl.appendChild(keep);fillPopup();}
 }
