@@ -459,6 +459,16 @@ test('a tool window closed by its close box comes back from the Window menu', as
   }
 });
 
+// Where an element is drawn, once it is (a newer snapshot may be drawing it again).
+async function boxOf(locator) {
+  const deadline = Date.now() + 10000;
+  for (;;) {
+    const b = await locator.boundingBox();
+    if (b || Date.now() > deadline) return b;
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
 // Boxes.frm saved: each control's Begin line, indented by its depth, and
 // whether it stands inside the frame's block.
 function nesting(bytes) {
@@ -489,7 +499,7 @@ test('a control drawn with the toolbox over a frame goes into the frame; Save wr
     await props(s).locator('.prow[data-prop="Left"] .pval', { hasText: /^360$/ }).waitFor();
     await props(s).locator('.prow[data-prop="Top"] .pval', { hasText: /^720$/ }).waitFor();
     // Drawn where it was drawn: at the frame's place plus its own.
-    const label = await s.page.locator('.ctl[data-name="Label1"]').boundingBox();
+    const label = await boxOf(s.page.locator('.ctl[data-name="Label1"]'));
     assert.deepEqual([Math.round(label.x - b.x), Math.round(label.y - b.y)], [40, 64]);
     await s.shot('drawn-in-frame');
     await s.menu(DESIGNER, 'File', 'Save Form');
@@ -511,7 +521,7 @@ test('a control dragged into a frame and out again changes containers and keeps 
     const client = s.win('Boxes').locator('> .client');
     const b = await client.boundingBox();
     const drag = async (name, dx, dy) => {
-      const c = await s.page.locator(`.ctl[data-name="${name}"]`).boundingBox();
+      const c = await boxOf(s.page.locator(`.ctl[data-name="${name}"]`));
       await s.page.mouse.move(c.x + 10, c.y + 10);
       await s.page.mouse.down();
       await s.page.mouse.move(c.x + 10 + dx / 2, c.y + 10 + dy / 2, { steps: 3 });
@@ -523,7 +533,7 @@ test('a control dragged into a frame and out again changes containers and keeps 
     await drag('Command1', -150, 30);
     await props(s).locator('.prow[data-prop="Left"] .pval', { hasText: /^480$/ }).waitFor();
     await props(s).locator('.prow[data-prop="Top"] .pval', { hasText: /^480$/ }).waitFor();
-    const inside = await s.page.locator('.ctl[data-name="Command1"]').boundingBox();
+    const inside = await boxOf(s.page.locator('.ctl[data-name="Command1"]'));
     assert.deepEqual([Math.round(inside.x - b.x), Math.round(inside.y - b.y)], [48, 48]);
     await s.shot('dragged-in');
     await s.menu(DESIGNER, 'File', 'Save Form');

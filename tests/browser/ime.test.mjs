@@ -13,6 +13,16 @@ async function compose(cdp, steps, commit) {
   await cdp.send('Input.insertText', { text: commit });
 }
 
+// Where an element is drawn, once it is (a newer snapshot may be drawing it again).
+async function boxOf(locator) {
+  const deadline = Date.now() + 10000;
+  for (;;) {
+    const b = await locator.boundingBox();
+    if (b || Date.now() > deadline) return b;
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
 async function deadKey(cdp, accent, code, vk) {
   await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'Dead', code, windowsVirtualKeyCode: vk });
   await cdp.send('Input.imeSetComposition', { text: accent, selectionStart: 1, selectionEnd: 1 });
@@ -48,8 +58,8 @@ test('inserted text, dead keys and compositions type their characters into the e
     await s.page.keyboard.type(' ok');
     await s.page.waitForFunction((w) => window.qm.editText() === w, typed + ' ok');
     // The typing field stands at the caret, where the input method opens its window.
-    const canvas = await s.page.locator('.win canvas.child').first().boundingBox();
-    const field = await s.page.locator('#ime').boundingBox();
+    const canvas = await boxOf(s.page.locator('.win canvas.child').first());
+    const field = await boxOf(s.page.locator('#ime'));
     assert.ok(field.x >= canvas.x + 8 * (typed.length + 3) - 2 && field.x <= canvas.x + 8 * (typed.length + 3) + 4,
       `the field (${field.x}) after the typed text (${canvas.x})`);
     assert.ok(field.y >= canvas.y && field.y < canvas.y + 20, `the field (${field.y}) on the first line (${canvas.y})`);

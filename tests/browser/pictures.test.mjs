@@ -121,7 +121,7 @@ test("a form shows its own Icon from the side file in its control-menu box and w
     const boxImg = win.locator('> .cap > .sysbox img.picture');
     await boxImg.waitFor();
     assert.deepEqual(await decoded(boxImg), { w: 2, h: 2, rgb: [0, 0, 255] });
-    const bb = await boxImg.boundingBox();
+    const bb = await boxImg.evaluate((e) => { const r = e.getBoundingClientRect(); return { width: r.width, height: r.height }; });
     assert.deepEqual([bb.width, bb.height], [16, 16]);
     // The designer's tool windows open over the forms: the form comes forward first.
     await win.locator('> .cap > .title').click();
