@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/designer_window.h"
 #include "app/page_protocol.h"
 #include "designer/designer.h"
 #include "designer/editing.h"
@@ -111,6 +112,8 @@ void Decorate(HWND hwnd, WindowSnapshot& s) {
     DecorateProject(s);
   else if (hwnd == gToolbox)
     DecorateToolbox(s);
+  else if (hwnd == DesignerWindow())
+    s.decorations.push_back(Item(1, "desktop", "", DesktopColor()));  // the page's desktop is drawn in it
 }
 
 void Queue(const std::string& command) {
@@ -198,14 +201,19 @@ void RunToolCommand(const std::string& command) {
   } else if (op == "move" || op == "size") {
     const std::vector<ControlRef> sel = designer::SelectedControls(form);
     const designer::Snap snap = Flag(j, "free") ? designer::Snap::Free : designer::Snap::Grid;
-    if (op == "move")
+    // A drag that ends over another container (or the form) moves the controls into it.
+    if (op == "move" && j.contains("x") && j.contains("y"))
+      Show(designer::MoveControlsInto(sel, Number(j, "dx"), Number(j, "dy"), snap,
+                                      designer::ContainerAt(form, Number(j, "x"), Number(j, "y"), sel)));
+    else if (op == "move")
       Show(designer::MoveControls(sel, Number(j, "dx"), Number(j, "dy"), snap));
     else
       Show(designer::SizeControls(sel, Number(j, "dw"), Number(j, "dh"), snap));
   } else if (op == "add") {
-    Show(designer::AddControl(form, Text(j, "class"), Number(j, "left"), Number(j, "top"), Number(j, "width"),
-                              Number(j, "height"),
-                              Flag(j, "free") ? designer::Snap::Free : designer::Snap::Grid));
+    // Drawn over a frame or picture box, it goes into it.
+    Show(designer::AddControlOnForm(form, Text(j, "class"), Number(j, "left"), Number(j, "top"),
+                                    Number(j, "width"), Number(j, "height"),
+                                    Flag(j, "free") ? designer::Snap::Free : designer::Snap::Grid));
   } else if (op == "band") {
     designer::SelectInRectangle(form, Number(j, "left"), Number(j, "top"), Number(j, "width"),
                                 Number(j, "height"), Flag(j, "add"));

@@ -1,6 +1,7 @@
 #include "app/designer_window.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,7 +9,10 @@
 #include "app/designer_tools.h"
 #include "designer/designer.h"
 #include "host/host_services.h"
+#include "host/library.h"
+#include "platform/dialog.h"
 #include "platform/filedlg.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -28,6 +32,99 @@ bool gRegistered = false;
 char gPath[260] = "";
 
 bool Running() { return HostGetMode() == HostModeRunning; }
+
+// ---------------------------------------------------------------------------
+// The desktop's colour.
+
+constexpr const char* kDesktopKey = "Desktop";
+std::optional<std::string> gDesktop;  // as read from the profile, or chosen since
+
+// "#rrggbb" in lower case, or nothing when the text is no colour.
+std::optional<std::string> ColorOf(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (!text.empty() && text.front() == '#') text.remove_prefix(1);
+  if (text.size() != 6) return std::nullopt;
+  std::string out = "#";
+  for (char c : text) {
+    const char lower = c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (!((lower >= '0' && lower <= '9') || (lower >= 'a' && lower <= 'f'))) return std::nullopt;
+    out += lower;
+  }
+  return out;
+}
+
+// The dialog's choices: the classic desktops, then a colour typed in.
+struct DesktopChoice {
+  const char* name;
+  const char* color;
+};
+constexpr DesktopChoice kDesktopChoices[] = {
+    {"&Teal", "#008080"},  {"&Gray", "#808080"},  {"&Silver", "#c0c0c0"}, {"&Navy", "#000080"},
+    {"&Black", "#000000"}, {"&Olive", "#808000"}, {"&Maroon", "#800000"}, {"&Purple", "#800080"},
+};
+constexpr int kFirstChoiceId = 300;
+constexpr int kOtherFieldId = 320;
+
+// The typed colour, all of it selected, so that what is typed next replaces it.
+void SelectOther(HWND dialog) {
+  SetFocus(GetDlgItem(dialog, kOtherFieldId));
+  SendDlgItemMessage(dialog, kOtherFieldId, EM_SETSEL, 0, MAKELPARAM(0, 0x7FFF));
+}
+
+BOOL DesktopDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      SetDlgItemText(dialog, kOtherFieldId, DesktopColor().substr(1).c_str());
+      SelectOther(dialog);
+      return FALSE;
+    case WM_COMMAND: {
+      const int id = LOWORD(wParam);
+      if (id >= kFirstChoiceId && id < kFirstChoiceId + static_cast<int>(std::size(kDesktopChoices))) {
+        (void)SetDesktopColor(kDesktopChoices[id - kFirstChoiceId].color);
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      if (id == IDOK) {
+        if (SetDesktopColor(GetWindowTextString(GetDlgItem(dialog, kOtherFieldId)))) {
+          EndDialog(dialog, IDOK);
+        } else {
+          MessageBox(dialog, "A colour is six hexadecimal digits: red, green and blue (008080 is teal).",
+                     kTitle, MB_OK | MB_ICONEXCLAMATION);
+          SelectOther(dialog);
+        }
+        return TRUE;
+      }
+      if (id == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    default: return FALSE;
+  }
+}
+
+void ChooseDesktop(HWND owner) {
+  constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+  DialogTemplate t;
+  t.cx = 166;
+  t.cy = 96;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+  t.caption = "Desktop";
+  t.items.push_back({-1, "static", "Colour of the desktop:", 6, 5, 150, 8, kChild | SS_LEFT});
+  for (std::size_t i = 0; i < std::size(kDesktopChoices); ++i) {
+    const int x = 6 + static_cast<int>(i % 4) * 39, y = 17 + static_cast<int>(i / 4) * 18;
+    t.items.push_back({kFirstChoiceId + static_cast<int>(i), "button", kDesktopChoices[i].name, x, y, 36, 14,
+                       kChild | WS_TABSTOP | BS_PUSHBUTTON});
+  }
+  t.items.push_back({-1, "static", "Other (RRGGBB):", 6, 58, 60, 8, kChild | SS_LEFT});
+  t.items.push_back(
+      {kOtherFieldId, "edit", "", 70, 56, 50, 12, kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL});
+  t.items.push_back({IDOK, "button", "OK", 54, 76, 50, 14, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON});
+  t.items.push_back({IDCANCEL, "button", "Cancel", 110, 76, 50, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON});
+  (void)DialogBoxIndirectParam(0, t, owner, &DesktopDialogProc, 0);
+}
 
 void UpdateCaption() {
   if (gWindow != 0) SetWindowText(gWindow, DesignerCaption().c_str());
@@ -116,6 +213,8 @@ void RebuildWindowMenu() {
     AppendMenu(popup, MF_STRING, DesignerCmdProject, "Pro&ject");
     AppendMenu(popup, MF_STRING, DesignerCmdToolbox, "&Toolbox");
   }
+  AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(popup, MF_STRING, DesignerCmdDesktop, "&Desktop...");
   ModifyMenu(bar, DesignerWindowMenuPosition, MF_BYPOSITION | MF_POPUP, static_cast<UINT>(popup), "&Window");
 }
 
@@ -145,6 +244,7 @@ LRESULT DesignerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case DesignerCmdOpen: OpenProject(hwnd); break;
+        case DesignerCmdDesktop: ChooseDesktop(hwnd); break;
         case DesignerCmdProperties:
         case DesignerCmdProject:
         case DesignerCmdToolbox: {
@@ -206,6 +306,23 @@ HMENU BuildMenu() {
 
 }  // namespace
 
+std::string DesktopColor() {
+  if (!gDesktop) {
+    char text[32] = "";
+    GetPrivateProfileString(ProfileSection, kDesktopKey, "", text, sizeof text, ProfileFileName);
+    gDesktop = ColorOf(text).value_or(DefaultDesktopColor);
+  }
+  return *gDesktop;
+}
+
+bool SetDesktopColor(std::string_view colour) {
+  const std::optional<std::string> c = ColorOf(colour);
+  if (!c) return false;
+  gDesktop = *c;
+  WritePrivateProfileString(ProfileSection, kDesktopKey, c->c_str(), ProfileFileName);
+  return true;
+}
+
 std::string DesignerCaption() { return std::string(kTitle) + (Running() ? " [run]" : " [design]"); }
 
 HWND CreateDesignerWindow(void (*onExit)()) {
@@ -233,6 +350,7 @@ void DestroyDesignerWindow() {
   if (gRegistered) UnregisterClass(DesignerClassName, 0);
   gRegistered = false;
   gOnExit = nullptr;
+  gDesktop.reset();  // read again from the profile the next time
 }
 
 bool ConfirmLeavingForms(HWND owner) {

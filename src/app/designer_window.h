@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -21,6 +22,8 @@ inline constexpr UINT DesignerCmdEnd = 2012;
 inline constexpr UINT DesignerCmdProperties = 2021;
 inline constexpr UINT DesignerCmdProject = 2022;
 inline constexpr UINT DesignerCmdToolbox = 2023;
+// Window: the desktop's colour, chosen in a small dialog.
+inline constexpr UINT DesignerCmdDesktop = 2024;
 // Window: one item per open form, in order of their captions.
 inline constexpr UINT DesignerCmdFirstForm = 2100;
 inline constexpr int DesignerWindowMenuPosition = 2;
@@ -33,6 +36,15 @@ HWND CreateDesignerWindow(void (*onExit)());
 HWND DesignerWindow();
 // Destroys the window and forgets its class (before the platform is reset).
 void DestroyDesignerWindow();
+
+// The desktop's colour as "#rrggbb": the one chosen last, kept in quilmark.ini
+// under "Desktop", or the classic teal when none is kept or what is kept is
+// no colour. The page draws the desktop in it.
+inline constexpr const char* DefaultDesktopColor = "#008080";
+std::string DesktopColor();
+// Makes `colour` ("#rrggbb" or "rrggbb", hexadecimal digits) the desktop's and
+// keeps it in quilmark.ini; false, and nothing changed, when it is no colour.
+bool SetDesktopColor(std::string_view colour);
 
 // The designer's caption for the project and its mode.
 std::string DesignerCaption();

@@ -17,6 +17,8 @@ body{margin:0;background:#3a6ea5;font:12px sans-serif;user-select:none}
 .cap .title{position:absolute;left:20px;right:40px;text-align:center;overflow:hidden}
 .sysbox{position:absolute;left:0;top:0;width:18px;height:18px;box-sizing:border-box;background:#c0c0c0;border-right:1px solid #000;cursor:default}
 .sysbox::after{content:"";position:absolute;left:3px;top:7px;width:11px;height:2px;background:#fff;border:1px solid #000;box-shadow:1px 1px 0 #808080}
+.sysbox.own::after{display:none}
+.sysbox.own img{position:absolute;left:0;top:1px;width:16px;height:16px;pointer-events:none}
 .capbtn{position:absolute;top:0;width:18px;height:18px;box-sizing:border-box;background:#c0c0c0;border:1px solid #000;
   box-shadow:inset -1px -1px 0 #808080,inset 1px 1px 0 #fff;cursor:default}
 .capbtn.max,.capbtn.restore{right:0}.capbtn.min{right:18px}
@@ -119,6 +121,8 @@ canvas.child.icon{background:transparent;border:0;image-rendering:pixelated}
   display:grid;grid-template-columns:auto 1fr;gap:3px 6px;font:11px Arial,sans-serif}
 .props .pfont input[type=text]{font:11px Arial,sans-serif}
 .props .pfont .pbtns{grid-column:1/3;display:flex;gap:6px;justify-content:flex-end}
+#ime{position:absolute;left:0;top:0;width:2px;height:16px;padding:0;border:0;margin:0;opacity:0;resize:none;overflow:hidden;
+  pointer-events:none;z-index:-1}
 .band{position:absolute;border:1px dotted #000;z-index:99998;pointer-events:none}
 @keyframes flash{0%,50%{filter:invert(1)}25%,75%,100%{filter:none}}
 .win.flash{animation:flash .4s steps(1) 1}
@@ -126,7 +130,7 @@ canvas.child.icon{background:transparent;border:0;image-rendering:pixelated}
 <body>
 <div id="bar"><b>Quilmark</b><span id="state">connecting...</span><span style="flex:1"></span>
 <button id="quit">Quit</button></div>
-<div id="screen" tabindex="0"></div>
+<div id="screen" tabindex="0"><textarea id="ime" aria-label="typing" autocomplete="off" spellcheck="false"></textarea></div>
 <script>
 "use strict";
 const WS_CAPTION=0x00C00000,WS_BORDER=0x00800000,WS_DLGFRAME=0x00400000,WS_THICKFRAME=0x00040000,
@@ -606,7 +610,7 @@ const TWIPS=15;
 let ctlDrag=null;
 function ctlDragStart(x,e,handle,w){
   ctlDrag={w:w,e:e,handle:handle,sx:x.clientX,sy:x.clientY,left:e.offsetLeft,top:e.offsetTop,
-    width:e.offsetWidth,height:e.offsetHeight,moved:false};
+    width:e.offsetWidth,height:e.offsetHeight,moved:false,client:e.parentElement.getBoundingClientRect()};
 }
 function ctlDragged(d,ev){
   const dx=ev.clientX-d.sx,dy=ev.clientY-d.sy,h=d.handle;
@@ -622,7 +626,9 @@ window.addEventListener("mousemove",(ev)=>{if(!ctlDrag)return;if(!(ev.buttons&1)
   d.e.style.width=Math.max(1,d.width+p.dw)+"px";d.e.style.height=Math.max(1,d.height+p.dh)+"px";},true);
 window.addEventListener("mouseup",(ev)=>{if(!ctlDrag)return;const d=ctlDrag;ctlDrag=null;
   if(!d.moved)return;const p=ctlDragged(d,ev),free=ev.altKey;
-  if(p.mx||p.my)send({type:"tool",hwnd:d.w.hwnd,op:"move",dx:p.mx*TWIPS,dy:p.my*TWIPS,free:free});
+  // Where the pointer lets go names the container the controls go into.
+  if(p.mx||p.my)send({type:"tool",hwnd:d.w.hwnd,op:"move",dx:p.mx*TWIPS,dy:p.my*TWIPS,free:free,
+    ...(d.handle?{}:{x:(ev.clientX-d.client.left)*TWIPS,y:(ev.clientY-d.client.top)*TWIPS})});
   if(p.dw||p.dh)send({type:"tool",hwnd:d.w.hwnd,op:"size",dw:p.dw*TWIPS,dh:p.dh*TWIPS,free:free});
   render();},true);
 // The designer's tool windows: what they show comes as their decorations.
@@ -693,11 +699,28 @@ function drawProperties(w,client){
   }
   if(fontOpen)drawFontDialog(box,ds,w);
 }
-// The fonts dialog: the font's properties together, as one edit.
-let fontOpen=false;
+// The fonts dialog: the font's properties together, as one edit. It is made
+// once for its target and kept across redraws, so what is being typed in it,
+// and where, stays while newer snapshots arrive.
+let fontOpen=false,fontEl=null,fontFor=null,fontFocus=null;
 function drawFontDialog(box,ds,w){
+  const target=ds.find(d=>d.kind==="target"),key=target?target.name+"\n"+target.caption+"\n"+target.depth:"";
+  if(fontEl&&fontFor===key){
+    box.appendChild(fontEl);
+    const f=fontFocus;
+    if(f&&fontEl.contains(f)&&document.activeElement!==f){
+      const a=f.selectionStart,b=f.selectionEnd,dir=f.selectionDirection;
+      f.focus({preventScroll:true});
+      if(f.type==="text"&&a!==null)f.setSelectionRange(a,b,dir||"none");
+    }
+    return;
+  }
   const shown=(n)=>{const d=ds.find(r=>r.name===n&&r.kind.startsWith("row:"));return d?d.caption.split("\n")[0]:"";};
   const f=el("div","pfont",box);f.dataset.dialog="font";
+  fontEl=f;fontFor=key;fontFocus=null;
+  f.addEventListener("focusin",(e)=>{fontFocus=e.target;});
+  f.addEventListener("focusout",()=>setTimeout(()=>{
+    if(fontEl===f&&f.isConnected&&!f.contains(document.activeElement))fontFocus=null;},0));
   const field=(label,key,value)=>{el("label",null,f).textContent=label;const i=el("input",null,f);i.type="text";
     i.dataset.field=key;i.value=value;return i;};
   const name=field("Font:","name",shown("FontName")),size=field("Size:","size",shown("FontSize"));
@@ -709,9 +732,9 @@ function drawFontDialog(box,ds,w){
   const btns=el("div","pbtns",f);
   const ok=el("button",null,btns);ok.textContent="OK";
   const cancel=el("button",null,btns);cancel.textContent="Cancel";
-  ok.onclick=()=>{fontOpen=false;send({type:"tool",hwnd:w.hwnd,op:"font",name:name.value,size:+size.value||0,bold:flags.bold.checked,
+  ok.onclick=()=>{fontOpen=false;fontEl=null;send({type:"tool",hwnd:w.hwnd,op:"font",name:name.value,size:+size.value||0,bold:flags.bold.checked,
     italic:flags.italic.checked,underline:flags.underline.checked,strikethru:flags.strikethru.checked});render();};
-  cancel.onclick=()=>{fontOpen=false;render();};
+  cancel.onclick=()=>{fontOpen=false;fontEl=null;render();};
 }
 // The project window: its file, its forms (a changed one marked), View Form and Save.
 let projectPick=null;
@@ -756,7 +779,13 @@ window.addEventListener("mouseup",(ev)=>{if(!band)return;const d=band;band=null;
       width:r.w>2?r.w*TWIPS:0,height:r.h>2?r.h*TWIPS:0,free:ev.altKey});toolClass=null;}
   else if(r.w>2||r.h>2)send({type:"tool",hwnd:d.w.hwnd,op:"band",left:r.l*TWIPS,top:r.t*TWIPS,width:r.w*TWIPS,height:r.h*TWIPS,add:d.add});
   render();},true);
-const TOOL_WINDOWS={QuilmarkProperties:drawProperties,QuilmarkProject:drawProject,QuilmarkToolbox:drawToolbox};
+// The designer's own window tells the desktop's colour; it draws nothing of it.
+const TOOL_WINDOWS={QuilmarkProperties:drawProperties,QuilmarkProject:drawProject,QuilmarkToolbox:drawToolbox,
+  QuilmarkDesigner:()=>{}};
+function desktopColor(){
+  const d=snap.windows.find(w=>w.class==="QuilmarkDesigner"),c=d&&d.decorations.find(x=>x.kind==="desktop");
+  return c&&/^#[0-9a-f]{6}$/i.test(c.caption)?c.caption:"";
+}
 function drawTop(w,z,active){
   if(!w.visible)return;
   const e=el("div","win"+(active?" active":""),screenEl);
@@ -773,6 +802,8 @@ function drawTop(w,z,active){
     const title=el("span","title",cap);title.textContent=w.text;
     if(w.style&WS_SYSMENU){
       const box=el("span","sysbox",cap);box.title="Control menu";
+      // A form's own Icon stands in its control-menu box.
+      if(w.icon){box.classList.add("own");const im=el("img","picture",box);im.src=w.icon;im.alt="";im.draggable=false;}
       box.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();screenEl.focus();
         if(!active)send({type:"sysCommand",hwnd:w.hwnd,command:"activate"});
         const b=box.getBoundingClientRect(),s=screenEl.getBoundingClientRect();
@@ -884,6 +915,8 @@ function render(changedOnly){
   const now=[...screenEl.children].filter(x=>shown.has(x));
   if(now.some((x,i)=>x!==order[i]))for(const x of order)screenEl.appendChild(x);
   for(const e of fitLater)fitText(e);
+  screenEl.style.backgroundColor=desktopColor();
+  placeImeField();
   if(keep){screenEl.appendChild(keep);fillPopup();}
 }
 // What the browser tests read: the last snapshot and the editor's text.
@@ -978,7 +1011,10 @@ function keyData(e,up){return 1+(e.altKey?0x20000000:0)+(up?0xC0000000:0);}
 // Keys go to the desktop's active window wherever the browser's focus is.
 document.addEventListener("keydown",(e)=>{
   if(!ws||ws.readyState!==1)return;
-  if(document.activeElement!==screenEl)screenEl.focus();
+  // A key the input method takes (a dead key, a key while composing) makes no
+  // character of its own: what it composes arrives through the typing field.
+  if(imeKey(e))return;
+  if(document.activeElement!==imeEl)imeEl.focus({preventScroll:true});
   altAlone=e.key==="Alt"&&!e.repeat;
   if(menuKey(e)){e.preventDefault();return;}
   // Ctrl+C, Ctrl+X and Ctrl+V go through the browser's copy, cut and paste
@@ -998,6 +1034,8 @@ document.addEventListener("keydown",(e)=>{
 });
 document.addEventListener("keyup",(e)=>{
   if(!ws||ws.readyState!==1)return;
+  // (A key held down before a composition began still comes up in the host.)
+  if((e.key==="Dead"||e.key==="Process"||e.keyCode===229)&&!packets[e.code])return;
   if(e.key==="Alt"&&altAlone){
     altAlone=false;
     const w=menuWindow();
@@ -1007,6 +1045,32 @@ document.addEventListener("keyup",(e)=>{
   else{const vk=vkOf(e);if(!vk)return;send({type:"key",down:false,vk:vk,data:keyData(e,true)});}
   e.preventDefault();
 });
+// Typing through an input method (accents made with dead keys, composed
+// text): the desktop's keyboard focus is a hidden text field, and what is
+// composed in it goes to the host as characters, in its code page.
+const imeEl=document.getElementById("ime");
+let composing=false;
+function imeKey(e){return e.isComposing||composing||e.keyCode===229||e.key==="Dead"||e.key==="Process";}
+screenEl.addEventListener("focus",()=>imeEl.focus({preventScroll:true}));
+function imeFlush(){
+  const t=imeEl.value.replace(/[\x00-\x1f\x7f]/g,"");imeEl.value="";
+  if(t&&ws&&ws.readyState===1)send({type:"char",text:t});
+}
+// The field stands at the focused edit control's caret, so that the input
+// method's window of candidates opens beside the text being typed.
+function placeImeField(){
+  const f=(ws)=>{for(const w of ws){if(w.focused)return w;const c=f(w.children);if(c)return c;}return null;};
+  const w=f(snap.windows.filter(x=>x.visible&&!x.minimized));
+  if(!w||w.class.toLowerCase()!=="edit"){imeEl.style.left="0px";imeEl.style.top="0px";return;}
+  const lines=w.text.split("\r\n"),[line,col]=offsetToLineCol(lines,w.caret),ins=insets(w,false);
+  const x=w.rect[0]+ins.l+col*CW-w.scrollX,y=w.rect[1]+ins.t+(line-w.firstVisibleLine)*CH;
+  imeEl.style.left=Math.max(w.rect[0],Math.min(w.rect[2]-2,x))+"px";
+  imeEl.style.top=Math.max(w.rect[1],Math.min(w.rect[3]-CH,y))+"px";
+}
+imeEl.addEventListener("compositionstart",()=>{composing=true;});
+imeEl.addEventListener("compositionend",()=>{composing=false;imeFlush();});
+imeEl.addEventListener("blur",()=>{composing=false;imeEl.value="";});  // a composition left unfinished is dropped
+imeEl.addEventListener("input",(e)=>{if(!composing&&!e.isComposing)imeFlush();});
 // The focused edit control's selected text, as the page last saw it.
 function selectedText(){
   if(!snap)return "";
@@ -1071,6 +1135,8 @@ window.addEventListener("blur",()=>{for(const vk of [16,17,18])send({type:"key",
 // The browser's own shortcuts stay away while the page has focus.
 document.addEventListener("keydown",(e)=>{
   const k=e.key.toLowerCase();
+  // In a tool window's own field Ctrl+A selects its text, as in any field.
+  if(k==="a"&&e.target!==imeEl&&e.target.tagName==="INPUT")return;
   if((e.ctrlKey&&["s","o","n","a","p","f","g","h","w"].includes(k))||e.key==="F5"||e.key==="F1"||e.key==="F3"||e.key==="F10"){
     e.preventDefault();}
 },true);

@@ -4,6 +4,7 @@
 // picking or toggling it in the selection.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "designer/form_file.h"
 #include "designer/form_window.h"
 #include "designer/index.h"
+#include "designer/metafile.h"
 #include "designer/registry.h"
 #include "platform/display.h"
 #include "platform/platform.h"
@@ -121,6 +123,20 @@ std::uint32_t Dword(std::string_view b, std::size_t at) {
   return v;
 }
 
+// A metafile, which the browser cannot decode, drawn as SVG; kept for the
+// snapshots that follow, since every one of them carries it again.
+// One larger than a snapshot carries is its frame alone.
+std::string MetafileUrl(std::string_view file, bool large) {
+  if (large)
+    return "data:image/svg+xml;base64," + Base64(MetafileSvg(file, State().codePage, MetafileDetail::Frame));
+  static std::map<std::string, std::string> made;
+  std::string key = std::to_string(State().codePage) + ':' + std::string(file);
+  if (auto it = made.find(key); it != made.end()) return it->second;
+  if (made.size() >= 32) made.clear();
+  std::string url = "data:image/svg+xml;base64," + Base64(MetafileSvg(file, State().codePage));
+  return made.emplace(std::move(key), std::move(url)).first->second;
+}
+
 // The picture property `name` of a control as a data: URL, when its side-file
 // blob holds a bitmap, icon, GIF or JPEG; "" otherwise. A blob is its length
 // word and the picture's file, which the later versions put behind a header
@@ -138,6 +154,7 @@ std::string PictureUrl(const Control& c, const char* name) {
     file.remove_prefix(8);
     if (length < file.size()) file = file.substr(0, length);
   }
+  if (IsMetafile(file)) return MetafileUrl(file, file.size() > kPictureLimit);
   if (file.size() > kPictureLimit) return {};
   const char* mime = PictureMime(file);
   if (mime == nullptr) return {};
@@ -149,6 +166,24 @@ bool Flag(const Control& c, const char* name, bool fallback) {
   const int p = c.cls->Find(name);
   if (p < 0) return fallback;
   return c.Get(p).raw != 0;
+}
+
+// A menu's Shortcut as its line in the form writes it: key names, unquoted.
+std::string ShortcutKeys(const Form& f, const Control& c) {
+  const int p = c.cls->Find("Shortcut");
+  if (p < 0 || c.cls->props[static_cast<std::size_t>(p)].type != PropText) return {};
+  if (!c.Get(p).text.empty()) return c.Get(p).text;
+  for (const Item& it : c.items) {
+    if (it.kind != ItemKind::Prop || it.prop != p) continue;
+    if (it.off > f.source.size() || f.source.size() - it.off < it.len) return {};
+    std::string_view line = std::string_view(f.source).substr(it.off, it.len);
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return {};
+    line.remove_prefix(eq + 1);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    return std::string(line);
+  }
+  return {};
 }
 
 // The menus held by the control at `container` (-1: the form itself), in file
@@ -168,6 +203,9 @@ std::vector<MenuItemSnapshot> MenusIn(const Form& f, int container, int depth) {
     m.id = c.ref;
     m.text = CaptionOf(c);
     m.separator = m.text == "-";
+    // An item of a popup shows its shortcut key at its right, after a tab.
+    if (const std::string keys = ShortcutText(ShortcutKeys(f, c)); depth > 0 && !m.separator && !keys.empty())
+      m.text += "\t" + keys;
     m.grayed = !Flag(c, "Enabled", true);
     m.checked = Flag(c, "Checked", false);
     m.children = MenusIn(f, static_cast<int>(i), depth + 1);
@@ -177,6 +215,45 @@ std::vector<MenuItemSnapshot> MenusIn(const Form& f, int container, int depth) {
 }
 
 }  // namespace
+
+// A menu's Shortcut as its popup shows it after a tab: the file's key name
+// (^ Ctrl, + Shift, % Alt, then a letter or a {NAME}) as "Ctrl+N", "Shift+F5",
+// "Del". A name the designer does not write is shown as the file has it.
+std::string ShortcutText(std::string_view keys) {
+  while (!keys.empty() && keys.front() == ' ') keys.remove_prefix(1);
+  while (!keys.empty() && keys.back() == ' ') keys.remove_suffix(1);
+  if (keys.empty()) return {};
+  bool ctrl = false, shift = false, alt = false;
+  std::size_t i = 0;
+  for (; i + 1 < keys.size(); ++i) {
+    if (keys[i] == '^')
+      ctrl = true;
+    else if (keys[i] == '+')
+      shift = true;
+    else if (keys[i] == '%')
+      alt = true;
+    else
+      break;
+  }
+  std::string_view key = keys.substr(i);
+  std::string name;
+  if (key.size() == 1 && key[0] != '{' && key[0] != '}') {
+    name = std::string(1, common::AsciiUpper(key[0]));
+  } else if (key.size() > 2 && key.front() == '{' && key.back() == '}') {
+    std::string upper(key.substr(1, key.size() - 2));
+    for (char& ch : upper) ch = common::AsciiUpper(ch);
+    static constexpr std::pair<const char*, const char*> kNames[] = {
+        {"INSERT", "Ins"}, {"INS", "Ins"},        {"DEL", "Del"}, {"DELETE", "Del"},
+        {"BKSP", "Bksp"},  {"BACKSPACE", "Bksp"}, {"BS", "Bksp"}};
+    for (const auto& [file, shown] : kNames)
+      if (upper == file) name = shown;
+    if (name.empty() && upper.size() >= 2 && upper.size() <= 3 && upper[0] == 'F' &&
+        std::all_of(upper.begin() + 1, upper.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      name = upper;
+  }
+  if (name.empty()) return std::string(keys);
+  return std::string(ctrl ? "Ctrl+" : "") + (shift ? "Shift+" : "") + (alt ? "Alt+" : "") + name;
+}
 
 // Fills a form window's snapshot with its controls in file order; menus are the
 // window's menu bar, not drawn on the form, and controls inside a menu neither.

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 
 #include "common/text.h"
@@ -544,6 +545,39 @@ std::string PropLine(int depth, std::string_view name, const std::string& value,
   return s + "=   " + value + eol;
 }
 
+// Moves one control by an offset (a line by its two ends); "" or the refusal.
+std::string MoveOne(Edit& edit, Control& c, double dx, double dy, Snap snap) {
+  std::string why;
+  const int left = c.cls->Find("Left"), top = c.cls->Find("Top");
+  if (auto x = Measure(c, left); x && why.empty())
+    why = edit.Set(c, left, MeasureValue(c, left, Snapped(*x + dx, snap)));
+  if (auto y = Measure(c, top); y && why.empty())
+    why = edit.Set(c, top, MeasureValue(c, top, Snapped(*y + dy, snap)));
+  for (const char* end : {"X1", "X2", "Y1", "Y2"}) {
+    const int p = left < 0 ? c.cls->Find(end) : -1;
+    const double by = end[0] == 'X' ? dx : dy;
+    if (auto v = Measure(c, p); v && why.empty())
+      why = edit.Set(c, p, MeasureValue(c, p, Snapped(*v + by, snap)));
+  }
+  return why;
+}
+
+// Where the controls a container holds count their places from, in twips of
+// the form: its own place, added up through the containers it stands in.
+std::pair<double, double> ClientOrigin(const Control& box) {
+  double x = 0, y = 0;
+  const Form& f = *box.form;
+  std::size_t steps = 0;
+  for (const Control* k = &box; k && k != &f.self && steps <= f.controls.size(); ++steps) {
+    x += Measure(*k, k->cls->Find("Left")).value_or(0);
+    y += Measure(*k, k->cls->Find("Top")).value_or(0);
+    k = k->container < 0 || static_cast<std::size_t>(k->container) >= f.controls.size()
+            ? nullptr
+            : f.controls[static_cast<std::size_t>(k->container)].get();
+  }
+  return {x, y};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -582,21 +616,123 @@ Status MoveControls(const std::vector<ControlRef>& controls, double dx, double d
   if (State().running) return Status::Error(kWhileRunning);
   Edit edit;
   std::string why;
-  for (Control* c : ControlsOf(controls)) {
-    const int left = c->cls->Find("Left"), top = c->cls->Find("Top");
-    if (auto x = Measure(*c, left); x && why.empty())
-      why = edit.Set(*c, left, MeasureValue(*c, left, Snapped(*x + dx, snap)));
-    if (auto y = Measure(*c, top); y && why.empty())
-      why = edit.Set(*c, top, MeasureValue(*c, top, Snapped(*y + dy, snap)));
-    // A line moves by its two ends.
-    for (const char* end : {"X1", "X2", "Y1", "Y2"}) {
-      const int p = left < 0 ? c->cls->Find(end) : -1;
-      const double by = end[0] == 'X' ? dx : dy;
-      if (auto v = Measure(*c, p); v && why.empty())
-        why = edit.Set(*c, p, MeasureValue(*c, p, Snapped(*v + by, snap)));
-    }
-  }
+  for (Control* c : ControlsOf(controls))
+    if (why.empty()) why = MoveOne(edit, *c, dx, dy, snap);
   return Commit(edit, why);
+}
+
+ControlRef ContainerAt(ControlRef form, double x, double y, const std::vector<ControlRef>& except) {
+  Form* f = FormOf(form);
+  if (!f) return 0;
+  const std::vector<Control*> passed = ControlsOf(except);
+  ControlRef found = f->self.ref;
+  // In file order a container's controls follow it and are drawn over it: the last one there is on top.
+  for (const auto& c : f->controls) {
+    if (c->cls->name == "Menu" || !CanContain(*c) || c->cls->Find("Left") < 0) continue;
+    if (std::find(passed.begin(), passed.end(), c.get()) != passed.end() || Inside(*c, passed)) continue;
+    if (std::any_of(f->controls.begin(), f->controls.end(),
+                    [&](const auto& k) { return k->cls->name == "Menu" && Inside(*c, {k.get()}); }))
+      continue;
+    const auto [ox, oy] = ClientOrigin(*c);
+    const double w = Measure(*c, c->cls->Find("Width")).value_or(0),
+                 h = Measure(*c, c->cls->Find("Height")).value_or(0);
+    if (x >= ox && y >= oy && x < ox + w && y < oy + h) found = c->ref;
+  }
+  return found;
+}
+
+Status AddControlOnForm(ControlRef form, std::string_view className, double left, double top, double width,
+                        double height, Snap snap, ControlRef* made) {
+  const ControlRef into = ContainerAt(form, left, top);
+  if (into == 0) return Status::Error("no such form");
+  double ox = 0, oy = 0;
+  if (Control* box = Lookup(into); box && box != &box->form->self) std::tie(ox, oy) = ClientOrigin(*box);
+  return AddControl(into, className, left - ox, top - oy, width, height, snap, made);
+}
+
+Status MoveControlsInto(const std::vector<ControlRef>& controls, double dx, double dy, Snap snap,
+                        ControlRef into) {
+  if (State().running) return Status::Error(kWhileRunning);
+  Control* box = Lookup(into);
+  if (!box) return Status::Error("no such form or control");
+  if (!CanContain(*box)) return Status::Error(box->name + " cannot hold controls");
+  Form& f = *box->form;
+  const int boxAt = box == &f.self ? -1 : static_cast<int>(box->pos);
+  // Those that change containers: controls of this form with a place of their
+  // own, not held by it already, and not the container itself or one holding it.
+  std::vector<Control*> across, stay;
+  for (Control* c : Tops(ControlsOf(controls))) {
+    const bool crosses = c->form == &f && c->container != boxAt && c->cls->name != "Menu" &&
+                         c->cls->Find("Left") >= 0 && c->cls->Find("Top") >= 0 && c != box &&
+                         !(box != &f.self && Inside(*box, {c}));
+    (crosses ? across : stay).push_back(c);
+  }
+  if (across.empty()) return MoveControls(controls, dx, dy, snap);
+  // Where each lands in the new container, taken before anything moves.
+  double bx = 0, by = 0;
+  if (box != &f.self) std::tie(bx, by) = ClientOrigin(*box);
+  std::vector<std::pair<double, double>> places;
+  std::vector<std::uint32_t> positions;
+  for (Control* c : across) {
+    const auto [ox, oy] = c->container < 0
+                              ? std::pair<double, double>{0, 0}
+                              : ClientOrigin(*f.controls[static_cast<std::size_t>(c->container)]);
+    places.emplace_back(Snapped(ox + Measure(*c, c->cls->Find("Left")).value_or(0) + dx - bx, snap),
+                        Snapped(oy + Measure(*c, c->cls->Find("Top")).value_or(0) + dy - by, snap));
+    positions.push_back(c->pos);
+  }
+  Edit edit;
+  std::string why;
+  for (Control* c : stay)
+    if (why.empty()) why = MoveOne(edit, *c, dx, dy, snap);
+  if (!why.empty()) return Commit(edit, why);
+  // Their blocks as a save writes them now, then the controls taken out, as a delete takes them.
+  Clip clip;
+  Status s = ExtractBlocks(f, positions, clip);
+  if (!s.ok) {
+    edit.Rollback();
+    return s;
+  }
+  std::vector<Action> taken;
+  for (Control* c : across) {
+    Action a;
+    a.kind = Action::Kind::Restore;
+    a.ref = f.self.ref;
+    a.container = c->container < 0 ? f.self.ref : f.controls[static_cast<std::size_t>(c->container)]->ref;
+    a.slot = SlotOf(*c);
+    for (std::size_t i = c->pos; i < SubtreeEnd(f, static_cast<int>(c->pos)); ++i)
+      a.refs.push_back(f.controls[i]->ref);
+    taken.push_back(std::move(a));
+  }
+  for (std::size_t k = positions.size(); k-- > 0;) {
+    taken[k].kept = KeepDetached(f, DetachControls(f, {positions[k]}));
+    edit.Add(std::move(taken[k]));  // undone first to last, each before the sibling that followed it
+  }
+  // Into the container, where they stand where they stood on the form.
+  std::vector<ControlRef> made;
+  s = Splice(f, box == &f.self ? -1 : static_cast<int>(box->pos), -1, clip, Naming::Keep, nullptr, edit,
+             made);
+  if (!s.ok) {
+    edit.Rollback();
+    return s;
+  }
+  std::vector<ControlRef> selection;
+  for (Control* c : stay) selection.push_back(c->ref);
+  std::size_t n = 0;
+  for (ControlRef r : made) {
+    Control* c = Lookup(r);
+    if (!c || c->container != (box == &f.self ? -1 : static_cast<int>(box->pos)) || n >= places.size())
+      continue;
+    const int left = c->cls->Find("Left"), top = c->cls->Find("Top");
+    if (why.empty()) why = edit.Set(*c, left, MeasureValue(*c, left, places[n].first));
+    if (why.empty()) why = edit.Set(*c, top, MeasureValue(*c, top, places[n].second));
+    selection.push_back(r);
+    ++n;
+  }
+  if (!why.empty()) return Commit(edit, why);
+  edit.Commit();
+  SelectOnly(selection);
+  return Status::Ok();
 }
 
 Status SizeControls(const std::vector<ControlRef>& controls, double dw, double dh, Snap snap) {

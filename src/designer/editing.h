@@ -46,6 +46,24 @@ Status PlaceControl(ControlRef control, double left, double top, double width, d
 Status AddControl(ControlRef container, std::string_view className, double left, double top, double width,
                   double height, Snap snap, ControlRef* made = nullptr);
 
+// The container at a point of a form (twips of its client area): the topmost
+// frame, picture box or other container there, else the form itself. The
+// controls of `except`, and what they hold, are passed over.
+ControlRef ContainerAt(ControlRef form, double x, double y, const std::vector<ControlRef>& except = {});
+
+// Adds a control drawn on a form as AddControl does, the rectangle given in
+// twips of the form: it goes into the container under the rectangle's first
+// corner, in that container's own coordinates.
+Status AddControlOnForm(ControlRef form, std::string_view className, double left, double top, double width,
+                        double height, Snap snap, ControlRef* made = nullptr);
+
+// Moves controls by an offset, as MoveControls does; those not already held
+// by `into` (a form, or a container control on it) go into it, keeping their
+// place on the form: their blocks go inside its Begin ... End, so a save
+// writes them there. One designer edit; the moved controls become the selection.
+Status MoveControlsInto(const std::vector<ControlRef>& controls, double dx, double dy, Snap snap,
+                        ControlRef into);
+
 // Deletes controls together with the controls they contain.
 Status DeleteControls(const std::vector<ControlRef>& controls);
 

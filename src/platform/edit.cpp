@@ -218,11 +218,16 @@ LRESULT OnMouse(HWND hwnd, EditControl& e, UINT message, WPARAM wParam, LPARAM l
       e.dragging = true;
       if (GetFocus() != hwnd) SetFocus(hwnd);
       break;
+    // A move or a button coming up belongs to a press made in the control: one
+    // that began elsewhere (a drag from outside) leaves the selection and the
+    // view as they are.
     case WM_MOUSEMOVE:
-      if (e.dragging && (wParam & 0x0001) != 0) e.model.SetSel(e.model.Anchor(), pos);
+      if (!e.dragging || (wParam & 0x0001) == 0) return 0;
+      e.model.SetSel(e.model.Anchor(), pos);
       break;
     case WM_LBUTTONUP:
-      if (e.dragging) e.model.SetSel(e.model.Anchor(), pos);
+      if (!e.dragging) return 0;
+      e.model.SetSel(e.model.Anchor(), pos);
       e.dragging = false;
       break;
     case WM_LBUTTONDBLCLK:

@@ -9,6 +9,7 @@
 
 #include "app/designer_window.h"
 #include "designer/designer.h"
+#include "platform/profile.h"
 #include "platform/responder.h"
 #include "support/fixture.h"
 #include "support/script_harness.h"
@@ -135,6 +136,47 @@ TEST_F(DesignerWindowTest, CloseProjectAsksFirstAndCancelKeepsTheForms) {
   SendMessage(window_, WM_COMMAND, DesignerCmdClose, 0);
   EXPECT_EQ(designer::FormCount(), 0u);
   EXPECT_EQ(Slurp(Form()), original_);
+}
+
+// The desktop's colour: read from quilmark.ini once, where anything that is
+// no colour means the classic teal; a choice is kept there for the next start.
+TEST_F(DesignerWindowTest, TheDesktopColourIsKeptInTheProfileAndABadOneIsTheDefault) {
+  const fs::path config = dir_ / "config";
+  fs::create_directories(config);
+  SetProfileDirectory(config.string());
+  struct Case {
+    const char* ini;  // the file's text; nullptr: no file
+    const char* shown;
+  };
+  const Case cases[] = {
+      {nullptr, "#008080"},
+      {"[Quilmark]\r\nDesktop=#C0C0C0\r\n", "#c0c0c0"},
+      {"[Quilmark]\r\nDesktop=000080\r\n", "#000080"},
+      {"[Quilmark]\r\nDesktop=#12345\r\n", "#008080"},
+      {"[Quilmark]\r\nDesktop=#1234567\r\n", "#008080"},
+      {"[Quilmark]\r\nDesktop=#GGGGGG\r\n", "#008080"},
+      {"[Quilmark]\r\nDesktop=red\r\n", "#008080"},
+      {"[Quilmark]\r\nDesktop=\r\n", "#008080"},
+      {"[Other]\r\nDesktop=#000000\r\n", "#008080"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini ? c.ini : "(no file)");
+    DestroyDesignerWindow();  // forgets what it read
+    fs::remove(config / "quilmark.ini");
+    if (c.ini) std::ofstream(config / "quilmark.ini", std::ios::binary) << c.ini;
+    window_ = CreateDesignerWindow(&CountExit);
+    EXPECT_EQ(DesktopColor(), c.shown);
+  }
+  // A choice is kept, and read back by the next start; no colour changes nothing.
+  EXPECT_TRUE(SetDesktopColor("#800000"));
+  EXPECT_FALSE(SetDesktopColor("#80000"));
+  EXPECT_FALSE(SetDesktopColor(""));
+  EXPECT_EQ(DesktopColor(), "#800000");
+  DestroyDesignerWindow();
+  window_ = CreateDesignerWindow(&CountExit);
+  EXPECT_EQ(DesktopColor(), "#800000");
+  EXPECT_NE(Slurp(config / "quilmark.ini").find("Desktop=#800000"), std::string::npos);
+  SetProfileDirectory("");
 }
 
 }  // namespace

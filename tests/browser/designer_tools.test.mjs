@@ -458,3 +458,142 @@ test('a tool window closed by its close box comes back from the Window menu', as
     await s.close();
   }
 });
+
+// Where an element is drawn, once it is (a newer snapshot may be drawing it again).
+async function boxOf(locator) {
+  const deadline = Date.now() + 10000;
+  for (;;) {
+    const b = await locator.boundingBox();
+    if (b || Date.now() > deadline) return b;
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+// Boxes.frm saved: each control's Begin line, indented by its depth, and
+// whether it stands inside the frame's block.
+function nesting(bytes) {
+  const text = bytes.toString('latin1');
+  const from = text.indexOf('   Begin Frame Frame1 '), to = text.indexOf('\r\n   End\r\n', from);
+  const inFrame = (name) => {
+    const at = text.search(new RegExp(`\\r\\n +Begin \\w+ ${name} `));
+    return at > from && at < to;
+  };
+  return { text, inFrame };
+}
+
+test('a control drawn with the toolbox over a frame goes into the frame; Save writes it inside', async () => {
+  const s = await openForm('toolbox-into-frame', 'Boxes.frm', boxes);
+  try {
+    await showForm(s, 'Boxes');
+    await s.win('Toolbox').locator('.tool[data-tool="Label"]').click();
+    const client = s.win('Boxes').locator('> .client');
+    const b = await client.boundingBox();
+    // From (40, 60) to (100, 80) pixels of the form, over the frame at (16, 16):
+    // 600, 900 twips on the form, 360, 660 in the frame.
+    await s.page.mouse.move(b.x + 40, b.y + 60);
+    await s.page.mouse.down();
+    await s.page.mouse.move(b.x + 70, b.y + 70, { steps: 3 });
+    await s.page.mouse.move(b.x + 100, b.y + 80, { steps: 3 });
+    await s.page.mouse.up();
+    await props(s).locator('.ptarget', { hasText: 'Label1  Label' }).waitFor();
+    await props(s).locator('.prow[data-prop="Left"] .pval', { hasText: /^360$/ }).waitFor();
+    await props(s).locator('.prow[data-prop="Top"] .pval', { hasText: /^720$/ }).waitFor();
+    // Drawn where it was drawn: at the frame's place plus its own.
+    const label = await boxOf(s.page.locator('.ctl[data-name="Label1"]'));
+    assert.deepEqual([Math.round(label.x - b.x), Math.round(label.y - b.y)], [40, 64]);
+    await s.shot('drawn-in-frame');
+    await s.menu(DESIGNER, 'File', 'Save Form');
+    const deadline = Date.now() + 10000;
+    while (!onDisk(s, 'Boxes.frm').includes('Label1') && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+    const saved = nesting(onDisk(s, 'Boxes.frm'));
+    assert.ok(saved.inFrame('Label1'), saved.text);
+    assert.match(saved.text, /\r\n      Begin Label Label1 \r\n/);
+    assert.ok(!saved.inFrame('Command1'));
+  } finally {
+    await s.close();
+  }
+});
+
+test('a control dragged into a frame and out again changes containers and keeps its place; Save writes the nesting', async () => {
+  const s = await openForm('drag-into-frame', 'Boxes.frm', boxes);
+  try {
+    await showForm(s, 'Boxes');
+    const client = s.win('Boxes').locator('> .client');
+    const b = await client.boundingBox();
+    const drag = async (name, dx, dy) => {
+      const c = await boxOf(s.page.locator(`.ctl[data-name="${name}"]`));
+      await s.page.mouse.move(c.x + 10, c.y + 10);
+      await s.page.mouse.down();
+      await s.page.mouse.move(c.x + 10 + dx / 2, c.y + 10 + dy / 2, { steps: 3 });
+      await s.page.mouse.move(c.x + 10 + dx, c.y + 10 + dy, { steps: 3 });
+      await s.page.mouse.up();
+    };
+    // Command1 from (200, 16) pixels by (-150, +30): (750, 690) twips on the form,
+    // (510, 450) in the frame at (240, 240), on the grid (480, 480).
+    await drag('Command1', -150, 30);
+    await props(s).locator('.prow[data-prop="Left"] .pval', { hasText: /^480$/ }).waitFor();
+    await props(s).locator('.prow[data-prop="Top"] .pval', { hasText: /^480$/ }).waitFor();
+    const inside = await boxOf(s.page.locator('.ctl[data-name="Command1"]'));
+    assert.deepEqual([Math.round(inside.x - b.x), Math.round(inside.y - b.y)], [48, 48]);
+    await s.shot('dragged-in');
+    await s.menu(DESIGNER, 'File', 'Save Form');
+    let deadline = Date.now() + 10000;
+    while (!nesting(onDisk(s, 'Boxes.frm')).inFrame('Command1') && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+    let saved = nesting(onDisk(s, 'Boxes.frm'));
+    assert.ok(saved.inFrame('Command1'), saved.text);
+    assert.match(saved.text, /\r\n      Begin CommandButton Command1 \r\n         Caption         =   "Go"\r\n/);
+    // And out again onto the form, beside the frame: (720, 720) + (200, 0) pixels = (3720, 720) twips.
+    await drag('Command1', 200, 0);
+    await props(s).locator('.prow[data-prop="Left"] .pval', { hasText: /^3720$/ }).waitFor();
+    await props(s).locator('.prow[data-prop="Top"] .pval', { hasText: /^720$/ }).waitFor();
+    await s.menu(DESIGNER, 'File', 'Save Form');
+    deadline = Date.now() + 10000;
+    while (nesting(onDisk(s, 'Boxes.frm')).inFrame('Command1') && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+    saved = nesting(onDisk(s, 'Boxes.frm'));
+    assert.ok(!saved.inFrame('Command1'), saved.text);
+    assert.match(saved.text, /\r\n   Begin CommandButton Command1 \r\n      Caption         =   "Go"\r\n/);
+    assert.ok(saved.inFrame('Option1'));
+    await s.shot('dragged-out');
+  } finally {
+    await s.close();
+  }
+});
+
+test('what is typed in the fonts dialog, and where, stays while newer snapshots arrive', async () => {
+  const s = await openForm('font-dialog-typing', 'Layout.frm', layout);
+  try {
+    // A long script, for the wheel to scroll while the dialog is being typed in.
+    await s.page.evaluate((t) => navigator.clipboard.writeText(t), Array.from({ length: 60 }, (_, i) => `' ${i}`).join('\n'));
+    await s.page.keyboard.press('Control+v');
+    await s.page.waitForFunction(() => window.qm.editText().endsWith("' 59"));
+    await showForm(s, 'Layout');
+    await s.page.locator('.ctl[data-name="Command1"]').click();
+    await props(s).locator('.ptarget', { hasText: 'Command1' }).waitFor();
+    await props(s).locator('.prow[data-prop="FontName"] .pval').click();
+    const dialog = props(s).locator('[data-dialog="font"]');
+    const name = dialog.locator('[data-field="name"]');
+    await name.click();
+    await s.page.keyboard.press('Control+a');
+    await s.page.keyboard.type('Ari');
+    await dialog.locator('[data-field="size"]').fill('14');
+    await name.click();
+    await s.page.keyboard.press('End');
+    // The wheel over the script scrolls it: the host sends snapshot after snapshot.
+    const serial = await s.state(() => window.qm.snapshot().serial);
+    const editor = await s.win(/^Quilmark - /).locator('canvas').first().boundingBox();
+    await s.page.mouse.move(editor.x + editor.width - 60, editor.y + editor.height - 60);  // beside the form over it
+    for (let i = 0; i < 3; i++) await s.page.mouse.wheel(0, 120);
+    await s.until((snap, was) => snap.serial > was + 1, serial);
+    await new Promise((r) => setTimeout(r, 200));
+    await s.page.keyboard.type('al');
+    assert.equal(await name.inputValue(), 'Arial');
+    assert.equal(await dialog.locator('[data-field="size"]').inputValue(), '14');
+    assert.ok(await name.evaluate((e) => document.activeElement === e), 'the field keeps the keyboard');
+    await s.shot('typed-across-snapshots');
+    await dialog.locator('button', { hasText: 'OK' }).click();
+    await props(s).locator('.prow[data-prop="FontName"] .pval', { hasText: /^Arial$/ }).waitFor();
+    await props(s).locator('.prow[data-prop="FontSize"] .pval', { hasText: /^14$/ }).waitFor();
+  } finally {
+    await s.close();
+  }
+});

@@ -25,6 +25,7 @@ const form = [
   '      Caption         =   "&File"',
   '      Begin VB.Menu mnuOpen ',
   '         Caption         =   "&Open..."',
+  '         Shortcut        =   ^O',
   '      End',
   '      Begin VB.Menu mnuExit ',
   '         Caption         =   "E&xit"',
@@ -59,6 +60,11 @@ test("a form's menus are its menu bar, a caption opens its popup, and a script's
     const popup = s.page.locator('.popup');
     await popup.locator('.item', { hasText: 'Open...' }).waitFor();
     assert.equal(await popup.locator('.item.gray', { hasText: 'Exit' }).count(), 1);
+    // The item's Shortcut stands at the popup's right, as the editor's own menus show theirs.
+    const key = popup.locator('.item', { hasText: 'Open...' }).locator('.key');
+    assert.equal(await key.textContent(), 'Ctrl+O');
+    const kb = await key.boundingBox(), pb = await popup.boundingBox();
+    assert.ok(pb.x + pb.width - (kb.x + kb.width) <= 12, `the key's right edge (${kb.x + kb.width}) at the popup's (${pb.x + pb.width})`);
     await s.shot('menu-popup');
     await s.page.mouse.click(900, 700);  // on the desktop: the popup closes
     await popup.waitFor({ state: 'detached' });

@@ -108,7 +108,7 @@ test("a picture box shows its bitmap from the side file, and one without a pictu
   }
 });
 
-test("a minimized form shows its own Icon from the side file", async () => {
+test("a form shows its own Icon from the side file in its control-menu box and when minimized", async () => {
   const bmp = blob(bitmap([255, 0, 0]));
   const withIcon = form.replace('   Caption         =   "Picture Form"\r\n',
     `   Caption         =   "Picture Form"\r\n   Icon            =   "Pics.frx":${bmp.length.toString(16).toUpperCase().padStart(4, '0')}\r\n`);
@@ -117,6 +117,12 @@ test("a minimized form shows its own Icon from the side file", async () => {
   const s = await Session.open('form-icon', { files, forms: ['Pics.frm'] });
   try {
     const win = s.win('Picture Form');
+    // The icon stands in the control-menu box of the form's caption too.
+    const boxImg = win.locator('> .cap > .sysbox img.picture');
+    await boxImg.waitFor();
+    assert.deepEqual(await decoded(boxImg), { w: 2, h: 2, rgb: [0, 0, 255] });
+    const bb = await boxImg.evaluate((e) => { const r = e.getBoundingClientRect(); return { width: r.width, height: r.height }; });
+    assert.deepEqual([bb.width, bb.height], [16, 16]);
     // The designer's tool windows open over the forms: the form comes forward first.
     await win.locator('> .cap > .title').click();
     await win.locator('.capbtn.min').click();
@@ -126,6 +132,65 @@ test("a minimized form shows its own Icon from the side file", async () => {
     await s.shot('form-icon');
     // One picture, the form's own, and no other.
     assert.equal(await s.page.locator('.win.icon .pic img').count(), 1);
+    assert.deepEqual(s.pageErrors, []);
+  } finally {
+    await s.close();
+  }
+});
+
+// A placeable metafile of 1440 units to the inch, 96 by 48 pixels: a filled
+// blue rectangle over its left half and a line across, then its end.
+function metafile() {
+  const records = [];
+  const rec = (fn, params) => {
+    const b = Buffer.alloc(6 + 2 * params.length);
+    b.writeUInt32LE(3 + params.length, 0);
+    b.writeUInt16LE(fn, 4);
+    params.forEach((p, i) => b.writeInt16LE(p, 6 + 2 * i));
+    records.push(b);
+  };
+  rec(0x02FC, [0, 0, 0xFF, 0]);  // a brush of colour 0x00FF0000 (blue)
+  rec(0x012D, [0]);
+  rec(0x02FA, [5, 0, 0, 0, 0]);  // no pen
+  rec(0x012D, [1]);
+  rec(0x041B, [720, 720, 0, 0]);  // Rectangle(0, 0, 720, 720)
+  rec(0x0000, []);
+  const body = Buffer.concat(records);
+  const head = Buffer.alloc(22 + 18);
+  head.writeUInt32LE(0x9AC6CDD7, 0);
+  head.writeInt16LE(1440, 10);
+  head.writeInt16LE(720, 12);
+  head.writeUInt16LE(1440, 14);
+  head.writeUInt16LE(1, 22);
+  head.writeUInt16LE(9, 24);
+  head.writeUInt16LE(0x0300, 26);
+  head.writeUInt32LE((18 + body.length) / 2, 28);
+  head.writeUInt16LE(2, 32);
+  return Buffer.concat([head, body]);
+}
+
+test("a metafile picture is drawn at its size, and one that cannot be read is a frame with a note", async () => {
+  const good = blob(metafile());
+  const broken = blob(metafile().subarray(0, 22));
+  const at = (n) => n.toString(16).toUpperCase().padStart(4, '0');
+  const pics = form.replace('      Left            =   1500\r\n', `      Left            =   1500\r\n      Picture         =   "Pics.frx":${at(good.length)}\r\n`);
+  assert.notEqual(pics, form);
+  const files = { 'Pics.frm': pics, 'Pics.frx': Buffer.concat([good, broken]) };
+  const s = await Session.open('metafiles', { files, forms: ['Pics.frm'] });
+  try {
+    const win = s.win('Picture Form');
+    const drawn = win.locator('.ctl[data-name="Red"] img.picture');
+    await drawn.waitFor();
+    assert.match(await drawn.getAttribute('src'), /^data:image\/svg\+xml;base64,/);
+    // Its left half is the rectangle's blue.
+    assert.deepEqual(await decoded(drawn), { w: 96, h: 48, rgb: [0, 0, 255] });
+    const note = win.locator('.ctl[data-name="Plain"] img.picture');
+    const svg = Buffer.from((await note.getAttribute('src')).split(',')[1], 'base64').toString();
+    assert.match(svg, /\(metafile\)/);
+    // At the size its header gives, as the drawn one.
+    const { w, h } = await decoded(note);
+    assert.deepEqual([w, h], [96, 48]);
+    await s.shot('metafiles');
     assert.deepEqual(s.pageErrors, []);
   } finally {
     await s.close();

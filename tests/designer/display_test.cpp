@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "designer/designer.h"
+#include "designer/form_window.h"
 #include "host/host_services.h"
 #include "platform/display.h"
 #include "platform/platform.h"
@@ -243,6 +244,7 @@ const char kMenus[] =
     "      Caption         =   \"&File\"\r\n"
     "      Begin VB.Menu mnuOpen \r\n"
     "         Caption         =   \"&Open...\"\r\n"
+    "         Shortcut        =   ^O\r\n"
     "      End\r\n"
     "      Begin VB.Menu mnuBar \r\n"
     "         Caption         =   \"-\"\r\n"
@@ -258,6 +260,7 @@ const char kMenus[] =
     "      Begin VB.Menu mnuExit \r\n"
     "         Caption         =   \"E&xit\"\r\n"
     "         Enabled         =   0   'False\r\n"
+    "         Shortcut        =   %{BKSP}\r\n"
     "      End\r\n"
     "   End\r\n"
     "   Begin VB.Menu mnuSecret \r\n"
@@ -296,7 +299,7 @@ TEST_F(FormDisplay, AFormsMenusAreItsMenuBarWithTheirPopups) {
     const char* bar;  // hidden menus left out; a caption "-" is a separator
   };
   const Case cases[] = {
-      {"Menus", "&File[&Open... | &Recent[One(checked)] E&xit(grayed)] &Help"},
+      {"Menus", "&File[&Open...\tCtrl+O | &Recent[One(checked)] E&xit\tAlt+Bksp(grayed)] &Help"},
       {"Main", "&File[&Open]"},
       {"Other", ""},
   };
@@ -323,8 +326,34 @@ TEST_F(FormDisplay, AFormsMenusAreItsMenuBarWithTheirPopups) {
   PublishSnapshot();
   for (const WindowSnapshot& t : LatestSnapshot()->topLevel) {
     if (t.hwnd != FormWindow("Menus")) continue;
-    EXPECT_EQ(MenuText(t.menu), "&File[&Open... | &Recent[One(checked)] E&xit(grayed)]");
+    EXPECT_EQ(MenuText(t.menu), "&File[&Open...\tCtrl+O | &Recent[One(checked)] E&xit\tAlt+Bksp(grayed)]");
   }
+}
+
+TEST(MenuShortcut, FileKeyNamesShowAsThePopupWritesThem) {
+  struct Case {
+    const char* file;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"^N", "Ctrl+N"},
+      {"^n", "Ctrl+N"},
+      {"+{F5}", "Shift+F5"},
+      {"^{F3}", "Ctrl+F3"},
+      {"{F12}", "F12"},
+      {"^{INSERT}", "Ctrl+Ins"},
+      {"+{DEL}", "Shift+Del"},
+      {"{DEL}", "Del"},
+      {"%{BKSP}", "Alt+Bksp"},
+      {"^+A", "Ctrl+Shift+A"},
+      {" ^P ", "Ctrl+P"},
+      {"", ""},
+      {"{WHATEVER}", "{WHATEVER}"},
+      {"^", "^"},
+      {"^{", "^{"},
+      {"{F123}", "{F123}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(designer::ShortcutText(c.file), c.shown) << c.file;
 }
 
 // A side-file blob: its length word, then its bytes.
@@ -335,8 +364,8 @@ std::string Blob(std::string_view bytes) {
 }
 
 // Pictures of the side file reach the page as data: URLs the browser decodes,
-// typed by their first bytes; what it cannot show (a metafile, bytes of no
-// known kind, no picture) has none.
+// typed by their first bytes; what it cannot show (bytes of no known kind, no
+// picture, one larger than a snapshot carries) has none.
 TEST_F(FormDisplay, PicturesFromTheSideFileAreDataUrlsOfTheirKind) {
   namespace fs = std::filesystem;
   const TempFolder folder("qm-display-pictures");
@@ -425,8 +454,8 @@ TEST_F(FormDisplay, PicturesFromTheSideFileAreDataUrlsOfTheirKind) {
   }
 }
 
-// A real form's images: an icon is shown, a metafile is not.
-TEST_F(FormDisplay, ARealFormsIconImageIsShownAndItsMetafileNot) {
+// A real form's images: an icon is shown as it is, a metafile drawn as SVG at its size.
+TEST_F(FormDisplay, ARealFormsIconImageIsShownAndItsMetafileDrawn) {
   const std::string shared = SharedFixturesDir();
   if (shared.empty()) GTEST_SKIP() << "the shared real-world fixtures are not beside this checkout";
   const std::string sobre = shared + "/forms/lvcabral__MEMORIA-VB3/SOBRE.FRM";
@@ -440,7 +469,45 @@ TEST_F(FormDisplay, ARealFormsIconImageIsShownAndItsMetafileNot) {
   ASSERT_EQ(ds.size(), 2u);
   EXPECT_EQ(ds[0].picture.rfind("data:image/x-icon;base64,AAABAAEAICAQ", 0), 0u)
       << ds[0].picture.substr(0, 40);
-  EXPECT_EQ(ds[1].picture, "");
+  EXPECT_EQ(ds[1].picture.rfind("data:image/svg+xml;base64,", 0), 0u) << ds[1].picture.substr(0, 40);
+  // Its header places it 9704 by 7669 twips: 647 by 511 pixels.
+  EXPECT_NE(ds[1].picture.find(
+                "PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciIHdpZHRoPSI2NDciIGhlaWdodD0iNTExIi"),
+            std::string::npos);
+}
+
+// A metafile larger than a snapshot carries is shown as its frame, at its size, not left out.
+TEST_F(FormDisplay, AMetafileTooLargeToDrawIsItsFrame) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("qm-display-metafile-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  // A placeable header for 1440 by 720 units of 1440 to the inch, the standard header, then 70000 bytes of
+  // records.
+  std::string wmf("\xD7\xCD\xC6\x9A\0\0\0\0\0\0\xA0\x05\xD0\x02\xA0\x05\0\0\0\0\0\0", 22);
+  wmf += std::string("\1\0\11\0\0\3\0\0\0\0\0\0\0\0\0\0\0\0", 18);
+  for (int i = 0; i < 10000; ++i) wmf += std::string("\7\0\0\0\x1B\x04\0\0\0\0\0\0\0\0", 14);
+  std::ofstream(dir / "Big.frx", std::ios::binary) << Blob(wmf);
+  const std::string form =
+      "VERSION 5.00\r\n"
+      "Begin VB.Form Big \r\n"
+      "   Caption         =   \"Big\"\r\n"
+      "   Begin VB.Image Meta \r\n"
+      "      Height          =   600\r\n"
+      "      Left            =   0\r\n"
+      "      Picture         =   \"Big.frx\":0000\r\n"
+      "      Top             =   0\r\n"
+      "      Width           =   600\r\n"
+      "   End\r\n"
+      "End\r\n";
+  std::ofstream(dir / "Big.frm", std::ios::binary) << form;
+  const designer::Status opened = designer::OpenFiles({(dir / "Big.frm").string()});
+  fs::remove_all(dir);
+  ASSERT_TRUE(opened.ok);
+  const auto ds = Decorations(FormWindow("Big"));
+  const DecorationSnapshot* d = Named(ds, "Meta");
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->picture.rfind("data:image/svg+xml;base64,", 0), 0u);
+  EXPECT_LT(d->picture.size(), 2000u) << "the frame alone, not its ten thousand rectangles";
 }
 
 TEST_F(FormDisplay, WindowsOtherThanFormsHaveNoDecorations) {

@@ -406,6 +406,154 @@ TEST_F(DesignerEditing, ANewControlInAFrameFollowsItsContentsIndented) {
   EXPECT_EQ(designer::PathOf(HostWalkControls(Ref("Form1!Option4"), WalkContainer)), "Form1!Frame1");
 }
 
+// ---------------------------------------------------------------------------
+// Containers: a control drawn over a frame goes into it; one dragged across goes with the drag.
+
+TEST_F(DesignerEditing, TheContainerAtAPointIsTheTopmostFrameThereElseTheForm) {
+  Open({{"FORM1.FRM", kForm}});
+  // A picture box inside the frame, at (240, 600) in it: (1800, 840) to (2400, 1440) on the form.
+  ASSERT_TRUE(designer::AddControl(Ref("Form1!Frame1"), "PictureBox", 240, 600, 600, 600, Snap::Free).ok);
+  struct Case {
+    double x, y;
+    const char* container;
+  };
+  const Case cases[] = {
+      {60, 60, "Form1"},
+      {1600, 300, "Form1!Frame1"},
+      {3559, 1739, "Form1!Frame1"},
+      {3560, 1740, "Form1"},
+      {1900, 900, "Form1!Picture1"},
+      {200, 300, "Form1"},  // over a button
+      {1800, 840, "Form1!Picture1"},
+      {2400, 1440, "Form1!Frame1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    EXPECT_EQ(designer::PathOf(designer::ContainerAt(Ref("Form1"), c.x, c.y)), c.container);
+  }
+  // Passed over: the controls being dragged, with what they hold.
+  EXPECT_EQ(designer::PathOf(designer::ContainerAt(Ref("Form1"), 1900, 900, {Ref("Form1!Frame1")})), "Form1");
+  EXPECT_EQ(designer::PathOf(designer::ContainerAt(Ref("Form1"), 1900, 900, {Ref("Form1!Picture1")})),
+            "Form1!Frame1");
+}
+
+TEST_F(DesignerEditing, AControlDrawnOverAFrameGoesIntoItAtItsPlaceThere) {
+  Open({{"FORM1.FRM", kForm}});
+  // Drawn at (1680, 1200) on the form: (120, 960) in the frame, which starts at (1560, 240).
+  ControlRef made = 0;
+  ASSERT_TRUE(
+      designer::AddControlOnForm(Ref("Form1"), "OptionButton", 1680, 1200, 0, 0, Snap::Grid, &made).ok);
+  EXPECT_EQ(designer::PathOf(made), "Form1!Option4");
+  EXPECT_EQ(designer::PathOf(HostWalkControls(made, WalkContainer)), "Form1!Frame1");
+  EXPECT_EQ(Prop("Form1!Option4", "Left"), "120");
+  EXPECT_EQ(Prop("Form1!Option4", "Top"), "960");
+  // One drawn beside the frame is the form's.
+  ASSERT_TRUE(designer::AddControlOnForm(Ref("Form1"), "Label", 120, 2040, 0, 0, Snap::Grid, &made).ok);
+  EXPECT_EQ(designer::PathOf(HostWalkControls(made, WalkContainer)), "Form1");
+  EXPECT_EQ(Prop("Form1!Label1", "Top"), "2040");
+  ASSERT_TRUE(designer::SaveForm(Ref("Form1")).ok);
+  const std::string saved = Read((dir_ / "FORM1.FRM").string());
+  const std::size_t frame = saved.find("   Begin Frame Frame1"),
+                    option = saved.find("      Begin OptionButton Option4"),
+                    frameEnd = saved.find("   End\r\n   Begin OptionButton Option2");
+  EXPECT_TRUE(frame < option && option < frameEnd) << saved;
+  designer::ResetDesigner();
+  ASSERT_TRUE(designer::OpenFiles(opened_).ok);
+  EXPECT_EQ(designer::PathOf(HostWalkControls(Ref("Form1!Option4"), WalkContainer)), "Form1!Frame1");
+  EXPECT_EQ(Prop("Form1!Option4", "Left"), "120");
+}
+
+TEST_F(DesignerEditing, ADragAcrossContainersMovesTheControlsBlocksAndKeepsTheirPlaceOnTheForm) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> moved;
+    double dx, dy;
+    const char* into;       // the container where the drag lets go
+    const char* path;       // the first moved control afterwards
+    const char* container;  // its container
+    const char* left;       // its place there
+    const char* top;
+    const char* block;  // its Begin line, indented for its new depth
+  };
+  const Case cases[] = {
+      {"a button into the frame",
+       {"Form1!Command1"},
+       1680,
+       480,
+       "Form1!Frame1",
+       "Form1!Command1",
+       "Form1!Frame1",
+       "240",
+       "480",
+       "      Begin CommandButton Command1 \r\n         Caption         =   \"Go\"\r\n"},
+      {"an option out of the frame",
+       {"Form1!Option1(1)"},
+       1920,
+       1200,
+       "Form1",
+       "Form1!Option1(1)",
+       "Form1",
+       "3600",
+       "2040",
+       "   Begin OptionButton Option1 \r\n      Caption         =   \"B\"\r\n"},
+      {"two options into the frame",
+       {"Form1!Option2", "Form1!Option3"},
+       1560,
+       -240,
+       "Form1!Frame1",
+       "Form1!Option2",
+       "Form1!Frame1",
+       "120",
+       "480",
+       "      Begin OptionButton Option2 \r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    designer::ResetDesigner();
+    Open({{"FORM1.FRM", kForm}});
+    std::vector<ControlRef> moved;
+    for (const char* m : c.moved) moved.push_back(Ref(m));
+    ASSERT_TRUE(designer::MoveControlsInto(moved, c.dx, c.dy, Snap::Grid, Ref(c.into)).ok);
+    EXPECT_EQ(designer::PathOf(HostWalkControls(Ref(c.path), WalkContainer)), c.container);
+    EXPECT_EQ(Prop(c.path, "Left"), c.left);
+    EXPECT_EQ(Prop(c.path, "Top"), c.top);
+    EXPECT_EQ(designer::SelectedControls(Ref("Form1")).size(), c.moved.size());
+    EXPECT_EQ(ControlCount("Form1"), 6u);
+    // The designer's undo takes it all back.
+    ASSERT_TRUE(designer::UndoDesignerEdit().ok);
+    EXPECT_EQ(designer::SerializeForm(Ref("Form1")), kForm);
+    // Brought back, the controls have refs of their own again.
+    std::vector<ControlRef> again;
+    for (const char* m : c.moved) again.push_back(Ref(m));
+    ASSERT_TRUE(designer::MoveControlsInto(again, c.dx, c.dy, Snap::Grid, Ref(c.into)).ok);
+    // A save writes the block inside its new container, and reads back the same.
+    ASSERT_TRUE(designer::SaveForm(Ref("Form1")).ok);
+    const std::string saved = Read((dir_ / "FORM1.FRM").string());
+    EXPECT_NE(saved.find(c.block), std::string::npos) << saved;
+    designer::ResetDesigner();
+    ASSERT_TRUE(designer::OpenFiles(opened_).ok);
+    EXPECT_EQ(designer::PathOf(HostWalkControls(Ref(c.path), WalkContainer)), c.container);
+    EXPECT_EQ(Prop(c.path, "Left"), c.left);
+    EXPECT_EQ(Prop(c.path, "Top"), c.top);
+    EXPECT_EQ(designer::SerializeForm(Ref("Form1")), saved);
+  }
+}
+
+TEST_F(DesignerEditing, ADragWithinItsOwnContainerOrOntoItselfIsAPlainMove) {
+  Open({{"FORM1.FRM", kForm}});
+  // The frame let go over its own area: it moves, and holds what it held.
+  ASSERT_TRUE(designer::MoveControlsInto({Ref("Form1!Frame1")}, 120, 0, Snap::Grid, Ref("Form1!Frame1")).ok);
+  EXPECT_EQ(Prop("Form1!Frame1", "Left"), "1680");
+  EXPECT_EQ(designer::PathOf(HostWalkControls(Ref("Form1!Frame1"), WalkContainer)), "Form1");
+  ASSERT_TRUE(
+      designer::MoveControlsInto({Ref("Form1!Option1(0)")}, 0, 120, Snap::Grid, Ref("Form1!Frame1")).ok);
+  EXPECT_EQ(Prop("Form1!Option1(0)", "Top"), "360");
+  EXPECT_EQ(designer::PathOf(HostWalkControls(Ref("Form1!Option1(0)"), WalkContainer)), "Form1!Frame1");
+  // A button holds nothing.
+  EXPECT_FALSE(
+      designer::MoveControlsInto({Ref("Form1!Option2")}, 0, 0, Snap::Grid, Ref("Form1!Command1")).ok);
+}
+
 TEST_F(DesignerEditing, ANewControlOnALaterFormWritesItsClassAsThatVersionDoes) {
   Open({{"six.frm", kLater}});
   ASSERT_TRUE(designer::AddControl(Ref("frmSix"), "Label", 120, 600, 1200, 240, Snap::Grid).ok);

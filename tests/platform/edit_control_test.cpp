@@ -258,6 +258,42 @@ TEST_F(EditControlTest, ScrollingFollowsTheCaretByTheControlsSize) {
   EXPECT_EQ(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 }
 
+// The mouse's moves and its button coming up belong to a press made in the
+// control: those of a drag that began elsewhere change neither the selection
+// nor what the view shows, while a press of its own still brings the caret in.
+TEST_F(EditControlTest, AMouseUpOrDragWithoutAPressHereLeavesTheViewAlone) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "line\r\n";
+  SetWindowText(edit, text.c_str());
+  const int line20 = static_cast<int>(SendMessage(edit, EM_LINEINDEX, 20, 0));
+  SetSel(line20, line20);
+  SendMessage(edit, EM_LINESCROLL, 0, -16);  // the wheel takes the view to the top, the caret stays
+  ASSERT_EQ(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  const LPARAM inside = MAKELPARAM(static_cast<WORD>(CharWidth + 1), static_cast<WORD>(CharHeight + 2));
+  struct Case {
+    const char* what;
+    UINT message;
+    WPARAM buttons;
+  };
+  const Case cases[] = {
+      {"a move with the button held", WM_MOUSEMOVE, 1},
+      {"a move without it", WM_MOUSEMOVE, 0},
+      {"the button coming up", WM_LBUTTONUP, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SendMessage(edit, c.message, c.buttons, inside);
+    EXPECT_EQ(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    EXPECT_EQ(Sel(), std::make_pair(line20, line20));
+  }
+  // A press of its own moves the caret where it is made.
+  SendMessage(edit, WM_LBUTTONDOWN, 1, inside);
+  SendMessage(edit, WM_LBUTTONUP, 0, inside);
+  const int line1 = static_cast<int>(SendMessage(edit, EM_LINEINDEX, 1, 0));
+  EXPECT_EQ(Sel(), std::make_pair(line1 + 1, line1 + 1));
+  EXPECT_EQ(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
 TEST_F(EditControlTest, TabStopsAndFont) {
   const int stops[] = {16};
   EXPECT_TRUE(SendMessage(edit, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(stops)));
