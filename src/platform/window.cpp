@@ -136,6 +136,9 @@ std::vector<HWND>* SiblingList(HWND h) {
 void MoveToTop(HWND h) {
   std::vector<HWND>* list = SiblingList(h);
   if (list == nullptr) return;
+  // A window made active just after it was made stands at the top already:
+  // nothing moves (loading a project makes and activates thousands).
+  if (!list->empty() && list->front() == h) return;
   auto it = std::find(list->begin(), list->end(), h);
   if (it == list->end()) return;
   list->erase(it);
