@@ -170,17 +170,15 @@ double ReadNumericText(std::string_view t) {
 
 // The number test: a non-zero reading, a leading 0, a leading -0, or the empty text.
 bool PassesNumberTest(std::string_view t) {
-  if (t.empty()) return true;
-  if (t[0] == '0') return true;
-  if (t.size() >= 2 && t[0] == '-' && t[1] == '0') return true;
+  // The text is read only when its first characters do not decide.
+  if (t.empty() || t[0] == '0' || (t.size() >= 2 && t[0] == '-' && t[1] == '0')) return true;
   return ReadNumericText(t) != 0;
 }
 
 // Stores a text and its numeric reading; the kind is the number test's.
 ValueKind SetCurrentText(std::string_view t) {
   const double reading = ReadNumericText(t);
-  const bool number =
-      t.empty() || t[0] == '0' || (t.size() >= 2 && t[0] == '-' && t[1] == '0') || reading != 0;
+  const bool number = NumberTestHolds(t, reading);
   CurrentValueRecord& v = CurrentValue;
   std::string& text = v.storedText;
   const char* base = text.data();
@@ -207,8 +205,7 @@ ValueKind ClassifyCurrentText() {
   CurrentValueRecord& v = CurrentValue;
   const std::string_view t = v.Text();
   const double reading = ReadNumericText(t);
-  const bool number =
-      t.empty() || t[0] == '0' || (t.size() >= 2 && t[0] == '-' && t[1] == '0') || reading != 0;
+  const bool number = NumberTestHolds(t, reading);
   v.number = reading;
   v.textPending = false;
   v.readingKnown = true;

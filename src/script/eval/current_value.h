@@ -43,3 +43,8 @@ double ReadNumericText(std::string_view t);  // the numeric reading of a text (0
 // allow an exact shortcut (the same double as the general reading); false otherwise.
 bool ReadShortDecimal(std::string_view intDigits, std::string_view fracDigits, long exponent, double& value);
 bool PassesNumberTest(std::string_view t);  // the kind SetCurrentText would give is KindNumber
+// The number test of a text whose numeric reading is known: empty, a leading
+// 0 or -0, or a reading that is not 0.
+inline bool NumberTestHolds(std::string_view t, double reading) {
+  return t.empty() || t[0] == '0' || (t.size() >= 2 && t[0] == '-' && t[1] == '0') || reading != 0;
+}

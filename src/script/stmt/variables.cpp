@@ -67,7 +67,8 @@ VariantVariable::VariantVariable(std::string name, std::string_view text)
 void VariantVariable::LearnReading() {
   const std::string_view text = Text();
   reading_ = ReadNumericText(text);
-  readingKind_ = PassesNumberTest(text) ? KindNumber : KindText;
+  // The number test with the reading just made, not read a second time.
+  readingKind_ = NumberTestHolds(text, reading_) ? KindNumber : KindText;
   readingKnown_ = true;
 }
 
