@@ -726,11 +726,5 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzzsupport::gInput = data;
-  fuzzsupport::gInputSize = size;
-  try {
-    return OneInput(data, size);
-  } catch (const fuzzsupport::CheckFailed&) {
-    return 0;
-  }
+  return fuzzsupport::RunChecked(&OneInput, data, size);
 }

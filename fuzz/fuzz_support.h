@@ -97,6 +97,19 @@ inline void Check(bool holds, const char* target, const char* what, const std::s
   throw CheckFailed{};
 }
 
+// One input through a target's checks: the input is kept for the tally, and a
+// check that failed in tally mode ends this input, not the fuzzer.
+inline int RunChecked(int (*one)(const std::uint8_t*, std::size_t), const std::uint8_t* data,
+                      std::size_t size) {
+  gInput = data;
+  gInputSize = size;
+  try {
+    return one(data, size);
+  } catch (const CheckFailed&) {
+    return 0;
+  }
+}
+
 // The bytes of a file, or false when it cannot be read (a missing file among them).
 inline bool ReadBytes(const std::string& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);

@@ -166,31 +166,7 @@ void KeepVerbatim(const std::string& s) {
 // A form's text as a person reads it (see Display).
 std::string ShownText(std::string_view bytes) {
   if (!gDisplay.mapTexts) return std::string(bytes);
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  const int codePage = common::DisplayCodePage();
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-      ++i;
-      continue;
-    }
-    const std::size_t n = common::CharLengthAt(bytes, i, codePage);
-    const std::string u = common::CodePageToUtf8(bytes.substr(i, n), codePage);
-    if (u.rfind("\xEF\xBF\xBD", 0) == 0) {
-      // Not a character of the code page; a trail byte behind it may begin one of its own.
-      out += "\\x";
-      out.push_back(kHex[b >> 4]);
-      out.push_back(kHex[b & 0xF]);
-      ++i;
-      continue;
-    }
-    out += u;
-    i += n;
-  }
-  return out;
+  return common::CodePageToUtf8(bytes, common::DisplayCodePage(), common::Unconvertible::Escaped);
 }
 
 // A message that holds forms' texts beside paths and command-line words.

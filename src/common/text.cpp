@@ -291,7 +291,8 @@ bool IsCodePageLetterAt(std::string_view s, std::size_t i, int codePage) {
   return IsNationalLetter(cp);
 }
 
-std::string CodePageToUtf8(std::string_view bytes, int codePage) {
+std::string CodePageToUtf8(std::string_view bytes, int codePage, Unconvertible unconvertible) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
@@ -304,8 +305,14 @@ std::string CodePageToUtf8(std::string_view bytes, int codePage) {
     std::size_t n = CharLengthAt(bytes, i, codePage);
     std::string u;
     if (!Convert(codePage, true, bytes.substr(i, n), u) || u.empty()) {
-      if (n == 2) n = 1;  // the trail may begin a character of its own
-      u = "\xEF\xBF\xBD";
+      n = 1;  // the trail of a pair may begin a character of its own
+      if (unconvertible == Unconvertible::Escaped) {
+        u = "\\x";
+        u.push_back(kHex[b >> 4]);
+        u.push_back(kHex[b & 0xF]);
+      } else {
+        u = "\xEF\xBF\xBD";
+      }
     }
     out += u;
     i += n;

@@ -60,9 +60,13 @@ std::size_t CharLengthAt(std::string_view s, std::size_t i, int codePage);
 // code page, or any double-byte character.
 bool IsCodePageLetterAt(std::string_view s, std::size_t i, int codePage);
 
+// What stands for a byte that is no character of the code page: U+FFFD, or
+// the byte escaped as \xNN (for a terminal, where nothing may be dropped).
+enum class Unconvertible { Replacement, Escaped };
 // Bytes of the code page as UTF-8, for a person to read. Bytes the code page does
-// not define are shown as U+FFFD. A lead byte without its trail is one of them.
-std::string CodePageToUtf8(std::string_view bytes, int codePage);
+// not define (a lead byte without its trail is one) are shown as unconvertible says.
+std::string CodePageToUtf8(std::string_view bytes, int codePage,
+                           Unconvertible unconvertible = Unconvertible::Replacement);
 // UTF-8 a person typed as bytes of the code page; characters it cannot hold
 // (and bytes that are no UTF-8) become '?'.
 std::string Utf8ToCodePage(std::string_view utf8, int codePage);

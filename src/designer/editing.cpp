@@ -518,6 +518,19 @@ int SlotOf(const Control& c) {
   return -1;
 }
 
+// The action that puts c and everything inside it back where it stands now,
+// taken before it moves or goes.
+Action RestoreAction(const Form& f, const Control& c) {
+  Action a;
+  a.kind = Action::Kind::Restore;
+  a.ref = f.self.ref;
+  a.container = c.container < 0 ? f.self.ref : f.controls[static_cast<std::size_t>(c.container)]->ref;
+  a.slot = SlotOf(c);
+  for (std::size_t i = c.pos; i < SubtreeEnd(f, static_cast<int>(c.pos)); ++i)
+    a.refs.push_back(f.controls[i]->ref);
+  return a;
+}
+
 // A control a form or a container control can hold: the form itself, a frame,
 // a picture box, or a custom control that holds some already.
 bool CanContain(const Control& box) {
@@ -694,16 +707,7 @@ Status MoveControlsInto(const std::vector<ControlRef>& controls, double dx, doub
     return s;
   }
   std::vector<Action> taken;
-  for (Control* c : across) {
-    Action a;
-    a.kind = Action::Kind::Restore;
-    a.ref = f.self.ref;
-    a.container = c->container < 0 ? f.self.ref : f.controls[static_cast<std::size_t>(c->container)]->ref;
-    a.slot = SlotOf(*c);
-    for (std::size_t i = c->pos; i < SubtreeEnd(f, static_cast<int>(c->pos)); ++i)
-      a.refs.push_back(f.controls[i]->ref);
-    taken.push_back(std::move(a));
-  }
+  for (Control* c : across) taken.push_back(RestoreAction(f, *c));
   for (std::size_t k = positions.size(); k-- > 0;) {
     taken[k].kept = KeepDetached(f, DetachControls(f, {positions[k]}));
     edit.Add(std::move(taken[k]));  // undone first to last, each before the sibling that followed it
@@ -873,14 +877,7 @@ Status DeleteControls(const std::vector<ControlRef>& controls) {
     std::vector<Action> actions;
     std::vector<std::uint32_t> positions;
     for (Control* c : cs) {
-      Action a;
-      a.kind = Action::Kind::Restore;
-      a.ref = f.self.ref;
-      a.container = c->container < 0 ? f.self.ref : f.controls[static_cast<std::size_t>(c->container)]->ref;
-      a.slot = SlotOf(*c);
-      for (std::size_t i = c->pos; i < SubtreeEnd(f, static_cast<int>(c->pos)); ++i)
-        a.refs.push_back(f.controls[i]->ref);
-      actions.push_back(std::move(a));
+      actions.push_back(RestoreAction(f, *c));
       positions.push_back(c->pos);
     }
     // The last first, so that the places of those before it hold.

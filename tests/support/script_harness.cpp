@@ -1,13 +1,17 @@
 #include "support/script_harness.h"
 
+#include <sstream>
 #include <utility>
+#include <variant>
 
 #include "designer/designer.h"
 #include "editor/editor.h"
 #include "platform/platform.h"
 #include "platform/responder.h"
+#include "script/lexer/tokenizer.h"
 #include "script/state.h"
 #include "script/stmt/driver.h"
+#include "support/fixture.h"
 #include "undo/journal.h"
 
 namespace {
@@ -114,6 +118,36 @@ std::string ShownMessages(std::string_view script) {
     out += m;
   }
   return out;
+}
+
+std::string EventListing(const ScriptRun& run) {
+  std::ostringstream out;
+  for (const Event& e : run.events) {
+    out << e.name;
+    for (const EventField& f : e.fields) {
+      out << ' ' << f.key << '=';
+      std::visit([&out](const auto& v) { out << v; }, f.value);
+    }
+    out << '\n';
+  }
+  out << "flag " << run.errorFlag;
+  return out.str();
+}
+
+BothReadings RunBothReadings(std::string_view script) {
+  BothReadings both;
+  for (const bool remember : {false, true}) {
+    ReadingRun& r = remember ? both.remembered : both.plain;
+    SetTokenMemory(remember);
+    ResetEverything();
+    r.shown = ShownMessages(script);
+    ResetEverything();
+    r.listing = EventListing(RunScript(WithCrLf(script)));
+    r.lastValue = CurrentValue.Text();
+  }
+  SetTokenMemory(true);
+  ResetEverything();
+  return both;
 }
 
 void PointReaderAt(const std::string& text, bool skipping) {

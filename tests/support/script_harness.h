@@ -63,6 +63,23 @@ std::string WithCrLf(std::string_view script);
 // Runs a script written with LF line breaks and returns the texts of the
 // message boxes it showed, in order, joined by '|'.
 std::string ShownMessages(std::string_view script);
+// Every event of a run as one line each (name and fields in order), then the
+// run's ErrorFlag: two runs that list alike did the same.
+std::string EventListing(const ScriptRun& run);
+
+// A script run twice from a fresh world, once reading its text plainly and
+// once remembering what it read: what each showed, its events, and the text of
+// the current value it left behind.
+struct ReadingRun {
+  std::string shown;
+  std::string listing;
+  std::string lastValue;
+};
+struct BothReadings {
+  ReadingRun plain;
+  ReadingRun remembered;
+};
+BothReadings RunBothReadings(std::string_view script);
 
 // The 1-based line of a character position in `text` (only LF counts), for
 // tables of expected error positions.

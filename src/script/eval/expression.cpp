@@ -545,7 +545,7 @@ inline ValueKind EvalOperand(int level);
     holds = NumbersHold(leftNumber, CurrentValue.number, t) ? 1 : 0;
     WatchOperatorIf(t);
   } else {
-    Watched.sawText = true;
+    if (Watched.on) Watched.sawText = true;
     if (leftPending) FormatNumber(leftNumber, leftText);
     holds = CompareTexts(leftText, CurrentValue.Text(), t);
   }

@@ -23,20 +23,6 @@
 
 namespace {
 
-std::string Listing(const ScriptRun& run) {
-  std::ostringstream out;
-  for (const Event& e : run.events) {
-    out << e.name;
-    for (const EventField& f : e.fields) {
-      out << ' ' << f.key << '=';
-      std::visit([&out](const auto& v) { out << v; }, f.value);
-    }
-    out << '\n';
-  }
-  out << "flag " << run.errorFlag;
-  return out.str();
-}
-
 class ExpressionMemoryRunTest : public QuilmarkTest, public ::testing::WithParamInterface<ScriptCase> {
  protected:
   void TearDown() override {
@@ -47,21 +33,12 @@ class ExpressionMemoryRunTest : public QuilmarkTest, public ::testing::WithParam
 
 TEST_P(ExpressionMemoryRunTest, RunsAsThePlainReadingRunsIt) {
   const ScriptCase& c = GetParam();
-  SetTokenMemory(false);
-  const std::string plainShown = ShownMessages(c.script);
-  ResetEverything();
-  const ScriptRun plain = RunScript(WithCrLf(c.script));
+  const BothReadings both = RunBothReadings(c.script);
+  EXPECT_EQ(both.plain.shown, c.shown);
+  EXPECT_EQ(both.remembered.shown, c.shown);
+  EXPECT_EQ(both.remembered.listing, both.plain.listing);
   // The current value outlives the run: the last value computed, as reading left it.
-  const std::string plainLast = CurrentValue.Text();
-  ResetEverything();
-  SetTokenMemory(true);
-  const std::string shown = ShownMessages(c.script);
-  ResetEverything();
-  const ScriptRun remembered = RunScript(WithCrLf(c.script));
-  EXPECT_EQ(plainShown, c.shown);
-  EXPECT_EQ(shown, c.shown);
-  EXPECT_EQ(Listing(remembered), Listing(plain));
-  EXPECT_EQ(CurrentValue.Text(), plainLast);
+  EXPECT_EQ(both.remembered.lastValue, both.plain.lastValue);
 }
 
 // Loops evaluate the same expressions again and again; what the operands hold

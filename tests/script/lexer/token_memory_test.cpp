@@ -22,21 +22,6 @@
 
 namespace {
 
-// Every event of a run as one line each: name and fields in order.
-std::string Listing(const ScriptRun& run) {
-  std::ostringstream out;
-  for (const Event& e : run.events) {
-    out << e.name;
-    for (const EventField& f : e.fields) {
-      out << ' ' << f.key << '=';
-      std::visit([&out](const auto& v) { out << v; }, f.value);
-    }
-    out << '\n';
-  }
-  out << "flag " << run.errorFlag;
-  return out.str();
-}
-
 class TokenMemoryRunTest : public QuilmarkTest, public ::testing::WithParamInterface<ScriptCase> {
  protected:
   void TearDown() override {
@@ -47,18 +32,10 @@ class TokenMemoryRunTest : public QuilmarkTest, public ::testing::WithParamInter
 
 TEST_P(TokenMemoryRunTest, RunsAsThePlainReadingRunsIt) {
   const ScriptCase& c = GetParam();
-  SetTokenMemory(false);
-  const std::string plainShown = ShownMessages(c.script);
-  ResetEverything();
-  const ScriptRun plain = RunScript(WithCrLf(c.script));
-  ResetEverything();
-  SetTokenMemory(true);
-  const std::string shown = ShownMessages(c.script);
-  ResetEverything();
-  const ScriptRun remembered = RunScript(WithCrLf(c.script));
-  EXPECT_EQ(shown, c.shown);
-  EXPECT_EQ(plainShown, c.shown);
-  EXPECT_EQ(Listing(remembered), Listing(plain));
+  const BothReadings both = RunBothReadings(c.script);
+  EXPECT_EQ(both.plain.shown, c.shown);
+  EXPECT_EQ(both.remembered.shown, c.shown);
+  EXPECT_EQ(both.remembered.listing, both.plain.listing);
 }
 
 // Loops read the same positions again and again: the second and later passes
