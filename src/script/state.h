@@ -219,7 +219,16 @@ class VariantVariable {
     if (textPending_ || !text_.OnHeap()) return false;
     text_.AppendLong(tail);
     numberForm_ = false;
-    readingKnown_ = false;
+    // A text that starts with anything but white space, a sign, a digit or
+    // the point reads as 0 and is no number, whatever follows its start.
+    const int first = static_cast<unsigned char>(text_.View()[0]);
+    if (IsSpaceChar(first) || IsDigitChar(first) || first == '+' || first == '-' || first == '.') {
+      readingKnown_ = false;
+    } else {
+      reading_ = 0;
+      readingKind_ = KindText;
+      readingKnown_ = true;
+    }
     return true;
   }
 
@@ -241,7 +250,10 @@ class VariantVariable {
     // positive one. Other numbers are read from their text when first needed.
     reading_ = x + 0.0;
     readingKind_ = KindNumber;
-    readingKnown_ = x > -1e15 && x < 1e15 && static_cast<double>(static_cast<std::int64_t>(x)) == x;
+    // Below 2^52, adding 2^52 rounds to a whole number: a whole number is one
+    // that this leaves as it is. Tested without branches.
+    const double magnitude = x < 0 ? -x : x;
+    readingKnown_ = (magnitude < 1e15) & ((magnitude + 0x1p52) - 0x1p52 == magnitude);
   }
 
  private:

@@ -164,6 +164,19 @@ inline constexpr std::int32_t MaxWatchTries = 4;
 // A position whose expression is always read.
 inline constexpr std::int32_t NeverRemembered = INT32_MIN;
 
+// "v = expression" as a whole statement, v a Variant variable of a short
+// name, once reading has remembered its name, its = and its expression.
+struct RememberedStatement {
+  std::int32_t program = 0;  // the expression's, in Remembered.programs
+  std::int16_t target = 0;
+  std::uint16_t afterName = 0;  // where reading the name leaves the reader
+  std::uint16_t start = 0;      // where the expression starts
+  std::uint64_t nameWord = 0;   // the name and its terminator, as the name token writes them
+};
+// How often a statement's start is looked at, while what it needs is not
+// remembered yet, before it is read for the rest of the run.
+inline constexpr std::int32_t MaxStatementTries = 8;
+
 struct ExpressionMemory {
   // By position: 0 not known yet, k > 0 program k - 1, -n n watches failed,
   // NeverRemembered. One table for an expression that starts at the reader,
@@ -179,6 +192,10 @@ struct ExpressionMemory {
   // The run's variables, declared before it starts remembering.
   VariantVariable* variables = nullptr;
   std::size_t variableCount = 0;
+  // By position of a statement's start: 0 not known yet, k > 0 assignment
+  // k - 1, -n n lookings found it not known yet, NeverRemembered.
+  std::vector<std::int32_t> statements;
+  std::vector<RememberedStatement> assignments;
 };
 ExpressionMemory Remembered;
 
@@ -1191,6 +1208,80 @@ void RememberExpressionFrom(std::uint16_t start, std::uint16_t afterFirst) {
   Remembered.plain[start] = static_cast<std::int32_t>(Remembered.programs.size());
 }
 
+namespace {
+
+// The statement at pos as an assignment the run remembers whole, once what it
+// needs is remembered; -1 until then, and for any other statement.
+[[gnu::noinline]] int LearnStatement(std::int32_t& slot, std::uint16_t pos) {
+  const auto notYet = [&slot]() {
+    slot = slot <= -MaxStatementTries ? NeverRemembered : slot - 1;
+    return -1;
+  };
+  const auto never = [&slot]() {
+    slot = NeverRemembered;
+    return -1;
+  };
+  RememberedStatement a;
+  const RememberedName name = RememberedShortVariableAt(pos, a.target, a.nameWord, a.afterName);
+  if (name == RememberedName::NotYet) return notYet();
+  if (name != RememberedName::ShortVariable || a.target < 0 ||
+      static_cast<std::size_t>(a.target) >= Remembered.variableCount || a.afterName >= Remembered.length)
+    return never();
+  a.start = Remembered.behindEqual[a.afterName];
+  if (a.start == 0 || a.start >= Remembered.length) return notYet();
+  const std::int32_t program = Remembered.plain[a.start];
+  if (program == NeverRemembered) return never();
+  if (program <= 0) return notYet();
+  const Program& p = Remembered.programs[static_cast<std::size_t>(program - 1)];
+  // The statement's end is the token the expression stopped at.
+  if (p.pushed != 0 || (p.stop != TokEndOfStatement && p.stop != TokEndOfText)) return never();
+  a.program = program - 1;
+  Remembered.assignments.push_back(a);
+  slot = static_cast<std::int32_t>(Remembered.assignments.size());
+  return slot - 1;
+}
+
+}  // namespace
+
+int RememberedStatementAt() {
+  const EngineStateRecord& s = EngineState;
+  const std::uint16_t pos = s.ReadPos;
+  if (pos >= Remembered.length || s.PushedToken != 0) return -1;
+  std::int32_t& slot = Remembered.statements[pos];
+  if (slot > 0) return slot - 1;
+  if (slot == NeverRemembered) return -1;
+  return LearnStatement(slot, pos);
+}
+
+void TakeStatementName(int statement) {
+  const RememberedStatement& a = Remembered.assignments[static_cast<std::size_t>(statement)];
+  EngineStateRecord& s = EngineState;
+  s.ReadPos = a.afterName;
+  std::memcpy(s.TokenName, &a.nameWord, sizeof a.nameWord);
+  s.VariableIndex = a.target;
+  s.VariableKind = 1;
+}
+
+bool TakeStatementRest(int statement) {
+  const RememberedStatement& a = Remembered.assignments[static_cast<std::size_t>(statement)];
+  EngineStateRecord& s = EngineState;
+  if (Watched.on || s.ErrorFlag != 0 || s.SkipMode != 0) return false;
+  const Program& p = Remembered.programs[static_cast<std::size_t>(a.program)];
+  ValueKind r = KindFailed;
+  s.ReadPos = a.start;
+  if (p.appendsTo == a.target && TakeAppendSteps(p, a.target, r)) {
+    // stored where the variable keeps its text
+  } else if (TakeSteps(p, r)) {
+    if (r != KindFailed) Remembered.variables[a.target].Store(CurrentValue, a.target);
+  } else {
+    s.ReadPos = a.afterName;
+    return false;
+  }
+  // The statement's end, which the steps left pushed back, is taken.
+  s.PushedToken = 0;
+  return true;
+}
+
 void RememberExpressions() {
   ForgetExpressions();
   const std::size_t length = RememberedLength();
@@ -1198,6 +1289,7 @@ void RememberExpressions() {
   Remembered.plain.assign(length, 0);
   Remembered.pushed.assign(length, 0);
   Remembered.behindEqual.assign(length, 0);
+  Remembered.statements.assign(length, 0);
   Remembered.length = length;
   Remembered.variables = VariableTable.variants.data();
   Remembered.variableCount = VariableTable.variants.size();
@@ -1210,6 +1302,8 @@ void ForgetExpressions() {
   std::vector<std::int32_t>().swap(Remembered.plain);
   std::vector<std::int32_t>().swap(Remembered.pushed);
   std::vector<std::uint16_t>().swap(Remembered.behindEqual);
+  std::vector<std::int32_t>().swap(Remembered.statements);
+  std::vector<RememberedStatement>().swap(Remembered.assignments);
   std::vector<Program>().swap(Remembered.programs);
   std::vector<Step>().swap(Remembered.steps);
   std::vector<std::string>().swap(Remembered.texts);

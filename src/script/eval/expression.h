@@ -23,6 +23,15 @@ enum class Assigned { No, Evaluated, Stored };
 // The = of an assignment was read at `at` with nothing pushed back, leaving
 // the reader at behind.
 void RememberAssignmentEqual(std::uint16_t at, std::uint16_t behind);
+// A statement "v = expression" at the reader, nothing pushed back, v a Variant
+// variable, once the run remembers its name, its = and its expression: its
+// number, else -1. Taking it is dispatching it in three steps: its name token
+// (TakeStatementName), then, once the stop keys were polled, the rest of it
+// up to and with its end (TakeStatementRest), which is false, having touched
+// nothing, when the rest must be read as always.
+[[nodiscard]] int RememberedStatementAt();
+void TakeStatementName(int statement);
+[[nodiscard]] bool TakeStatementRest(int statement);
 // Whether the expression at pos, nothing pushed back, is remembered.
 [[nodiscard]] bool ExpressionRememberedAt(std::uint16_t pos);
 // The expression just evaluated, whose first token was read at start and

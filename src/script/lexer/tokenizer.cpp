@@ -704,6 +704,18 @@ void ForgetTokens() {
 
 std::size_t RememberedLength() { return Memory.length; }
 
+RememberedName RememberedShortVariableAt(std::uint16_t pos, std::int16_t& index, std::uint64_t& nameWord,
+                                         std::uint16_t& next) {
+  if (pos >= Memory.length) return RememberedName::Other;
+  const RememberedToken& e = Memory.at[pos];
+  if (e.form == Replay::Unknown) return RememberedName::NotYet;
+  if (e.form != Replay::ShortVariable) return RememberedName::Other;
+  index = static_cast<std::int16_t>(e.aux);
+  nameWord = e.payload;
+  next = e.next;
+  return RememberedName::ShortVariable;
+}
+
 bool RepeatPassOver(PassOver kind) {
   EngineStateRecord& s = EngineState;
   if (s.PushedToken != 0 || s.ErrorFlag != 0 || s.ReadPos >= Memory.length) return false;

@@ -78,6 +78,14 @@ void ForgetTokens();
 void SetTokenMemory(bool on);
 [[nodiscard]] bool TokenMemoryOn();
 
+// What the run remembers of the token at pos, with nothing pushed back: a
+// Variant variable whose name has at most seven characters (its index, the
+// name and its terminator as one word, as reading it writes TokenName, and
+// where reading it leaves the reader), another token, or nothing yet.
+enum class RememberedName : std::uint8_t { NotYet, ShortVariable, Other };
+[[nodiscard]] RememberedName RememberedShortVariableAt(std::uint16_t pos, std::int16_t& index,
+                                                       std::uint64_t& nameWord, std::uint16_t& next);
+
 // How passing over code ends is the text's own affair as well: from a
 // position, with nothing pushed back, it always ends at the same place, at the
 // same token, having written the same EndKind, unless it reports an error.

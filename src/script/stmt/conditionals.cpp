@@ -254,8 +254,21 @@ void RunBlock(bool run) {
   if (!run && RepeatPassOver(PassOver::Block)) return;
   PassOverWatch watch(PassOver::Block, !run);
   EngineState.SkipMode = run ? 0 : 1;
-  Token t = run ? NextToken() : NextSkippedToken();
-  if (t == TokEndOfStatement) t = run ? NextToken() : NextSkippedToken();
+  Token t = 0;
+  if (!run) {
+    t = NextSkippedToken();
+    if (t == TokEndOfStatement) t = NextSkippedToken();
+  } else if (RunRememberedStatement()) {
+    // The block's first statement, and those behind it, run as remembered.
+    if (EngineState.ErrorFlag != 0 || !RunRememberedStatements()) return;
+    t = NextToken();
+  } else {
+    t = NextToken();
+    if (t == TokEndOfStatement) {
+      if (!RunRememberedStatements()) return;
+      t = NextToken();
+    }
+  }
   int depth = 1;
   for (;;) {
     if (EngineState.ErrorFlag != 0) return;
@@ -279,6 +292,7 @@ void RunBlock(bool run) {
         EngineState.PushedToken = TokEndOfStatement;
         return;
       }
+      if (!RunRememberedStatements()) return;
       t = NextToken();
     } else {
       if (t == KwIf) {

@@ -135,6 +135,27 @@ void DispatchStatement(Token first, bool checkEnd) {
   }
 }
 
+// A statement the run remembers whole, at the reader, run as reading its first
+// token and dispatching it would run it.
+bool RunRememberedStatement() {
+  const int statement = RememberedStatementAt();
+  if (statement < 0) return false;
+  EngineStateRecord& s = EngineState;
+  // Too deep, dispatching reports it.
+  if (s.StatementDepth >= MaxBlockNesting) return false;
+  TakeStatementName(statement);
+  if (PollStopKeys()) return true;
+  if (TakeStatementRest(statement)) return true;
+  ++s.StatementDepth;
+  AssignVariable();
+  --s.StatementDepth;
+  if (s.ErrorFlag == 0) {
+    const Token t = NextToken();
+    if (t != TokEndOfStatement && t != TokEndOfText) ReportError(MsgExpectedEnd);
+  }
+  return true;
+}
+
 // The stop keys, or the hook, end the run quietly: the reader goes to the end of the text.
 bool StopRun() {
   EngineState.ReadPos = EngineState.ScriptLength;

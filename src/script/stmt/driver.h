@@ -10,6 +10,18 @@ void ExecuteScript(HWND editControl, HWND owner);
 void RunStatements();
 void DispatchStatement(Token first, bool checkEnd);
 
+// Statements of a body that the run remembers whole are run without reading
+// them: one, at the reader, nothing pushed back, exactly as reading its first
+// token and dispatching it would; false, nothing done, when there is none.
+bool RunRememberedStatement();
+// Every such statement at the reader, one after another; false once one of
+// them ended the run (an error, the stop keys), where a body returns.
+inline bool RunRememberedStatements() {
+  while (RunRememberedStatement())
+    if (EngineState.ErrorFlag != 0) return false;
+  return true;
+}
+
 // A hook polled with the stop keys: returns true to stop the run as the stop
 // keys do (the batch runner's --timeout and Ctrl+C, the fuzzers' pass budget).
 void SetStopRequestHook(StopRequestHook hook);

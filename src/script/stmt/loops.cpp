@@ -15,12 +15,6 @@ namespace {
 // The end of a loop's header line; the end of the text lets the body report the missing closer.
 bool IsHeaderEnd(Token t) { return t == TokEndOfStatement || t == TokEndOfText; }
 
-// The value a For loop's variable holds, read back from its text.
-double ReadLoopVariable(int index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= VariableTable.variants.size()) return 0;
-  return VariableTable.variants[static_cast<std::size_t>(index)].Reading();
-}
-
 // After a statement of a loop's body: an error ends the loop, a request of the
 // loop's own kind is taken, any other request travels outward.
 enum class BodyState { Go, Error, Taken, Outward };
@@ -63,8 +57,10 @@ void RunWhile() {
   bool go = CurrentValue.number != 0;
   while (go) {
     if (PollStopKeys()) return;
-    Token t = NextToken();
-    while (t != KwWend) {
+    for (;;) {
+      if (!RunRememberedStatements()) return;
+      const Token t = NextToken();
+      if (t == KwWend) break;
       if (EngineState.ErrorFlag != 0) return;
       if (t == TokEndOfText) {
         ReportError("While without Wend");
@@ -72,7 +68,6 @@ void RunWhile() {
       }
       DispatchStatement(t, true);
       if (LookAtState(0) != BodyState::Go) return;
-      t = NextToken();
     }
     // Later passes do not test the kind: a text counts as false.
     EngineState.ReadPos = conditionPos;
@@ -117,9 +112,11 @@ void RunDo() {
       if ((form == DoForm::TopWhile) != c) break;
     }
     if (PollStopKeys()) return;
-    Token t = NextToken();
     bool left = false;
-    while (t != KwLoop) {
+    for (;;) {
+      if (!RunRememberedStatements()) return;
+      const Token t = NextToken();
+      if (t == KwLoop) break;
       if (EngineState.ErrorFlag != 0) return;
       if (t == TokEndOfText) {
         ReportError("\"Loop\" missing");
@@ -136,7 +133,6 @@ void RunDo() {
         left = true;
         break;
       }
-      t = NextToken();
     }
     if (left) break;
     if (form != DoForm::Bottom) {
@@ -218,18 +214,27 @@ void RunFor() {
     ReportError("Expected: end-of-statement");
     return;
   }
+  // The variable's token named one of the run's variables, whose table stays
+  // as it is for the run.
+  if (index < 0 || static_cast<std::size_t>(index) >= VariableTable.variants.size()) {
+    ReportError("Expected: Variant variable");
+    return;
+  }
+  VariantVariable& counter = VariableTable.variants[static_cast<std::size_t>(index)];
   const std::uint16_t body = EngineState.ReadPos;
   ++EngineState.ForDepth;
   bool behindNext = false;
   for (;;) {
-    const double v = ReadLoopVariable(index);
+    const double v = counter.Reading();
     if (step > 0 ? !(v <= limit) : !(v >= limit)) break;
     if (PollStopKeys()) return;
     EngineState.ReadPos = body;
     EngineState.PushedToken = 0;
-    Token s = NextToken();
     bool left = false;
-    while (s != KwNext) {
+    for (;;) {
+      if (!RunRememberedStatements()) return;
+      const Token s = NextToken();
+      if (s == KwNext) break;
       if (EngineState.ErrorFlag != 0) return;
       if (s == TokEndOfText) {
         ReportError("For without Next");
@@ -246,14 +251,13 @@ void RunFor() {
         left = true;
         break;
       }
-      s = NextToken();
     }
     if (left) {
       behindNext = false;
       break;
     }
-    SetCurrentNumber(ReadLoopVariable(index) + step);
-    StoreVariantText(index);
+    SetCurrentNumber(counter.Reading() + step);
+    counter.Store(CurrentValue, index);
     if (EngineState.ErrorFlag != 0) return;
     behindNext = true;
   }
