@@ -164,14 +164,21 @@ inline constexpr std::int32_t MaxWatchTries = 4;
 // A position whose expression is always read.
 inline constexpr std::int32_t NeverRemembered = INT32_MIN;
 
-// "v = expression" as a whole statement, v a Variant variable of a short
-// name, once reading has remembered its name, its = and its expression.
+// A statement the run remembers whole, once reading has remembered what it
+// needs: "v = expression", v a Variant variable of a short name, its name,
+// its = and its expression; or "If condition Then ...", its If and its
+// condition.
 struct RememberedStatement {
+  StatementKind kind = StatementKind::Assignment;
   std::int32_t program = 0;  // the expression's, in Remembered.programs
   std::int16_t target = 0;
-  std::uint16_t afterName = 0;  // where reading the name leaves the reader
+  std::uint16_t afterName = 0;  // where reading the first word leaves the reader
   std::uint16_t start = 0;      // where the expression starts
   std::uint64_t nameWord = 0;   // the name and its terminator, as the name token writes them
+  // An If whose condition is false ends here, having left EndKind falseEndKind
+  // (0: as it was), when that was seen once (falseEnd 0: not yet).
+  std::uint16_t falseEnd = 0;
+  std::int16_t falseEndKind = 0;
 };
 // How often a statement's start is looked at, while what it needs is not
 // remembered yet, before it is read for the rest of the run.
@@ -1210,8 +1217,8 @@ void RememberExpressionFrom(std::uint16_t start, std::uint16_t afterFirst) {
 
 namespace {
 
-// The statement at pos as an assignment the run remembers whole, once what it
-// needs is remembered; -1 until then, and for any other statement.
+// The statement at pos as one the run remembers whole, once what it needs is
+// remembered; -1 until then, and for any other statement.
 [[gnu::noinline]] int LearnStatement(std::int32_t& slot, std::uint16_t pos) {
   const auto notYet = [&slot]() {
     slot = slot <= -MaxStatementTries ? NeverRemembered : slot - 1;
@@ -1221,20 +1228,33 @@ namespace {
     slot = NeverRemembered;
     return -1;
   };
+  const RememberedStart first = RememberedTokenAt(pos);
+  if (first.kind == RememberedStart::NotYet) return notYet();
   RememberedStatement a;
-  const RememberedName name = RememberedShortVariableAt(pos, a.target, a.nameWord, a.afterName);
-  if (name == RememberedName::NotYet) return notYet();
-  if (name != RememberedName::ShortVariable || a.target < 0 ||
-      static_cast<std::size_t>(a.target) >= Remembered.variableCount || a.afterName >= Remembered.length)
+  a.afterName = first.next;
+  if (a.afterName >= Remembered.length) return never();
+  if (first.kind == RememberedStart::Keyword && first.token == KwIf) {
+    // The condition starts behind If.
+    a.kind = StatementKind::If;
+    a.start = a.afterName;
+  } else if (first.kind == RememberedStart::ShortVariable && first.index >= 0 &&
+             static_cast<std::size_t>(first.index) < Remembered.variableCount) {
+    a.kind = StatementKind::Assignment;
+    a.target = first.index;
+    a.nameWord = first.nameWord;
+    a.start = Remembered.behindEqual[a.afterName];
+    if (a.start == 0 || a.start >= Remembered.length) return notYet();
+  } else {
     return never();
-  a.start = Remembered.behindEqual[a.afterName];
-  if (a.start == 0 || a.start >= Remembered.length) return notYet();
+  }
   const std::int32_t program = Remembered.plain[a.start];
   if (program == NeverRemembered) return never();
   if (program <= 0) return notYet();
   const Program& p = Remembered.programs[static_cast<std::size_t>(program - 1)];
-  // The statement's end is the token the expression stopped at.
-  if (p.pushed != 0 || (p.stop != TokEndOfStatement && p.stop != TokEndOfText)) return never();
+  if (p.pushed != 0) return never();
+  // An assignment ends with the token its expression stopped at.
+  if (a.kind == StatementKind::Assignment && p.stop != TokEndOfStatement && p.stop != TokEndOfText)
+    return never();
   a.program = program - 1;
   Remembered.assignments.push_back(a);
   slot = static_cast<std::int32_t>(Remembered.assignments.size());
@@ -1253,10 +1273,15 @@ int RememberedStatementAt() {
   return LearnStatement(slot, pos);
 }
 
+StatementKind RememberedStatementKind(int statement) {
+  return Remembered.assignments[static_cast<std::size_t>(statement)].kind;
+}
+
 void TakeStatementName(int statement) {
   const RememberedStatement& a = Remembered.assignments[static_cast<std::size_t>(statement)];
   EngineStateRecord& s = EngineState;
   s.ReadPos = a.afterName;
+  if (a.kind != StatementKind::Assignment) return;
   std::memcpy(s.TokenName, &a.nameWord, sizeof a.nameWord);
   s.VariableIndex = a.target;
   s.VariableKind = 1;
@@ -1280,6 +1305,20 @@ bool TakeStatementRest(int statement) {
   // The statement's end, which the steps left pushed back, is taken.
   s.PushedToken = 0;
   return true;
+}
+
+bool RememberedFalseIfEnd(int statement, std::uint16_t& end, std::int16_t& endKind) {
+  const RememberedStatement& a = Remembered.assignments[static_cast<std::size_t>(statement)];
+  end = a.falseEnd;
+  endKind = a.falseEndKind;
+  return end != 0;
+}
+
+void RememberFalseIfEnd(int statement, std::uint16_t end, std::int16_t endKind) {
+  RememberedStatement& a = Remembered.assignments[static_cast<std::size_t>(statement)];
+  if (end == 0 || end > Remembered.length) return;
+  a.falseEnd = end;
+  a.falseEndKind = endKind;
 }
 
 void RememberExpressions() {

@@ -23,15 +23,24 @@ enum class Assigned { No, Evaluated, Stored };
 // The = of an assignment was read at `at` with nothing pushed back, leaving
 // the reader at behind.
 void RememberAssignmentEqual(std::uint16_t at, std::uint16_t behind);
-// A statement "v = expression" at the reader, nothing pushed back, v a Variant
-// variable, once the run remembers its name, its = and its expression: its
-// number, else -1. Taking it is dispatching it in three steps: its name token
-// (TakeStatementName), then, once the stop keys were polled, the rest of it
-// up to and with its end (TakeStatementRest), which is false, having touched
-// nothing, when the rest must be read as always.
+// A statement at the reader, nothing pushed back, that the run remembers
+// whole once it remembers what it needs of it: "v = expression", v a Variant
+// variable, once its name, its = and its expression are remembered; or an If
+// whose condition is. Its number, else -1.
+enum class StatementKind : std::uint8_t { Assignment, If };
 [[nodiscard]] int RememberedStatementAt();
+[[nodiscard]] StatementKind RememberedStatementKind(int statement);
+// Its first word, as reading it writes it: the reader behind it (for an If,
+// where the condition starts), and an assignment's name in the token fields.
 void TakeStatementName(int statement);
+// An assignment's = and expression, evaluated and stored by their steps, up
+// to and with the statement's end, as dispatching it leaves the reader; false,
+// having touched nothing, when they must be read as always.
 [[nodiscard]] bool TakeStatementRest(int statement);
+// Where an If whose condition was false ended, once seen, with the EndKind it
+// left (0: as it was), when the If ran nothing but its condition on the way.
+[[nodiscard]] bool RememberedFalseIfEnd(int statement, std::uint16_t& end, std::int16_t& endKind);
+void RememberFalseIfEnd(int statement, std::uint16_t end, std::int16_t endKind);
 // Whether the expression at pos, nothing pushed back, is remembered.
 [[nodiscard]] bool ExpressionRememberedAt(std::uint16_t pos);
 // The expression just evaluated, whose first token was read at start and

@@ -704,16 +704,26 @@ void ForgetTokens() {
 
 std::size_t RememberedLength() { return Memory.length; }
 
-RememberedName RememberedShortVariableAt(std::uint16_t pos, std::int16_t& index, std::uint64_t& nameWord,
-                                         std::uint16_t& next) {
-  if (pos >= Memory.length) return RememberedName::Other;
+RememberedStart RememberedTokenAt(std::uint16_t pos) {
+  RememberedStart r;
+  if (pos >= Memory.length) {
+    r.kind = RememberedStart::Other;
+    return r;
+  }
   const RememberedToken& e = Memory.at[pos];
-  if (e.form == Replay::Unknown) return RememberedName::NotYet;
-  if (e.form != Replay::ShortVariable) return RememberedName::Other;
-  index = static_cast<std::int16_t>(e.aux);
-  nameWord = e.payload;
-  next = e.next;
-  return RememberedName::ShortVariable;
+  r.token = e.token;
+  r.next = e.next;
+  switch (e.form) {
+    case Replay::Unknown: r.kind = RememberedStart::NotYet; break;
+    case Replay::ShortVariable:
+      r.kind = RememberedStart::ShortVariable;
+      r.index = static_cast<std::int16_t>(e.aux);
+      r.nameWord = e.payload;
+      break;
+    case Replay::Token: r.kind = RememberedStart::Keyword; break;
+    default: r.kind = RememberedStart::Other; break;
+  }
+  return r;
 }
 
 bool RepeatPassOver(PassOver kind) {

@@ -80,11 +80,17 @@ void SetTokenMemory(bool on);
 
 // What the run remembers of the token at pos, with nothing pushed back: a
 // Variant variable whose name has at most seven characters (its index, the
-// name and its terminator as one word, as reading it writes TokenName, and
-// where reading it leaves the reader), another token, or nothing yet.
-enum class RememberedName : std::uint8_t { NotYet, ShortVariable, Other };
-[[nodiscard]] RememberedName RememberedShortVariableAt(std::uint16_t pos, std::int16_t& index,
-                                                       std::uint64_t& nameWord, std::uint16_t& next);
+// name and its terminator as one word, as reading it writes TokenName), a
+// keyword or operator, which writes nothing but the reader's position,
+// another token, or nothing yet; and where reading it leaves the reader.
+struct RememberedStart {
+  enum Kind : std::uint8_t { NotYet, ShortVariable, Keyword, Other } kind = NotYet;
+  Token token = 0;
+  std::int16_t index = 0;
+  std::uint64_t nameWord = 0;
+  std::uint16_t next = 0;
+};
+[[nodiscard]] RememberedStart RememberedTokenAt(std::uint16_t pos);
 
 // How passing over code ends is the text's own affair as well: from a
 // position, with nothing pushed back, it always ends at the same place, at the

@@ -130,9 +130,15 @@ bool CaseCompareWith(const CaseValue& t, const CaseValue& v, Token op) {
 
 }  // namespace
 
+std::uint16_t FalseIfRanNothingAt = NoFalseIf;
+
 // If condition Then, in the single-line form (a statement behind Then) or the block form.
 void RunIf() {
-  const ValueKind kind = EvaluateCondition();
+  const std::uint16_t conditionAt = EngineState.ReadPos;
+  RunIfAfterCondition(EvaluateCondition(), conditionAt);
+}
+
+void RunIfAfterCondition(ValueKind kind, std::uint16_t conditionAt) {
   if (EngineState.ErrorFlag != 0) return;
   if (kind != KindNumber) {
     ReportError("Invalid \"If\" condition");
@@ -150,6 +156,7 @@ void RunIf() {
       const Token t = NextToken();
       if (t != KwElse) {
         EngineState.PushedToken = t;
+        if (!c) FalseIfRanNothingAt = conditionAt;
         return;
       }
       // A Then branch that ran ends at its own Else; the Else branch and all
@@ -174,9 +181,11 @@ void RunIf() {
   RunBlock(c);
   if (EngineState.ErrorFlag != 0 || EngineState.ExitRequest != 0) return;
   bool taken = c;
+  bool elseIfMet = false;
   for (;;) {
     const Token t = NextToken();
     if (t == KwElseIf) {
+      elseIfMet = true;
       if (taken) {
         RunBlock(false);
         if (EngineState.ErrorFlag != 0) return;
@@ -207,7 +216,11 @@ void RunIf() {
       if (NextToken() != KwEndIf) ReportError("Block If without End If");
       return;
     }
-    if (t != KwEndIf) ReportError("Block If without End If");
+    if (t != KwEndIf) {
+      ReportError("Block If without End If");
+    } else if (!taken && !elseIfMet) {
+      FalseIfRanNothingAt = conditionAt;
+    }
     return;
   }
 }
@@ -248,6 +261,20 @@ void RunLineBranch(bool run) {
   watch.Ended();
 }
 
+namespace {
+
+// The statements of a running block that the run remembers whole, from the
+// reader on (the first of them may have run already); false where the block
+// ends as it ends behind any statement that reports an error or makes an
+// Exit request.
+bool RunRememberedStatementsOfBlock() {
+  if (EngineState.ErrorFlag == 0 && EngineState.ExitRequest == 0 && RunRememberedStatements()) return true;
+  if (EngineState.ErrorFlag == 0) EngineState.PushedToken = TokEndOfStatement;
+  return false;
+}
+
+}  // namespace
+
 // One block of a block If, up to its ElseIf, Else or End If, which is left in PushedToken.
 void RunBlock(bool run) {
   // A block passed over before from here is passed over at once.
@@ -260,12 +287,12 @@ void RunBlock(bool run) {
     if (t == TokEndOfStatement) t = NextSkippedToken();
   } else if (RunRememberedStatement()) {
     // The block's first statement, and those behind it, run as remembered.
-    if (EngineState.ErrorFlag != 0 || !RunRememberedStatements()) return;
+    if (!RunRememberedStatementsOfBlock()) return;
     t = NextToken();
   } else {
     t = NextToken();
     if (t == TokEndOfStatement) {
-      if (!RunRememberedStatements()) return;
+      if (!RunRememberedStatementsOfBlock()) return;
       t = NextToken();
     }
   }
@@ -292,7 +319,7 @@ void RunBlock(bool run) {
         EngineState.PushedToken = TokEndOfStatement;
         return;
       }
-      if (!RunRememberedStatements()) return;
+      if (!RunRememberedStatementsOfBlock()) return;
       t = NextToken();
     } else {
       if (t == KwIf) {

@@ -3,7 +3,15 @@
 
 #include "script/eval/current_value.h"
 
+#include <cstdint>
+
 void RunIf();
+// RunIf behind its condition, which gave kind; conditionAt is where it started.
+void RunIfAfterCondition(ValueKind kind, std::uint16_t conditionAt);
+// Where the condition of the last If started that ended without running
+// anything but its condition: false, with no Else or ElseIf on its way.
+inline constexpr std::uint16_t NoFalseIf = 0xFFFF;
+extern std::uint16_t FalseIfRanNothingAt;
 void RunLineBranch(bool run);
 void RunBlock(bool run);
 [[nodiscard]] ValueKind EvaluateTypeOf();

@@ -135,6 +135,54 @@ void DispatchStatement(Token first, bool checkEnd) {
   }
 }
 
+namespace {
+
+// The end check of a dispatched statement.
+void CheckStatementEnd() {
+  if (EngineState.ErrorFlag == 0) {
+    const Token t = NextToken();
+    if (t != TokEndOfStatement && t != TokEndOfText) ReportError(MsgExpectedEnd);
+  }
+}
+
+// A remembered If, the reader where its condition starts. Once an If whose
+// condition is false has ended having run nothing but its condition, the rest
+// of it is the text's own affair: it ends there again, every time its
+// condition is false.
+void RunRememberedIf(int statement) {
+  EngineStateRecord& s = EngineState;
+  const std::uint16_t conditionAt = s.ReadPos;
+  ++s.StatementDepth;
+  const ValueKind kind = EvaluateExpression();
+  const bool isFalse = kind == KindNumber && s.ErrorFlag == 0 && CurrentValue.number == 0;
+  std::uint16_t end = 0;
+  std::int16_t endKind = 0;
+  if (isFalse && RememberedFalseIfEnd(statement, end, endKind)) {
+    --s.StatementDepth;
+    s.ReadPos = end;
+    s.PushedToken = 0;
+    if (endKind != 0) s.EndKind = endKind;
+    return;
+  }
+  // Whether the rest writes EndKind shows in a value it never writes.
+  const std::int16_t endKindBefore = s.EndKind;
+  if (isFalse) {
+    s.EndKind = 0;
+    FalseIfRanNothingAt = NoFalseIf;
+  }
+  RunIfAfterCondition(kind, conditionAt);
+  --s.StatementDepth;
+  CheckStatementEnd();
+  if (!isFalse) return;
+  const std::int16_t written = s.EndKind;
+  if (written == 0) s.EndKind = endKindBefore;
+  if (FalseIfRanNothingAt == conditionAt && s.ErrorFlag == 0 && s.ExitRequest == 0 && s.PushedToken == 0 &&
+      s.SkipMode == 0)
+    RememberFalseIfEnd(statement, s.ReadPos, written);
+}
+
+}  // namespace
+
 // A statement the run remembers whole, at the reader, run as reading its first
 // token and dispatching it would run it.
 bool RunRememberedStatement() {
@@ -145,14 +193,15 @@ bool RunRememberedStatement() {
   if (s.StatementDepth >= MaxBlockNesting) return false;
   TakeStatementName(statement);
   if (PollStopKeys()) return true;
+  if (RememberedStatementKind(statement) == StatementKind::If) {
+    RunRememberedIf(statement);
+    return true;
+  }
   if (TakeStatementRest(statement)) return true;
   ++s.StatementDepth;
   AssignVariable();
   --s.StatementDepth;
-  if (s.ErrorFlag == 0) {
-    const Token t = NextToken();
-    if (t != TokEndOfStatement && t != TokEndOfText) ReportError(MsgExpectedEnd);
-  }
+  CheckStatementEnd();
   return true;
 }
 

@@ -15,10 +15,11 @@ void DispatchStatement(Token first, bool checkEnd);
 // token and dispatching it would; false, nothing done, when there is none.
 bool RunRememberedStatement();
 // Every such statement at the reader, one after another; false once one of
-// them ended the run (an error, the stop keys), where a body returns.
+// them reported an error, stopped the run or made an Exit request, which the
+// body then takes as it takes them behind any statement.
 inline bool RunRememberedStatements() {
   while (RunRememberedStatement())
-    if (EngineState.ErrorFlag != 0) return false;
+    if (EngineState.ErrorFlag != 0 || EngineState.ExitRequest != 0) return false;
   return true;
 }
 

@@ -58,7 +58,7 @@ void RunWhile() {
   while (go) {
     if (PollStopKeys()) return;
     for (;;) {
-      if (!RunRememberedStatements()) return;
+      if (!RunRememberedStatements() && LookAtState(0) != BodyState::Go) return;
       const Token t = NextToken();
       if (t == KwWend) break;
       if (EngineState.ErrorFlag != 0) return;
@@ -114,15 +114,16 @@ void RunDo() {
     if (PollStopKeys()) return;
     bool left = false;
     for (;;) {
-      if (!RunRememberedStatements()) return;
-      const Token t = NextToken();
-      if (t == KwLoop) break;
-      if (EngineState.ErrorFlag != 0) return;
-      if (t == TokEndOfText) {
-        ReportError("\"Loop\" missing");
-        return;
+      if (RunRememberedStatements()) {
+        const Token t = NextToken();
+        if (t == KwLoop) break;
+        if (EngineState.ErrorFlag != 0) return;
+        if (t == TokEndOfText) {
+          ReportError("\"Loop\" missing");
+          return;
+        }
+        DispatchStatement(t, true);
       }
-      DispatchStatement(t, true);
       const BodyState s = LookAtState(1);
       if (s == BodyState::Error) return;
       if (s == BodyState::Outward) {
@@ -232,15 +233,16 @@ void RunFor() {
     EngineState.PushedToken = 0;
     bool left = false;
     for (;;) {
-      if (!RunRememberedStatements()) return;
-      const Token s = NextToken();
-      if (s == KwNext) break;
-      if (EngineState.ErrorFlag != 0) return;
-      if (s == TokEndOfText) {
-        ReportError("For without Next");
-        return;
+      if (RunRememberedStatements()) {
+        const Token s = NextToken();
+        if (s == KwNext) break;
+        if (EngineState.ErrorFlag != 0) return;
+        if (s == TokEndOfText) {
+          ReportError("For without Next");
+          return;
+        }
+        DispatchStatement(s, true);
       }
-      DispatchStatement(s, true);
       const BodyState state = LookAtState(2);
       if (state == BodyState::Error) return;
       if (state == BodyState::Outward) {
