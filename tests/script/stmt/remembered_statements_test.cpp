@@ -1,0 +1,118 @@
+// The statements of a loop's body that a run remembers whole (assignments to
+// Variant variables, and Ifs whose condition is false and that ran nothing
+// but their condition) must run exactly as reading and dispatching them runs
+// them: the same values, the same reports at the same moment and place, the
+// same Exit requests taken by the same loop, the stop keys polled as often.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script/lexer/tokenizer.h"
+#include "script/state.h"
+#include "script/stmt/driver.h"
+#include "support/fixture.h"
+#include "support/script_harness.h"
+
+namespace {
+
+class RememberedStatementsTest : public QuilmarkTest, public ::testing::WithParamInterface<ScriptCase> {
+ protected:
+  void TearDown() override {
+    SetTokenMemory(true);
+    SetStopRequestHook(nullptr);
+    QuilmarkTest::TearDown();
+  }
+};
+
+TEST_P(RememberedStatementsTest, RunAsReadingThemRuns) {
+  const ScriptCase& c = GetParam();
+  const BothReadings both = RunBothReadings(c.script);
+  EXPECT_EQ(both.plain.shown, c.shown);
+  EXPECT_EQ(both.remembered.shown, c.shown);
+  EXPECT_EQ(both.remembered.listing, both.plain.listing);
+  EXPECT_EQ(both.remembered.lastValue, both.plain.lastValue);
+}
+
+const ScriptCase Cases[] = {
+    {"assignments_in_every_kind_of_body",
+     "Dim i, a, b, c, d As Variant\nFor i = 1 To 3\na = a + i\nNext\nWhile b < 5\nb = b + 2\nWend\n"
+     "Do While c < 4\nc = c + 1\nLoop\nDo\nd = d & \"x\"\nLoop Until Len(d) = 3\n"
+     "If a > 0 Then\na = a * 10\nb = b * 10\nEnd If\nMsgBox a & \" \" & b & \" \" & c & \" \" & d",
+     "60 60 4 xxx"},
+    {"ifs_of_both_forms_false_and_true_by_turns",
+     "Dim i, n, m As Variant\nFor i = 1 To 7\nIf i Mod 2 = 0 Then n = n + 1\nIf i Mod 3 = 0 Then\nm = m + i\n"
+     "End If\nNext\nMsgBox n & \" \" & m",
+     "3 9"},
+    {"a_false_if_with_an_else_runs_the_else_every_time",
+     "Dim i, a, b, c As Variant\nFor i = 1 To 5\nIf i > 3 Then a = a + 1 Else b = b + 1\nIf i < 2 Then\nc = c + "
+     "100\nElse\nc = c + 1\nEnd If\nNext\nMsgBox a & \" \" & b & \" \" & c",
+     "2 3 104"},
+    {"an_elseif_whose_condition_comes_true_later",
+     "Dim i, n As Variant\nFor i = 1 To 4\nIf i = 0 Then\nn = n + 100\nElseIf i > 2 Then\nn = n + 1\nEnd "
+     "If\nNext\nMsgBox n",
+     "2"},
+    {"a_single_line_if_whose_else_branch_holds_an_if",
+     "Dim i, n As Variant\nFor i = 1 To 4\nIf i = 0 Then n = 1 Else If i = 3 Then n = n + 10\nNext\nMsgBox n", "10"},
+    {"exit_requests_from_ifs_in_bodies",
+     "Dim i, j, n As Variant\nFor i = 1 To 10\nIf i = 4 Then Exit For\nn = n + 1\nNext\nDo\nj = j + 1\nIf j > 2 "
+     "Then\nExit Do\nEnd If\nLoop While j < 100\nWhile j < 9\nFor i = 1 To 3\nIf i = 2 Then\nExit For\nEnd If\nj = j + 1\nNext\n"
+     "j = j + 1\nWend\nMsgBox n & \" \" & i & \" \" & j",
+     "3 2 9"},
+    {"a_condition_that_turns_into_a_text",
+     "Dim i, s As Variant\nFor i = 1 To 3\nIf s Then MsgBox \"yes\"\nIf i = 2 Then s = \"abc\"\nNext",
+     "Invalid \"If\" condition in line 3"},
+    {"a_condition_that_fails_on_a_later_pass",
+     "Dim i, n As Variant\nFor i = 1 To 3\nIf 6 / (2 - i) = 0 Then\nn = n + 1\nEnd If\nNext\nMsgBox n",
+     "Division by zero in line 3"},
+    {"colons_behind_a_false_if_and_between_assignments",
+     "Dim i, x, y, z As Variant\nFor i = 1 To 4\nIf i = 1 Then x = 1: y = 2\nz = z + 1: x = x + 10: y = y + "
+     "100\nNext\nMsgBox x & \" \" & y & \" \" & z",
+     "41 402 4"},
+    {"a_comment_behind_a_false_if_and_behind_an_assignment",
+     "Dim i, n As Variant\nFor i = 1 To 3\nIf i = 9 Then n = 1 ' never\nn = n + 2 ' always\nIf i = 9 Then ' "
+     "block\nn = 0\nEnd If ' done\nNext\nMsgBox n",
+     "6"},
+    {"something_behind_end_if",
+     "Dim i, n As Variant\nFor i = 1 To 3\nIf i = 9 Then\nn = 1\nEnd If n\nNext", "Expected: end-of-statement in line 5"},
+    {"something_behind_an_assignment",
+     "Dim i, n As Variant\nFor i = 1 To 3\nn = n + 1 n\nNext", "Expected: end-of-statement in line 3"},
+    {"a_loop_variable_changed_by_the_body",
+     "Dim i, n As Variant\nFor i = 1 To 10\nIf i = 3 Then i = 8\nn = n + i\nNext\nMsgBox n & \" \" & i",
+     "30 11"},
+};
+INSTANTIATE_TEST_SUITE_P(Bodies, RememberedStatementsTest, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<ScriptCase>& i) { return std::string(i.param.name); });
+
+// A hook that stops the run at its n-th poll: the run stops at the same
+// statement, with the same values shown, whether it reads or remembers.
+int PollsLeft = 0;
+int PollsMade = 0;
+bool StopAtPoll() {
+  ++PollsMade;
+  return --PollsLeft < 0;
+}
+
+TEST_F(RememberedStatementsTest, TheStopKeysArePolledBeforeEveryRememberedStatement) {
+  const char* script =
+      "Dim i, n As Variant\nFor i = 1 To 5\nn = n + i\nIf i Mod 2 = 0 Then\nMsgBox n\nEnd If\nIf i = 9 Then n = "
+      "0\nNext\nMsgBox \"end \" & n";
+  for (const int budget : {0, 1, 2, 3, 4, 5, 9, 17, 40}) {
+    std::string listing[2];
+    int polls[2] = {};
+    for (const bool remember : {false, true}) {
+      SetTokenMemory(remember);
+      ResetEverything();
+      PollsLeft = budget;
+      PollsMade = 0;
+      SetStopRequestHook(&StopAtPoll);
+      listing[remember ? 1 : 0] = EventListing(RunScript(WithCrLf(script)));
+      polls[remember ? 1 : 0] = PollsMade;
+      SetStopRequestHook(nullptr);
+    }
+    EXPECT_EQ(listing[1], listing[0]) << "budget " << budget;
+    EXPECT_EQ(polls[1], polls[0]) << "budget " << budget;
+  }
+}
+
+}  // namespace
