@@ -164,22 +164,6 @@ inline constexpr std::int32_t MaxWatchTries = 4;
 // A position whose expression is always read.
 inline constexpr std::int32_t NeverRemembered = INT32_MIN;
 
-// A statement the run remembers whole, once reading has remembered what it
-// needs: "v = expression", v a Variant variable of a short name, its name,
-// its = and its expression; or "If condition Then ...", its If and its
-// condition.
-struct RememberedStatement {
-  StatementKind kind = StatementKind::Assignment;
-  std::int32_t program = 0;  // the expression's, in Remembered.programs
-  std::int16_t target = 0;
-  std::uint16_t afterName = 0;  // where reading the first word leaves the reader
-  std::uint16_t start = 0;      // where the expression starts
-  std::uint64_t nameWord = 0;   // the name and its terminator, as the name token writes them
-  // An If whose condition is false ends here, having left EndKind falseEndKind
-  // (0: as it was), when that was seen once (falseEnd 0: not yet).
-  std::uint16_t falseEnd = 0;
-  std::int16_t falseEndKind = 0;
-};
 // How often a statement's start is looked at, while what it needs is not
 // remembered yet, before it is read for the rest of the run.
 inline constexpr std::int32_t MaxStatementTries = 8;
@@ -1257,38 +1241,18 @@ namespace {
     return never();
   a.program = program - 1;
   Remembered.assignments.push_back(a);
+  RememberedStatements.entries = Remembered.assignments.data();
   slot = static_cast<std::int32_t>(Remembered.assignments.size());
   return slot - 1;
 }
 
 }  // namespace
 
-int RememberedStatementAt() {
-  const EngineStateRecord& s = EngineState;
-  const std::uint16_t pos = s.ReadPos;
-  if (pos >= Remembered.length || s.PushedToken != 0) return -1;
-  std::int32_t& slot = Remembered.statements[pos];
-  if (slot > 0) return slot - 1;
-  if (slot == NeverRemembered) return -1;
-  return LearnStatement(slot, pos);
-}
+StatementMemory RememberedStatements;
 
-StatementKind RememberedStatementKind(int statement) {
-  return Remembered.assignments[static_cast<std::size_t>(statement)].kind;
-}
+int LearnStatementAt(std::uint16_t pos) { return LearnStatement(Remembered.statements[pos], pos); }
 
-void TakeStatementName(int statement) {
-  const RememberedStatement& a = Remembered.assignments[static_cast<std::size_t>(statement)];
-  EngineStateRecord& s = EngineState;
-  s.ReadPos = a.afterName;
-  if (a.kind != StatementKind::Assignment) return;
-  std::memcpy(s.TokenName, &a.nameWord, sizeof a.nameWord);
-  s.VariableIndex = a.target;
-  s.VariableKind = 1;
-}
-
-bool TakeStatementRest(int statement) {
-  const RememberedStatement& a = Remembered.assignments[static_cast<std::size_t>(statement)];
+bool TakeStatementRest(const RememberedStatement& a) {
   EngineStateRecord& s = EngineState;
   if (Watched.on || s.ErrorFlag != 0 || s.SkipMode != 0) return false;
   const Program& p = Remembered.programs[static_cast<std::size_t>(a.program)];
@@ -1307,13 +1271,6 @@ bool TakeStatementRest(int statement) {
   return true;
 }
 
-bool RememberedFalseIfEnd(int statement, std::uint16_t& end, std::int16_t& endKind) {
-  const RememberedStatement& a = Remembered.assignments[static_cast<std::size_t>(statement)];
-  end = a.falseEnd;
-  endKind = a.falseEndKind;
-  return end != 0;
-}
-
 void RememberFalseIfEnd(int statement, std::uint16_t end, std::int16_t endKind) {
   RememberedStatement& a = Remembered.assignments[static_cast<std::size_t>(statement)];
   if (end == 0 || end > Remembered.length) return;
@@ -1329,6 +1286,9 @@ void RememberExpressions() {
   Remembered.pushed.assign(length, 0);
   Remembered.behindEqual.assign(length, 0);
   Remembered.statements.assign(length, 0);
+  RememberedStatements.slots = Remembered.statements.data();
+  RememberedStatements.entries = nullptr;
+  RememberedStatements.length = length;
   Remembered.length = length;
   Remembered.variables = VariableTable.variants.data();
   Remembered.variableCount = VariableTable.variants.size();
@@ -1341,6 +1301,7 @@ void ForgetExpressions() {
   std::vector<std::int32_t>().swap(Remembered.plain);
   std::vector<std::int32_t>().swap(Remembered.pushed);
   std::vector<std::uint16_t>().swap(Remembered.behindEqual);
+  RememberedStatements = StatementMemory{};
   std::vector<std::int32_t>().swap(Remembered.statements);
   std::vector<RememberedStatement>().swap(Remembered.assignments);
   std::vector<Program>().swap(Remembered.programs);

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "script/eval/current_value.h"
 #include "script/lexer/tokens.h"
+#include "script/state.h"
 
 [[nodiscard]] ValueKind EvaluateExpression();
 // While a run remembers its tokens, its expressions of numbers and variables
@@ -25,21 +27,58 @@ enum class Assigned { No, Evaluated, Stored };
 void RememberAssignmentEqual(std::uint16_t at, std::uint16_t behind);
 // A statement at the reader, nothing pushed back, that the run remembers
 // whole once it remembers what it needs of it: "v = expression", v a Variant
-// variable, once its name, its = and its expression are remembered; or an If
-// whose condition is. Its number, else -1.
+// variable of a short name, once its name, its = and its expression are
+// remembered; or an If, once its condition is.
 enum class StatementKind : std::uint8_t { Assignment, If };
-[[nodiscard]] int RememberedStatementAt();
-[[nodiscard]] StatementKind RememberedStatementKind(int statement);
+struct RememberedStatement {
+  StatementKind kind = StatementKind::Assignment;
+  std::int32_t program = 0;  // its expression's, or its condition's
+  std::int16_t target = 0;
+  std::uint16_t afterName = 0;  // where reading the first word leaves the reader
+  std::uint16_t start = 0;      // where the expression or the condition starts
+  std::uint64_t nameWord = 0;   // the name and its terminator, as the name token writes them
+  // An If whose condition is false ends here, having left EndKind falseEndKind
+  // (0: as it was), once that was seen (falseEnd 0: not yet).
+  std::uint16_t falseEnd = 0;
+  std::int16_t falseEndKind = 0;
+};
+// By position: 0 not known yet, k > 0 entry k - 1, below 0 not (yet) one.
+struct StatementMemory {
+  const std::int32_t* slots = nullptr;
+  const RememberedStatement* entries = nullptr;  // moves when one is learnt
+  std::size_t length = 0;                        // 0 while nothing is remembered
+};
+extern StatementMemory RememberedStatements;
+[[nodiscard]] int LearnStatementAt(std::uint16_t pos);
+// The number of the statement at the reader, else -1.
+[[nodiscard]] inline int RememberedStatementAt() {
+  const EngineStateRecord& s = EngineState;
+  const std::uint16_t pos = s.ReadPos;
+  if (pos >= RememberedStatements.length || s.PushedToken != 0) return -1;
+  const std::int32_t slot = RememberedStatements.slots[pos];
+  if (slot > 0) return slot - 1;
+  if (slot < -0x7FFF) return -1;  // never one
+  return LearnStatementAt(pos);
+}
+[[nodiscard]] inline const RememberedStatement& RememberedStatementNumber(int statement) {
+  return RememberedStatements.entries[statement];
+}
 // Its first word, as reading it writes it: the reader behind it (for an If,
 // where the condition starts), and an assignment's name in the token fields.
-void TakeStatementName(int statement);
+inline void TakeStatementName(const RememberedStatement& a) {
+  EngineStateRecord& s = EngineState;
+  s.ReadPos = a.afterName;
+  if (a.kind != StatementKind::Assignment) return;
+  std::memcpy(s.TokenName, &a.nameWord, sizeof a.nameWord);
+  s.VariableIndex = a.target;
+  s.VariableKind = 1;
+}
 // An assignment's = and expression, evaluated and stored by their steps, up
 // to and with the statement's end, as dispatching it leaves the reader; false,
 // having touched nothing, when they must be read as always.
-[[nodiscard]] bool TakeStatementRest(int statement);
-// Where an If whose condition was false ended, once seen, with the EndKind it
-// left (0: as it was), when the If ran nothing but its condition on the way.
-[[nodiscard]] bool RememberedFalseIfEnd(int statement, std::uint16_t& end, std::int16_t& endKind);
+[[nodiscard]] bool TakeStatementRest(const RememberedStatement& a);
+// Where an If whose condition was false ended, with the EndKind it left, once
+// it ran nothing but its condition on the way.
 void RememberFalseIfEnd(int statement, std::uint16_t end, std::int16_t endKind);
 // Whether the expression at pos, nothing pushed back, is remembered.
 [[nodiscard]] bool ExpressionRememberedAt(std::uint16_t pos);

@@ -155,14 +155,15 @@ void RunRememberedIf(int statement) {
   ++s.StatementDepth;
   const ValueKind kind = EvaluateExpression();
   const bool isFalse = kind == KindNumber && s.ErrorFlag == 0 && CurrentValue.number == 0;
-  std::uint16_t end = 0;
-  std::int16_t endKind = 0;
-  if (isFalse && RememberedFalseIfEnd(statement, end, endKind)) {
-    --s.StatementDepth;
-    s.ReadPos = end;
-    s.PushedToken = 0;
-    if (endKind != 0) s.EndKind = endKind;
-    return;
+  if (isFalse) {
+    const RememberedStatement& a = RememberedStatementNumber(statement);
+    if (a.falseEnd != 0) {
+      --s.StatementDepth;
+      s.ReadPos = a.falseEnd;
+      s.PushedToken = 0;
+      if (a.falseEndKind != 0) s.EndKind = a.falseEndKind;
+      return;
+    }
   }
   // Whether the rest writes EndKind shows in a value it never writes.
   const std::int16_t endKindBefore = s.EndKind;
@@ -191,13 +192,14 @@ bool RunRememberedStatement() {
   EngineStateRecord& s = EngineState;
   // Too deep, dispatching reports it.
   if (s.StatementDepth >= MaxBlockNesting) return false;
-  TakeStatementName(statement);
+  const RememberedStatement& a = RememberedStatementNumber(statement);
+  TakeStatementName(a);
   if (PollStopKeys()) return true;
-  if (RememberedStatementKind(statement) == StatementKind::If) {
+  if (a.kind == StatementKind::If) {
     RunRememberedIf(statement);
     return true;
   }
-  if (TakeStatementRest(statement)) return true;
+  if (TakeStatementRest(a)) return true;
   ++s.StatementDepth;
   AssignVariable();
   --s.StatementDepth;

@@ -45,7 +45,8 @@ const ScriptCase Cases[] = {
      "End If\nNext\nMsgBox n & \" \" & m",
      "3 9"},
     {"a_false_if_with_an_else_runs_the_else_every_time",
-     "Dim i, a, b, c As Variant\nFor i = 1 To 5\nIf i > 3 Then a = a + 1 Else b = b + 1\nIf i < 2 Then\nc = c + "
+     "Dim i, a, b, c As Variant\nFor i = 1 To 5\nIf i > 3 Then a = a + 1 Else b = b + 1\nIf i < 2 Then\nc = "
+     "c + "
      "100\nElse\nc = c + 1\nEnd If\nNext\nMsgBox a & \" \" & b & \" \" & c",
      "2 3 104"},
     {"an_elseif_whose_condition_comes_true_later",
@@ -53,10 +54,13 @@ const ScriptCase Cases[] = {
      "If\nNext\nMsgBox n",
      "2"},
     {"a_single_line_if_whose_else_branch_holds_an_if",
-     "Dim i, n As Variant\nFor i = 1 To 4\nIf i = 0 Then n = 1 Else If i = 3 Then n = n + 10\nNext\nMsgBox n", "10"},
+     "Dim i, n As Variant\nFor i = 1 To 4\nIf i = 0 Then n = 1 Else If i = 3 Then n = n + 10\nNext\nMsgBox n",
+     "10"},
     {"exit_requests_from_ifs_in_bodies",
-     "Dim i, j, n As Variant\nFor i = 1 To 10\nIf i = 4 Then Exit For\nn = n + 1\nNext\nDo\nj = j + 1\nIf j > 2 "
-     "Then\nExit Do\nEnd If\nLoop While j < 100\nWhile j < 9\nFor i = 1 To 3\nIf i = 2 Then\nExit For\nEnd If\nj = j + 1\nNext\n"
+     "Dim i, j, n As Variant\nFor i = 1 To 10\nIf i = 4 Then Exit For\nn = n + 1\nNext\nDo\nj = j + 1\nIf j "
+     "> 2 "
+     "Then\nExit Do\nEnd If\nLoop While j < 100\nWhile j < 9\nFor i = 1 To 3\nIf i = 2 Then\nExit For\nEnd "
+     "If\nj = j + 1\nNext\n"
      "j = j + 1\nWend\nMsgBox n & \" \" & i & \" \" & j",
      "3 2 9"},
     {"a_condition_that_turns_into_a_text",
@@ -73,16 +77,18 @@ const ScriptCase Cases[] = {
      "Dim i, n As Variant\nFor i = 1 To 3\nIf i = 9 Then n = 1 ' never\nn = n + 2 ' always\nIf i = 9 Then ' "
      "block\nn = 0\nEnd If ' done\nNext\nMsgBox n",
      "6"},
-    {"something_behind_end_if",
-     "Dim i, n As Variant\nFor i = 1 To 3\nIf i = 9 Then\nn = 1\nEnd If n\nNext", "Expected: end-of-statement in line 5"},
-    {"something_behind_an_assignment",
-     "Dim i, n As Variant\nFor i = 1 To 3\nn = n + 1 n\nNext", "Expected: end-of-statement in line 3"},
+    {"something_behind_end_if", "Dim i, n As Variant\nFor i = 1 To 3\nIf i = 9 Then\nn = 1\nEnd If n\nNext",
+     "Expected: end-of-statement in line 5"},
+    {"something_behind_an_assignment", "Dim i, n As Variant\nFor i = 1 To 3\nn = n + 1 n\nNext",
+     "Expected: end-of-statement in line 3"},
     {"a_loop_variable_changed_by_the_body",
      "Dim i, n As Variant\nFor i = 1 To 10\nIf i = 3 Then i = 8\nn = n + i\nNext\nMsgBox n & \" \" & i",
      "30 11"},
 };
 INSTANTIATE_TEST_SUITE_P(Bodies, RememberedStatementsTest, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<ScriptCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<ScriptCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 // A hook that stops the run at its n-th poll: the run stops at the same
 // statement, with the same values shown, whether it reads or remembers.
@@ -95,7 +101,8 @@ bool StopAtPoll() {
 
 TEST_F(RememberedStatementsTest, TheStopKeysArePolledBeforeEveryRememberedStatement) {
   const char* script =
-      "Dim i, n As Variant\nFor i = 1 To 5\nn = n + i\nIf i Mod 2 = 0 Then\nMsgBox n\nEnd If\nIf i = 9 Then n = "
+      "Dim i, n As Variant\nFor i = 1 To 5\nn = n + i\nIf i Mod 2 = 0 Then\nMsgBox n\nEnd If\nIf i = 9 Then "
+      "n = "
       "0\nNext\nMsgBox \"end \" & n";
   for (const int budget : {0, 1, 2, 3, 4, 5, 9, 17, 40}) {
     std::string listing[2];
