@@ -90,6 +90,8 @@ std::atomic<bool> gInterrupted{false};
 std::atomic<int> gInterruptCount{0};
 Clock::time_point gDeadline;
 bool gHasDeadline = false;
+// Open while the stop hook can say yes: a deadline is set, or Ctrl+C came.
+std::atomic<bool> gStopGate{false};
 
 // What stopped the run from outside: "" nothing, else "interrupt" or "timeout".
 const char* gStoppedBy = "";
@@ -109,12 +111,14 @@ bool StopRequested() {
 void OnInterrupt(int) {
   if (gInterruptCount.fetch_add(1) >= 1) _exit(130);
   gInterrupted.store(true);
+  gStopGate.store(true);
 }
 
 // The deadline of one run. A limit too far away for the clock is no limit at all.
 void StartDeadline(double seconds) {
   gStoppedBy = "";
   gHasDeadline = seconds > 0;
+  gStopGate.store(gHasDeadline || gInterrupted.load());
   if (!gHasDeadline) return;
   const Clock::time_point now = Clock::now();
   const double room = std::chrono::duration<double>(Clock::time_point::max() - now).count();
@@ -358,7 +362,7 @@ std::string OpenUnit(const RunOptions& o, const Unit& unit) {
   ResetWorld();
   // The reset takes the stop hook away with the rest of the run's state:
   // --timeout and Ctrl+C watch every run.
-  SetStopRequestHook(&StopRequested);
+  SetStopRequestHook(&StopRequested, &gStopGate);
   SetProfileReadOnly(true);  // the window placement belongs to the interactive editor
   designer::Status st = unit.forms.empty() ? designer::OpenSampleProject() : designer::OpenFiles(unit.forms);
   if (!st.ok) return st.message;
@@ -442,6 +446,7 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
   SetEventListener(nullptr, nullptr);
   const double elapsed = SecondsSince(start);
   gHasDeadline = false;
+  gStopGate.store(gInterrupted.load());
 
   const std::string where = FormFiles(sample);
   if (flag == 1) {
@@ -692,6 +697,7 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   // Check every input first: each run's forms open, and what the outputs would be.
   gInterrupted = false;
   gInterruptCount = 0;
+  gStopGate = gHasDeadline;
   int status = RunOk;
   std::vector<std::string> lockPaths;
   std::vector<std::pair<std::string, std::string>> outTargets;  // target, the file it comes from
@@ -797,7 +803,7 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     sink.trace = traceFile;
   }
 
-  SetStopRequestHook(&StopRequested);
+  SetStopRequestHook(&StopRequested, &gStopGate);
   std::vector<Output> outputs;
   bool halted = false;  // a run failed and there is no --keep-going
   bool discarded = false;

@@ -6,7 +6,7 @@ EngineStateRecord EngineState;
 CurrentValueRecord CurrentValue;
 VariableTableRecord VariableTable;
 InputBoxRequestRecord InputBoxRequest;
-StopWatch StopKeys = {&AsyncKeyDownFlag(VK_CONTROL), &AsyncKeyDownFlag(VK_SHIFT), nullptr};
+StopWatch StopKeys = {&AsyncKeyDownFlag(VK_CONTROL), &AsyncKeyDownFlag(VK_SHIFT), nullptr, nullptr};
 
 void ResetScriptState() {
   EngineState = EngineStateRecord{};
@@ -16,6 +16,7 @@ void ResetScriptState() {
   std::vector<ControlVariable>().swap(VariableTable.controls);
   InputBoxRequest = InputBoxRequestRecord{};
   StopKeys.hook = nullptr;
+  StopKeys.gate = nullptr;
 }
 
 int FindControlVariable(const char* name) {

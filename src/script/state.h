@@ -333,11 +333,14 @@ extern InputBoxRequestRecord InputBoxRequest;
 using StopRequestHook = bool (*)();
 
 // What PollStopKeys looks at: the asynchronous down state of Ctrl and Shift,
-// and the hook.
+// and the hook; a hook with a gate is polled only while its gate is open
+// (a hook that can only say yes once something has happened need not be
+// called on every statement before it has).
 struct StopWatch {
   const std::atomic<bool>* control;
   const std::atomic<bool>* shift;
   StopRequestHook hook;
+  const std::atomic<bool>* gate;
 };
 extern StopWatch StopKeys;
 

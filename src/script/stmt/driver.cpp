@@ -32,7 +32,10 @@ inline constexpr std::size_t MaxScriptLength = 0xFFFE;
 
 }  // namespace
 
-void SetStopRequestHook(StopRequestHook hook) { StopKeys.hook = hook; }
+void SetStopRequestHook(StopRequestHook hook, const std::atomic<bool>* gate) {
+  StopKeys.hook = hook;
+  StopKeys.gate = gate;
+}
 
 // Execute Script: form check, lock the text, reset, declarations, statements, release.
 void ExecuteScript(HWND editControl, HWND owner) {

@@ -25,7 +25,8 @@ inline bool RunRememberedStatements() {
 
 // A hook polled with the stop keys: returns true to stop the run as the stop
 // keys do (the batch runner's --timeout and Ctrl+C, the fuzzers' pass budget).
-void SetStopRequestHook(StopRequestHook hook);
+// With a gate, the hook is polled only while the gate is open.
+void SetStopRequestHook(StopRequestHook hook, const std::atomic<bool>* gate = nullptr);
 
 // Ends the run quietly, as the stop keys do; returns true.
 bool StopRun();
@@ -36,6 +37,7 @@ inline bool PollStopKeys() {
   const StopWatch& w = StopKeys;
   if (w.control->load(std::memory_order_relaxed) && w.shift->load(std::memory_order_relaxed))
     return StopRun();
-  if (w.hook != nullptr && w.hook()) return StopRun();
+  if (w.hook != nullptr && (w.gate == nullptr || w.gate->load(std::memory_order_relaxed)) && w.hook())
+    return StopRun();
   return false;
 }
