@@ -212,6 +212,17 @@ class VariantVariable {
   }
   // The text is exactly the language's text form of Reading().
   bool TextIsNumberForm() const { return numberForm_; }
+  // The number an operator takes from the variable: its reading, when it holds
+  // a number (its text is a number's text form, or passes the number test);
+  // false when it holds another text.
+  [[gnu::always_inline]] bool TakeNumber(double& x) {
+    if (numberReady_) {
+      x = reading_;
+      return true;
+    }
+    x = Reading();
+    return numberForm_ || readingKind_ == KindNumber;
+  }
 
   // Appends tail to a text kept on the heap, which leaves the variable as
   // storing the joined text would; false, nothing done, for any other text.
@@ -229,6 +240,7 @@ class VariantVariable {
       readingKind_ = KindText;
       readingKnown_ = true;
     }
+    numberReady_ = false;
     return true;
   }
 
@@ -254,6 +266,7 @@ class VariantVariable {
     // that this leaves as it is. Tested without branches.
     const double magnitude = x < 0 ? -x : x;
     readingKnown_ = (magnitude < 1e15) & ((magnitude + 0x1p52) - 0x1p52 == magnitude);
+    numberReady_ = readingKnown_;
   }
 
  private:
@@ -271,6 +284,7 @@ class VariantVariable {
   ValueKind readingKind_ = KindNumber;
   bool readingKnown_ = false;
   bool numberForm_ = false;
+  bool numberReady_ = false;  // readingKnown_, and numberForm_ or readingKind_ KindNumber
 };
 
 struct ControlVariable {

@@ -187,6 +187,10 @@ struct ExpressionMemory {
   // k - 1, -n n lookings found it not known yet, NeverRemembered.
   std::vector<std::int32_t> statements;
   std::vector<RememberedStatement> assignments;
+  // By position of a body's start, as statements: its statements one after
+  // another up to the word that closes it.
+  std::vector<std::int32_t> bodyAt;
+  std::vector<RememberedBody> bodies;
 };
 ExpressionMemory Remembered;
 
@@ -951,9 +955,7 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
 // The steps name only variables of the run, whose table stays as it is
 // while they are taken (TakeSteps looks).
 [[gnu::always_inline]] inline bool VariableNumber(std::int32_t index, double& x) {
-  VariantVariable& v = Remembered.variables[index];
-  x = v.Reading();
-  return v.TextIsNumberForm() || v.ReadingKind() == KindNumber;
+  return Remembered.variables[index].TakeNumber(x);
 }
 
 // The length of a variable's text, as Len measures it.
@@ -1107,8 +1109,9 @@ inline bool AppendText(const Step& step, std::string& out) {
 
 // The remembered expression p at the reader, by its steps; false, having
 // touched nothing, when this pass must read it instead.
-[[gnu::noinline]] bool TakeSteps(const Program& p, ValueKind& r) {
-  if (!StepsMayStart(p)) return false;
+// p's value by its steps, into the current value; false, having touched
+// nothing, when this pass must read it instead. The reader is not moved.
+[[gnu::always_inline]] inline bool ComputeSteps(const Program& p, ValueKind& r) {
   const Step* step = Remembered.steps.data() + p.first;
   double x = 0;
   double y = 0;
@@ -1148,6 +1151,11 @@ inline bool AppendText(const Step& step, std::string& out) {
       r = KindNumber;
       break;
   }
+  return true;
+}
+
+[[gnu::noinline]] bool TakeSteps(const Program& p, ValueKind& r) {
+  if (!StepsMayStart(p) || !ComputeSteps(p, r)) return false;
   FinishSteps(p);
   return true;
 }
@@ -1250,6 +1258,67 @@ namespace {
 
 StatementMemory RememberedStatements;
 
+namespace {
+
+// The most statements a body the run remembers whole holds.
+inline constexpr std::size_t MaxBodyStatements = 64;
+
+// The body at pos as statements the run remembers whole, up to the closing
+// word; -1 until they all are, and for any other body.
+int LearnBody(std::int32_t& slot, std::uint16_t pos, Token closer) {
+  const auto notYet = [&slot]() {
+    slot = slot <= -MaxStatementTries ? NeverRemembered : slot - 1;
+    return -1;
+  };
+  const auto never = [&slot]() {
+    slot = NeverRemembered;
+    return -1;
+  };
+  RememberedBody body;
+  for (;;) {
+    if (pos >= Remembered.length || body.statements.size() >= MaxBodyStatements) return never();
+    const RememberedStart t = RememberedTokenAt(pos);
+    if (t.kind == RememberedStart::NotYet) return notYet();
+    if (t.kind == RememberedStart::Keyword && t.token == closer) {
+      body.closeNext = t.next;
+      break;
+    }
+    std::int32_t& at = Remembered.statements[pos];
+    if (at == 0) static_cast<void>(LearnStatement(at, pos));
+    if (at == NeverRemembered) return never();
+    if (at < 0) return notYet();
+    const RememberedStatement& a = Remembered.assignments[static_cast<std::size_t>(at - 1)];
+    const Program& p = Remembered.programs[static_cast<std::size_t>(a.program)];
+    if (a.kind == StatementKind::Assignment) {
+      // A statement behind it follows on the next line or behind a colon.
+      if (p.stop != TokEndOfStatement || p.stopEndKind == 0) return never();
+      pos = p.stopNext;
+    } else {
+      if (a.falseEnd == 0) return notYet();
+      pos = a.falseEnd;
+    }
+    body.statements.push_back(at - 1);
+  }
+  if (body.statements.empty()) return never();
+  Remembered.bodies.push_back(std::move(body));
+  slot = static_cast<std::int32_t>(Remembered.bodies.size());
+  return slot - 1;
+}
+
+}  // namespace
+
+int RememberedBodyAt(std::uint16_t pos, Token closer) {
+  if (pos >= Remembered.length) return -1;
+  std::int32_t& slot = Remembered.bodyAt[pos];
+  if (slot > 0) return slot - 1;
+  if (slot == NeverRemembered) return -1;
+  return LearnBody(slot, pos, closer);
+}
+
+const RememberedBody& RememberedBodyNumber(int body) {
+  return Remembered.bodies[static_cast<std::size_t>(body)];
+}
+
 int LearnStatementAt(std::uint16_t pos) { return LearnStatement(Remembered.statements[pos], pos); }
 
 bool TakeStatementRest(const RememberedStatement& a) {
@@ -1271,6 +1340,54 @@ bool TakeStatementRest(const RememberedStatement& a) {
   return true;
 }
 
+bool StatementsMayRunDeferred(const int* statements, std::size_t count) {
+  const EngineStateRecord& s = EngineState;
+  if (Watched.on || s.ErrorFlag != 0 || s.SkipMode != 0 ||
+      VariableTable.variants.data() != Remembered.variables)
+    return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const RememberedStatement& a = Remembered.assignments[static_cast<std::size_t>(statements[i])];
+    if (s.ExpressionDepth >= Remembered.programs[static_cast<std::size_t>(a.program)].depthLimit)
+      return false;
+  }
+  return true;
+}
+
+bool ConditionMayRunDeferred(std::uint16_t pos, int& program) {
+  if (pos >= Remembered.length || Remembered.plain[pos] <= 0) return false;
+  program = Remembered.plain[pos] - 1;
+  const Program& p = Remembered.programs[static_cast<std::size_t>(program)];
+  return p.pushed == 0 && p.stop == TokEndOfStatement && p.stopEndKind != 0 &&
+         EngineState.ExpressionDepth < p.depthLimit;
+}
+
+bool TakeAssignmentDeferred(const RememberedStatement& a) {
+  const Program& p = Remembered.programs[static_cast<std::size_t>(a.program)];
+  ValueKind r = KindFailed;
+  if (p.appendsTo == a.target && AppendInPlace(Remembered.steps.data() + p.first, p.count, a.target, r))
+    return true;
+  if (!ComputeSteps(p, r)) return false;
+  if (r != KindFailed) Remembered.variables[a.target].Store(CurrentValue, a.target);
+  return true;
+}
+
+bool TakeConditionDeferred(int program, ValueKind& r) {
+  return ComputeSteps(Remembered.programs[static_cast<std::size_t>(program)], r);
+}
+
+void FinishProgram(int program) { FinishSteps(Remembered.programs[static_cast<std::size_t>(program)]); }
+
+void FinishStatement(const RememberedStatement& a) {
+  TakeStatementName(a);
+  FinishSteps(Remembered.programs[static_cast<std::size_t>(a.program)]);
+  EngineStateRecord& s = EngineState;
+  s.PushedToken = 0;
+  if (a.kind == StatementKind::If) {
+    s.ReadPos = a.falseEnd;
+    if (a.falseEndKind != 0) s.EndKind = a.falseEndKind;
+  }
+}
+
 void RememberFalseIfEnd(int statement, std::uint16_t end, std::int16_t endKind) {
   RememberedStatement& a = Remembered.assignments[static_cast<std::size_t>(statement)];
   if (end == 0 || end > Remembered.length) return;
@@ -1286,6 +1403,7 @@ void RememberExpressions() {
   Remembered.pushed.assign(length, 0);
   Remembered.behindEqual.assign(length, 0);
   Remembered.statements.assign(length, 0);
+  Remembered.bodyAt.assign(length, 0);
   RememberedStatements.slots = Remembered.statements.data();
   RememberedStatements.entries = nullptr;
   RememberedStatements.length = length;
@@ -1303,6 +1421,8 @@ void ForgetExpressions() {
   std::vector<std::uint16_t>().swap(Remembered.behindEqual);
   RememberedStatements = StatementMemory{};
   std::vector<std::int32_t>().swap(Remembered.statements);
+  std::vector<std::int32_t>().swap(Remembered.bodyAt);
+  std::vector<RememberedBody>().swap(Remembered.bodies);
   std::vector<RememberedStatement>().swap(Remembered.assignments);
   std::vector<Program>().swap(Remembered.programs);
   std::vector<Step>().swap(Remembered.steps);

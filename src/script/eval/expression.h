@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "script/eval/current_value.h"
 #include "script/lexer/tokens.h"
@@ -77,6 +78,33 @@ inline void TakeStatementName(const RememberedStatement& a) {
 // to and with the statement's end, as dispatching it leaves the reader; false,
 // having touched nothing, when they must be read as always.
 [[nodiscard]] bool TakeStatementRest(const RememberedStatement& a);
+// A body's remembered statements run one after another with the reader left
+// where it stood, and the reader put where the last of them left it once that
+// matters: what the statements leave in the reader is the text's own affair.
+// Whether statements (their numbers) may run so, as the run stands now.
+[[nodiscard]] bool StatementsMayRunDeferred(const int* statements, std::size_t count);
+// Whether the remembered expression at pos (nothing pushed back), its program's
+// number, ends at the end of its statement and may be evaluated so.
+[[nodiscard]] bool ConditionMayRunDeferred(std::uint16_t pos, int& program);
+// An assignment evaluated and stored, the reader not moved; false, having
+// touched nothing, when it must be read.
+[[nodiscard]] bool TakeAssignmentDeferred(const RememberedStatement& a);
+// A condition's value, by its program, into the current value into r.
+[[nodiscard]] bool TakeConditionDeferred(int program, ValueKind& r);
+// The reader and the token fields as the statement leaves them, run by
+// dispatching it (an If, its condition false); as a program leaves them.
+void FinishStatement(const RememberedStatement& a);
+void FinishProgram(int program);
+// A loop's body from pos up to its closing word (Next, Wend), once the run
+// remembers every statement of it: the statements one after another (an If
+// followed where its condition is false), and where reading the closing word
+// leaves the reader. Its number, else -1.
+struct RememberedBody {
+  std::vector<int> statements;
+  std::uint16_t closeNext = 0;
+};
+[[nodiscard]] int RememberedBodyAt(std::uint16_t pos, Token closer);
+[[nodiscard]] const RememberedBody& RememberedBodyNumber(int body);
 // Where an If whose condition was false ended, with the EndKind it left, once
 // it ran nothing but its condition on the way.
 void RememberFalseIfEnd(int statement, std::uint16_t end, std::int16_t endKind);

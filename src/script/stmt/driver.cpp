@@ -195,19 +195,24 @@ bool RunRememberedStatement() {
   EngineStateRecord& s = EngineState;
   // Too deep, dispatching reports it.
   if (s.StatementDepth >= MaxBlockNesting) return false;
-  const RememberedStatement& a = RememberedStatementNumber(statement);
-  TakeStatementName(a);
+  TakeStatementName(RememberedStatementNumber(statement));
   if (PollStopKeys()) return true;
+  RunRememberedStatementRest(statement);
+  return true;
+}
+
+void RunRememberedStatementRest(int statement) {
+  const RememberedStatement& a = RememberedStatementNumber(statement);
   if (a.kind == StatementKind::If) {
     RunRememberedIf(statement);
-    return true;
+    return;
   }
-  if (TakeStatementRest(a)) return true;
+  if (TakeStatementRest(a)) return;
+  EngineStateRecord& s = EngineState;
   ++s.StatementDepth;
   AssignVariable();
   --s.StatementDepth;
   CheckStatementEnd();
-  return true;
 }
 
 // The stop keys, or the hook, end the run quietly: the reader goes to the end of the text.

@@ -14,6 +14,9 @@ void DispatchStatement(Token first, bool checkEnd);
 // them: one, at the reader, nothing pushed back, exactly as reading its first
 // token and dispatching it would; false, nothing done, when there is none.
 bool RunRememberedStatement();
+// The rest of remembered statement number `statement`, its first word taken
+// and the stop keys polled: as dispatching it runs it.
+void RunRememberedStatementRest(int statement);
 // Every such statement at the reader, one after another; false once one of
 // them reported an error, stopped the run or made an Exit request, which the
 // body then takes as it takes them behind any statement.
@@ -33,11 +36,11 @@ bool StopRun();
 
 // Ctrl and Shift held together (or the hook) end the run quietly. Polled on
 // every statement and every loop pass, so it costs two loads when nothing stops.
-inline bool PollStopKeys() {
+// StopKeysSay is the poll alone, for a caller that puts the reader in place
+// before it stops the run.
+inline bool StopKeysSay() {
   const StopWatch& w = StopKeys;
-  if (w.control->load(std::memory_order_relaxed) && w.shift->load(std::memory_order_relaxed))
-    return StopRun();
-  if (w.hook != nullptr && (w.gate == nullptr || w.gate->load(std::memory_order_relaxed)) && w.hook())
-    return StopRun();
-  return false;
+  if (w.control->load(std::memory_order_relaxed) && w.shift->load(std::memory_order_relaxed)) return true;
+  return w.hook != nullptr && (w.gate == nullptr || w.gate->load(std::memory_order_relaxed)) && w.hook();
 }
+inline bool PollStopKeys() { return StopKeysSay() && StopRun(); }

@@ -5,6 +5,7 @@
 #include "script/eval/expression.h"
 #include "script/lexer/diagnostics.h"
 #include "script/lexer/tokenizer.h"
+#include "script/limits.h"
 #include "script/state.h"
 #include "script/stmt/driver.h"
 #include "script/stmt/skip.h"
@@ -32,6 +33,142 @@ BodyState LookAtState(std::int16_t ownRequest) {
 
 enum class DoForm { Bottom, TopWhile, TopUntil };
 
+// Once every statement of a loop's body is remembered whole, its passes run
+// without the reader: each statement leaves in the reader what the text alone
+// decides, so the reader is put where reading would have left it only where
+// the passes end, stop, or hand a statement over to reading (an If whose
+// condition is true, a value the steps cannot take).
+enum class Passes {
+  Ended,          // the loop ended: its test said so
+  Stopped,        // the stop keys stopped the run
+  HandedOver,     // one statement ran by reading; the pass goes on from the reader
+  TestByReading,  // a While's pass ran; its condition must be read
+  NotNow,         // nothing ran
+};
+
+// The reader behind the first `done` statements of a remembered body, which
+// starts where the reader stands.
+void SettleInside(const RememberedBody& b, std::size_t done) {
+  for (std::size_t i = 0; i < done; ++i) FinishStatement(RememberedStatementNumber(b.statements[i]));
+}
+
+// The statements of a pass, from the start of the body; Passes::NotNow once
+// they all ran. settle(k) puts the reader where reading leaves it behind the
+// first k statements of the pass.
+template <class Settle>
+Passes RunRememberedBody(const RememberedBody& b, const Settle& settle) {
+  const std::size_t count = b.statements.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    const int number = b.statements[k];
+    const RememberedStatement& a = RememberedStatementNumber(number);
+    if (StopKeysSay()) {
+      settle(k);
+      TakeStatementName(a);
+      StopRun();
+      return Passes::Stopped;
+    }
+    if (a.kind == StatementKind::Assignment) {
+      if (TakeAssignmentDeferred(a)) continue;
+    } else {
+      ValueKind r = KindFailed;
+      if (TakeConditionDeferred(a.program, r) && r == KindNumber && CurrentValue.number == 0) continue;
+    }
+    settle(k);
+    TakeStatementName(a);
+    RunRememberedStatementRest(number);
+    return Passes::HandedOver;
+  }
+  return Passes::NotNow;
+}
+
+// Passes of a For loop whose body the run remembers whole, from the top of a
+// pass with the reader behind Next.
+Passes RunRememberedForPasses(int bodyNumber, VariantVariable& counter, int index, double limit, double step,
+                              std::uint16_t body) {
+  EngineStateRecord& s = EngineState;
+  const RememberedBody& b = RememberedBodyNumber(bodyNumber);
+  if (s.StatementDepth >= MaxBlockNesting ||
+      !StatementsMayRunDeferred(b.statements.data(), b.statements.size()))
+    return Passes::NotNow;
+  bool passOwed = false;
+  // Behind the Next of the last pass that ran so.
+  const auto settleAtTop = [&]() {
+    if (!passOwed) return;
+    SettleInside(b, b.statements.size());
+    s.ReadPos = b.closeNext;
+    s.PushedToken = 0;
+  };
+  const auto settle = [&](std::size_t done) {
+    settleAtTop();
+    s.ReadPos = body;
+    s.PushedToken = 0;
+    SettleInside(b, done);
+  };
+  for (;;) {
+    const double v = counter.Reading();
+    if (step > 0 ? !(v <= limit) : !(v >= limit)) {
+      settleAtTop();
+      return Passes::Ended;
+    }
+    if (StopKeysSay()) {
+      settleAtTop();
+      StopRun();
+      return Passes::Stopped;
+    }
+    const Passes pass = RunRememberedBody(b, settle);
+    if (pass != Passes::NotNow) return pass;
+    SetCurrentNumber(counter.Reading() + step);
+    counter.Store(CurrentValue, index);
+    passOwed = true;
+  }
+}
+
+// Passes of a While loop whose body and condition the run remembers whole,
+// from the top of a pass (its condition true) with the reader at the body.
+Passes RunRememberedWhilePasses(int bodyNumber, std::uint16_t conditionPos, int condition) {
+  EngineStateRecord& s = EngineState;
+  const RememberedBody& b = RememberedBodyNumber(bodyNumber);
+  if (s.StatementDepth >= MaxBlockNesting ||
+      !StatementsMayRunDeferred(b.statements.data(), b.statements.size()))
+    return Passes::NotNow;
+  bool passOwed = false;
+  // Behind Wend and the condition of the last pass that ran so: at the body.
+  const auto settleAtTop = [&]() {
+    if (!passOwed) return;
+    SettleInside(b, b.statements.size());
+    s.ReadPos = conditionPos;
+    s.PushedToken = 0;
+    FinishProgram(condition);
+    s.PushedToken = 0;
+  };
+  const auto settle = [&](std::size_t done) {
+    settleAtTop();
+    SettleInside(b, done);
+  };
+  for (;;) {
+    if (StopKeysSay()) {
+      settleAtTop();
+      StopRun();
+      return Passes::Stopped;
+    }
+    const Passes pass = RunRememberedBody(b, settle);
+    if (pass != Passes::NotNow) return pass;
+    ValueKind r = KindFailed;
+    if (!TakeConditionDeferred(condition, r)) {
+      settle(b.statements.size());
+      s.ReadPos = conditionPos;
+      s.PushedToken = 0;
+      return Passes::TestByReading;
+    }
+    passOwed = true;
+    // Later passes do not test the kind: a text counts as false.
+    if (r != KindNumber || CurrentValue.number == 0) {
+      settleAtTop();
+      return Passes::Ended;
+    }
+  }
+}
+
 // Passing over the rest of a loop ends as it ended before from the same place.
 bool PassOverRest(PassOver kind, Token opener, Token closer, const char* missingMessage) {
   if (RepeatPassOver(kind)) return true;
@@ -55,10 +192,30 @@ void RunWhile() {
     return;
   }
   bool go = CurrentValue.number != 0;
+  const std::uint16_t body = EngineState.ReadPos;
+  bool passRan = false;
   while (go) {
-    if (PollStopKeys()) return;
-    for (;;) {
-      if (!RunRememberedStatements() && LookAtState(0) != BodyState::Go) return;
+    bool handedOver = false;
+    bool testByReading = false;
+    // Once a pass has run by reading, the body and the condition may be remembered whole.
+    int condition = -1;
+    const int remembered = passRan ? RememberedBodyAt(body, KwWend) : -1;
+    if (remembered >= 0 && ConditionMayRunDeferred(conditionPos, condition)) {
+      const Passes passes = RunRememberedWhilePasses(remembered, conditionPos, condition);
+      if (passes == Passes::Ended) break;
+      if (passes == Passes::Stopped) return;
+      handedOver = passes == Passes::HandedOver;
+      testByReading = passes == Passes::TestByReading;
+    }
+    passRan = true;
+    if (!handedOver && !testByReading && PollStopKeys()) return;
+    for (; !testByReading;) {
+      if (handedOver) {
+        handedOver = false;
+        if (LookAtState(0) != BodyState::Go) return;
+      } else if (!RunRememberedStatements() && LookAtState(0) != BodyState::Go) {
+        return;
+      }
       const Token t = NextToken();
       if (t == KwWend) break;
       if (EngineState.ErrorFlag != 0) return;
@@ -226,14 +383,27 @@ void RunFor() {
   ++EngineState.ForDepth;
   bool behindNext = false;
   for (;;) {
-    const double v = counter.Reading();
-    if (step > 0 ? !(v <= limit) : !(v >= limit)) break;
-    if (PollStopKeys()) return;
-    EngineState.ReadPos = body;
-    EngineState.PushedToken = 0;
+    bool handedOver = false;
+    // Once a pass has run by reading, the body may be remembered whole.
+    const int remembered = behindNext ? RememberedBodyAt(body, KwNext) : -1;
+    if (remembered >= 0) {
+      const Passes passes = RunRememberedForPasses(remembered, counter, index, limit, step, body);
+      if (passes == Passes::Ended) break;
+      if (passes == Passes::Stopped) return;
+      handedOver = passes == Passes::HandedOver;
+    }
+    if (!handedOver) {
+      const double v = counter.Reading();
+      if (step > 0 ? !(v <= limit) : !(v >= limit)) break;
+      if (PollStopKeys()) return;
+      EngineState.ReadPos = body;
+      EngineState.PushedToken = 0;
+    }
     bool left = false;
     for (;;) {
-      if (RunRememberedStatements()) {
+      if (handedOver) {
+        handedOver = false;
+      } else if (RunRememberedStatements()) {
         const Token s = NextToken();
         if (s == KwNext) break;
         if (EngineState.ErrorFlag != 0) return;

@@ -70,6 +70,7 @@ void VariantVariable::LearnReading() {
   // The number test with the reading just made, not read a second time.
   readingKind_ = NumberTestHolds(text, reading_) ? KindNumber : KindText;
   readingKnown_ = true;
+  numberReady_ = numberForm_ || readingKind_ == KindNumber;
 }
 
 void VariantVariable::WriteNumberText() const {
@@ -95,6 +96,7 @@ void VariantVariable::StoreText(CurrentValueRecord& value, int self) {
   reading_ = value.number;
   readingKind_ = value.ReadingKind();
   readingKnown_ = value.ReadingKnown();
+  numberReady_ = readingKnown_ && readingKind_ == KindNumber;
 }
 
 // The index of the first Variant variable of that name, letter case aside; -1 when none.

@@ -81,6 +81,25 @@ const ScriptCase Cases[] = {
      "Expected: end-of-statement in line 5"},
     {"something_behind_an_assignment", "Dim i, n As Variant\nFor i = 1 To 3\nn = n + 1 n\nNext",
      "Expected: end-of-statement in line 3"},
+    {"a_value_that_turns_into_a_text_after_passes_run_whole",
+     "Dim i, x As Variant\nFor i = 1 To 8\nx = x + i\nIf i = 5 Then x = \"abc\"\nNext",
+     "Expected: end-of-statement in line 3"},
+    {"loops_inside_loops",
+     "Dim i, j, k, n, m As Variant\nWhile j < 3\nFor i = 1 To 4\nn = n + i\nNext\nj = j + 1\nWend\nFor i = 1 "
+     "To 3\n"
+     "For k = 1 To 3\nm = m + k\nNext\nm = m * 2\nNext\nMsgBox n & \" \" & m & \" \" & i & \" \" & k",
+     "30 84 4 4"},
+    {"a_block_if_true_every_third_pass",
+     "Dim i, c As Variant\nWhile i < 20\nIf i Mod 3 = 0 Then\nc = c + 1\nEnd If\ni = i + 1\nWend\nFor i = 1 "
+     "To 20\nIf i "
+     "Mod 3 = 0 Then\nc = c + 10\nEnd If\nNext\nMsgBox c & \" \" & i",
+     "67 21"},
+    {"steps_down_and_in_fractions_on_one_line",
+     "Dim i, n As Variant\nFor i = 1 To 0 Step -0.25: n = n + i: Next\nMsgBox n & \" \" & i", "2.5 -.25"},
+    {"a_while_whose_condition_turns_into_a_text",
+     "Dim i, s As Variant\ns = 1\nWhile s\ni = i + 1\nIf i = 4 Then s = \"x\"\nWend\nMsgBox i", "4"},
+    {"a_while_whose_condition_fails", "Dim i As Variant\ni = 5\nWhile 10 / i > 1\ni = i - 1\nWend\nMsgBox i",
+     "Division by zero in line 3"},
     {"a_loop_variable_changed_by_the_body",
      "Dim i, n As Variant\nFor i = 1 To 10\nIf i = 3 Then i = 8\nn = n + i\nNext\nMsgBox n & \" \" & i",
      "30 11"},
@@ -100,26 +119,30 @@ bool StopAtPoll() {
 }
 
 TEST_F(RememberedStatementsTest, TheStopKeysArePolledBeforeEveryRememberedStatement) {
-  const char* script =
+  const char* scripts[] = {
       "Dim i, n As Variant\nFor i = 1 To 5\nn = n + i\nIf i Mod 2 = 0 Then\nMsgBox n\nEnd If\nIf i = 9 Then "
       "n = "
-      "0\nNext\nMsgBox \"end \" & n";
-  for (const int budget : {0, 1, 2, 3, 4, 5, 9, 17, 40}) {
-    std::string listing[2];
-    int polls[2] = {};
-    for (const bool remember : {false, true}) {
-      SetTokenMemory(remember);
-      ResetEverything();
-      PollsLeft = budget;
-      PollsMade = 0;
-      SetStopRequestHook(&StopAtPoll);
-      listing[remember ? 1 : 0] = EventListing(RunScript(WithCrLf(script)));
-      polls[remember ? 1 : 0] = PollsMade;
-      SetStopRequestHook(nullptr);
+      "0\nNext\nMsgBox \"end \" & n",
+      "Dim i, n As Variant\nFor i = 1 To 9\nn = n + i\nn = n * 2\nNext\nMsgBox \"end \" & n",
+      "Dim i, n As Variant\nWhile i < 9\nIf i Mod 4 = 0 Then MsgBox i\ni = i + 1\nWend\nMsgBox \"end \" & i",
+  };
+  for (const char* script : scripts)
+    for (const int budget : {0, 1, 2, 3, 4, 5, 9, 17, 40, 41, 42, 43}) {
+      std::string listing[2];
+      int polls[2] = {};
+      for (const bool remember : {false, true}) {
+        SetTokenMemory(remember);
+        ResetEverything();
+        PollsLeft = budget;
+        PollsMade = 0;
+        SetStopRequestHook(&StopAtPoll);
+        listing[remember ? 1 : 0] = EventListing(RunScript(WithCrLf(script)));
+        polls[remember ? 1 : 0] = PollsMade;
+        SetStopRequestHook(nullptr);
+      }
+      EXPECT_EQ(listing[1], listing[0]) << "budget " << budget << " in " << script;
+      EXPECT_EQ(polls[1], polls[0]) << "budget " << budget << " in " << script;
     }
-    EXPECT_EQ(listing[1], listing[0]) << "budget " << budget;
-    EXPECT_EQ(polls[1], polls[0]) << "budget " << budget;
-  }
 }
 
 }  // namespace
