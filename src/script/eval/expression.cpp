@@ -191,6 +191,7 @@ struct ExpressionMemory {
   // another up to the word that closes it.
   std::vector<std::int32_t> bodyAt;
   std::vector<RememberedBody> bodies;
+  std::vector<RememberedBody> trueBlocks;
 };
 ExpressionMemory Remembered;
 
@@ -1319,6 +1320,108 @@ const RememberedBody& RememberedBodyNumber(int body) {
   return Remembered.bodies[static_cast<std::size_t>(body)];
 }
 
+namespace {
+
+// The first block of If number `statement`, as RememberedTrueBlock finds it.
+int LearnTrueBlock(int statement) {
+  const auto entry = [statement]() -> RememberedStatement& {
+    return Remembered.assignments[static_cast<std::size_t>(statement)];
+  };
+  const auto notYet = [&entry]() {
+    std::int32_t& slot = entry().trueBlock;
+    slot = slot <= -MaxStatementTries ? NeverRemembered : slot - 1;
+    return -1;
+  };
+  const auto never = [&entry]() {
+    entry().trueBlock = NeverRemembered;
+    return -1;
+  };
+  const RememberedStatement a = entry();
+  const Program& condition = Remembered.programs[static_cast<std::size_t>(a.program)];
+  // If condition Then, the line's end, in the block form.
+  if (condition.stop != KwThen || a.falseEndKind == 0) return never();
+  const std::uint16_t afterThen = condition.stopNext;
+  const std::int8_t form = RememberedLineTestAt(afterThen);
+  if (form == 0) return notYet();
+  if (form != 2) return never();
+  const RememberedStart lineEnd = RememberedTokenAt(afterThen);
+  if (lineEnd.kind == RememberedStart::NotYet) return notYet();
+  if (lineEnd.kind != RememberedStart::LineEnd || lineEnd.token != TokEndOfStatement) return never();
+  RememberedBody block;
+  std::uint16_t pos = lineEnd.next;
+  for (;;) {
+    if (pos >= Remembered.length || block.statements.size() >= MaxBodyStatements) return never();
+    const RememberedStart t = RememberedTokenAt(pos);
+    if (t.kind == RememberedStart::NotYet) return notYet();
+    if (t.kind == RememberedStart::Keyword && (t.token == KwEndIf || t.token == KwEnd)) {
+      std::uint16_t behind = t.next;
+      if (t.token == KwEnd) {
+        behind = RememberedEndIfAt(t.next);
+        if (behind == 0) return notYet();
+        if (behind == NoEndIfBehind) return never();
+      }
+      // The If's end check reads the end of the End If line, where the If
+      // ended when its condition was false.
+      const RememberedStart end = RememberedTokenAt(behind);
+      if (end.kind == RememberedStart::NotYet) return notYet();
+      if (end.kind != RememberedStart::LineEnd || end.token != TokEndOfStatement || end.next != a.falseEnd ||
+          end.endKind != a.falseEndKind)
+        return never();
+      break;
+    }
+    std::int32_t& at = Remembered.statements[pos];
+    if (at == 0) static_cast<void>(LearnStatement(at, pos));
+    if (at == NeverRemembered) return never();
+    if (at < 0) return notYet();
+    const RememberedStatement& s = Remembered.assignments[static_cast<std::size_t>(at - 1)];
+    if (s.kind != StatementKind::Assignment) return never();
+    const Program& p = Remembered.programs[static_cast<std::size_t>(s.program)];
+    if (p.stop != TokEndOfStatement || p.stopEndKind == 0) return never();
+    block.statements.push_back(at - 1);
+    pos = p.stopNext;
+  }
+  if (block.statements.empty()) return never();
+  Remembered.trueBlocks.push_back(std::move(block));
+  RememberedStatement& e = entry();
+  e.trueBlock = static_cast<std::int32_t>(Remembered.trueBlocks.size());
+  e.blockStart = lineEnd.next;
+  e.lineEndKind = lineEnd.endKind;
+  return e.trueBlock - 1;
+}
+
+}  // namespace
+
+int RememberedTrueBlock(int statement) {
+  const std::int32_t slot = Remembered.assignments[static_cast<std::size_t>(statement)].trueBlock;
+  if (slot > 0) return slot - 1;
+  if (slot == NeverRemembered) return -1;
+  return LearnTrueBlock(statement);
+}
+
+const RememberedBody& TrueBlockNumber(int block) {
+  return Remembered.trueBlocks[static_cast<std::size_t>(block)];
+}
+
+void SettleInTrueBlock(const RememberedStatement& a, const RememberedBody& block, std::size_t done) {
+  EngineStateRecord& s = EngineState;
+  TakeStatementName(a);
+  FinishSteps(Remembered.programs[static_cast<std::size_t>(a.program)]);
+  // Then, taken back, and the line's end.
+  s.ReadPos = a.blockStart;
+  s.PushedToken = 0;
+  s.EndKind = a.lineEndKind;
+  for (std::size_t i = 0; i < done; ++i)
+    FinishStatement(Remembered.assignments[static_cast<std::size_t>(block.statements[i])]);
+}
+
+void FinishTrueIf(const RememberedStatement& a, const RememberedBody& block) {
+  SettleInTrueBlock(a, block, block.statements.size());
+  EngineStateRecord& s = EngineState;
+  s.ReadPos = a.falseEnd;
+  s.PushedToken = 0;
+  s.EndKind = a.falseEndKind;
+}
+
 int LearnStatementAt(std::uint16_t pos) { return LearnStatement(Remembered.statements[pos], pos); }
 
 bool TakeStatementRest(const RememberedStatement& a) {
@@ -1422,6 +1525,7 @@ void ForgetExpressions() {
   RememberedStatements = StatementMemory{};
   std::vector<std::int32_t>().swap(Remembered.statements);
   std::vector<std::int32_t>().swap(Remembered.bodyAt);
+  std::vector<RememberedBody>().swap(Remembered.trueBlocks);
   std::vector<RememberedBody>().swap(Remembered.bodies);
   std::vector<RememberedStatement>().swap(Remembered.assignments);
   std::vector<Program>().swap(Remembered.programs);

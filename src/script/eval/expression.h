@@ -42,6 +42,12 @@ struct RememberedStatement {
   // (0: as it was), once that was seen (falseEnd 0: not yet).
   std::uint16_t falseEnd = 0;
   std::int16_t falseEndKind = 0;
+  // A block If whose first block is remembered statements up to its End If:
+  // the block (trueBlock - 1; 0 not known yet, below 0 none), where it starts,
+  // and the EndKind the If line's end writes.
+  std::int32_t trueBlock = 0;
+  std::uint16_t blockStart = 0;
+  std::int16_t lineEndKind = 0;
 };
 // By position: 0 not known yet, k > 0 entry k - 1, below 0 not (yet) one.
 struct StatementMemory {
@@ -105,6 +111,14 @@ struct RememberedBody {
 };
 [[nodiscard]] int RememberedBodyAt(std::uint16_t pos, Token closer);
 [[nodiscard]] const RememberedBody& RememberedBodyNumber(int body);
+// The first block of remembered If number `statement`, once every statement
+// of it is a remembered assignment and an End If ends it: its number, else -1.
+[[nodiscard]] int RememberedTrueBlock(int statement);
+[[nodiscard]] const RememberedBody& TrueBlockNumber(int block);
+// The reader as an If whose condition is true leaves it inside its first
+// block, behind the block's first `done` statements; and behind the If.
+void SettleInTrueBlock(const RememberedStatement& a, const RememberedBody& block, std::size_t done);
+void FinishTrueIf(const RememberedStatement& a, const RememberedBody& block);
 // Where an If whose condition was false ended, with the EndKind it left, once
 // it ran nothing but its condition on the way.
 void RememberFalseIfEnd(int statement, std::uint16_t end, std::int16_t endKind);

@@ -721,9 +721,23 @@ RememberedStart RememberedTokenAt(std::uint16_t pos) {
       r.nameWord = e.payload;
       break;
     case Replay::Token: r.kind = RememberedStart::Keyword; break;
+    case Replay::EndKindOne:
+    case Replay::EndKindTwo:
+      r.kind = RememberedStart::LineEnd;
+      r.endKind = e.form == Replay::EndKindOne ? 1 : 2;
+      break;
     default: r.kind = RememberedStart::Other; break;
   }
   return r;
+}
+
+std::int8_t RememberedLineTestAt(std::uint16_t pos) {
+  return pos < Memory.length ? Memory.passes[pos].lineTest : 0;
+}
+
+std::uint16_t RememberedEndIfAt(std::uint16_t pos) {
+  static_assert(NoEndIfBehind == NoEndIf);
+  return pos < Memory.length ? Memory.endIfs[pos] : 0;
 }
 
 bool RepeatPassOver(PassOver kind) {

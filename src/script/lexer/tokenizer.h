@@ -84,13 +84,21 @@ void SetTokenMemory(bool on);
 // keyword or operator, which writes nothing but the reader's position,
 // another token, or nothing yet; and where reading it leaves the reader.
 struct RememberedStart {
-  enum Kind : std::uint8_t { NotYet, ShortVariable, Keyword, Other } kind = NotYet;
+  // LineEnd: the end of a statement, which writes EndKind endKind.
+  enum Kind : std::uint8_t { NotYet, ShortVariable, Keyword, LineEnd, Other } kind = NotYet;
+  std::int16_t endKind = 0;
   Token token = 0;
   std::int16_t index = 0;
   std::uint64_t nameWord = 0;
   std::uint16_t next = 0;
 };
 [[nodiscard]] RememberedStart RememberedTokenAt(std::uint16_t pos);
+// What RememberedLineTest remembers at pos: 0 not known yet, 1 true, 2 false.
+[[nodiscard]] std::int8_t RememberedLineTestAt(std::uint16_t pos);
+// What RememberedEndIfTake remembers at pos: 0 not known yet, NoEndIfBehind
+// none, else where taking the If leaves the reader.
+inline constexpr std::uint16_t NoEndIfBehind = 0xFFFF;
+[[nodiscard]] std::uint16_t RememberedEndIfAt(std::uint16_t pos);
 
 // How passing over code ends is the text's own affair as well: from a
 // position, with nothing pushed back, it always ends at the same place, at the

@@ -180,6 +180,12 @@ void RunIfAfterCondition(ValueKind kind, std::uint16_t conditionAt) {
   }
   RunBlock(c);
   if (EngineState.ErrorFlag != 0 || EngineState.ExitRequest != 0) return;
+  IfBehindFirstBlock(c, conditionAt);
+}
+
+// A block If behind its first block, which ran when c: its ElseIf and Else
+// blocks, up to its End If.
+void IfBehindFirstBlock(bool c, std::uint16_t conditionAt) {
   bool taken = c;
   bool elseIfMet = false;
   for (;;) {
@@ -267,6 +273,8 @@ namespace {
 // reader on (the first of them may have run already); false where the block
 // ends as it ends behind any statement that reports an error or makes an
 // Exit request.
+bool BlockUpToItsEnd(bool run, Token& t);
+
 bool RunRememberedStatementsOfBlock() {
   if (EngineState.ErrorFlag == 0 && EngineState.ExitRequest == 0 && RunRememberedStatements()) return true;
   if (EngineState.ErrorFlag == 0) EngineState.PushedToken = TokEndOfStatement;
@@ -296,9 +304,20 @@ void RunBlock(bool run) {
       t = NextToken();
     }
   }
+  if (!BlockUpToItsEnd(run, t)) return;
+  EngineState.PushedToken = t;
+  EngineState.SkipMode = 0;
+  watch.Ended();
+}
+
+namespace {
+
+// A block from its token t up to its ElseIf, Else or End If, left in t; false
+// where it ends early (an error, an Exit request).
+bool BlockUpToItsEnd(bool run, Token& t) {
   int depth = 1;
   for (;;) {
-    if (EngineState.ErrorFlag != 0) return;
+    if (EngineState.ErrorFlag != 0) return false;
     if (t == KwEndIf) {
       if (--depth == 0) break;
     } else if (t == KwEnd) {
@@ -310,16 +329,16 @@ void RunBlock(bool run) {
       if (depth == 1) break;
     } else if (t == TokEndOfText) {
       ReportError("Block If without End If");
-      return;
+      return false;
     }
     if (run) {
       DispatchStatement(t, true);
-      if (EngineState.ErrorFlag != 0) return;
+      if (EngineState.ErrorFlag != 0) return false;
       if (EngineState.ExitRequest != 0) {
         EngineState.PushedToken = TokEndOfStatement;
-        return;
+        return false;
       }
-      if (!RunRememberedStatementsOfBlock()) return;
+      if (!RunRememberedStatementsOfBlock()) return false;
       t = NextToken();
     } else {
       if (t == KwIf) {
@@ -330,9 +349,26 @@ void RunBlock(bool run) {
       t = NextSkippedToken();
     }
   }
-  EngineState.PushedToken = t;
-  EngineState.SkipMode = 0;
-  watch.Ended();
+  return true;
+}
+
+}  // namespace
+
+void ResumeTrueBlock(std::uint16_t conditionAt) {
+  EngineStateRecord& s = EngineState;
+  // Behind a statement of the block, as the block goes on behind any.
+  if (s.ErrorFlag != 0) return;
+  if (s.ExitRequest != 0) {
+    s.PushedToken = TokEndOfStatement;
+    return;
+  }
+  if (!RunRememberedStatementsOfBlock()) return;
+  Token t = NextToken();
+  if (!BlockUpToItsEnd(true, t)) return;
+  s.PushedToken = t;
+  s.SkipMode = 0;
+  if (s.ErrorFlag != 0 || s.ExitRequest != 0) return;
+  IfBehindFirstBlock(true, conditionAt);
 }
 
 // TypeOf control Is typename: true when the name is the class name of the control's model.

@@ -201,6 +201,15 @@ bool RunRememberedStatement() {
   return true;
 }
 
+void RunRememberedBlockStatementRest(int statement, std::uint16_t conditionAt) {
+  EngineStateRecord& s = EngineState;
+  ++s.StatementDepth;
+  RunRememberedStatementRest(statement);
+  ResumeTrueBlock(conditionAt);
+  --s.StatementDepth;
+  CheckStatementEnd();
+}
+
 void RunRememberedStatementRest(int statement) {
   const RememberedStatement& a = RememberedStatementNumber(statement);
   if (a.kind == StatementKind::If) {

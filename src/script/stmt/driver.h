@@ -17,6 +17,9 @@ bool RunRememberedStatement();
 // The rest of remembered statement number `statement`, its first word taken
 // and the stop keys polled: as dispatching it runs it.
 void RunRememberedStatementRest(int statement);
+// The same for a statement of the first block of an If whose condition,
+// started at conditionAt, was true; then the rest of the If.
+void RunRememberedBlockStatementRest(int statement, std::uint16_t conditionAt);
 // Every such statement at the reader, one after another; false once one of
 // them reported an error, stopped the run or made an Exit request, which the
 // body then takes as it takes them behind any statement.

@@ -1,6 +1,8 @@
 // While, Do, For, Exit and Option Compare.
 #include "script/stmt/loops.h"
 
+#include <vector>
+
 #include "script/eval/current_value.h"
 #include "script/eval/expression.h"
 #include "script/lexer/diagnostics.h"
@@ -46,18 +48,73 @@ enum class Passes {
   NotNow,         // nothing ran
 };
 
+// Which way each If of a pass went, for putting the reader in place: an If
+// whose condition was true leaves its block's statements in the reader.
+struct PassPaths {
+  std::vector<std::uint8_t> wentTrue;  // by statement of the body
+  bool anyTrue = false;
+  explicit PassPaths(std::size_t count) : wentTrue(count, 0) {}
+};
+
 // The reader behind the first `done` statements of a remembered body, which
-// starts where the reader stands.
-void SettleInside(const RememberedBody& b, std::size_t done) {
-  for (std::size_t i = 0; i < done; ++i) FinishStatement(RememberedStatementNumber(b.statements[i]));
+// starts where the reader stands, the Ifs gone as `paths` says (none: false).
+void SettleInside(const RememberedBody& b, std::size_t done, const PassPaths* paths) {
+  for (std::size_t i = 0; i < done; ++i) {
+    const RememberedStatement& a = RememberedStatementNumber(b.statements[i]);
+    if (paths != nullptr && paths->wentTrue[i] != 0)
+      FinishTrueIf(a, TrueBlockNumber(a.trueBlock - 1));
+    else
+      FinishStatement(a);
+  }
+}
+
+// The first block of If number `number`, its condition true, run as
+// remembered: true once it all ran. Otherwise the reader is put in place
+// (settle, then inside the block) and the block goes on by reading, ending
+// the If as reading does; false, the pass handed over.
+template <class Settle>
+bool RunRememberedTrueBlock(int number, std::size_t k, const Settle& settle, Passes& result) {
+  const int block = RememberedTrueBlock(number);
+  const RememberedStatement& a = RememberedStatementNumber(number);
+  const auto handOverIf = [&]() {
+    settle(k);
+    TakeStatementName(a);
+    RunRememberedStatementRest(number);
+    result = Passes::HandedOver;
+    return false;
+  };
+  // The block's statements run one level deeper.
+  if (block < 0 || EngineState.StatementDepth + 1 >= MaxBlockNesting) return handOverIf();
+  const RememberedBody& b = TrueBlockNumber(block);
+  if (!StatementsMayRunDeferred(b.statements.data(), b.statements.size())) return handOverIf();
+  for (std::size_t j = 0; j < b.statements.size(); ++j) {
+    const RememberedStatement& c = RememberedStatementNumber(b.statements[j]);
+    if (StopKeysSay()) {
+      settle(k);
+      SettleInTrueBlock(a, b, j);
+      TakeStatementName(c);
+      StopRun();
+      result = Passes::Stopped;
+      return false;
+    }
+    if (TakeAssignmentDeferred(c)) continue;
+    settle(k);
+    SettleInTrueBlock(a, b, j);
+    TakeStatementName(c);
+    RunRememberedBlockStatementRest(b.statements[j], a.start);
+    result = Passes::HandedOver;
+    return false;
+  }
+  return true;
 }
 
 // The statements of a pass, from the start of the body; Passes::NotNow once
 // they all ran. settle(k) puts the reader where reading leaves it behind the
 // first k statements of the pass.
 template <class Settle>
-Passes RunRememberedBody(const RememberedBody& b, const Settle& settle) {
+Passes RunRememberedBody(const RememberedBody& b, PassPaths& paths, const Settle& settle) {
   const std::size_t count = b.statements.size();
+  paths.anyTrue = false;
   for (std::size_t k = 0; k < count; ++k) {
     const int number = b.statements[k];
     const RememberedStatement& a = RememberedStatementNumber(number);
@@ -67,11 +124,19 @@ Passes RunRememberedBody(const RememberedBody& b, const Settle& settle) {
       StopRun();
       return Passes::Stopped;
     }
+    paths.wentTrue[k] = 0;
     if (a.kind == StatementKind::Assignment) {
       if (TakeAssignmentDeferred(a)) continue;
     } else {
       ValueKind r = KindFailed;
-      if (TakeConditionDeferred(a.program, r) && r == KindNumber && CurrentValue.number == 0) continue;
+      if (TakeConditionDeferred(a.program, r) && r == KindNumber) {
+        if (CurrentValue.number == 0) continue;
+        Passes result = Passes::NotNow;
+        if (!RunRememberedTrueBlock(number, k, settle, result)) return result;
+        paths.wentTrue[k] = 1;
+        paths.anyTrue = true;
+        continue;
+      }
     }
     settle(k);
     TakeStatementName(a);
@@ -90,19 +155,21 @@ Passes RunRememberedForPasses(int bodyNumber, VariantVariable& counter, int inde
   if (s.StatementDepth >= MaxBlockNesting ||
       !StatementsMayRunDeferred(b.statements.data(), b.statements.size()))
     return Passes::NotNow;
+  PassPaths paths(b.statements.size());
+  // Passes of false Ifs only since the reader was last put in place.
   bool passOwed = false;
-  // Behind the Next of the last pass that ran so.
   const auto settleAtTop = [&]() {
     if (!passOwed) return;
-    SettleInside(b, b.statements.size());
+    SettleInside(b, b.statements.size(), nullptr);
     s.ReadPos = b.closeNext;
     s.PushedToken = 0;
+    passOwed = false;
   };
   const auto settle = [&](std::size_t done) {
     settleAtTop();
     s.ReadPos = body;
     s.PushedToken = 0;
-    SettleInside(b, done);
+    SettleInside(b, done, &paths);
   };
   for (;;) {
     const double v = counter.Reading();
@@ -115,11 +182,18 @@ Passes RunRememberedForPasses(int bodyNumber, VariantVariable& counter, int inde
       StopRun();
       return Passes::Stopped;
     }
-    const Passes pass = RunRememberedBody(b, settle);
+    const Passes pass = RunRememberedBody(b, paths, settle);
     if (pass != Passes::NotNow) return pass;
+    if (paths.anyTrue) {
+      // Behind Next of a pass whose Ifs went both ways.
+      settle(b.statements.size());
+      s.ReadPos = b.closeNext;
+      s.PushedToken = 0;
+    } else {
+      passOwed = true;
+    }
     SetCurrentNumber(counter.Reading() + step);
     counter.Store(CurrentValue, index);
-    passOwed = true;
   }
 }
 
@@ -131,19 +205,24 @@ Passes RunRememberedWhilePasses(int bodyNumber, std::uint16_t conditionPos, int 
   if (s.StatementDepth >= MaxBlockNesting ||
       !StatementsMayRunDeferred(b.statements.data(), b.statements.size()))
     return Passes::NotNow;
+  PassPaths paths(b.statements.size());
   bool passOwed = false;
-  // Behind Wend and the condition of the last pass that ran so: at the body.
-  const auto settleAtTop = [&]() {
-    if (!passOwed) return;
-    SettleInside(b, b.statements.size());
+  // Behind Wend and the condition: at the body again.
+  const auto behindCondition = [&]() {
     s.ReadPos = conditionPos;
     s.PushedToken = 0;
     FinishProgram(condition);
     s.PushedToken = 0;
   };
+  const auto settleAtTop = [&]() {
+    if (!passOwed) return;
+    SettleInside(b, b.statements.size(), nullptr);
+    behindCondition();
+    passOwed = false;
+  };
   const auto settle = [&](std::size_t done) {
     settleAtTop();
-    SettleInside(b, done);
+    SettleInside(b, done, &paths);
   };
   for (;;) {
     if (StopKeysSay()) {
@@ -151,7 +230,7 @@ Passes RunRememberedWhilePasses(int bodyNumber, std::uint16_t conditionPos, int 
       StopRun();
       return Passes::Stopped;
     }
-    const Passes pass = RunRememberedBody(b, settle);
+    const Passes pass = RunRememberedBody(b, paths, settle);
     if (pass != Passes::NotNow) return pass;
     ValueKind r = KindFailed;
     if (!TakeConditionDeferred(condition, r)) {
@@ -160,7 +239,12 @@ Passes RunRememberedWhilePasses(int bodyNumber, std::uint16_t conditionPos, int 
       s.PushedToken = 0;
       return Passes::TestByReading;
     }
-    passOwed = true;
+    if (paths.anyTrue) {
+      settle(b.statements.size());
+      behindCondition();
+    } else {
+      passOwed = true;
+    }
     // Later passes do not test the kind: a text counts as false.
     if (r != KindNumber || CurrentValue.number == 0) {
       settleAtTop();
@@ -213,9 +297,8 @@ void RunWhile() {
       if (handedOver) {
         handedOver = false;
         if (LookAtState(0) != BodyState::Go) return;
-      } else if (!RunRememberedStatements() && LookAtState(0) != BodyState::Go) {
-        return;
       }
+      if (!RunRememberedStatements() && LookAtState(0) != BodyState::Go) return;
       const Token t = NextToken();
       if (t == KwWend) break;
       if (EngineState.ErrorFlag != 0) return;

@@ -100,6 +100,20 @@ const ScriptCase Cases[] = {
      "Dim i, s As Variant\ns = 1\nWhile s\ni = i + 1\nIf i = 4 Then s = \"x\"\nWend\nMsgBox i", "4"},
     {"a_while_whose_condition_fails", "Dim i As Variant\ni = 5\nWhile 10 / i > 1\ni = i - 1\nWend\nMsgBox i",
      "Division by zero in line 3"},
+    {"a_block_that_fails_on_a_later_pass",
+     "Dim i, x, n As Variant\nx = 2\nFor i = 1 To 24\nIf i Mod 2 = 0 Then\nn = n + 1\nx = x * x\nEnd "
+     "If\nNext\nMsgBox "
+     "n",
+     "Overflow in line 6"},
+    {"a_block_whose_variable_turns_into_a_text",
+     "Dim i, x, n As Variant\nFor i = 1 To 6\nIf i > 2 Then\nn = n + 1\nx = x + 1\nEnd If\nIf i = 4 Then x = "
+     "\"t\"\nNext",
+     "Expected: end-of-statement in line 5"},
+    {"blocks_written_endif_and_end_if_with_colons",
+     "Dim i, a, b As Variant\nFor i = 1 To 6\nIf i Mod 2 = 0 Then\na = a + 1: b = b + 2\nEndIf\nIf i Mod 3 = "
+     "0 Then\n"
+     "a = a * 2\nEnd If: b = b + 1\nNext\nMsgBox a & \" \" & b",
+     "8 12"},
     {"a_loop_variable_changed_by_the_body",
      "Dim i, n As Variant\nFor i = 1 To 10\nIf i = 3 Then i = 8\nn = n + i\nNext\nMsgBox n & \" \" & i",
      "30 11"},
@@ -125,6 +139,8 @@ TEST_F(RememberedStatementsTest, TheStopKeysArePolledBeforeEveryRememberedStatem
       "0\nNext\nMsgBox \"end \" & n",
       "Dim i, n As Variant\nFor i = 1 To 9\nn = n + i\nn = n * 2\nNext\nMsgBox \"end \" & n",
       "Dim i, n As Variant\nWhile i < 9\nIf i Mod 4 = 0 Then MsgBox i\ni = i + 1\nWend\nMsgBox \"end \" & i",
+      "Dim i, c As Variant\nWhile i < 12\nIf i Mod 3 = 0 Then\nc = c + 1\nc = c * 2\nEnd If\ni = i + "
+      "1\nWend\nMsgBox c",
   };
   for (const char* script : scripts)
     for (const int budget : {0, 1, 2, 3, 4, 5, 9, 17, 40, 41, 42, 43}) {
@@ -143,6 +159,21 @@ TEST_F(RememberedStatementsTest, TheStopKeysArePolledBeforeEveryRememberedStatem
       EXPECT_EQ(listing[1], listing[0]) << "budget " << budget << " in " << script;
       EXPECT_EQ(polls[1], polls[0]) << "budget " << budget << " in " << script;
     }
+}
+
+// Block statements run one level deeper than the If: near the limit of
+// nesting, the level at which an error is reported is the same.
+TEST_F(RememberedStatementsTest, BlocksNearTheLimitOfNestingReportAsReadingDoes) {
+  for (const int depth : {252, 253, 254, 255}) {
+    std::string script = "Dim k, n As Variant\n";
+    for (int i = 0; i < depth; ++i) script += "Do\n";
+    script += "For k = 1 To 4\nIf k Mod 2 = 0 Then\nn = n + 1\nEnd If\nNext\n";
+    for (int i = 0; i < depth; ++i) script += "Loop While 0\n";
+    script += "MsgBox n";
+    const BothReadings both = RunBothReadings(script);
+    EXPECT_EQ(both.remembered.shown, both.plain.shown) << depth;
+    EXPECT_EQ(both.remembered.listing, both.plain.listing) << depth;
+  }
 }
 
 }  // namespace
