@@ -243,6 +243,7 @@ class Gen:
         self.vars = []
         self.used_names = set()
         self.loop_stack = []       # 'do' / 'for' / 'while', innermost last
+        self.quiet = False         # a loop body of assignments and Ifs only, run many times
         self.statements = 0
         self.error_at = None       # statement ordinal that carries the deliberate error
         self.error_done = False
@@ -991,6 +992,8 @@ class Gen:
             if self.error_at is not None and not self.error_done and self.statements >= self.error_at:
                 self.error_done = True
                 return self.error_statement(indent)
+        if self.quiet and not self.dead:
+            return self.quiet_statement(indent)
         deep = self.block_depth >= 3 or (self.block_depth >= 2 and r.random() < 0.5)
         c = r.random()
         if c < 0.20:
@@ -1246,18 +1249,42 @@ class Gen:
     def reset(self, indent, g):
         return (indent, self.vref(g) + self.sp() + "=" + self.sp() + "0", True)
 
-    def loop_body(self, indent, kind):
+    def loop_body(self, indent, kind, quiet=False):
         self.loop_stack.append(kind)
+        was_quiet = self.quiet
+        self.quiet = was_quiet or quiet
         try:
             return self.inner(indent, self.r.choice([1, 2, 2, 3, 4]))
         finally:
+            self.quiet = was_quiet
             self.loop_stack.pop()
+
+    def quiet_loop(self):
+        """Whether the next loop has a body of assignments and Ifs only and
+        runs for more passes: the bodies an interpreter may run without
+        reading them again, whose passes must still end, stop and fail as
+        reading them does."""
+        return self.r.random() < 0.35
+
+    def quiet_statement(self, indent):
+        r = self.r
+        c = r.random()
+        if c < 0.65 or self.block_depth >= 3:
+            return [(indent, self.assign_stmt(), True)]
+        if c < 0.8:
+            return [(indent, self.single_if(), False)]
+        self.block_depth += 1
+        try:
+            return self.block_if(indent)
+        finally:
+            self.block_depth -= 1
 
     def for_loop(self, indent):
         r = self.r
         v = self.counter()
         g = self.counter()
-        limit = r.randint(1, 6)
+        quiet = self.quiet_loop()
+        limit = r.randint(3, 25) if quiet else r.randint(1, 6)
         start = self.small_bound()
         end = self.small_bound()
         head = (self.kw("For") + self.gap() + self.vref(v) + self.sp() + "=" + self.sp() + start + self.gap() +
@@ -1270,7 +1297,7 @@ class Gen:
             head += self.gap() + self.kw("Step") + self.gap() + self.num(1, 5).s
         out = [self.reset(indent, g), (indent, head, False)]
         out += self.guard(indent, g, limit, "For")
-        body = self.loop_body(indent, "for")
+        body = self.loop_body(indent, "for", quiet)
         if r.random() < 0.25:
             # The loop variable may be assigned in the body; the guard still ends the loop.
             bi = indent + self.indent_unit
@@ -1293,7 +1320,8 @@ class Gen:
     def do_loop(self, indent):
         r = self.r
         g = self.counter()
-        limit = r.randint(1, 6)
+        quiet = self.quiet_loop()
+        limit = r.randint(3, 25) if quiet else r.randint(1, 6)
         form = r.randint(0, 3)
         word = r.choice(["While", "Until"])
         cond = self.loop_cond(g, limit, word)
@@ -1303,7 +1331,7 @@ class Gen:
         else:
             out.append((indent, self.kw("Do"), False))
         out += self.guard(indent, g, limit, "Do")
-        out += self.loop_body(indent, "do")
+        out += self.loop_body(indent, "do", quiet)
         if form < 2:
             out.append((indent, self.kw("Loop"), False))
         else:
@@ -1328,7 +1356,8 @@ class Gen:
     def while_loop(self, indent):
         r = self.r
         g = self.counter()
-        limit = r.randint(1, 6)
+        quiet = self.quiet_loop()
+        limit = r.randint(3, 25) if quiet else r.randint(1, 6)
         gv = self.vref(g)
         c = r.random()
         cond = gv + self.sp() + "<" + self.sp() + str(limit)
@@ -1338,7 +1367,7 @@ class Gen:
             cond = "(" + cond + ")" + self.sp() + "*" + self.sp() + "-1"
         out = [self.reset(indent, g), (indent, self.kw("While") + self.gap() + cond, False)]
         out += self.guard(indent, g, limit, None)
-        out += self.loop_body(indent, "while")
+        out += self.loop_body(indent, "while", quiet)
         out.append((indent, self.kw("Wend"), False))
         return out
 
