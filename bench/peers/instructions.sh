@@ -11,6 +11,8 @@
 #   bench/peers/instructions.sh [QUILMARK ...]
 #
 # With several binaries, one row each. QUILMARK defaults to build/src/app/quilmark.
+# PEERS (e.g. PEERS="yabasic brandy") adds a row for each of those peers, counted
+# the same way on its own versions of the workloads.
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -22,16 +24,21 @@ command -v valgrind >/dev/null 2>&1 || { echo "instructions.sh: valgrind is need
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 declare -A passes=([w1]=1000000 [w2]=100000 [w3]=1000000)
+read -r -a peers <<<"${PEERS:-}"
 for w in w1 w2 w3; do
-  sed -e "s/\b${passes[$w]}\b/$SHORT/" "$here/$w.qmk" >"$tmp/$w.short.qmk"
-  sed -e "s/\b${passes[$w]}\b/$LONG/" "$here/$w.qmk" >"$tmp/$w.long.qmk"
+  for ext in qmk yab brandy.bas; do
+    sed -e "s/\b${passes[$w]}\b/$SHORT/" "$here/$w.$ext" >"$tmp/$w.short.$ext"
+    sed -e "s/\b${passes[$w]}\b/$LONG/" "$here/$w.$ext" >"$tmp/$w.long.$ext"
+  done
 done
 
-# The instructions of one whole run of quilmark $1 on script $2.
-count() {
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" run "$2" </dev/null 2>&1 >/dev/null |
+# The instructions of one whole run of command $1... on the file last given.
+count_of() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" </dev/null 2>&1 >/dev/null |
     sed -n 's/.*Collected : *\([0-9]*\).*/\1/p'
 }
+# The instructions of one whole run of quilmark $1 on script $2.
+count() { count_of "$1" run "$2"; }
 
 printf '%-60s %10s %10s %10s\n' "instructions per loop pass" W1 W2 W3
 status=0
@@ -53,5 +60,28 @@ for bin in "$@"; do
     fi
   done
   printf '%-60s %10s %10s %10s\n' "$bin" "${row[@]}"
+done
+for peer in "${peers[@]}"; do
+  row=()
+  for w in w1 w2 w3; do
+    case "$peer" in
+      yabasic) a=$(count_of yabasic "$tmp/$w.short.yab"); b=$(count_of yabasic "$tmp/$w.long.yab") ;;
+      brandy)
+        a=$(SDL_VIDEODRIVER=dummy count_of brandy -quit "$tmp/$w.short.brandy.bas")
+        b=$(SDL_VIDEODRIVER=dummy count_of brandy -quit "$tmp/$w.long.brandy.bas")
+        ;;
+      *)
+        echo "instructions.sh: unknown peer $peer" >&2
+        a="" b=""
+        ;;
+    esac
+    if [ -z "$a" ] || [ -z "$b" ]; then
+      row+=("-")
+      status=1
+    else
+      row+=("$(awk -v a="$a" -v b="$b" -v n=$((LONG - SHORT)) 'BEGIN{printf "%.1f", (b - a) / n}')")
+    fi
+  done
+  printf '%-60s %10s %10s %10s\n' "$peer" "${row[@]}"
 done
 exit $status
