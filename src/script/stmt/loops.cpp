@@ -197,6 +197,67 @@ Passes RunRememberedForPasses(int bodyNumber, VariantVariable& counter, int inde
   }
 }
 
+// Passes of a Do While or Do Until loop whose body and condition the run
+// remembers whole, from the top of a pass (before its condition) with the
+// reader where the condition starts.
+Passes RunRememberedDoPasses(int bodyNumber, std::uint16_t conditionPos, int condition, bool topWhile) {
+  EngineStateRecord& s = EngineState;
+  const RememberedBody& b = RememberedBodyNumber(bodyNumber);
+  if (s.StatementDepth >= MaxBlockNesting ||
+      !StatementsMayRunDeferred(b.statements.data(), b.statements.size()))
+    return Passes::NotNow;
+  PassPaths paths(b.statements.size());
+  // Passes of false Ifs only, each its condition, body and Loop, since the
+  // reader was last put in place.
+  bool passOwed = false;
+  const auto behindCondition = [&]() {
+    FinishProgram(condition);
+    s.PushedToken = 0;
+  };
+  const auto settleAtTop = [&]() {
+    if (!passOwed) return;
+    behindCondition();
+    SettleInside(b, b.statements.size(), nullptr);
+    s.ReadPos = conditionPos;
+    s.PushedToken = 0;
+    passOwed = false;
+  };
+  const auto settle = [&](std::size_t done) {
+    settleAtTop();
+    behindCondition();
+    SettleInside(b, done, &paths);
+  };
+  for (;;) {
+    ValueKind r = KindFailed;
+    // A condition that is no number is read, which reports it.
+    if (!TakeConditionDeferred(condition, r) || r != KindNumber) {
+      settleAtTop();
+      return Passes::TestByReading;
+    }
+    if (topWhile != (CurrentValue.number != 0)) {
+      settleAtTop();
+      behindCondition();
+      return Passes::Ended;
+    }
+    if (StopKeysSay()) {
+      settleAtTop();
+      behindCondition();
+      StopRun();
+      return Passes::Stopped;
+    }
+    const Passes pass = RunRememberedBody(b, paths, settle);
+    if (pass != Passes::NotNow) return pass;
+    if (paths.anyTrue) {
+      // Back at the condition behind Loop of a pass whose Ifs went both ways.
+      settle(b.statements.size());
+      s.ReadPos = conditionPos;
+      s.PushedToken = 0;
+    } else {
+      passOwed = true;
+    }
+  }
+}
+
 // Passes of a While loop whose body and condition the run remembers whole,
 // from the top of a pass (its condition true) with the reader at the body.
 Passes RunRememberedWhilePasses(int bodyNumber, std::uint16_t conditionPos, int condition) {
@@ -337,9 +398,22 @@ void RunDo() {
   ++EngineState.DoDepth;
   bool bottomUntil = false;  // the bottom form, once its Loop was read
   bool bottomKnown = false;
+  std::uint16_t body = 0;  // a top-tested loop's body, once its first pass has read it
   for (;;) {
+    bool handedOver = false;
+    // Once a pass has run by reading, the body and the condition may be remembered whole.
+    int condition = -1;
+    const int remembered = body != 0 ? RememberedBodyAt(body, KwLoop) : -1;
+    if (remembered >= 0 && ConditionMayRunDeferred(p, condition)) {
+      const Passes passes = RunRememberedDoPasses(remembered, p, condition, form == DoForm::TopWhile);
+      if (passes == Passes::Ended) break;
+      if (passes == Passes::Stopped) return;
+      handedOver = passes == Passes::HandedOver;
+    }
     // One pass: the top test, the stop keys, the body up to Loop.
-    if (form != DoForm::Bottom) {
+    if (handedOver) {
+      // The pass goes on from the reader.
+    } else if (form != DoForm::Bottom) {
       if (EvaluateExpression() != KindNumber) {
         ReportError("Invalid \"Do\" condition");
         return;
@@ -350,11 +424,14 @@ void RunDo() {
         return;
       }
       if ((form == DoForm::TopWhile) != c) break;
+      body = EngineState.ReadPos;
     }
-    if (PollStopKeys()) return;
+    if (!handedOver && PollStopKeys()) return;
     bool left = false;
     for (;;) {
-      if (RunRememberedStatements()) {
+      if (handedOver) {
+        handedOver = false;
+      } else if (RunRememberedStatements()) {
         const Token t = NextToken();
         if (t == KwLoop) break;
         if (EngineState.ErrorFlag != 0) return;

@@ -114,6 +114,16 @@ const ScriptCase Cases[] = {
      "0 Then\n"
      "a = a * 2\nEnd If: b = b + 1\nNext\nMsgBox a & \" \" & b",
      "8 12"},
+    {"do_loops_tested_at_the_top",
+     "Dim i, n, m As Variant\nDo While i < 10\ni = i + 1\nIf i Mod 3 = 0 Then\nn = n + i\nEnd If\nLoop\nDo "
+     "Until m "
+     ">= 7\nm = m + 2\nIf m = 6 Then m = m + 10\nLoop\nMsgBox i & \" \" & n & \" \" & m",
+     "10 18 16"},
+    {"a_do_condition_that_turns_into_a_text",
+     "Dim i, s As Variant\ns = 1\nDo While s\ni = i + 1\nIf i = 3 Then s = \"x\"\nLoop\nMsgBox i",
+     "Invalid \"Do\" condition in line 3"},
+    {"exit_do_from_a_remembered_body",
+     "Dim i As Variant\nDo Until i > 100\ni = i + 1\nIf i = 7 Then Exit Do\nLoop\nMsgBox i", "7"},
     {"a_loop_variable_changed_by_the_body",
      "Dim i, n As Variant\nFor i = 1 To 10\nIf i = 3 Then i = 8\nn = n + i\nNext\nMsgBox n & \" \" & i",
      "30 11"},
@@ -141,6 +151,8 @@ TEST_F(RememberedStatementsTest, TheStopKeysArePolledBeforeEveryRememberedStatem
       "Dim i, n As Variant\nWhile i < 9\nIf i Mod 4 = 0 Then MsgBox i\ni = i + 1\nWend\nMsgBox \"end \" & i",
       "Dim i, c As Variant\nWhile i < 12\nIf i Mod 3 = 0 Then\nc = c + 1\nc = c * 2\nEnd If\ni = i + "
       "1\nWend\nMsgBox c",
+      "Dim i, c As Variant\nDo Until i = 12\nIf i Mod 3 = 0 Then\nc = c + 1\nEnd If\ni = i + 1\nLoop\nMsgBox "
+      "c",
   };
   for (const char* script : scripts)
     for (const int budget : {0, 1, 2, 3, 4, 5, 9, 17, 40, 41, 42, 43}) {
