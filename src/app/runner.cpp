@@ -255,6 +255,18 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The name a form's side file takes in --out's folder: the name the form refers
+// to it by, unless it was found under another (the folder keeps the name in
+// UTF-8, the form writes it in its code page): then the name it was read from,
+// so that the copy sits in its folder as the original sits in its own.
+std::string OutSideFileName(const std::string& frxName, const std::string& frxPath) {
+  const std::string referred = FileNameOf(frxName);
+  const std::string found = FileNameOf(frxPath);
+  const bool ascii = std::all_of(referred.begin(), referred.end(),
+                                 [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+  return ascii || found.empty() || common::EqualsAsciiNoCase(referred, found) ? referred : found;
+}
+
 std::string Lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -536,7 +548,7 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
       // The form's own side file goes beside it, replacing whatever the folder held under that name.
       outputs.push_back({(fs::path(o.outDir) / FileNameOf(r.path)).string(), r.frm});
       if (!r.frx.empty() && !r.frxName.empty())
-        outputs.push_back({(fs::path(o.outDir) / FileNameOf(r.frxName)).string(), r.frx});
+        outputs.push_back({(fs::path(o.outDir) / OutSideFileName(r.frxName, r.frxPath)).string(), r.frx});
     }
   }
   result.outputs = std::move(outputs);
@@ -741,7 +753,8 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
       if (!o.outDir.empty()) {
         outTargets.emplace_back((fs::path(o.outDir) / FileNameOf(path)).string(), path);
         if (r.status.ok && !r.frxName.empty())
-          outTargets.emplace_back((fs::path(o.outDir) / FileNameOf(r.frxName)).string(), r.frxPath);
+          outTargets.emplace_back((fs::path(o.outDir) / OutSideFileName(r.frxName, r.frxPath)).string(),
+                                  r.frxPath);
       }
     }
   }

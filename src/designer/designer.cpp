@@ -506,6 +506,7 @@ Status OpenFormText(std::string_view bytes, const std::string& path) {
 namespace {
 
 std::string_view FirstMeaningfulLine(std::string_view bytes) {
+  bytes = WithoutByteOrderMark(bytes);
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     std::size_t nl = bytes.find('\n', pos);
@@ -529,6 +530,7 @@ bool LooksLikeForm(std::string_view bytes) {
 // The form files a project lists: "Form=file" lines (VB4-6), or bare file names
 // ending in .frm (VB3). Other lines (modules, controls, settings) are not forms.
 std::vector<std::string> ProjectForms(std::string_view bytes) {
+  bytes = WithoutByteOrderMark(bytes);
   std::vector<std::string> out;
   std::size_t pos = 0;
   while (pos < bytes.size()) {

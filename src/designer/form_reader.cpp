@@ -95,6 +95,13 @@ struct Reader {
   }
 
   bool Split() {
+    // Lines that end in a carriage return alone (as an old Macintosh editor
+    // wrote them) would read as one line; say so rather than fault its end.
+    if (src.find('\n') == std::string_view::npos) {
+      const std::size_t cr = src.find('\r');
+      if (cr != std::string_view::npos && cr + 1 < src.size())
+        return Fail(0, "its lines end in a carriage return alone; only CR LF or LF line ends can be read");
+    }
     std::size_t pos = 0;
     while (pos < src.size()) {
       std::size_t nl = src.find('\n', pos);
@@ -250,6 +257,13 @@ struct Reader {
     if (src.size() >= 2 && static_cast<unsigned char>(src[1]) == 0xCC)
       return Fail(0, "a binary form file (saved in binary format); only text forms can be read");
     if (!Split()) return false;
+    // A byte order mark is no part of the first line: the items begin behind it,
+    // and the bytes before the form's Begin line (the mark among them) are kept as they are.
+    if (!lines.empty() && WithoutByteOrderMark(lines[0].text).size() != lines[0].text.size()) {
+      out.byteOrderMark = true;
+      constexpr auto n = static_cast<std::uint32_t>(ByteOrderMark.size());
+      lines[0] = {lines[0].off + n, lines[0].len - n, lines[0].text.substr(n)};
+    }
     // Comment lines may come before VERSION.
     while (at < lines.size() && Quiet(lines[at], Trim(lines[at].text), -1)) ++at;
     if (at >= lines.size()) return Fail(lines.empty() ? 1 : lines.size(), "no VERSION line: not a form file");
@@ -365,8 +379,8 @@ const char* TextItemKindName(TextItemKind kind) {
 }
 
 std::string DumpFormText(const FormText& text) {
-  std::string s =
-      "version " + std::to_string(text.version) + " eol " + (text.eol == "\r\n" ? "CRLF" : "LF") + "\n";
+  std::string s = "version " + std::to_string(text.version) + " eol " + (text.eol == "\r\n" ? "CRLF" : "LF") +
+                  (text.byteOrderMark ? " byte-order-mark" : "") + "\n";
   for (const TextItem& it : text.items) {
     s += std::to_string(it.line) + " @" + std::to_string(it.off) + "+" + std::to_string(it.len) + " d" +
          std::to_string(it.depth);
