@@ -353,6 +353,7 @@ struct RunResult {
   bool started = false;         // the add-in was loaded, and is unloaded at the end of the run
   std::vector<Output> outputs;  // what the run asks to be written
   std::vector<std::pair<ControlRef, designer::RenderedForm>> saved;  // --write: to mark once written
+  std::vector<Output> sideFiles;  // the new bytes of the side files it adds to, by their own paths
 };
 
 // The form files a set of forms describes, joined for a message.
@@ -387,7 +388,7 @@ std::string OpenUnit(const RunOptions& o, const Unit& unit) {
 // would write. The add-in stays loaded until EndRun, so that --write can mark
 // the forms saved once their files are in place.
 RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& unit, Sink& sink,
-                  std::FILE* out, std::FILE* err) {
+                  std::FILE* out, std::FILE* err, const std::vector<Output>& earlierSideFiles) {
   RunResult result;
   const bool sample = unit.forms.empty();
   if (std::string why = OpenUnit(o, unit); !why.empty()) {
@@ -504,8 +505,17 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
   const bool keep = result.status == RunOk || o.keepPartial;
   if (!keep) return result;
   const std::vector<ControlRef> changed = designer::ChangedForms();
+  // Rendered all together, so that forms sharing a side file add to it one after
+  // the other, behind what the batch's earlier runs added to it.
+  for (const Output& earlier : earlierSideFiles) designer::BuildOnSideFile(earlier.path, earlier.bytes);
+  const std::vector<ControlRef> all = designer::Forms();
+  std::vector<designer::RenderedForm> rendered = designer::RenderForms(o.outDir.empty() ? changed : all);
+  for (const designer::RenderedForm& r : rendered)
+    if (r.status.ok && r.frxChanged) result.sideFiles.push_back({r.frxPath, r.frx});
   auto render = [&](ControlRef form, designer::RenderedForm& r) {
-    r = designer::RenderForm(form);
+    const std::vector<ControlRef>& order = o.outDir.empty() ? changed : all;
+    const auto at = std::find(order.begin(), order.end(), form);
+    r = rendered[static_cast<std::size_t>(at - order.begin())];
     if (r.status.ok) return true;
     std::fprintf(err, "quilmark: %s: cannot be saved: %s\n", designer::FormFilePath(form).c_str(),
                  ShownMessage(r.status.message).c_str());
@@ -532,7 +542,10 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
     }
     if (o.write) {
       outputs.push_back({r.path, r.frm});
-      if (r.frxChanged && !r.frx.empty()) outputs.push_back({r.frxPath, r.frx});
+      // A side file another changed form shares is written once: each carries the whole.
+      if (r.frxChanged && !r.frx.empty() &&
+          std::none_of(outputs.begin(), outputs.end(), [&](const Output& w) { return w.path == r.frxPath; }))
+        outputs.push_back({r.frxPath, r.frx});
       result.saved.emplace_back(form, std::move(r));
     }
   }
@@ -812,7 +825,8 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
 
   SetStopRequestHook(&StopRequested);
   std::vector<Output> outputs;
-  bool halted = false;  // a run failed and there is no --keep-going
+  std::vector<Output> sideFiles;  // what the runs so far add to side files, for the next runs to add behind
+  bool halted = false;            // a run failed and there is no --keep-going
   bool discarded = false;
   int haltStatus = RunOk;
   const bool progress = o.each && isatty(fileno(err)) != 0;
@@ -821,9 +835,20 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     ++done;
     if (unit.skip) continue;
     if (progress) std::fprintf(err, "\r[%zu/%zu] %s\033[K", done, units.size(), unit.forms[0].c_str());
-    RunResult r = RunOnce(o, script, unit, sink, out, err);
+    RunResult r = RunOnce(o, script, unit, sink, out, err, sideFiles);
     status = std::max(status, r.status);
-    for (Output& out1 : r.outputs) outputs.push_back(std::move(out1));
+    // A file an earlier run writes too (a side file both add to) takes the later bytes, which hold the
+    // earlier.
+    for (Output& out1 : r.outputs) {
+      const auto same =
+          std::find_if(outputs.begin(), outputs.end(), [&](const Output& w) { return w.path == out1.path; });
+      if (same != outputs.end())
+        same->bytes = std::move(out1.bytes);
+      else
+        outputs.push_back(std::move(out1));
+    }
+    if (!r.outputs.empty())
+      for (Output& s1 : r.sideFiles) sideFiles.push_back(std::move(s1));
     const bool failed = r.status != RunOk && r.status != RunCheckChanged;
     if (failed && (!o.each || !o.keepGoing || gInterrupted)) {
       halted = true;

@@ -717,6 +717,42 @@ RenderedForm RenderForm(ControlRef form) {
   return r;
 }
 
+std::vector<RenderedForm> RenderForms(const std::vector<ControlRef>& forms) {
+  std::vector<RenderedForm> out;
+  out.reserve(forms.size());
+  for (ControlRef ref : forms) {
+    Form* f = FormOf(ref);
+    // The side file as the forms rendered before this one left it, when it is theirs too.
+    const RenderedForm* before = nullptr;
+    for (const RenderedForm& r : out)
+      if (r.status.ok && !r.frxPath.empty() && IsSameFile(r.frxPath, f ? f->frxPath : std::string()))
+        before = &r;
+    if (!f || !before || before->frx.compare(0, f->frxBytes.size(), f->frxBytes) != 0) {
+      out.push_back(RenderForm(ref));
+      continue;
+    }
+    // Rendered over the other forms' additions: the bytes it was loaded with
+    // lie where they lay, so its own lines keep pointing at what they did.
+    std::string loaded = std::move(f->frxBytes);
+    f->frxBytes = before->frx;
+    RenderedForm r = RenderForm(ref);
+    f->frxBytes = std::move(loaded);
+    if (r.status.ok)
+      for (RenderedForm& o : out)
+        if (o.status.ok && IsSameFile(o.frxPath, r.frxPath)) {
+          o.frx = r.frx;
+          o.frxChanged = true;
+        }
+    if (r.status.ok && r.frx != f->frxBytes) r.frxChanged = true;
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+void BuildOnSideFile(const std::string& path, const std::string& bytes) {
+  AdoptSideFile(nullptr, path, bytes);
+}
+
 void MarkFormSaved(ControlRef form, const RenderedForm& rendered) {
   Form* f = FormOf(form);
   if (f && rendered.status.ok) CommitWrite(*f, rendered.frm, rendered.frx);

@@ -86,6 +86,15 @@ struct RenderedForm {
   std::string loaded;       // the form file's bytes as loaded or last saved
 };
 RenderedForm RenderForm(ControlRef form);
+// Several forms rendered to be saved together. Forms that share one side file
+// (a form copied under another name goes on referring to the original's) each
+// add behind what the forms before them added, and every one of them carries
+// the side file's whole new bytes, so that no form's additions overwrite another's.
+std::vector<RenderedForm> RenderForms(const std::vector<ControlRef>& forms);
+// The side file at `path` will hold `bytes` (an earlier run of a batch adds to
+// it): the open forms that share it render their additions behind those bytes,
+// provided the bytes begin with what they loaded.
+void BuildOnSideFile(const std::string& path, const std::string& bytes);
 // After the caller has put `rendered` in place of the form's own files: the form
 // now describes them, and counts as unchanged.
 void MarkFormSaved(ControlRef form, const RenderedForm& rendered);

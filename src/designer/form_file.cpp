@@ -642,7 +642,29 @@ Status ParseForm(std::string_view bytes, const std::string& path, Form& form, co
 
 // After a successful save the form describes the bytes written: its lines are
 // read again for their places, its values stay as they are.
+bool IsSameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  if (a == b) return true;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec)) return true;
+  std::error_code ea, eb;
+  const fs::path ca = fs::weakly_canonical(a, ea), cb = fs::weakly_canonical(b, eb);
+  return !ea && !eb && ca == cb;
+}
+
+void AdoptSideFile(const Form* except, const std::string& path, const std::string& bytes) {
+  for (const auto& other : State().owned)
+    if (other.get() != except && other->frxLoaded && IsSameFile(other->frxPath, path) &&
+        bytes.size() > other->frxBytes.size() &&
+        bytes.compare(0, other->frxBytes.size(), other->frxBytes) == 0)
+      other->frxBytes = bytes;
+}
+
 void CommitWrite(Form& form, const std::string& out, const std::string& frxOut) {
+  // Another open form that shares the side file adds behind what this save put
+  // there: it now holds what it held, and more behind it.
+  AdoptSideFile(&form, form.frxPath, frxOut);
   Form fresh;
   fresh.frxName = form.frxName;
   fresh.frxLoaded = true;
