@@ -134,6 +134,17 @@ struct Reader {
     return out.items.back();
   }
 
+  // Why a Begin line is none. A name whose bytes above ASCII are no letters of
+  // the code page is most often a name in another code page (a Chinese name
+  // read as Windows-1252): say which code page it was read in.
+  std::string BeginLineFault(std::string_view name) const {
+    const bool national =
+        std::any_of(name.begin(), name.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; });
+    if (!national || IsIdentifier(name, codePage)) return "malformed Begin line";
+    return "malformed Begin line: the name holds characters that are no letters of code page " +
+           std::to_string(codePage);
+  }
+
   // A blank or comment line; false for any other.
   bool Quiet(const Line& ln, std::string_view t, int depth, int nest = 0) {
     if (t.empty()) {
@@ -205,7 +216,7 @@ struct Reader {
         std::string_view childCls = NextWord(rest);
         std::string_view childName = NextWord(rest);
         if (childCls.empty() || !IsIdentifier(childName, codePage) || !Trim(rest).empty())
-          return Fail(lineNo, "malformed Begin line");
+          return Fail(lineNo, BeginLineFault(childName));
         if (IsFormFileClass(childCls)) return Fail(lineNo, "a form inside a form");
         TextItem& it = Emit(TextItemKind::Begin, ln, depth + 1);
         it.name = childCls;
@@ -293,7 +304,7 @@ struct Reader {
     std::string_view cls = NextWord(rest);
     std::string_view name = NextWord(rest);
     if (!IsFormFileClass(cls)) return Fail(at + 1, "the file's first block is not a form");
-    if (!IsIdentifier(name, codePage) || !Trim(rest).empty()) return Fail(at + 1, "malformed Begin line");
+    if (!IsIdentifier(name, codePage) || !Trim(rest).empty()) return Fail(at + 1, BeginLineFault(name));
     TextItem& it = Emit(TextItemKind::Begin, begin, 0);
     it.name = cls;
     it.value = name;

@@ -465,7 +465,12 @@ TEST_F(SideFiles, NamesHoldLettersOfTheProjectsCodePage) {
       continue;
     }
     EXPECT_FALSE(s.ok) << codePage;
-    EXPECT_NE(s.message.find("line 3: malformed Begin line"), std::string::npos) << s.message;
+    // Read in another code page the name might be one: the message says which code page it was read in.
+    EXPECT_NE(s.message.find("line 3: malformed Begin line: the name holds characters that are no letters of "
+                             "code page " +
+                             std::to_string(codePage)),
+              std::string::npos)
+        << s.message;
   }
 }
 
