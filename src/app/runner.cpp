@@ -267,6 +267,13 @@ std::string OutSideFileName(const std::string& frxName, const std::string& frxPa
   return ascii || found.empty() || common::EqualsAsciiNoCase(referred, found) ? referred : found;
 }
 
+// Where --out puts another side file a form's lines name ("pics.frx",
+// "res\\pics.frx"): under that name in the folder, as the copied lines look for it.
+std::string OtherSideFileTarget(const std::string& outDir, std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return (fs::path(outDir) / fs::path(name).lexically_normal()).string();
+}
+
 std::string Lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -562,6 +569,9 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
       outputs.push_back({(fs::path(o.outDir) / FileNameOf(r.path)).string(), r.frm});
       if (!r.frx.empty() && !r.frxName.empty())
         outputs.push_back({(fs::path(o.outDir) / OutSideFileName(r.frxName, r.frxPath)).string(), r.frx});
+      // Other side files its lines refer to go where those lines look for them.
+      for (const auto& other : r.otherSideFiles)
+        outputs.push_back({OtherSideFileTarget(o.outDir, other.name), other.bytes});
     }
   }
   result.outputs = std::move(outputs);
@@ -580,6 +590,9 @@ int CommitAll(const RunOptions& o, std::vector<Output>& outputs, std::FILE* err)
   if (!o.outDir.empty()) {
     std::error_code ec;
     fs::create_directories(o.outDir, ec);
+    // A side file a form names inside a folder of its own ("res\\pics.frx") goes into that folder.
+    for (const Output& w : outputs)
+      if (!ec) fs::create_directories(fs::path(w.path).parent_path(), ec);
     if (ec) {
       std::fprintf(err, "quilmark: %s: the folder cannot be made: %s; nothing was written\n",
                    o.outDir.c_str(), ec.message().c_str());
@@ -768,6 +781,9 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
         if (r.status.ok && !r.frxName.empty())
           outTargets.emplace_back((fs::path(o.outDir) / OutSideFileName(r.frxName, r.frxPath)).string(),
                                   r.frxPath);
+        if (r.status.ok)
+          for (const auto& other : r.otherSideFiles)
+            outTargets.emplace_back(OtherSideFileTarget(o.outDir, other.name), other.path);
       }
     }
   }

@@ -714,6 +714,7 @@ RenderedForm RenderForm(ControlRef form) {
   r.frxPath = f->frxPath;
   r.frxName = f->frxName;
   r.loaded = f->source;
+  for (const auto& o : f->otherSideFiles) r.otherSideFiles.push_back({o.name, o.path, o.bytes});
   return r;
 }
 

@@ -84,6 +84,12 @@ struct RenderedForm {
   std::string frm, frx;     // the bytes of both; frx is empty when the form has no side file
   bool frxChanged = false;  // the side file's bytes differ from those loaded
   std::string loaded;       // the form file's bytes as loaded or last saved
+  // Other side files its lines refer to (inside its folder): the name the lines
+  // give, the file, its bytes. A copy of the form elsewhere needs them beside it.
+  struct OtherSideFile {
+    std::string name, path, bytes;
+  };
+  std::vector<OtherSideFile> otherSideFiles;
 };
 RenderedForm RenderForm(ControlRef form);
 // Several forms rendered to be saved together. Forms that share one side file

@@ -116,6 +116,8 @@ struct Binder {
       if (!common::ReadWholeFile(o.path, o.bytes, o.why)) {
         o.bytes.clear();
         if (o.why.empty()) o.why = "cannot be read";
+      } else if (!structureOnly) {
+        form.otherSideFiles.push_back({ref.file, o.path, o.bytes});
       }
     }
     from = o.path;
@@ -640,8 +642,6 @@ Status ParseForm(std::string_view bytes, const std::string& path, Form& form, co
   return Status::Ok();
 }
 
-// After a successful save the form describes the bytes written: its lines are
-// read again for their places, its values stay as they are.
 bool IsSameFile(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
   if (a == b) return true;
@@ -661,6 +661,8 @@ void AdoptSideFile(const Form* except, const std::string& path, const std::strin
       other->frxBytes = bytes;
 }
 
+// After a successful save the form describes the bytes written: its lines are
+// read again for their places, its values stay as they are.
 void CommitWrite(Form& form, const std::string& out, const std::string& frxOut) {
   // Another open form that shares the side file adds behind what this save put
   // there: it now holds what it held, and more behind it.

@@ -313,6 +313,42 @@ TEST_F(RunnerTest, FormsSharingASideFileKeepEachOthersAdditions) {
   EXPECT_NE(Slurp(b).find("   Tag             =   $\"S.frx\":0011\r\n"), std::string::npos) << Slurp(b);
 }
 
+// A form whose lines refer into other side files too (its own and one a control
+// was copied with, in a folder below): --out puts them all where the copy's lines
+// look for them, so that the copy opens as the form did.
+TEST_F(RunnerTest, OutTakesAlongTheOtherSideFilesAFormRefersTo) {
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    fs::create_directories((dir_ / name).parent_path());
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return (dir_ / name).string();
+  };
+  const std::string own = std::string("\x06\0\0\0ICON-A", 10), pic = std::string("\x05\0\0\0PIC-B", 9),
+                    res = std::string("\x05\0\0\0PIC-C", 9);
+  write("A.frx", own);
+  write("B.frx", pic);
+  write("res/C.frx", res);
+  RunOptions o;
+  o.script = Script("' nothing\r\n");
+  o.forms = {write(
+      "A.frm",
+      "VERSION 5.00\r\nBegin VB.Form A \r\n   Icon            =   \"A.frx\":0000\r\n"
+      "   Begin VB.Image Image1 \r\n      Picture         =   \"B.frx\":0000\r\n   End\r\n"
+      "   Begin VB.Image Image2 \r\n      Picture         =   \"res\\C.frx\":0000\r\n   End\r\nEnd\r\n")};
+  o.outDir = (dir_ / "out").string();
+  Result r = Run(o);
+  ASSERT_EQ(r.status, RunOk) << r.err;
+  EXPECT_EQ(Slurp(dir_ / "out" / "A.frm"), Slurp(dir_ / "A.frm"));
+  EXPECT_EQ(Slurp(dir_ / "out" / "A.frx"), own);
+  EXPECT_EQ(Slurp(dir_ / "out" / "B.frx"), pic);
+  EXPECT_EQ(Slurp(dir_ / "out" / "res" / "C.frx"), res);
+  // The copy opens without a side file missing.
+  o.forms = {(dir_ / "out" / "A.frm").string()};
+  o.outDir = (dir_ / "again").string();
+  r = Run(o);
+  ASSERT_EQ(r.status, RunOk) << r.err;
+  EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+}
+
 TEST_F(RunnerTest, ReplayOnceUndoesTheRun) {
   RunOptions o;
   o.script = Script("Command1.Left = 480\r\nCommand1.Caption = \"x\"\r\n");
