@@ -774,6 +774,9 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
       if (!unit.forms.empty()) {
         addInput(path);
         if (r.status.ok && !r.frx.empty()) addInput(r.frxPath);
+        // So are the other side files its lines name: they were read too.
+        if (r.status.ok)
+          for (const auto& other : r.otherSideFiles) addInput(other.path);
         lockPaths.push_back(path);
       }
       if (!o.outDir.empty()) {

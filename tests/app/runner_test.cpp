@@ -347,6 +347,12 @@ TEST_F(RunnerTest, OutTakesAlongTheOtherSideFilesAFormRefersTo) {
   r = Run(o);
   ASSERT_EQ(r.status, RunOk) << r.err;
   EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+  // They were read, so no output replaces them.
+  o.forms = {(dir_ / "A.frm").string()};
+  o.outDir.clear();
+  o.trace = (dir_ / "B.frx").string();
+  EXPECT_EQ(Run(o).status, RunCannotRun);
+  EXPECT_EQ(Slurp(dir_ / "B.frx"), pic);
 }
 
 TEST_F(RunnerTest, ReplayOnceUndoesTheRun) {
