@@ -721,15 +721,23 @@ RenderedForm RenderForm(ControlRef form) {
 std::vector<RenderedForm> RenderForms(const std::vector<ControlRef>& forms) {
   std::vector<RenderedForm> out;
   out.reserve(forms.size());
+  // The forms rendered so far that add to each side file, by the file itself
+  // (its path with links resolved), the last of them holding its newest bytes.
+  std::unordered_map<std::string, std::vector<std::size_t>> bySideFile;
+  auto keyOf = [](const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : p.string();
+  };
   for (ControlRef ref : forms) {
     Form* f = FormOf(ref);
+    std::vector<std::size_t>* sharing = nullptr;
+    if (f && !f->frxPath.empty()) sharing = &bySideFile[keyOf(f->frxPath)];
     // The side file as the forms rendered before this one left it, when it is theirs too.
-    const RenderedForm* before = nullptr;
-    for (const RenderedForm& r : out)
-      if (r.status.ok && !r.frxPath.empty() && IsSameFile(r.frxPath, f ? f->frxPath : std::string()))
-        before = &r;
-    if (!f || !before || before->frx.compare(0, f->frxBytes.size(), f->frxBytes) != 0) {
+    const RenderedForm* before = sharing && !sharing->empty() ? &out[sharing->back()] : nullptr;
+    if (!before || before->frx.compare(0, f->frxBytes.size(), f->frxBytes) != 0) {
       out.push_back(RenderForm(ref));
+      if (sharing && out.back().status.ok) sharing->push_back(out.size() - 1);
       continue;
     }
     // Rendered over the other forms' additions: the bytes it was loaded with
@@ -738,14 +746,16 @@ std::vector<RenderedForm> RenderForms(const std::vector<ControlRef>& forms) {
     f->frxBytes = before->frx;
     RenderedForm r = RenderForm(ref);
     f->frxBytes = std::move(loaded);
-    if (r.status.ok)
-      for (RenderedForm& o : out)
-        if (o.status.ok && IsSameFile(o.frxPath, r.frxPath)) {
-          o.frx = r.frx;
-          o.frxChanged = true;
+    if (r.status.ok) {
+      if (r.frx != before->frx)
+        for (std::size_t i : *sharing) {
+          out[i].frx = r.frx;
+          out[i].frxChanged = true;
         }
-    if (r.status.ok && r.frx != f->frxBytes) r.frxChanged = true;
+      if (r.frx != f->frxBytes) r.frxChanged = true;
+    }
     out.push_back(std::move(r));
+    if (out.back().status.ok) sharing->push_back(out.size() - 1);
   }
   return out;
 }
