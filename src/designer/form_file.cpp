@@ -654,10 +654,14 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 }
 
 void AdoptSideFile(const Form* except, const std::string& path, const std::string& bytes) {
+  // Names and bytes are compared first: asking the file system is what costs,
+  // once per open form for every save of a large project. (A side file two
+  // forms reach under two names, through a link, is not seen as one.)
+  const std::string name = std::filesystem::path(path).filename().string();
   for (const auto& other : State().owned)
-    if (other.get() != except && other->frxLoaded && IsSameFile(other->frxPath, path) &&
-        bytes.size() > other->frxBytes.size() &&
-        bytes.compare(0, other->frxBytes.size(), other->frxBytes) == 0)
+    if (other.get() != except && other->frxLoaded && bytes.size() > other->frxBytes.size() &&
+        common::EqualsAsciiNoCase(std::filesystem::path(other->frxPath).filename().string(), name) &&
+        bytes.compare(0, other->frxBytes.size(), other->frxBytes) == 0 && IsSameFile(other->frxPath, path))
       other->frxBytes = bytes;
 }
 
