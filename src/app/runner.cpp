@@ -259,6 +259,25 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The name a form's side file takes in --out's folder: the name the form refers
+// to it by, unless it was found under another (the folder keeps the name in
+// UTF-8, the form writes it in its code page): then the name it was read from,
+// so that the copy sits in its folder as the original sits in its own.
+std::string OutSideFileName(const std::string& frxName, const std::string& frxPath) {
+  const std::string referred = FileNameOf(frxName);
+  const std::string found = FileNameOf(frxPath);
+  const bool ascii = std::all_of(referred.begin(), referred.end(),
+                                 [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+  return ascii || found.empty() || common::EqualsAsciiNoCase(referred, found) ? referred : found;
+}
+
+// Where --out puts another side file a form's lines name ("pics.frx",
+// "res\\pics.frx"): under that name in the folder, as the copied lines look for it.
+std::string OtherSideFileTarget(const std::string& outDir, std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return (fs::path(outDir) / fs::path(name).lexically_normal()).string();
+}
+
 std::string Lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -345,6 +364,7 @@ struct RunResult {
   bool started = false;         // the add-in was loaded, and is unloaded at the end of the run
   std::vector<Output> outputs;  // what the run asks to be written
   std::vector<std::pair<ControlRef, designer::RenderedForm>> saved;  // --write: to mark once written
+  std::vector<Output> sideFiles;  // the new bytes of the side files it adds to, by their own paths
 };
 
 // The form files a set of forms describes, joined for a message.
@@ -379,7 +399,7 @@ std::string OpenUnit(const RunOptions& o, const Unit& unit) {
 // would write. The add-in stays loaded until EndRun, so that --write can mark
 // the forms saved once their files are in place.
 RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& unit, Sink& sink,
-                  std::FILE* out, std::FILE* err) {
+                  std::FILE* out, std::FILE* err, const std::vector<Output>& earlierSideFiles) {
   RunResult result;
   const bool sample = unit.forms.empty();
   if (std::string why = OpenUnit(o, unit); !why.empty()) {
@@ -497,8 +517,17 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
   const bool keep = result.status == RunOk || o.keepPartial;
   if (!keep) return result;
   const std::vector<ControlRef> changed = designer::ChangedForms();
+  // Rendered all together, so that forms sharing a side file add to it one after
+  // the other, behind what the batch's earlier runs added to it.
+  for (const Output& earlier : earlierSideFiles) designer::BuildOnSideFile(earlier.path, earlier.bytes);
+  const std::vector<ControlRef> all = designer::Forms();
+  std::vector<designer::RenderedForm> rendered = designer::RenderForms(o.outDir.empty() ? changed : all);
+  for (const designer::RenderedForm& r : rendered)
+    if (r.status.ok && r.frxChanged) result.sideFiles.push_back({r.frxPath, r.frx});
   auto render = [&](ControlRef form, designer::RenderedForm& r) {
-    r = designer::RenderForm(form);
+    const std::vector<ControlRef>& order = o.outDir.empty() ? changed : all;
+    const auto at = std::find(order.begin(), order.end(), form);
+    r = rendered[static_cast<std::size_t>(at - order.begin())];
     if (r.status.ok) return true;
     std::fprintf(err, "quilmark: %s: cannot be saved: %s\n", designer::FormFilePath(form).c_str(),
                  ShownMessage(r.status.message).c_str());
@@ -525,7 +554,10 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
     }
     if (o.write) {
       outputs.push_back({r.path, r.frm});
-      if (r.frxChanged && !r.frx.empty()) outputs.push_back({r.frxPath, r.frx});
+      // A side file another changed form shares is written once: each carries the whole.
+      if (r.frxChanged && !r.frx.empty() &&
+          std::none_of(outputs.begin(), outputs.end(), [&](const Output& w) { return w.path == r.frxPath; }))
+        outputs.push_back({r.frxPath, r.frx});
       result.saved.emplace_back(form, std::move(r));
     }
   }
@@ -541,7 +573,10 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
       // The form's own side file goes beside it, replacing whatever the folder held under that name.
       outputs.push_back({(fs::path(o.outDir) / FileNameOf(r.path)).string(), r.frm});
       if (!r.frx.empty() && !r.frxName.empty())
-        outputs.push_back({(fs::path(o.outDir) / FileNameOf(r.frxName)).string(), r.frx});
+        outputs.push_back({(fs::path(o.outDir) / OutSideFileName(r.frxName, r.frxPath)).string(), r.frx});
+      // Other side files its lines refer to go where those lines look for them.
+      for (const auto& other : r.otherSideFiles)
+        outputs.push_back({OtherSideFileTarget(o.outDir, other.name), other.bytes});
     }
   }
   result.outputs = std::move(outputs);
@@ -560,6 +595,9 @@ int CommitAll(const RunOptions& o, std::vector<Output>& outputs, std::FILE* err)
   if (!o.outDir.empty()) {
     std::error_code ec;
     fs::create_directories(o.outDir, ec);
+    // A side file a form names inside a folder of its own ("res\\pics.frx") goes into that folder.
+    for (const Output& w : outputs)
+      if (!ec) fs::create_directories(fs::path(w.path).parent_path(), ec);
     if (ec) {
       std::fprintf(err, "quilmark: %s: the folder cannot be made: %s; nothing was written\n",
                    o.outDir.c_str(), ec.message().c_str());
@@ -742,12 +780,19 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
       if (!unit.forms.empty()) {
         addInput(path);
         if (r.status.ok && !r.frx.empty()) addInput(r.frxPath);
+        // So are the other side files its lines name: they were read too.
+        if (r.status.ok)
+          for (const auto& other : r.otherSideFiles) addInput(other.path);
         lockPaths.push_back(path);
       }
       if (!o.outDir.empty()) {
         outTargets.emplace_back((fs::path(o.outDir) / FileNameOf(path)).string(), path);
         if (r.status.ok && !r.frxName.empty())
-          outTargets.emplace_back((fs::path(o.outDir) / FileNameOf(r.frxName)).string(), r.frxPath);
+          outTargets.emplace_back((fs::path(o.outDir) / OutSideFileName(r.frxName, r.frxPath)).string(),
+                                  r.frxPath);
+        if (r.status.ok)
+          for (const auto& other : r.otherSideFiles)
+            outTargets.emplace_back(OtherSideFileTarget(o.outDir, other.name), other.path);
       }
     }
   }
@@ -805,7 +850,8 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
 
   SetStopRequestHook(&StopRequested, &gStopGate);
   std::vector<Output> outputs;
-  bool halted = false;  // a run failed and there is no --keep-going
+  std::vector<Output> sideFiles;  // what the runs so far add to side files, for the next runs to add behind
+  bool halted = false;            // a run failed and there is no --keep-going
   bool discarded = false;
   int haltStatus = RunOk;
   const bool progress = o.each && isatty(fileno(err)) != 0;
@@ -814,9 +860,20 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     ++done;
     if (unit.skip) continue;
     if (progress) std::fprintf(err, "\r[%zu/%zu] %s\033[K", done, units.size(), unit.forms[0].c_str());
-    RunResult r = RunOnce(o, script, unit, sink, out, err);
+    RunResult r = RunOnce(o, script, unit, sink, out, err, sideFiles);
     status = std::max(status, r.status);
-    for (Output& out1 : r.outputs) outputs.push_back(std::move(out1));
+    // A file an earlier run writes too (a side file both add to) takes the later bytes, which hold the
+    // earlier.
+    for (Output& out1 : r.outputs) {
+      const auto same =
+          std::find_if(outputs.begin(), outputs.end(), [&](const Output& w) { return w.path == out1.path; });
+      if (same != outputs.end())
+        same->bytes = std::move(out1.bytes);
+      else
+        outputs.push_back(std::move(out1));
+    }
+    if (!r.outputs.empty())
+      for (Output& s1 : r.sideFiles) sideFiles.push_back(std::move(s1));
     const bool failed = r.status != RunOk && r.status != RunCheckChanged;
     if (failed && (!o.each || !o.keepGoing || gInterrupted)) {
       halted = true;

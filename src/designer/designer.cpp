@@ -506,6 +506,7 @@ Status OpenFormText(std::string_view bytes, const std::string& path) {
 namespace {
 
 std::string_view FirstMeaningfulLine(std::string_view bytes) {
+  bytes = WithoutByteOrderMark(bytes);
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     std::size_t nl = bytes.find('\n', pos);
@@ -529,6 +530,7 @@ bool LooksLikeForm(std::string_view bytes) {
 // The form files a project lists: "Form=file" lines (VB4-6), or bare file names
 // ending in .frm (VB3). Other lines (modules, controls, settings) are not forms.
 std::vector<std::string> ProjectForms(std::string_view bytes) {
+  bytes = WithoutByteOrderMark(bytes);
   std::vector<std::string> out;
   std::size_t pos = 0;
   while (pos < bytes.size()) {
@@ -712,7 +714,54 @@ RenderedForm RenderForm(ControlRef form) {
   r.frxPath = f->frxPath;
   r.frxName = f->frxName;
   r.loaded = f->source;
+  for (const auto& o : f->otherSideFiles) r.otherSideFiles.push_back({o.name, o.path, o.bytes});
   return r;
+}
+
+std::vector<RenderedForm> RenderForms(const std::vector<ControlRef>& forms) {
+  std::vector<RenderedForm> out;
+  out.reserve(forms.size());
+  // The forms rendered so far that add to each side file, by the file itself
+  // (its path with links resolved), the last of them holding its newest bytes.
+  std::unordered_map<std::string, std::vector<std::size_t>> bySideFile;
+  auto keyOf = [](const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : p.string();
+  };
+  for (ControlRef ref : forms) {
+    Form* f = FormOf(ref);
+    std::vector<std::size_t>* sharing = nullptr;
+    if (f && !f->frxPath.empty()) sharing = &bySideFile[keyOf(f->frxPath)];
+    // The side file as the forms rendered before this one left it, when it is theirs too.
+    const RenderedForm* before = sharing && !sharing->empty() ? &out[sharing->back()] : nullptr;
+    if (!before || before->frx.compare(0, f->frxBytes.size(), f->frxBytes) != 0) {
+      out.push_back(RenderForm(ref));
+      if (sharing && out.back().status.ok) sharing->push_back(out.size() - 1);
+      continue;
+    }
+    // Rendered over the other forms' additions: the bytes it was loaded with
+    // lie where they lay, so its own lines keep pointing at what they did.
+    std::string loaded = std::move(f->frxBytes);
+    f->frxBytes = before->frx;
+    RenderedForm r = RenderForm(ref);
+    f->frxBytes = std::move(loaded);
+    if (r.status.ok) {
+      if (r.frx != before->frx)
+        for (std::size_t i : *sharing) {
+          out[i].frx = r.frx;
+          out[i].frxChanged = true;
+        }
+      if (r.frx != f->frxBytes) r.frxChanged = true;
+    }
+    out.push_back(std::move(r));
+    if (out.back().status.ok) sharing->push_back(out.size() - 1);
+  }
+  return out;
+}
+
+void BuildOnSideFile(const std::string& path, const std::string& bytes) {
+  AdoptSideFile(nullptr, path, bytes);
 }
 
 void MarkFormSaved(ControlRef form, const RenderedForm& rendered) {

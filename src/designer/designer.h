@@ -84,8 +84,23 @@ struct RenderedForm {
   std::string frm, frx;     // the bytes of both; frx is empty when the form has no side file
   bool frxChanged = false;  // the side file's bytes differ from those loaded
   std::string loaded;       // the form file's bytes as loaded or last saved
+  // Other side files its lines refer to (inside its folder): the name the lines
+  // give, the file, its bytes. A copy of the form elsewhere needs them beside it.
+  struct OtherSideFile {
+    std::string name, path, bytes;
+  };
+  std::vector<OtherSideFile> otherSideFiles;
 };
 RenderedForm RenderForm(ControlRef form);
+// Several forms rendered to be saved together. Forms that share one side file
+// (a form copied under another name goes on referring to the original's) each
+// add behind what the forms before them added, and every one of them carries
+// the side file's whole new bytes, so that no form's additions overwrite another's.
+std::vector<RenderedForm> RenderForms(const std::vector<ControlRef>& forms);
+// The side file at `path` will hold `bytes` (an earlier run of a batch adds to
+// it): the open forms that share it render their additions behind those bytes,
+// provided the bytes begin with what they loaded.
+void BuildOnSideFile(const std::string& path, const std::string& bytes);
 // After the caller has put `rendered` in place of the form's own files: the form
 // now describes them, and counts as unchanged.
 void MarkFormSaved(ControlRef form, const RenderedForm& rendered);

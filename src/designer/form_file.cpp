@@ -116,6 +116,8 @@ struct Binder {
       if (!common::ReadWholeFile(o.path, o.bytes, o.why)) {
         o.bytes.clear();
         if (o.why.empty()) o.why = "cannot be read";
+      } else if (!structureOnly) {
+        form.otherSideFiles.push_back({ref.file, o.path, o.bytes});
       }
     }
     from = o.path;
@@ -503,16 +505,48 @@ std::string LowerAscii(std::string s) {
   return s;
 }
 
-// The name of the entry of `dir` that is `name` in some letter case, or "" when none.
+bool IsAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+}
+
+// Whether a folder entry is `name` written in the project's code page: a
+// project lists its files in that code page, while a folder here keeps names in
+// UTF-8 (as a checkout or an unpacked archive does), so "frmAño.frm" of a
+// Windows-1252 project is the entry whose UTF-8 name reads the same, in any
+// letter case. An entry with a character the code page lacks is none of its names.
+bool IsEntryInCodePage(const std::string& entry, const std::string& name) {
+  if (IsAscii(entry)) return false;
+  const int codePage = State().codePage;
+  const std::string asWritten = common::Utf8ToCodePage(entry, codePage);
+  return common::CodePageToUtf8(asWritten, codePage) == entry &&
+         common::EqualsCodePageNoCase(asWritten, name, codePage);
+}
+
+// A folder entry's name as the form's lines write it: in the project's code page
+// when the folder keeps it in UTF-8 and the code page holds every character of it.
+std::string EntryAsWritten(const std::string& entry) {
+  if (IsAscii(entry)) return entry;
+  const int codePage = State().codePage;
+  std::string asWritten = common::Utf8ToCodePage(entry, codePage);
+  return common::CodePageToUtf8(asWritten, codePage) == entry ? asWritten : entry;
+}
+
+// The name of the entry of `dir` that is `name` in some letter case (or, for a
+// name with letters above ASCII, in the code page's letters), or "" when none.
 std::string EntryNoCase(const std::filesystem::path& dir, const std::string& name) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (!gListings) {
+    std::string inCodePage;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
       std::string entry = it->path().filename().string();
       if (common::EqualsAsciiNoCase(entry, name)) return entry;
+      // Of two such entries (two letter cases), the first by its bytes, whatever order the folder lists them
+      // in.
+      if (!IsAscii(name) && (inCodePage.empty() || entry < inCodePage) && IsEntryInCodePage(entry, name))
+        inCodePage = std::move(entry);
     }
-    return {};
+    return inCodePage;
   }
   const auto [listing, fresh] = gListings->try_emplace(dir.string());
   if (fresh)
@@ -521,7 +555,12 @@ std::string EntryNoCase(const std::filesystem::path& dir, const std::string& nam
       listing->second.try_emplace(LowerAscii(entry), std::move(entry));
     }
   const auto found = listing->second.find(LowerAscii(name));
-  return found == listing->second.end() ? std::string() : found->second;
+  if (found != listing->second.end()) return found->second;
+  std::string inCodePage;
+  if (!IsAscii(name))
+    for (const auto& [folded, entry] : listing->second)
+      if ((inCodePage.empty() || entry < inCodePage) && IsEntryInCodePage(entry, name)) inCodePage = entry;
+  return inCodePage;
 }
 
 }  // namespace
@@ -575,13 +614,17 @@ Status ParseForm(std::string_view bytes, const std::string& path, Form& form, co
   Binder b(text, path, form, false);
   // A fault after the form's End (an End too many inside it) is the file's too.
   if (!b.Run() || (!text.ok && !b.ReaderFault())) return b.error;
+  if (text.byteOrderMark)
+    form.notes.push_back(path +
+                         ": begins with a UTF-8 byte order mark (kept as it is; Visual Basic writes none)");
   if (form.frxName.empty()) {
     // No reference yet: the side file a save would create, named as the designer names it.
     std::filesystem::path fp(path);
     std::string ext = fp.extension().string();
     bool upper = !ext.empty() && ext.size() > 1 && ext[1] >= 'A' && ext[1] <= 'Z';
-    form.frxName = fp.stem().string() + (upper ? ".FRX" : ".frx");
-    form.frxPath = (fp.parent_path() / form.frxName).string();
+    const std::string onDisk = fp.stem().string() + (upper ? ".FRX" : ".frx");
+    form.frxName = EntryAsWritten(onDisk);
+    form.frxPath = (fp.parent_path() / onDisk).string();
     form.frxQuoted = form.version >= 4;
     // A side file already there keeps its bytes: what a save adds goes behind them.
     if (!form.frxLoaded) {
@@ -589,7 +632,7 @@ Status ParseForm(std::string_view bytes, const std::string& path, Form& form, co
       std::string why;
       if (!found.empty() && common::ReadWholeFile(found, form.frxBytes, why)) {
         form.frxPath = found;
-        form.frxName = std::filesystem::path(found).filename().string();
+        form.frxName = EntryAsWritten(std::filesystem::path(found).filename().string());
       } else {
         form.frxBytes.clear();
       }
@@ -599,9 +642,35 @@ Status ParseForm(std::string_view bytes, const std::string& path, Form& form, co
   return Status::Ok();
 }
 
+bool IsSameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  if (a == b) return true;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec)) return true;
+  std::error_code ea, eb;
+  const fs::path ca = fs::weakly_canonical(a, ea), cb = fs::weakly_canonical(b, eb);
+  return !ea && !eb && ca == cb;
+}
+
+void AdoptSideFile(const Form* except, const std::string& path, const std::string& bytes) {
+  // Names and bytes are compared first: asking the file system is what costs,
+  // once per open form for every save of a large project. (A side file two
+  // forms reach under two names, through a link, is not seen as one.)
+  const std::string name = std::filesystem::path(path).filename().string();
+  for (const auto& other : State().owned)
+    if (other.get() != except && other->frxLoaded && bytes.size() > other->frxBytes.size() &&
+        common::EqualsAsciiNoCase(std::filesystem::path(other->frxPath).filename().string(), name) &&
+        bytes.compare(0, other->frxBytes.size(), other->frxBytes) == 0 && IsSameFile(other->frxPath, path))
+      other->frxBytes = bytes;
+}
+
 // After a successful save the form describes the bytes written: its lines are
 // read again for their places, its values stay as they are.
 void CommitWrite(Form& form, const std::string& out, const std::string& frxOut) {
+  // Another open form that shares the side file adds behind what this save put
+  // there: it now holds what it held, and more behind it.
+  AdoptSideFile(&form, form.frxPath, frxOut);
   Form fresh;
   fresh.frxName = form.frxName;
   fresh.frxLoaded = true;

@@ -25,6 +25,12 @@ bool SideFileNeededAt(const Form& form, const std::string& frxPath, const std::s
                       bool frxChanged);
 // After a successful save: the form then describes what was written.
 void CommitWrite(Form& form, const std::string& out, const std::string& frxOut);
+// Whether two paths name one file: the same path, or one file through links and
+// other spellings (a file not there yet is the same only by its path).
+bool IsSameFile(const std::string& a, const std::string& b);
+// The side file at `path` holds `bytes` now: every open form but `except` that
+// shares it, and loaded what these bytes begin with, builds on them.
+void AdoptSideFile(const Form* except, const std::string& path, const std::string& bytes);
 // Finds a file beside `dir` under `name` ignoring letter case; "" when none.
 std::string ResolveCaseInsensitive(const std::string& dir, const std::string& name);
 

@@ -95,6 +95,13 @@ struct Reader {
   }
 
   bool Split() {
+    // Lines that end in a carriage return alone (as an old Macintosh editor
+    // wrote them) would read as one line; say so rather than fault its end.
+    if (src.find('\n') == std::string_view::npos) {
+      const std::size_t cr = src.find('\r');
+      if (cr != std::string_view::npos && cr + 1 < src.size())
+        return Fail(0, "its lines end in a carriage return alone; only CR LF or LF line ends can be read");
+    }
     std::size_t pos = 0;
     while (pos < src.size()) {
       std::size_t nl = src.find('\n', pos);
@@ -125,6 +132,17 @@ struct Reader {
     it.text = ln.text;
     out.items.push_back(it);
     return out.items.back();
+  }
+
+  // Why a Begin line is none. A name whose bytes above ASCII are no letters of
+  // the code page is most often a name in another code page (a Chinese name
+  // read as Windows-1252): say which code page it was read in.
+  std::string BeginLineFault(std::string_view name) const {
+    const bool national =
+        std::any_of(name.begin(), name.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; });
+    if (!national || IsIdentifier(name, codePage)) return "malformed Begin line";
+    return "malformed Begin line: the name holds characters that are no letters of code page " +
+           std::to_string(codePage);
   }
 
   // A blank or comment line; false for any other.
@@ -198,7 +216,7 @@ struct Reader {
         std::string_view childCls = NextWord(rest);
         std::string_view childName = NextWord(rest);
         if (childCls.empty() || !IsIdentifier(childName, codePage) || !Trim(rest).empty())
-          return Fail(lineNo, "malformed Begin line");
+          return Fail(lineNo, BeginLineFault(childName));
         if (IsFormFileClass(childCls)) return Fail(lineNo, "a form inside a form");
         TextItem& it = Emit(TextItemKind::Begin, ln, depth + 1);
         it.name = childCls;
@@ -250,6 +268,13 @@ struct Reader {
     if (src.size() >= 2 && static_cast<unsigned char>(src[1]) == 0xCC)
       return Fail(0, "a binary form file (saved in binary format); only text forms can be read");
     if (!Split()) return false;
+    // A byte order mark is no part of the first line: the items begin behind it,
+    // and the bytes before the form's Begin line (the mark among them) are kept as they are.
+    if (!lines.empty() && WithoutByteOrderMark(lines[0].text).size() != lines[0].text.size()) {
+      out.byteOrderMark = true;
+      constexpr auto n = static_cast<std::uint32_t>(ByteOrderMark.size());
+      lines[0] = {lines[0].off + n, lines[0].len - n, lines[0].text.substr(n)};
+    }
     // Comment lines may come before VERSION.
     while (at < lines.size() && Quiet(lines[at], Trim(lines[at].text), -1)) ++at;
     if (at >= lines.size()) return Fail(lines.empty() ? 1 : lines.size(), "no VERSION line: not a form file");
@@ -279,7 +304,7 @@ struct Reader {
     std::string_view cls = NextWord(rest);
     std::string_view name = NextWord(rest);
     if (!IsFormFileClass(cls)) return Fail(at + 1, "the file's first block is not a form");
-    if (!IsIdentifier(name, codePage) || !Trim(rest).empty()) return Fail(at + 1, "malformed Begin line");
+    if (!IsIdentifier(name, codePage) || !Trim(rest).empty()) return Fail(at + 1, BeginLineFault(name));
     TextItem& it = Emit(TextItemKind::Begin, begin, 0);
     it.name = cls;
     it.value = name;
@@ -365,8 +390,8 @@ const char* TextItemKindName(TextItemKind kind) {
 }
 
 std::string DumpFormText(const FormText& text) {
-  std::string s =
-      "version " + std::to_string(text.version) + " eol " + (text.eol == "\r\n" ? "CRLF" : "LF") + "\n";
+  std::string s = "version " + std::to_string(text.version) + " eol " + (text.eol == "\r\n" ? "CRLF" : "LF") +
+                  (text.byteOrderMark ? " byte-order-mark" : "") + "\n";
   for (const TextItem& it : text.items) {
     s += std::to_string(it.line) + " @" + std::to_string(it.off) + "+" + std::to_string(it.len) + " d" +
          std::to_string(it.depth);

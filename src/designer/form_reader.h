@@ -77,9 +77,17 @@ struct TextItem {
   std::optional<SideFileRef> sideFile;  // Property: the value names the side file
 };
 
+// A text without the UTF-8 byte order mark an editor may have put before it.
+// Visual Basic writes none; a file that has one keeps it, as bytes before its first line.
+inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+inline std::string_view WithoutByteOrderMark(std::string_view s) {
+  return s.substr(0, ByteOrderMark.size()) == ByteOrderMark ? s.substr(ByteOrderMark.size()) : s;
+}
+
 struct FormText {
-  int version = 0;           // the digit before the point of VERSION
-  std::string eol = "\r\n";  // the first line's end
+  int version = 0;             // the digit before the point of VERSION
+  std::string eol = "\r\n";    // the first line's end
+  bool byteOrderMark = false;  // the file begins with one; the first item begins behind it
   std::vector<TextItem> items;
   // The first fault in the file: the items hold everything before it (and the
   // Begin line of a block nested too deeply). errorLine 0: the fault is the

@@ -150,7 +150,14 @@ struct Form {
   bool frxLoaded = false;
   bool frxMissing = false;           // a line refers to the side file, which could not be read
   std::vector<SideFileUse> frxUses;  // every line that refers into the side file
-  std::vector<std::string> notes;    // what loading found wrong without refusing the form
+  // Other side files that lines refer to and that were read, inside the form's
+  // folder: each as the lines name it, where it was read, its bytes. A save never
+  // writes them; a copy of the form elsewhere takes them along.
+  struct OtherSideFile {
+    std::string name, path, bytes;
+  };
+  std::vector<OtherSideFile> otherSideFiles;
+  std::vector<std::string> notes;  // what loading found wrong without refusing the form
   std::uint32_t hwnd = 0;
   bool renamedOrChanged = false;
 };

@@ -283,3 +283,38 @@ TEST_F(CodePageRun, ASideFileThatCannotKeepItsRangesIsWarnedOfAndNotRewritten) {
 }
 
 }  // namespace
+
+// A project lists its files, and a form its side file, in the project's code
+// page; a checkout or an unpacked archive keeps the names in UTF-8. "frmA\xF1o"
+// (Windows-1252) is the file named "frmAño" here, in any letter case.
+TEST_F(CodePageRun, FilesNamedInTheProjectsCodePageAreFoundUnderTheirUtf8Names) {
+  const std::string icon = Blob("ICON");
+  const std::string form =
+      "VERSION 5.00\r\nBegin VB.Form Anio \r\n   Caption         =   \"A\xF1o\"\r\n"
+      "   Icon            =   \"frmA\xF1o.frx\":0000\r\nEnd\r\nAttribute VB_Name = \"Anio\"\r\n";
+  const std::string pf = Write("Forms/frmAño.frm", form);
+  Write("Forms/frmAÑO.FRX", icon);  // the letter case of the side file differs too
+  // Another form without a side file, to be given a picture.
+  const std::string other = "VERSION 5.00\r\nBegin VB.Form Ninio \r\nEnd\r\n";
+  const std::string po = Write("Forms/Niño.frm", other);
+  const std::string project = Write("Proj.vbp",
+                                    "Type=Exe\r\nForm=Forms\\frmA\xF1o.frm\r\nForm=Forms\\Ni\xF1o.frm\r\n"
+                                    "Startup=\"Anio\"\r\n");
+  const std::string noop = Write("noop.qmk", "' nothing\r\n");
+
+  Result r = Quilmark("run " + noop + " " + project + " --out " + (dir_ / "out").string());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;
+  EXPECT_EQ(Read(dir_ / "out" / "frmAño.frm"), form);
+  // The copy of the side file sits beside the copy of the form as the original does.
+  EXPECT_EQ(Read(dir_ / "out" / "frmAÑO.FRX"), icon);
+
+  // The form without a side file gets one under its file's name, and refers to
+  // it in the project's code page.
+  const std::string script = Write("icon.qmk", "Ninio.Picture = Anio.Icon\r\n");
+  r = Quilmark("run --write " + script + " " + project);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Read(pf), form);
+  EXPECT_EQ(Read(dir_ / "Forms" / "Niño.frx"), icon);
+  EXPECT_NE(Read(po).find("   Picture         =   \"Ni\xF1o.frx\":0000\r\n"), std::string::npos) << Read(po);
+}

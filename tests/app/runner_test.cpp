@@ -256,6 +256,105 @@ TEST_F(RunnerTest, WriteSavesOnlyChangedFormsAndDiffShowsTheChange) {
   EXPECT_EQ(after, expected);
 }
 
+// Two forms that refer to one side file (one copied from the other) and a run
+// that adds a picture to each: --write and --out put both pictures into it, each
+// form pointing at its own.
+TEST_F(RunnerTest, FormsSharingASideFileKeepEachOthersAdditions) {
+  auto blob = [](const std::string& bytes) {
+    std::string b;
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((bytes.size() >> (8 * i)) & 0xFF));
+    return b + bytes;
+  };
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return (dir_ / name).string();
+  };
+  auto form = [](const std::string& name, const std::string& frx) {
+    return "VERSION 5.00\r\nBegin VB.Form " + name + " \r\n   Icon            =   \"" + frx +
+           "\":0000\r\nEnd\r\n";
+  };
+  write("S.frx", blob("ICON-S"));
+  write("I.frx", blob("ICON-II"));
+  write("J.frx", blob("ICON-JJ"));
+  RunOptions o;
+  o.script = Script("A.Picture = I.Icon\r\nB.Picture = J.Icon\r\n");
+  o.forms = {write("A.frm", form("A", "S.frx")), write("B.frm", form("B", "S.frx")),
+             write("I.frm", form("I", "I.frx")), write("J.frm", form("J", "J.frx"))};
+  const std::string both = blob("ICON-S") + blob("ICON-II") + blob("ICON-JJ");
+  o.outDir = (dir_ / "out").string();
+  Result r = Run(o);
+  ASSERT_EQ(r.status, RunOk) << r.err;
+  EXPECT_EQ(Slurp(dir_ / "out" / "S.frx"), both);
+  EXPECT_NE(Slurp(dir_ / "out" / "A.frm").find("   Picture         =   \"S.frx\":000A\r\n"),
+            std::string::npos);
+  EXPECT_NE(Slurp(dir_ / "out" / "B.frm").find("   Picture         =   \"S.frx\":0015\r\n"),
+            std::string::npos);
+  o.outDir.clear();
+  o.write = true;
+  r = Run(o);
+  ASSERT_EQ(r.status, RunOk) << r.err;
+  EXPECT_EQ(Slurp(dir_ / "S.frx"), both);
+  EXPECT_NE(Slurp(dir_ / "A.frm").find("   Picture         =   \"S.frx\":000A\r\n"), std::string::npos);
+  EXPECT_NE(Slurp(dir_ / "B.frm").find("   Picture         =   \"S.frx\":0015\r\n"), std::string::npos);
+
+  // One run per form: each later run adds behind what the earlier ones added.
+  // (A text of two lines goes into the side file, behind its length.)
+  const std::string a = write("A.frm", form("A", "S.frx")), b = write("B.frm", form("B", "S.frx"));
+  write("S.frx", blob("ICON-S"));
+  RunOptions each;
+  each.script = Script("Forms(0).Tag = Forms(0).Name & \"\r\n\"\r\n");
+  each.forms = {a, b};
+  each.each = true;
+  each.write = true;
+  r = Run(each);
+  ASSERT_EQ(r.status, RunOk) << r.err;
+  EXPECT_EQ(Slurp(dir_ / "S.frx"), blob("ICON-S") + blob("A\r\n") + blob("B\r\n"));
+  EXPECT_NE(Slurp(a).find("   Tag             =   $\"S.frx\":000A\r\n"), std::string::npos) << Slurp(a);
+  EXPECT_NE(Slurp(b).find("   Tag             =   $\"S.frx\":0011\r\n"), std::string::npos) << Slurp(b);
+}
+
+// A form whose lines refer into other side files too (its own and one a control
+// was copied with, in a folder below): --out puts them all where the copy's lines
+// look for them, so that the copy opens as the form did.
+TEST_F(RunnerTest, OutTakesAlongTheOtherSideFilesAFormRefersTo) {
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    fs::create_directories((dir_ / name).parent_path());
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return (dir_ / name).string();
+  };
+  const std::string own = std::string("\x06\0\0\0ICON-A", 10), pic = std::string("\x05\0\0\0PIC-B", 9),
+                    res = std::string("\x05\0\0\0PIC-C", 9);
+  write("A.frx", own);
+  write("B.frx", pic);
+  write("res/C.frx", res);
+  RunOptions o;
+  o.script = Script("' nothing\r\n");
+  o.forms = {write(
+      "A.frm",
+      "VERSION 5.00\r\nBegin VB.Form A \r\n   Icon            =   \"A.frx\":0000\r\n"
+      "   Begin VB.Image Image1 \r\n      Picture         =   \"B.frx\":0000\r\n   End\r\n"
+      "   Begin VB.Image Image2 \r\n      Picture         =   \"res\\C.frx\":0000\r\n   End\r\nEnd\r\n")};
+  o.outDir = (dir_ / "out").string();
+  Result r = Run(o);
+  ASSERT_EQ(r.status, RunOk) << r.err;
+  EXPECT_EQ(Slurp(dir_ / "out" / "A.frm"), Slurp(dir_ / "A.frm"));
+  EXPECT_EQ(Slurp(dir_ / "out" / "A.frx"), own);
+  EXPECT_EQ(Slurp(dir_ / "out" / "B.frx"), pic);
+  EXPECT_EQ(Slurp(dir_ / "out" / "res" / "C.frx"), res);
+  // The copy opens without a side file missing.
+  o.forms = {(dir_ / "out" / "A.frm").string()};
+  o.outDir = (dir_ / "again").string();
+  r = Run(o);
+  ASSERT_EQ(r.status, RunOk) << r.err;
+  EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+  // They were read, so no output replaces them.
+  o.forms = {(dir_ / "A.frm").string()};
+  o.outDir.clear();
+  o.trace = (dir_ / "B.frx").string();
+  EXPECT_EQ(Run(o).status, RunCannotRun);
+  EXPECT_EQ(Slurp(dir_ / "B.frx"), pic);
+}
+
 TEST_F(RunnerTest, ReplayOnceUndoesTheRun) {
   RunOptions o;
   o.script = Script("Command1.Left = 480\r\nCommand1.Caption = \"x\"\r\n");

@@ -365,6 +365,33 @@ TEST_F(FormFiles, ProjectFilesAreRecognisedByContent) {
   EXPECT_EQ(designer::FormCount(), 0u);
 }
 
+// An editor may put a UTF-8 byte order mark before a form's or project's first
+// line. The form reads as without it, says so once, and keeps it: an unchanged
+// save is the file itself, a changed one rewrites only the changed line.
+TEST_F(FormFiles, AByteOrderMarkIsReadPastAndKept) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string form =
+      bom + "VERSION 5.00\r\nBegin VB.Form Marked \r\n   Caption         =   \"M\"\r\nEnd\r\n";
+  const std::string pf = Write("Marked.frm", form);
+  const std::string vbp = Write("Marked.vbp", bom + "Form=Marked.frm\r\nStartup=\"Marked\"\r\n");
+  for (const std::string& opened : {pf, vbp}) {
+    SCOPED_TRACE(opened);
+    designer::ResetDesigner();
+    ASSERT_TRUE(designer::OpenFiles({opened}).ok);
+    ASSERT_EQ(designer::FormCount(), 1u);
+    EXPECT_EQ(designer::PropertyAsText(designer::FindByPath("Marked"), "Caption"), "M");
+    EXPECT_EQ(designer::SerializeForm(designer::Forms()[0]), form);
+    const auto notes = designer::LoadNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0],
+              pf + ": begins with a UTF-8 byte order mark (kept as it is; Visual Basic writes none)");
+  }
+  Set("Marked", "Caption", Text("N"));
+  ASSERT_TRUE(designer::SaveForm(designer::FindByPath("Marked")).ok);
+  EXPECT_EQ(Read(pf),
+            bom + "VERSION 5.00\r\nBegin VB.Form Marked \r\n   Caption         =   \"N\"\r\nEnd\r\n");
+}
+
 TEST_F(FormFiles, RealFormsLoadAndSaveBackUnchanged) {
   std::string shared = SharedFixturesDir();
   if (shared.empty()) GTEST_SKIP() << "the shared real-world fixtures are not beside this checkout";

@@ -62,7 +62,7 @@ TEST(FormReader, ItemsCoverTheBytesInOrder) {
     SCOPED_TRACE(frm.filename().string());
     const std::string bytes = ReadBytes(frm);
     const designer::FormText text = designer::ReadFormText(bytes);
-    std::uint32_t next = 0;
+    std::uint32_t next = text.byteOrderMark ? 3 : 0;  // a byte order mark is kept before the items
     for (const auto& it : text.items) {
       EXPECT_EQ(it.off, next) << "line " << it.line;
       EXPECT_EQ(std::string_view(bytes).substr(it.off, it.text.size()), it.text) << "line " << it.line;
@@ -124,6 +124,10 @@ TEST(FormReader, WholeFileFaultsReadNoItems) {
        "line too long (65547 characters)"},
       {"", 1, "no VERSION line: not a form file"},
       {"VERSION 7.00\r\nBegin Form A \r\nEnd\r\n", 1, "unknown form file version"},
+      // Lines that end in a carriage return alone are no lines of a form file (one
+      // such line at the very end is only a file without its last line feed).
+      {"VERSION 5.00\rBegin VB.Form A \r   Caption = \"A\"\rEnd\r", 0,
+       "its lines end in a carriage return alone; only CR LF or LF line ends can be read"},
   };
   for (const Case& c : cases) {
     const designer::FormText text = designer::ReadFormText(c.bytes);

@@ -465,8 +465,69 @@ TEST_F(SideFiles, NamesHoldLettersOfTheProjectsCodePage) {
       continue;
     }
     EXPECT_FALSE(s.ok) << codePage;
-    EXPECT_NE(s.message.find("line 3: malformed Begin line"), std::string::npos) << s.message;
+    // Read in another code page the name might be one: the message says which code page it was read in.
+    EXPECT_NE(s.message.find("line 3: malformed Begin line: the name holds characters that are no letters of "
+                             "code page " +
+                             std::to_string(codePage)),
+              std::string::npos)
+        << s.message;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A form copied under another name goes on referring to the original's side
+// file. What each of them adds to it goes behind what the other added, whether
+// they are saved one after the other or rendered to be saved together; neither
+// overwrites the other's blob.
+class SharedSideFile : public SideFiles {
+ protected:
+  void SetUp() override {
+    SideFiles::SetUp();
+    Write("S.frx", Blob("ICON-S"));
+    for (const char* name : {"A", "B"})
+      Write(std::string(name) + ".frm", std::string("VERSION 5.00\r\nBegin VB.Form ") + name +
+                                            " \r\n   Icon            =   \"S.frx\":0000\r\nEnd\r\n");
+    for (const char* name : {"I", "J"}) {
+      Write(std::string(name) + ".frx", Blob(std::string("ICON-") + name + name));
+      Write(std::string(name) + ".frm", std::string("VERSION 5.00\r\nBegin VB.Form ") + name +
+                                            " \r\n   Icon            =   \"" + name +
+                                            ".frx\":0000\r\nEnd\r\n");
+    }
+    std::vector<std::string> files;
+    for (const char* f : {"A.frm", "B.frm", "I.frm", "J.frm"}) files.push_back((dir_ / f).string());
+    ASSERT_TRUE(designer::OpenFiles(files).ok);
+    Set("A", "Picture", PictureHandle(designer::FindByPath("I"), "Icon"));
+    Set("B", "Picture", PictureHandle(designer::FindByPath("J"), "Icon"));
+  }
+  static std::string Saved(const char* name, const char* at) {
+    return std::string("VERSION 5.00\r\nBegin VB.Form ") + name +
+           " \r\n   Icon            =   \"S.frx\":0000\r\n   Picture         =   \"S.frx\":" + at +
+           "\r\nEnd\r\n";
+  }
+  const std::string both_ = Blob("ICON-S") + Blob("ICON-II") + Blob("ICON-JJ");
+};
+
+TEST_F(SharedSideFile, SavedOneAfterTheOther) {
+  ASSERT_TRUE(designer::SaveForm(designer::FindByPath("A")).ok);
+  ASSERT_TRUE(designer::SaveForm(designer::FindByPath("B")).ok);
+  EXPECT_EQ(Read(dir_ / "S.frx"), both_);
+  EXPECT_EQ(Read(dir_ / "A.frm"), Saved("A", "000A"));
+  EXPECT_EQ(Read(dir_ / "B.frm"), Saved("B", "0015"));
+}
+
+TEST_F(SharedSideFile, RenderedToBeSavedTogether) {
+  const auto rendered = designer::RenderForms({designer::FindByPath("A"), designer::FindByPath("B")});
+  ASSERT_EQ(rendered.size(), 2u);
+  for (const auto& r : rendered) {
+    ASSERT_TRUE(r.status.ok) << r.status.message;
+    EXPECT_EQ(r.frx, both_);  // each carries the whole, so whichever is written last holds both
+    EXPECT_TRUE(r.frxChanged);
+  }
+  EXPECT_EQ(rendered[0].frm, Saved("A", "000A"));
+  EXPECT_EQ(rendered[1].frm, Saved("B", "0015"));
 }
 
 }  // namespace
