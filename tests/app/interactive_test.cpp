@@ -371,7 +371,7 @@ TEST_F(InteractiveTest, ARunShowsItselfLiveAndQuitStopsIt) {
   ASSERT_TRUE(SnapshotWith(ws, "Quilmark - (Untitled)").has_value());
   // A loop that never ends by itself, typed and started as a person does.
   const std::string lines[] = {"Dim i As Variant", "Do While i >= 0", "i = i + 1",
-                               "If i Mod 500 = 0 Then Form1.Caption = \\\"Pass \\\" & i / 500",
+                               "If i Mod 200000 = 1 Then Form1.Caption = \\\"Pass \\\" & i",
                                "Loop"};  // quotes escaped for JSON
   for (const std::string& line : lines) {
     ASSERT_TRUE(ws.SendText(R"({"type":"char","text":")" + line + R"("})"));

@@ -155,7 +155,7 @@ test("the About box draws the library's icon, not its number", async () => {
 test('Ctrl+C in the terminal stops a running script first, then asks about the changed form', async () => {
   const s = await Session.open('interrupt-run', { files: { 'Layout.frm': layout }, forms: ['Layout.frm'] });
   try {
-    await s.typeScript('Dim i As Variant\nDo While i >= 0\ni = i + 1\nIf i Mod 2000 = 0 Then Layout.Caption = i / 2000\nLoop');
+    await s.typeScript('Dim i As Variant\nDo While i >= 0\ni = i + 1\nIf i Mod 200000 = 1 Then Layout.Caption = i\nLoop');
     await s.page.keyboard.press('F5');
     await s.page.locator('#state', { hasText: 'Running' }).waitFor();
     s.app.proc.kill('SIGINT');

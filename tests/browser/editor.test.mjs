@@ -137,7 +137,7 @@ test('Go To Line puts the caret at the start of the line asked for', async () =>
 test('a loop is stopped by holding Ctrl and Shift, and the page shows the run while it goes on', async () => {
   const s = await Session.open('stop-loop');
   try {
-    await s.typeScript('Dim i As Variant\nDo While i >= 0\ni = i + 1\nIf i Mod 2000 = 0 Then Form1.Caption = i / 2000\nLoop');
+    await s.typeScript('Dim i As Variant\nDo While i >= 0\ni = i + 1\nIf i Mod 200000 = 1 Then Form1.Caption = i\nLoop');
     await s.page.keyboard.press('F5');
     await s.page.locator('#state', { hasText: 'Running' }).waitFor();
     // The form's caption counts up before the user's eyes.
