@@ -200,7 +200,8 @@ void RunToolCommand(const std::string& command) {
     designer::SelectOnly(only);
   } else if (op == "move" || op == "size") {
     const std::vector<ControlRef> sel = designer::SelectedControls(form);
-    const designer::Snap snap = Flag(j, "free") ? designer::Snap::Free : designer::Snap::Grid;
+    const designer::Snap snap =
+        Flag(j, "free") || !AlignToGrid() ? designer::Snap::Free : designer::Snap::Grid;
     // A drag that ends over another container (or the form) moves the controls into it.
     if (op == "move" && j.contains("x") && j.contains("y"))
       Show(designer::MoveControlsInto(sel, Number(j, "dx"), Number(j, "dy"), snap,
@@ -211,9 +212,9 @@ void RunToolCommand(const std::string& command) {
       Show(designer::SizeControls(sel, Number(j, "dw"), Number(j, "dh"), snap));
   } else if (op == "add") {
     // Drawn over a frame or picture box, it goes into it.
-    Show(designer::AddControlOnForm(form, Text(j, "class"), Number(j, "left"), Number(j, "top"),
-                                    Number(j, "width"), Number(j, "height"),
-                                    Flag(j, "free") ? designer::Snap::Free : designer::Snap::Grid));
+    Show(designer::AddControlOnForm(
+        form, Text(j, "class"), Number(j, "left"), Number(j, "top"), Number(j, "width"), Number(j, "height"),
+        Flag(j, "free") || !AlignToGrid() ? designer::Snap::Free : designer::Snap::Grid));
   } else if (op == "band") {
     designer::SelectInRectangle(form, Number(j, "left"), Number(j, "top"), Number(j, "width"),
                                 Number(j, "height"), Flag(j, "add"));

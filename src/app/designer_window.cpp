@@ -8,6 +8,7 @@
 
 #include "app/designer_tools.h"
 #include "designer/designer.h"
+#include "designer/editing.h"
 #include "host/host_services.h"
 #include "host/library.h"
 #include "platform/dialog.h"
@@ -124,6 +125,82 @@ void ChooseDesktop(HWND owner) {
   t.items.push_back({IDOK, "button", "OK", 54, 76, 50, 14, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON});
   t.items.push_back({IDCANCEL, "button", "Cancel", 110, 76, 50, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON});
   (void)DialogBoxIndirectParam(0, t, owner, &DesktopDialogProc, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The environment: the grid.
+
+constexpr const char* kAlignKey = "AlignToGrid";
+constexpr const char* kGridKey = "GridWidth";
+constexpr int kAlignId = 401;
+constexpr int kFirstGridId = 410;
+std::optional<bool> gAlign;  // as read from the profile, or chosen since
+
+// Reads the grid's settings once; a width that is none of the choices is the usual one.
+void LoadEnvironment() {
+  if (gAlign) return;
+  gAlign = GetPrivateProfileInt(ProfileSection, kAlignKey, 1, ProfileFileName) != 0;
+  const int width =
+      static_cast<int>(GetPrivateProfileInt(ProfileSection, kGridKey, designer::GridTwips, ProfileFileName));
+  const bool known = std::find(std::begin(GridWidthChoices), std::end(GridWidthChoices), width) !=
+                     std::end(GridWidthChoices);
+  designer::SetGridStep(known ? width : designer::GridTwips);
+}
+
+BOOL EnvironmentDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  constexpr int kLastGridId = kFirstGridId + static_cast<int>(std::size(GridWidthChoices)) - 1;
+  switch (message) {
+    case WM_INITDIALOG: {
+      CheckDlgButton(dialog, kAlignId, AlignToGrid() ? BST_CHECKED : BST_UNCHECKED);
+      int chosen = kFirstGridId + 1;
+      for (std::size_t i = 0; i < std::size(GridWidthChoices); ++i)
+        if (GridWidthChoices[i] == designer::GridStep()) chosen = kFirstGridId + static_cast<int>(i);
+      CheckRadioButton(dialog, kFirstGridId, kLastGridId, chosen);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK) {
+        gAlign = IsDlgButtonChecked(dialog, kAlignId) == BST_CHECKED;
+        for (int id = kFirstGridId; id <= kLastGridId; ++id)
+          if (IsDlgButtonChecked(dialog, id) == BST_CHECKED)
+            designer::SetGridStep(GridWidthChoices[id - kFirstGridId]);
+        WritePrivateProfileString(ProfileSection, kAlignKey, *gAlign ? "1" : "0", ProfileFileName);
+        WritePrivateProfileString(ProfileSection, kGridKey, std::to_string(designer::GridStep()).c_str(),
+                                  ProfileFileName);
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    default: return FALSE;
+  }
+}
+
+void ChooseEnvironment(HWND owner) {
+  constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+  LoadEnvironment();
+  DialogTemplate t;
+  t.cx = 170;
+  t.cy = 84;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+  t.caption = "Environment Options";
+  t.items.push_back({kAlignId, "button", "&Align to Grid", 6, 6, 100, 12,
+                     kChild | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX});
+  t.items.push_back({-1, "button", "Grid Width", 6, 22, 100, 56, kChild | WS_GROUP | BS_GROUPBOX});
+  constexpr const char* kGridNames[] = {"&Fine (60 twips)", "&Normal (120 twips)", "&Coarse (240 twips)"};
+  static_assert(std::size(kGridNames) == std::size(GridWidthChoices));
+  for (std::size_t i = 0; i < std::size(GridWidthChoices); ++i) {
+    const int y = 34 + static_cast<int>(i) * 13;
+    t.items.push_back({kFirstGridId + static_cast<int>(i), "button", kGridNames[i], 12, y, 90, 12,
+                       kChild | (i == 0 ? WS_TABSTOP | WS_GROUP : 0) | BS_AUTORADIOBUTTON});
+  }
+  t.items.push_back(
+      {IDOK, "button", "OK", 114, 6, 50, 14, kChild | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON});
+  t.items.push_back({IDCANCEL, "button", "Cancel", 114, 24, 50, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON});
+  (void)DialogBoxIndirectParam(0, t, owner, &EnvironmentDialogProc, 0);
 }
 
 void UpdateCaption() {
@@ -245,6 +322,7 @@ LRESULT DesignerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       switch (LOWORD(wParam)) {
         case DesignerCmdOpen: OpenProject(hwnd); break;
         case DesignerCmdDesktop: ChooseDesktop(hwnd); break;
+        case DesignerCmdEnvironment: ChooseEnvironment(hwnd); break;
         case DesignerCmdProperties:
         case DesignerCmdProject:
         case DesignerCmdToolbox: {
@@ -300,6 +378,9 @@ HMENU BuildMenu() {
   AppendMenu(run, MF_STRING, DesignerCmdEnd, "&End");
   AppendMenu(bar, MF_POPUP, static_cast<UINT>(file), "&File");
   AppendMenu(bar, MF_POPUP, static_cast<UINT>(run), "&Run");
+  const HMENU options = CreatePopupMenu();
+  AppendMenu(options, MF_STRING, DesignerCmdEnvironment, "&Environment...");
+  AppendMenu(bar, MF_POPUP, static_cast<UINT>(options), "&Options");
   AppendMenu(bar, MF_POPUP, static_cast<UINT>(CreatePopupMenu()), "&Window");
   return bar;
 }
@@ -321,6 +402,11 @@ bool SetDesktopColor(std::string_view colour) {
   gDesktop = *c;
   WritePrivateProfileString(ProfileSection, kDesktopKey, c->c_str(), ProfileFileName);
   return true;
+}
+
+bool AlignToGrid() {
+  LoadEnvironment();
+  return *gAlign;
 }
 
 std::string DesignerCaption() { return std::string(kTitle) + (Running() ? " [run]" : " [design]"); }
@@ -351,6 +437,8 @@ void DestroyDesignerWindow() {
   gRegistered = false;
   gOnExit = nullptr;
   gDesktop.reset();  // read again from the profile the next time
+  gAlign.reset();
+  designer::SetGridStep(designer::GridTwips);
 }
 
 bool ConfirmLeavingForms(HWND owner) {

@@ -118,6 +118,7 @@ void AppendWindow(std::string& out, const WindowSnapshot& w) {
     out += "],";
   }
   if (!w.icon.empty()) Field(out, "icon", w.icon);
+  if (w.check >= 0) Field(out, "checked", static_cast<std::int64_t>(w.check));
   out += "\"menu\":";
   AppendMenu(out, w.menu);
   out += ",\"decorations\":";

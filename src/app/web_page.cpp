@@ -54,6 +54,12 @@ body{margin:0;background:#3a6ea5;font:12px sans-serif;user-select:none}
 .button{background:#c0c0c0;border:2px outset #eee;text-align:center;display:flex;align-items:center;justify-content:center}
 .button.default{border:2px solid #000}
 .check{display:flex;align-items:center}
+.check .mark{flex:none;position:relative;overflow:hidden;width:13px;height:13px;margin-right:5px;box-sizing:border-box;border:1px solid #000;background:#fff}
+.check .mark.radio{border-radius:50%}
+.check .mark.box.on::before,.check .mark.box.on::after{content:"";position:absolute;left:-2px;top:5px;width:15px;height:1px;background:#000;transform:rotate(45deg)}
+.check .mark.box.on::after{transform:rotate(-45deg)}
+.check .mark.box.mixed{background:#c0c0c0}
+.check .mark.radio.on::after{content:"";position:absolute;left:2px;top:2px;width:7px;height:7px;border-radius:50%;background:#000}
 .group{border:1px solid #000}
 .form{background-color:#c0c0c0;background-image:radial-gradient(#000 0.5px,transparent 0.5px);background-size:8px 8px}
 .disabled{color:#888}
@@ -531,8 +537,11 @@ function drawChild(w,parent,originX,originY){
   else if(cls==="button"){
     if(kind===7){e=el("div","child group",parent);e.textContent=" "+label(w.text);}
     else if(kind===2||kind===3||kind===5||kind===6||kind===4||kind===9){
-      e=el("div","child check",parent);const radio=kind===4||kind===9;
-      e.textContent=(radio?"\u25CB ":"\u2610 ")+label(w.text);}
+      // As the system draws them: an X in a checked box (gray for the third
+      // state), a black dot in a chosen option button.
+      e=el("div","child check",parent);const radio=kind===4||kind===9,c=w.checked||0;
+      const m=el("span","mark "+(radio?"radio":"box")+(c===1?" on":c===2?" mixed":""),e);
+      e.dataset.checked=String(c);m.setAttribute("aria-hidden","true");labelInto(el("span",null,e),w.text);}
     else{e=el("div","child button"+(kind===1?" default":""),parent);e.textContent=label(w.text);}
   } else if(cls==="static"&&(w.style&0x0F)===3&&ICONS[w.text]){
     // An icon static names its icon by number: drawn from the icon's pixels.

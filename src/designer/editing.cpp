@@ -478,8 +478,11 @@ PropValue MeasureValue(const Control& c, int prop, double x) {
   return PropValue{FloatToRaw(static_cast<float>(x)), {}};
 }
 
+int gGridStep = GridTwips;
+
 double Snapped(double x, Snap snap) {
-  return snap == Snap::Grid ? std::round(x / GridTwips) * GridTwips : std::round(x);
+  const double step = gGridStep;
+  return snap == Snap::Grid ? std::round(x / step) * step : std::round(x);
 }
 
 std::vector<Control*> ControlsOf(const std::vector<ControlRef>& refs) {
@@ -624,6 +627,10 @@ void SelectOnly(const std::vector<ControlRef>& controls) {
     for (auto& c : f->controls) c->selected = false;
   for (ControlRef r : controls) SetSelected(r, true);
 }
+
+int GridStep() { return gGridStep; }
+
+void SetGridStep(int twips) { gGridStep = twips >= 1 ? twips : GridTwips; }
 
 Status MoveControls(const std::vector<ControlRef>& controls, double dx, double dy, Snap snap) {
   if (State().running) return Status::Error(kWhileRunning);
@@ -1046,7 +1053,7 @@ Status DesignerKeyCommand(ControlRef form, DesignerKey key, bool shift, const As
   Form* f = FormOf(form);
   if (!f) return Status::Error("no such form");
   const std::vector<ControlRef> sel = SelectedControls(f->self.ref);
-  const double step = GridTwips;
+  const double step = GridStep();
   switch (key) {
     case DesignerKey::Left:
     case DesignerKey::Right:

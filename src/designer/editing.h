@@ -19,6 +19,10 @@ namespace designer {
 // The form's grid, in twips; a move or size lands on it unless made freely (Alt).
 inline constexpr int GridTwips = 120;
 enum class Snap { Grid, Free };
+// The grid's spacing now (GridTwips until the user picks another); a step of
+// the arrow keys too. Values below 1 are taken as GridTwips.
+int GridStep();
+void SetGridStep(int twips);
 
 // The caption of the designer's own message boxes.
 inline constexpr const char* DesignerTitle = "Form Designer";

@@ -48,6 +48,7 @@ struct WindowSnapshot {
   std::uint32_t selStart = 0, selEnd = 0, firstVisibleLine = 0;
   std::uint32_t caret = 0;             // the selection's moving end
   int scrollX = 0;                     // pixels scrolled to the left
+  int check = -1;                      // check boxes and option buttons: BST_* (-1: not one)
   std::vector<int> tabStops;           // edit controls: the first tab stops, in pixels from the text's left
   std::vector<MenuItemSnapshot> menu;  // the menu bar of a top-level window
   std::string
