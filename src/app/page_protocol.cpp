@@ -87,6 +87,7 @@ void AppendDecorations(std::string& out, const std::vector<DecorationSnapshot>& 
       Field(out, "picture", d.picture);
       Field(out, "stretch", d.stretch);
     }
+    if (d.container != 0) Field(out, "container", static_cast<std::int64_t>(d.container));
     out += "\"depth\":" + std::to_string(d.depth) + '}';
   }
   out += ']';

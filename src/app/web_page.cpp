@@ -574,14 +574,14 @@ function drawDecorations(w,client){
     const k=d.kind.toLowerCase(),st=CTL_STYLE[k]||"other",r=d.rect;
     let e;
     if(k==="line"){
-      e=el("div","ctl line",client);
+      e=el("div","ctl line",client);e.dataset.id=d.id;
       const dx=r[2]-r[0],dy=r[3]-r[1];
       place(e,r[0],r[1],Math.max(1,Math.hypot(dx,dy)),0);
       e.style.transform="rotate("+Math.atan2(dy,dx)+"rad)";
     } else {
       // A timer is always drawn as its clock, as the designer shows it.
       const shown=d.visible||st==="tmr";
-      e=el("div","ctl "+(shown?st:"icon"),client);e.dataset.name=d.name;
+      e=el("div","ctl "+(shown?st:"icon"),client);e.dataset.name=d.name;e.dataset.id=d.id;
       place(e,r[0],r[1],r[2]-r[0],r[3]-r[1]);
       if(!shown)e.textContent=d.kind;
       else if(st==="frm"){const t=el("span",null,e);t.textContent=label(d.caption);}
@@ -600,15 +600,15 @@ function drawDecorations(w,client){
       x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();
       if(toolClass){formBandStart(x,w,client);return;}  // a tool draws over controls too
       send({type:"select",hwnd:w.hwnd,control:d.id,add:x.ctrlKey});
-      if(!x.ctrlKey&&k!=="line")ctlDragStart(x,e,null,w);
+      if(!x.ctrlKey&&k!=="line")ctlDragStart(x,e,null,w,d);
     });
     if(d.selected){
       const xs=k==="line"?[r[0],r[2]]:[r[0],(r[0]+r[2])/2,r[2]],ys=k==="line"?[r[1],r[3]]:[r[1],(r[1]+r[3])/2,r[3]];
       xs.forEach((gx,a)=>ys.forEach((gy,b)=>{
         if(k==="line"?a!==b:(a===1&&b===1))return;
-        const g=el("div","grab",client);place(g,Math.round(gx)-3,Math.round(gy)-3,6,6);
+        const g=el("div","grab",client);place(g,Math.round(gx)-3,Math.round(gy)-3,6,6);g.dataset.for=d.id;
         if(k!=="line"){g.classList.add("h");g.addEventListener("mousedown",(x)=>{if(x.button!==0)return;
-          x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();ctlDragStart(x,e,[a,b],w);});}}));
+          x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();ctlDragStart(x,e,[a,b],w,d);});}}));
     }
   });
 }
@@ -616,10 +616,32 @@ function drawDecorations(w,client){
 // sizes it; the host hears of it once, in twips, when the button comes up
 // (the designer snaps it to the grid unless Alt was held).
 const TWIPS=15;
+// A container goes with what it holds: the controls inside it (at any depth)
+// follow the outline live, as they will stand after the drop. The page's
+// elements may be drawn again from a newer snapshot during the drag, so they
+// are found by their ids each time.
 let ctlDrag=null;
-function ctlDragStart(x,e,handle,w){
-  ctlDrag={w:w,e:e,handle:handle,sx:x.clientX,sy:x.clientY,left:e.offsetLeft,top:e.offsetTop,
-    width:e.offsetWidth,height:e.offsetHeight,moved:false,client:e.parentElement.getBoundingClientRect()};
+function ctlDragStart(x,e,handle,w,dec){
+  const inside=new Set([dec.id]);
+  for(let grew=true;grew;){grew=false;
+    for(const o of w.decorations)if(o.container&&inside.has(o.container)&&!inside.has(o.id)){inside.add(o.id);grew=true;}}
+  ctlDrag={w:w,e:e,id:dec.id,inside:inside,handle:handle,sx:x.clientX,sy:x.clientY,left:e.offsetLeft,top:e.offsetTop,
+    width:e.offsetWidth,height:e.offsetHeight,moved:false,last:null,client:e.parentElement.getBoundingClientRect()};
+}
+// The drag's outline and its contents at the pointer's last place.
+let ctlDrop=null;  // a drop shown until the snapshot after it comes
+function ctlDragShow(){
+  const d=ctlDrag||(ctlDrop&&snap&&snap.serial===ctlDrop.serial?ctlDrop:null);if(!d||!d.moved||!d.last)return;
+  const win=screenEl.querySelector('.win[data-hwnd="'+d.w.hwnd+'"]');if(!win)return;
+  const p=ctlDragged(d,d.last);
+  for(const id of d.inside){
+    const t=(p.mx||p.my)?p.mx+"px "+p.my+"px":"";
+    for(const e of win.querySelectorAll('.ctl[data-id="'+id+'"]')){e.style.translate=t;
+      if(id===d.id&&d.handle){e.style.width=Math.max(1,d.width+p.dw)+"px";e.style.height=Math.max(1,d.height+p.dh)+"px";}}
+    // The handles stay on the control while it moves; a size shows them again after the drop.
+    for(const g of win.querySelectorAll('.grab[data-for="'+id+'"]')){g.style.translate=d.handle?"":t;
+      g.style.visibility=d.handle?"hidden":"";}
+  }
 }
 function ctlDragged(d,ev){
   const dx=ev.clientX-d.sx,dy=ev.clientY-d.sy,h=d.handle;
@@ -628,13 +650,13 @@ function ctlDragged(d,ev){
 }
 // Both are taken before anything on the page can keep them to itself.
 window.addEventListener("mousemove",(ev)=>{if(!ctlDrag)return;if(!(ev.buttons&1)){ctlDrag=null;return;}
-  const d=ctlDrag,p=ctlDragged(d,ev);
+  const d=ctlDrag;
   if(Math.abs(ev.clientX-d.sx)+Math.abs(ev.clientY-d.sy)>2)d.moved=true;
   if(!d.moved)return;
-  d.e.style.left=(d.left+p.mx)+"px";d.e.style.top=(d.top+p.my)+"px";
-  d.e.style.width=Math.max(1,d.width+p.dw)+"px";d.e.style.height=Math.max(1,d.height+p.dh)+"px";},true);
+  d.last={clientX:ev.clientX,clientY:ev.clientY};ctlDragShow();},true);
 window.addEventListener("mouseup",(ev)=>{if(!ctlDrag)return;const d=ctlDrag;ctlDrag=null;
   if(!d.moved)return;const p=ctlDragged(d,ev),free=ev.altKey;
+  d.last={clientX:ev.clientX,clientY:ev.clientY};d.serial=snap?snap.serial:-1;ctlDrop=d;
   // Where the pointer lets go names the container the controls go into.
   if(p.mx||p.my)send({type:"tool",hwnd:d.w.hwnd,op:"move",dx:p.mx*TWIPS,dy:p.my*TWIPS,free:free,
     ...(d.handle?{}:{x:(ev.clientX-d.client.left)*TWIPS,y:(ev.clientY-d.client.top)*TWIPS})});
@@ -927,6 +949,7 @@ function render(changedOnly){
   screenEl.style.backgroundColor=desktopColor();
   placeImeField();
   if(keep){screenEl.appendChild(keep);fillPopup();}
+  ctlDragShow();
 }
 // What the browser tests read: the last snapshot and the editor's text.
 window.qm={snapshot:()=>snap,

@@ -292,6 +292,7 @@ void DecorateFormWindow(HWND hwnd, WindowSnapshot& snapshot) {
     d.caption = CaptionOf(c);
     d.selected = c.selected;
     d.depth = static_cast<int>(chain.size());
+    d.container = chain.empty() ? 0 : static_cast<std::uint32_t>(chain.front()->ref);
     d.picture = PictureUrl(c, "Picture");
     d.stretch =
         !d.picture.empty() && common::EqualsAsciiNoCase(c.cls->name, "Image") && Flag(c, "Stretch", false);

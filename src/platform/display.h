@@ -31,7 +31,8 @@ struct DecorationSnapshot {
   RECT rect;            // for a line: its two end points (left, top) and (right, bottom)
   bool selected = false;
   bool visible = true;
-  int depth = 0;         // container nesting (0: straight on the window)
+  int depth = 0;                // container nesting (0: straight on the window)
+  std::uint32_t container = 0;  // the id of the decoration it is inside (0: straight on the window)
   std::string picture;   // a picture it shows at its rectangle's top left, as a data: URL ("" for none)
   bool stretch = false;  // the picture fills the rectangle
 };

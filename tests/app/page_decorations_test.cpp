@@ -23,6 +23,7 @@ TEST(PageDecorations, SnapshotsCarryEachWindowsDecorations) {
   d.rect = RECT{-5, 10, 110, 50};
   d.selected = true;
   d.depth = 2;
+  d.container = 77;
   form.decorations.push_back(d);
   DecorationSnapshot timer;
   timer.kind = "Timer";
@@ -45,7 +46,9 @@ TEST(PageDecorations, SnapshotsCarryEachWindowsDecorations) {
   EXPECT_EQ(g.at("selected"), true);
   EXPECT_EQ(g.at("visible"), true);
   EXPECT_EQ(g.at("depth"), 2);
+  EXPECT_EQ(g.at("container"), 77) << "what it is inside, so the page moves it with its container";
   EXPECT_EQ(w.at("decorations").at(1).at("visible"), false);
+  EXPECT_FALSE(w.at("decorations").at(1).contains("container")) << "straight on the form";
   // A window without any still says so, so the page need not guess.
   EXPECT_TRUE(w.at("children").at(0).at("decorations").empty());
 }

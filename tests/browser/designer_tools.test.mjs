@@ -597,3 +597,122 @@ test('what is typed in the fonts dialog, and where, stays while newer snapshots 
     await s.close();
   }
 });
+
+// A frame holding an option button and a picture box, the picture box holding a label.
+const nested = Buffer.from(
+  [
+    'VERSION 2.00',
+    'Begin Form Nested ',
+    '   Caption         =   "Nested"',
+    '   ClientHeight    =   3000',
+    '   ClientLeft      =   1080',
+    '   ClientTop       =   1500',
+    '   ClientWidth     =   4800',
+    '   Height          =   3405',
+    '   Left            =   1020',
+    '   ScaleHeight     =   3000',
+    '   ScaleWidth      =   4800',
+    '   Top             =   1155',
+    '   Width           =   4920',
+    '   Begin Frame Frame1 ',
+    '      Caption         =   "Size"',
+    '      Height          =   1500',
+    '      Left            =   240',
+    '      TabIndex        =   0',
+    '      Top             =   240',
+    '      Width           =   2400',
+    '      Begin OptionButton Option1 ',
+    '         Caption         =   "Small"',
+    '         Height          =   255',
+    '         Left            =   120',
+    '         TabIndex        =   1',
+    '         Top             =   300',
+    '         Width           =   900',
+    '      End',
+    '      Begin PictureBox Picture1 ',
+    '         Height          =   700',
+    '         Left            =   1200',
+    '         ScaleHeight     =   670',
+    '         ScaleWidth      =   970',
+    '         TabIndex        =   2',
+    '         Top             =   600',
+    '         Width           =   1000',
+    '         Begin Label Label1 ',
+    '            Caption         =   "In"',
+    '            Height          =   255',
+    '            Left            =   60',
+    '            TabIndex        =   3',
+    '            Top             =   60',
+    '            Width           =   600',
+    '         End',
+    '      End',
+    '   End',
+    'End',
+    '',
+  ].join('\r\n'),
+  'latin1',
+);
+
+test('a frame or picture box dragged takes what it holds along live; the drop keeps the nesting and their places', async () => {
+  const s = await openForm('drag-container', 'Nested.frm', nested);
+  try {
+    await showForm(s, 'Nested');
+    const at = async (name) => boxOf(s.page.locator(`.ctl[data-name="${name}"]`));
+    const places = async (names) => Object.fromEntries(await Promise.all(names.map(async (n) => [n, await at(n)])));
+    const all = ['Frame1', 'Option1', 'Picture1', 'Label1'];
+    // Waits until, with the button still down, each control stands moved by (dx, dy) or not at all.
+    const untilMoved = async (before, moving, dx, dy) => {
+      const deadline = Date.now() + 5000;
+      let now;
+      for (;;) {
+        now = await places(all);
+        const ok = all.every((n) => {
+          const [wx, wy] = moving.includes(n) ? [dx, dy] : [0, 0];
+          return Math.abs(now[n].x - before[n].x - wx) < 0.5 && Math.abs(now[n].y - before[n].y - wy) < 0.5;
+        });
+        if (ok || Date.now() > deadline) break;
+        await new Promise((r) => setTimeout(r, 20));
+      }
+      for (const n of all) {
+        const [wx, wy] = moving.includes(n) ? [dx, dy] : [0, 0];
+        assert.deepEqual([Math.round(now[n].x - before[n].x), Math.round(now[n].y - before[n].y)], [wx, wy], `${n} during the drag`);
+      }
+    };
+    const drag = async (name, grip, dx, dy, moving) => {
+      const before = await places(all);
+      const c = before[name];
+      await s.page.mouse.move(c.x + grip[0], c.y + grip[1]);
+      await s.page.mouse.down();
+      await s.page.mouse.move(c.x + grip[0] + dx / 2, c.y + grip[1] + dy / 2, { steps: 3 });
+      await s.page.mouse.move(c.x + grip[0] + dx, c.y + grip[1] + dy, { steps: 3 });
+      await untilMoved(before, moving, dx, dy);
+      await s.shot(`dragging-${name}`);
+      await s.page.mouse.up();
+    };
+    // The frame by (64, 32) pixels, (960, 480) twips: from (240, 240) to (1200, 720), all it holds with it.
+    await drag('Frame1', [30, 4], 64, 32, all);
+    await props(s).locator('.prow[data-prop="Left"] .pval', { hasText: /^1200$/ }).waitFor();
+    await props(s).locator('.prow[data-prop="Top"] .pval', { hasText: /^720$/ }).waitFor();
+    // The picture box inside it by (16, 8) pixels: its label goes along, the option button stays.
+    await drag('Picture1', [50, 30], 16, 8, ['Picture1', 'Label1']);
+    await props(s).locator('.prow[data-prop="Left"] .pval', { hasText: /^1440$/ }).waitFor();
+    await props(s).locator('.prow[data-prop="Top"] .pval', { hasText: /^720$/ }).waitFor();
+    // Once dropped, each stands where the host puts it: inside its container, at its own place there.
+    const frame = await at('Frame1'), option = await at('Option1'), picture = await at('Picture1'), label = await at('Label1');
+    assert.deepEqual([Math.round(option.x - frame.x), Math.round(option.y - frame.y)], [8, 20]);
+    assert.deepEqual([Math.round(label.x - picture.x), Math.round(label.y - picture.y)], [4, 4]);
+    await s.menu(DESIGNER, 'File', 'Save Form');
+    const want = Buffer.from(
+      nested
+        .toString('latin1')
+        .replace('      Left            =   240\r\n', '      Left            =   1200\r\n')
+        .replace('      Top             =   240\r\n', '      Top             =   720\r\n')
+        .replace('         Left            =   1200\r\n', '         Left            =   1440\r\n')
+        .replace('         Top             =   600\r\n         Width           =   1000\r\n', '         Top             =   720\r\n         Width           =   1000\r\n'),
+      'latin1',
+    );
+    await untilOnDisk(s, 'Nested.frm', want);
+  } finally {
+    await s.close();
+  }
+});

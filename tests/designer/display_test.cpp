@@ -175,6 +175,19 @@ TEST_F(FormDisplay, ListsControlsInFileOrderWithPixelRectanglesInsideTheirContai
     EXPECT_FALSE(d->selected);
     EXPECT_EQ(d->id, designer::FindByPath(std::string("Main!") + c.name));
   }
+  // Each names the container it is inside, so a front end can move it with it.
+  const struct {
+    const char* name;
+    const char* container;
+  } inside[] = {
+      {"Go", nullptr}, {"Box", nullptr}, {"Inner", "Box"}, {"Pick(2)", "Inner"}, {"Entry", nullptr}};
+  for (const auto& c : inside) {
+    SCOPED_TRACE(c.name);
+    const DecorationSnapshot* d = Named(ds, c.name);
+    ASSERT_NE(d, nullptr);
+    const DecorationSnapshot* k = c.container ? Named(ds, c.container) : nullptr;
+    EXPECT_EQ(d->container, k ? k->id : 0u);
+  }
   // Every form window shows its own controls only.
   const auto other = Decorations(FormWindow("Other"));
   ASSERT_EQ(other.size(), 1u);
