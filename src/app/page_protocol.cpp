@@ -88,6 +88,7 @@ void AppendDecorations(std::string& out, const std::vector<DecorationSnapshot>& 
       Field(out, "stretch", d.stretch);
     }
     if (d.container != 0) Field(out, "container", static_cast<std::int64_t>(d.container));
+    if (d.check >= 0) Field(out, "checked", static_cast<std::int64_t>(d.check));
     out += "\"depth\":" + std::to_string(d.depth) + '}';
   }
   out += ']';

@@ -54,12 +54,12 @@ body{margin:0;background:#3a6ea5;font:12px sans-serif;user-select:none}
 .button{background:#c0c0c0;border:2px outset #eee;text-align:center;display:flex;align-items:center;justify-content:center}
 .button.default{border:2px solid #000}
 .check{display:flex;align-items:center}
-.check .mark{flex:none;position:relative;overflow:hidden;width:13px;height:13px;margin-right:5px;box-sizing:border-box;border:1px solid #000;background:#fff}
-.check .mark.radio{border-radius:50%}
-.check .mark.box.on::before,.check .mark.box.on::after{content:"";position:absolute;left:-2px;top:5px;width:15px;height:1px;background:#000;transform:rotate(45deg)}
-.check .mark.box.on::after{transform:rotate(-45deg)}
-.check .mark.box.mixed{background:#c0c0c0}
-.check .mark.radio.on::after{content:"";position:absolute;left:2px;top:2px;width:7px;height:7px;border-radius:50%;background:#000}
+.mark{flex:none;position:relative;overflow:hidden;width:13px;height:13px;margin-right:5px;box-sizing:border-box;border:1px solid #000;background:#fff}
+.mark.radio{border-radius:50%}
+.mark.box.on::before,.mark.box.on::after{content:"";position:absolute;left:-2px;top:5px;width:15px;height:1px;background:#000;transform:rotate(45deg)}
+.mark.box.on::after{transform:rotate(-45deg)}
+.mark.box.mixed{background:#c0c0c0}
+.mark.radio.on::after{content:"";position:absolute;left:2px;top:2px;width:7px;height:7px;border-radius:50%;background:#000}
 .group{border:1px solid #000}
 .form{background-color:#c0c0c0;background-image:radial-gradient(#000 0.5px,transparent 0.5px);background-size:8px 8px}
 .disabled{color:#888}
@@ -585,7 +585,9 @@ function drawDecorations(w,client){
       place(e,r[0],r[1],r[2]-r[0],r[3]-r[1]);
       if(!shown)e.textContent=d.kind;
       else if(st==="frm"){const t=el("span",null,e);t.textContent=label(d.caption);}
-      else if(st==="chk")e.textContent=(k==="optionbutton"?"\u25CB ":"\u2610 ")+label(d.caption);
+      else if(st==="chk"){const c=d.checked||0;e.dataset.checked=String(c);
+        el("span","mark "+(k==="optionbutton"?"radio":"box")+(c===1?" on":c===2?" mixed":""),e);
+        el("span",null,e).textContent=label(d.caption);}
       else if(st==="cmd"||st==="lbl")e.textContent=label(d.caption);
       else if(st==="txt"||st==="cbo")e.textContent=d.caption;
       else if(st==="other"||st==="pic"||st==="img")e.title=d.kind+" "+d.name;

@@ -293,6 +293,13 @@ void DecorateFormWindow(HWND hwnd, WindowSnapshot& snapshot) {
     d.selected = c.selected;
     d.depth = static_cast<int>(chain.size());
     d.container = chain.empty() ? 0 : static_cast<std::uint32_t>(chain.front()->ref);
+    // A check box shows its Value (gray for 2), an option button whether it is the one chosen.
+    if (const int v = c.cls->Find("Value"); v >= 0) {
+      if (common::EqualsAsciiNoCase(c.cls->name, "CheckBox"))
+        d.check = std::clamp(c.Get(v).raw, 0, 2);
+      else if (common::EqualsAsciiNoCase(c.cls->name, "OptionButton"))
+        d.check = c.Get(v).raw != 0 ? 1 : 0;
+    }
     d.picture = PictureUrl(c, "Picture");
     d.stretch =
         !d.picture.empty() && common::EqualsAsciiNoCase(c.cls->name, "Image") && Flag(c, "Stretch", false);

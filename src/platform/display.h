@@ -33,6 +33,7 @@ struct DecorationSnapshot {
   bool visible = true;
   int depth = 0;                // container nesting (0: straight on the window)
   std::uint32_t container = 0;  // the id of the decoration it is inside (0: straight on the window)
+  int check = -1;        // a check box's or option button's state: 0, 1, or 2 for a gray box (-1: not one)
   std::string picture;   // a picture it shows at its rectangle's top left, as a data: URL ("" for none)
   bool stretch = false;  // the picture fills the rectangle
 };

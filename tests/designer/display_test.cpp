@@ -194,6 +194,45 @@ TEST_F(FormDisplay, ListsControlsInFileOrderWithPixelRectanglesInsideTheirContai
   EXPECT_EQ(other[0].name, "Note");
 }
 
+TEST_F(FormDisplay, CheckBoxesAndOptionButtonsShowTheirValue) {
+  static const char kChecks[] =
+      "VERSION 5.00\r\n"
+      "Begin VB.Form Checks \r\n"
+      "   Caption         =   \"Checks\"\r\n"
+      "   Begin VB.CheckBox Off \r\n"
+      "      Caption         =   \"Off\"\r\n"
+      "   End\r\n"
+      "   Begin VB.CheckBox On \r\n"
+      "      Caption         =   \"On\"\r\n"
+      "      Value           =   1  'Checked\r\n"
+      "   End\r\n"
+      "   Begin VB.CheckBox Gray \r\n"
+      "      Caption         =   \"Gray\"\r\n"
+      "      Value           =   2  'Grayed\r\n"
+      "   End\r\n"
+      "   Begin VB.OptionButton Chosen \r\n"
+      "      Caption         =   \"Chosen\"\r\n"
+      "      Value           =   -1  'True\r\n"
+      "   End\r\n"
+      "   Begin VB.OptionButton Other \r\n"
+      "      Caption         =   \"Other\"\r\n"
+      "   End\r\n"
+      "   Begin VB.CommandButton Push \r\n"
+      "      Caption         =   \"Push\"\r\n"
+      "      Value           =   -1  'True\r\n"
+      "   End\r\n"
+      "End\r\n";
+  ASSERT_TRUE(designer::OpenFormText(kChecks, "/tmp/qm-display/Checks.frm").ok);
+  const auto ds = Decorations(FormWindow("Checks"));
+  const std::pair<const char*, int> cases[] = {{"Off", 0},    {"On", 1},    {"Gray", 2},
+                                               {"Chosen", 1}, {"Other", 0}, {"Push", -1}};
+  for (const auto& [name, check] : cases) {
+    const DecorationSnapshot* d = Named(ds, name);
+    ASSERT_NE(d, nullptr) << name;
+    EXPECT_EQ(d->check, check) << name;
+  }
+}
+
 TEST_F(FormDisplay, SnapshotsFollowWhatChangesTheControls) {
   const HWND main = FormWindow("Main");
   const ControlRef go = designer::FindByPath("Main!Go");
