@@ -329,6 +329,8 @@ function openByKeyboard(w,i){
 function leaveMenus(){closePopup();menuMode=null;render();}
 function menuKey(e){
   const w=menuWindow();
+  // A popup opened by the mouse has the keyboard too: Esc, the arrows, letters.
+  if(!menuMode&&popup&&popupAt)menuMode={hwnd:popupAt.hwnd,index:popupAt.position};
   if(!menuMode){
     if(!w)return false;
     if(e.key==="F10"){menuMode={hwnd:w.hwnd,index:0};render();return true;}
@@ -370,7 +372,8 @@ function menuKey(e){
     }
     return true;
   }
-  if(e.key==="Alt"||e.key==="F10"){leaveMenus();return true;}
+  // Alt or F10 again leaves the menus (and Alt's release does not enter them anew).
+  if(e.key==="Alt"||e.key==="F10"){leaveMenus();altAlone=false;return true;}
   return true;  // the menus have the keyboard
 }
 let altAlone=false;
