@@ -955,6 +955,7 @@ function render(changedOnly){
   placeImeField();
   if(keep){screenEl.appendChild(keep);fillPopup();}
   ctlDragShow();
+  if(helpOver!==null&&topHostHwnd()!==helpOver)lowerHelp();else placeHelp();
 }
 // What the browser tests read: the last snapshot and the editor's text.
 window.qm={snapshot:()=>snap,
@@ -1148,13 +1149,47 @@ function wordAtCaret(){
   return t.slice(a,b);
 }
 // The help window: the language reference in a window of the desktop, at
-// the topic asked for. It belongs to the page, not to the host.
+// the topic asked for. It belongs to the page, not to the host. It is in
+// front while it is the window last used; a click elsewhere, or a box or
+// window the host brings up, puts it behind the host's windows, as a help
+// window goes behind the window activated after it. Its caption moves it.
+let helpOver=null;  // the host's topmost window when the help window came to the front (null: behind)
+let helpUnder=null;  // behind: the host's window it stands just under
+function topHostHwnd(){const w=snap&&snap.windows.find(x=>x.visible);return w?w.hwnd:null;}
+function raiseHelp(){const h=document.getElementById("help");if(!h)return;
+  h.style.zIndex=99990;h.classList.add("active");helpOver=topHostHwnd();helpUnder=null;}
+function lowerHelp(under){const h=document.getElementById("help");if(!h||helpOver===null)return;
+  h.classList.remove("active");helpOver=null;helpUnder=under||topHostHwnd();placeHelp();}
+// Behind, it stands just under the window that went over it: that window's
+// level, and before it among the page's elements.
+function placeHelp(){
+  const h=document.getElementById("help");if(!h||helpOver!==null||!snap)return;
+  const shown=snap.windows.filter(x=>x.visible);
+  let i=shown.findIndex(x=>x.hwnd===helpUnder);
+  if(i<0){i=0;helpUnder=shown.length?shown[0].hwnd:null;}
+  const over=helpUnder!==null?screenEl.querySelector('.win[data-hwnd="'+helpUnder+'"]'):null;
+  h.style.zIndex=over?over.style.zIndex:"0";
+  if(over&&h.nextSibling!==over)screenEl.insertBefore(h,over);
+}
+document.addEventListener("mousedown",(e)=>{const h=document.getElementById("help");if(!h)return;
+  if(h.contains(e.target)){raiseHelp();return;}
+  const w=e.target.closest&&e.target.closest('.win[data-hwnd]');
+  lowerHelp(w?+w.dataset.hwnd:null);},true);
+// A click into the reference itself reaches the frame only: the page sees its focus go there.
+window.addEventListener("blur",()=>setTimeout(()=>{const h=document.getElementById("help");
+  if(h&&document.activeElement===h.querySelector("iframe"))raiseHelp();},0));
+let helpDrag=null;
+window.addEventListener("mousemove",(ev)=>{if(!helpDrag)return;if(!(ev.buttons&1)){helpDrag=null;return;}
+  const d=helpDrag;d.h.style.left=(d.left+ev.clientX-d.sx)+"px";d.h.style.top=Math.max(0,d.top+ev.clientY-d.sy)+"px";},true);
+window.addEventListener("mouseup",()=>{helpDrag=null;},true);
 function openHelp(topic){
   let h=document.getElementById("help");
   if(!h){
     h=el("div","win helpwin active",screenEl);h.id="help";
     place(h,520,30,490,600);h.style.zIndex=99990;
     const cap=el("div","cap",h);cap.style.top="0px";
+    cap.onmousedown=(e)=>{if(e.button!==0)return;e.preventDefault();
+      helpDrag={h:h,sx:e.clientX,sy:e.clientY,left:h.offsetLeft,top:h.offsetTop};};
     const title=el("span","title",cap);title.textContent="Quilmark Help";
     const box=el("span","sysbox",cap);box.title="Close";
     box.onmousedown=(e)=>{e.stopPropagation();e.preventDefault();h.remove();screenEl.focus();};
@@ -1166,6 +1201,7 @@ function openHelp(topic){
   if(frame.getAttribute("src")&&frame.contentWindow&&frame.contentWindow.location.pathname==="/help")
     frame.contentWindow.location.hash=encodeURIComponent(topic||"");
   else frame.setAttribute("src",url);
+  raiseHelp();
 }
 // Keys held when the page loses focus would stay down in the host.
 window.addEventListener("blur",()=>{for(const vk of [16,17,18])send({type:"key",down:false,vk:vk,data:0xC0000001});});
