@@ -970,13 +970,15 @@ function dragged(d,ev){
     y:Math.round(Math.min(DESK_H-20,Math.max(0,d.y+dy)))};
   return {width:Math.round(Math.max(MIN_W,d.width+(d.mode!=="b"?dx:0))),height:Math.round(Math.max(MIN_H,d.height+(d.mode!=="r"?dy:0)))};
 }
-document.addEventListener("mousemove",(ev)=>{if(!drag)return;const p=dragged(drag,ev);
+// Taken before the window under the pointer can keep them: a drag that ends
+// over another window's control still moves or sizes its own window.
+window.addEventListener("mousemove",(ev)=>{if(!drag)return;const p=dragged(drag,ev);
   if(drag.mode==="move"){drag.e.style.left=p.x+"px";drag.e.style.top=p.y+"px";}
-  else{drag.e.style.width=p.width+"px";drag.e.style.height=p.height+"px";}});
-document.addEventListener("mouseup",(ev)=>{if(!drag)return;const d=drag;drag=null;const p=dragged(d,ev);
+  else{drag.e.style.width=p.width+"px";drag.e.style.height=p.height+"px";}},true);
+window.addEventListener("mouseup",(ev)=>{if(!drag)return;const d=drag;drag=null;const p=dragged(d,ev);
   if(d.mode==="move"){if(p.x!==d.x||p.y!==d.y)send({type:"move",hwnd:d.w.hwnd,x:p.x,y:p.y});}
   else if(p.width!==d.width||p.height!==d.height)send({type:"size",hwnd:d.w.hwnd,width:p.width,height:p.height});
-  render();});
+  render();},true);
 // A minimized window: its icon on the desktop with the caption under it. A
 // click opens its control menu, a double-click restores it.
 function drawIcon(w,e,active){

@@ -641,6 +641,47 @@ Status MoveControls(const std::vector<ControlRef>& controls, double dx, double d
   return Commit(edit, why);
 }
 
+Status MoveSizeFormWindow(ControlRef form, double dx, double dy, double dw, double dh) {
+  if (State().running) return Status::Error(kWhileRunning);
+  Form* f = FormOf(form);
+  if (!f) return Status::Error("no such form");
+  Control& c = f->self;
+  auto given = [&c](const char* name) {
+    const int p = c.cls->Find(name);
+    return p >= 0 && std::any_of(c.slots.begin(), c.slots.end(), [p](const auto& s) { return s.prop == p; })
+               ? p
+               : -1;
+  };
+  const int scaleMode = c.cls->Find("ScaleMode");
+  const bool inTwips = scaleMode < 0 || given("ScaleMode") < 0 || (c.Get(scaleMode).raw & 0xFFFF) == 1;
+  // Each pair the file gives moves by the offset; a form that gives neither gets
+  // the one its file's kind writes (the client area's, when it gives that).
+  const bool byClient = given("ClientLeft") >= 0 || given("ClientTop") >= 0 || given("ClientWidth") >= 0 ||
+                        given("ClientHeight") >= 0;
+  const struct {
+    double by;
+    std::vector<const char*> names;
+  } groups[] = {{dx, {"Left", "ClientLeft"}},
+                {dy, {"Top", "ClientTop"}},
+                {dw, {"Width", "ClientWidth", inTwips ? "ScaleWidth" : nullptr}},
+                {dh, {"Height", "ClientHeight", inTwips ? "ScaleHeight" : nullptr}}};
+  Edit edit;
+  std::string why;
+  for (const auto& g : groups) {
+    if (g.by == 0) continue;
+    bool any = false;
+    for (const char* name : g.names) {
+      const int p = name != nullptr ? given(name) : -1;
+      if (p < 0 || !why.empty()) continue;
+      any = true;
+      why = edit.Set(c, p, MeasureValue(c, p, std::round(Measure(c, p).value_or(0) + g.by)));
+    }
+    if (const int p = c.cls->Find(g.names[byClient ? 1 : 0]); !any && p >= 0 && why.empty())
+      why = edit.Set(c, p, MeasureValue(c, p, std::round(Measure(c, p).value_or(0) + g.by)));
+  }
+  return Commit(edit, why);
+}
+
 ControlRef ContainerAt(ControlRef form, double x, double y, const std::vector<ControlRef>& except) {
   Form* f = FormOf(form);
   if (!f) return 0;

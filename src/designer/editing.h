@@ -68,6 +68,12 @@ Status AddControlOnForm(ControlRef form, std::string_view className, double left
 Status MoveControlsInto(const std::vector<ControlRef>& controls, double dx, double dy, Snap snap,
                         ControlRef into);
 
+// The form's own window moved or sized by the user, by offsets in twips: its
+// place and size properties follow (those its file gives, as the designer
+// writes them: Left/Top and ClientLeft/ClientTop, Width/Height with
+// ClientWidth/ClientHeight and, in twips, ScaleWidth/ScaleHeight). One designer edit.
+Status MoveSizeFormWindow(ControlRef form, double dx, double dy, double dw, double dh);
+
 // Deletes controls together with the controls they contain.
 Status DeleteControls(const std::vector<ControlRef>& controls);
 

@@ -716,3 +716,48 @@ test('a frame or picture box dragged takes what it holds along live; the drop ke
     await s.close();
   }
 });
+
+test("a form's window moved by its caption and sized by its frame sets the form's place and size; Save writes them", async () => {
+  const s = await openForm('form-window-place', 'Layout.frm', layout);
+  try {
+    await showForm(s, 'Layout');
+    const value = (prop, text) => props(s).locator(`.prow[data-prop="${prop}"] .pval`, { hasText: new RegExp(`^${text}$`) }).waitFor();
+    const w = await s.win('Layout').boundingBox();
+    // The caption by (60, 40) pixels: 900 and 600 twips.
+    await s.page.mouse.move(w.x + 150, w.y + 8);
+    await s.page.mouse.down();
+    await s.page.mouse.move(w.x + 180, w.y + 28, { steps: 3 });
+    await s.page.mouse.move(w.x + 210, w.y + 48, { steps: 3 });
+    await s.page.mouse.up();
+    await value('Left', '1920');
+    await value('Top', '1755');
+    // The bottom right corner of the frame by (30, 20) pixels: 450 and 300 twips; the button comes up
+    // over the editor's script, which must not keep the drop to itself.
+    await s.page.waitForFunction((x) => {
+      const t = [...document.querySelectorAll('.win > .cap > .title')].find((e) => e.textContent === 'Layout');
+      return t && Math.round(t.closest('.win').getBoundingClientRect().x) === x;
+    }, Math.round(w.x + 60));
+    const m = await s.win('Layout').boundingBox();
+    await s.page.mouse.move(m.x + m.width - 2, m.y + m.height - 2);
+    await s.page.mouse.down();
+    await s.page.mouse.move(m.x + m.width + 13, m.y + m.height + 8, { steps: 3 });
+    await s.page.mouse.move(m.x + m.width + 28, m.y + m.height + 18, { steps: 3 });
+    await s.page.mouse.up();
+    await value('Width', '5370');
+    await value('Height', '4305');
+    await s.shot('moved-and-sized');
+    await s.menu(DESIGNER, 'File', 'Save Form');
+    let want = layout.toString('latin1');
+    for (const [prop, from, to] of [
+      ['ClientHeight', 3600, 3900], ['ClientLeft', 1080, 1980], ['ClientTop', 1500, 2100], ['ClientWidth', 4800, 5250],
+      ['Height', 4005, 4305], ['Left', 1020, 1920], ['ScaleHeight', 3600, 3900], ['ScaleWidth', 4800, 5250],
+      ['Top', 1155, 1755], ['Width', 4920, 5370]]) {
+      const line = (v) => `\r\n   ${prop.padEnd(16)}=   ${v}\r\n`;
+      assert.ok(want.includes(line(from)), `${prop} in the form's header`);
+      want = want.replace(line(from), line(to));
+    }
+    await untilOnDisk(s, 'Layout.frm', Buffer.from(want, 'latin1'));
+  } finally {
+    await s.close();
+  }
+});
