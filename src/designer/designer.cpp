@@ -172,7 +172,9 @@ void PlaceWindow(Form& f) {
 void FollowWindow(HWND hwnd) {
   Form* f = IndexFormOfWindow(hwnd);
   RECT now;
-  if (f == nullptr || IsIconic(hwnd) || IsZoomed(hwnd) || !GetWindowRect(hwnd, &now)) return;
+  // While the program runs its forms are the program's: a move changes no design property.
+  if (f == nullptr || State().running || IsIconic(hwnd) || IsZoomed(hwnd) || !GetWindowRect(hwnd, &now))
+    return;
   const RECT was = WindowPlace(*f);
   if (now.left == was.left && now.top == was.top && now.right - now.left == was.right - was.left &&
       now.bottom - now.top == was.bottom - was.top)
@@ -182,7 +184,7 @@ void FollowWindow(HWND hwnd) {
       MoveSizeFormWindow(f->self.ref, (now.left - was.left) * kTwips, (now.top - was.top) * kTwips,
                          ((now.right - now.left) - (was.right - was.left)) * kTwips,
                          ((now.bottom - now.top) - (was.bottom - was.top)) * kTwips);
-  // Refused (the program runs): the window goes back where its properties say.
+  // Refused: the window goes back where its properties say.
   if (!st.ok) PlaceWindow(*f);
 }
 
