@@ -327,7 +327,30 @@ function openByKeyboard(w,i){
   if(span&&w.menu[i].children.length){openPopup(w,i,span);popupHot=0;fillPopup();}
 }
 function leaveMenus(){closePopup();menuMode=null;render();}
+// Alt+Space opens the active window's control menu; in it the arrows, Enter,
+// the underlined letters and Esc work as in a menu.
+function openControlMenuByKey(){
+  const w=snap&&snap.windows.find(x=>x.visible);if(!w||!w.enabled||running)return false;
+  const e=screenEl.querySelector('.win[data-hwnd="'+w.hwnd+'"]');if(!e)return false;
+  const box=e.querySelector(w.minimized?".pic":".sysbox");if(!box)return false;
+  const s=screenEl.getBoundingClientRect(),b=box.getBoundingClientRect();
+  if(w.minimized)openControlMenu(w,b.left-s.left,b.top-s.top,true);else openControlMenu(w,b.left-s.left,b.bottom-s.top,false);
+  return true;
+}
+function controlMenuKey(e){
+  const items=popup.items;
+  const choose=(it)=>{if(it)it.el.dispatchEvent(new MouseEvent("mousedown",{bubbles:true}));};
+  if(e.key==="Escape"||e.key==="Alt"){closePopup();altAlone=false;render();return true;}
+  if((e.key==="ArrowDown"||e.key==="ArrowUp")&&items.length){
+    popupHot=popupHot<0?(e.key==="ArrowUp"?items.length-1:0):(popupHot+(e.key==="ArrowUp"?items.length-1:1))%items.length;
+    items.forEach((x,i)=>x.el.classList.toggle("hot",i===popupHot));return true;}
+  if(e.key==="Enter"){choose(items[popupHot]);return true;}
+  if(/^Key[A-Z]$/.test(e.code)){choose(items.find(x=>mnemonicOf(x.text)===e.code.slice(3).toLowerCase()));return true;}
+  return true;  // the menu has the keyboard
+}
 function menuKey(e){
+  if(popup&&popup.sys)return controlMenuKey(e);
+  if(e.altKey&&!e.ctrlKey&&e.code==="Space"&&!menuMode&&openControlMenuByKey())return true;
   const w=menuWindow();
   // A popup opened by the mouse has the keyboard too: Esc, the arrows, letters.
   if(!menuMode&&popup&&popupAt)menuMode={hwnd:popupAt.hwnd,index:popupAt.position};
@@ -1009,10 +1032,10 @@ function openControlMenu(w,x,y,above){
     {text:"Ma&ximize",gray:!top||maximized||!(w.style&WS_MAXIMIZEBOX),cmd:"maximize"},
     null,
     {text:"&Close",key:"Alt+F4",gray:false,cmd:"close"}];
-  popup=el("div","popup sysmenu",screenEl);
+  popup=el("div","popup sysmenu",screenEl);popup.sys=true;popup.items=[];popupHot=-1;
   for(const it of items){
     if(!it){el("hr",null,popup);continue;}
-    const d=el("div","item"+(it.gray?" gray":""),popup);
+    const d=el("div","item"+(it.gray?" gray":""),popup);popup.items.push({el:d,text:it.text});
     labelInto(el("span","text",d),it.text);
     if(it.key){const k=el("span","key",d);k.textContent=it.key;}
     d.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();if(it.gray)return;
