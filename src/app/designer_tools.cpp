@@ -12,6 +12,7 @@
 #include "designer/editing.h"
 #include "designer/form_window.h"
 #include "designer/properties_view.h"
+#include "host/host_services.h"
 #include "platform/display.h"
 
 namespace {
@@ -198,6 +199,9 @@ void RunToolCommand(const std::string& command) {
     for (const designer::PickEntry& p : designer::ViewProperties().pick)
       if (p.ref == ref && ref != form) only.push_back(ref);
     designer::SelectOnly(only);
+  } else if ((op == "move" || op == "size" || op == "add" || op == "band") &&
+             HostGetMode() == HostModeRunning) {
+    // A drag or a drawing on a running form changes nothing, as on the running program.
   } else if (op == "move" || op == "size") {
     const std::vector<ControlRef> sel = designer::SelectedControls(form);
     const designer::Snap snap =

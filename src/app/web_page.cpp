@@ -123,6 +123,7 @@ canvas.child.icon{background:transparent;border:0;image-rendering:pixelated}
 .toolbox{position:absolute;inset:0;display:flex;flex-wrap:wrap;align-content:flex-start;gap:1px;padding:1px;background:#c0c0c0}
 .toolbox .tool{font:10px Arial,sans-serif;padding:1px 3px;border:2px outset #eee;background:#c0c0c0;cursor:default}
 .toolbox .tool.on{border-style:inset;background:#e0e0e0}
+.toolbox .tool.gray{color:#888}
 .props .pfont{position:absolute;left:8px;right:8px;top:40px;background:#c0c0c0;border:2px outset #eee;padding:6px;z-index:10;
   display:grid;grid-template-columns:auto 1fr;gap:3px 6px;font:11px Arial,sans-serif}
 .props .pfont input[type=text]{font:11px Arial,sans-serif}
@@ -626,6 +627,7 @@ function drawDecorations(w,client){
     e.addEventListener("mousedown",(x)=>{
       if(x.button!==0)return;
       x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();
+      if(runMode()){send({type:"sysCommand",hwnd:w.hwnd,command:"activate"});return;}  // the program's form: no design edits
       if(toolClass){formBandStart(x,w,client);return;}  // a tool draws over controls too
       send({type:"select",hwnd:w.hwnd,control:d.id,add:x.ctrlKey});
       if(!x.ctrlKey&&k!=="line")ctlDragStart(x,e,null,w,d);
@@ -816,14 +818,17 @@ function drawProject(w,client){
 // The toolbox: a class picked, the next rectangle drawn on a form adds one
 // of it; with none picked the rectangle is a rubber band that selects.
 let toolClass=null,band=null;
+// Run mode, as the designer's caption shows it: the forms are the program's then.
+function runMode(){return !!(snap&&snap.windows.some(w=>w.class==="QuilmarkDesigner"&&/\[run\]$/.test(w.text)));}
 function drawToolbox(w,client){
   const box=el("div","toolbox",client);ownInput(box);
-  for(const d of w.decorations){const t=el("div","tool"+(toolClass===d.name?" on":""),box);t.textContent=d.name;
+  const off=runMode();if(off)toolClass=null;
+  for(const d of w.decorations){const t=el("div","tool"+(toolClass===d.name?" on":"")+(off?" gray":""),box);t.textContent=d.name;
     t.dataset.tool=d.name;
-    t.onmousedown=(x)=>{x.preventDefault();toolClass=toolClass===d.name?null:d.name;render();};}
+    t.onmousedown=(x)=>{x.preventDefault();if(runMode())return;toolClass=toolClass===d.name?null:d.name;render();};}
 }
 function formBandStart(x,w,client){
-  if(x.button!==0)return;
+  if(x.button!==0||runMode())return;
   const b=client.getBoundingClientRect();
   band={w:w,client:client,x0:x.clientX-b.left,y0:x.clientY-b.top,x1:x.clientX-b.left,y1:x.clientY-b.top,add:x.ctrlKey,e:null};
 }

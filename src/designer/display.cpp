@@ -290,7 +290,7 @@ void DecorateFormWindow(HWND hwnd, WindowSnapshot& snapshot) {
     d.kind = c.cls->name;
     d.name = DisplayName(c);
     d.caption = CaptionOf(c);
-    d.selected = c.selected;
+    d.selected = c.selected && !State().running;  // a running form shows no design selection
     d.depth = static_cast<int>(chain.size());
     d.container = chain.empty() ? 0 : static_cast<std::uint32_t>(chain.front()->ref);
     // A check box shows its Value (gray for 2), an option button whether it is the one chosen.
@@ -329,7 +329,8 @@ void DecorateFormWindow(HWND hwnd, WindowSnapshot& snapshot) {
 // selection. A control of another form, or one gone since, is ignored.
 LRESULT OnDecorationClick(HWND hwnd, WPARAM wParam, LPARAM lParam) {
   Form* f = FormOfWindow(hwnd);
-  if (f == nullptr) return 0;
+  // While the program runs a click on its form is the program's, not a selection.
+  if (f == nullptr || State().running) return 0;
   const bool add = lParam != 0;
   const auto id = static_cast<ControlRef>(wParam & 0xFFFFFFFFu);
   Control* c = id != 0 ? Lookup(id) : nullptr;

@@ -269,6 +269,19 @@ TEST_F(FormDisplay, AClickSelectsAloneACtrlClickTogglesAndTheFormClears) {
   EXPECT_TRUE(Selected(main).empty());
 }
 
+// While the program runs its forms show no design selection and a click
+// selects nothing; back in design the selection is as it was.
+TEST_F(FormDisplay, ARunningFormShowsNoSelectionAndAClickSelectsNothing) {
+  const HWND main = FormWindow("Main");
+  Click(main, "Main!Go", false);
+  designer::SetRunMode(true);
+  EXPECT_TRUE(Selected(main).empty()) << "no handles on the running form";
+  Click(main, "Main!Entry", false);
+  Click(main, nullptr, false);
+  designer::SetRunMode(false);
+  EXPECT_EQ(Selected(main), (std::vector<std::string>{"Go"}));
+}
+
 TEST_F(FormDisplay, SelectingOnOneFormClearsTheOthersAndStrayClicksAreIgnored) {
   const HWND main = FormWindow("Main"), other = FormWindow("Other");
   Click(main, "Main!Go", false);
