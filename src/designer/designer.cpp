@@ -175,7 +175,10 @@ void FollowWindow(HWND hwnd) {
   // While the program runs its forms are the program's: a move changes no design property.
   if (f == nullptr || State().running || IsIconic(hwnd) || IsZoomed(hwnd) || !GetWindowRect(hwnd, &now))
     return;
-  const RECT was = WindowPlace(*f);
+  RECT was = WindowPlace(*f);
+  // A size the window cannot take (below nothing) is what placing it gave, not a user's change.
+  was.right = std::max(was.right, was.left);
+  was.bottom = std::max(was.bottom, was.top);
   if (now.left == was.left && now.top == was.top && now.right - now.left == was.right - was.left &&
       now.bottom - now.top == was.bottom - was.top)
     return;
