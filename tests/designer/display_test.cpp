@@ -269,6 +269,33 @@ TEST_F(FormDisplay, AClickSelectsAloneACtrlClickTogglesAndTheFormClears) {
   EXPECT_TRUE(Selected(main).empty());
 }
 
+// Opening a form places its window from its properties; that is no change of
+// the form, even where the window cannot take the size its file gives.
+TEST_F(FormDisplay, PlacingAFormsWindowChangesNothing) {
+  static const char kOdd[] =
+      "VERSION 2.00\r\n"
+      "Begin Form Odd \r\n"
+      "   Caption         =   \"Odd\"\r\n"
+      "   Height          =   -300\r\n"
+      "   Left            =   -7\r\n"
+      "   Top             =   1207\r\n"
+      "   Width           =   4127\r\n"
+      "End\r\n";
+  ASSERT_TRUE(designer::OpenFormText(kOdd, "/tmp/qm-display/Odd.frm").ok);
+  const HWND odd = FormWindow("Odd");
+  ASSERT_NE(odd, 0u);
+  ShowWindow(odd, SW_MAXIMIZE);
+  ShowWindow(odd, SW_RESTORE);
+  EXPECT_TRUE(designer::ChangedForms().empty());
+  // The user's move is the form's: it moves by the pixels moved, in twips.
+  RECT r;
+  ASSERT_TRUE(GetWindowRect(odd, &r));
+  MoveWindow(odd, r.left + 10, r.top + 4, r.right - r.left, r.bottom - r.top, TRUE);
+  EXPECT_EQ(designer::PropertyAsText(designer::FindByPath("Odd"), "Left").value_or(""), "143");
+  EXPECT_EQ(designer::PropertyAsText(designer::FindByPath("Odd"), "Top").value_or(""), "1267");
+  EXPECT_EQ(designer::ChangedForms().size(), 1u);
+}
+
 // While the program runs its forms show no design selection and a click
 // selects nothing; back in design the selection is as it was.
 TEST_F(FormDisplay, ARunningFormShowsNoSelectionAndAClickSelectsNothing) {
