@@ -596,7 +596,17 @@ function drawChild(w,parent,originX,originY){
 const CTL_STYLE={commandbutton:"cmd",textbox:"txt",label:"lbl",frame:"frm",checkbox:"chk",optionbutton:"chk",
   picturebox:"pic",image:"img",shape:"shp",listbox:"lst",combobox:"cbo",filelistbox:"lst",dirlistbox:"lst",
   drivelistbox:"cbo",hscrollbar:"scr",vscrollbar:"scr v",timer:"tmr"};
+// A container shows what it holds only within itself, as a frame or picture
+// box clips its controls: the rectangle each control may show in, through
+// all its containers.
+function clipOf(d,byId){
+  let c=null;
+  for(let k=byId.get(d.container),n=0;k&&n<64;k=byId.get(k.container),n++){
+    const r=k.rect;c=c?[Math.max(c[0],r[0]),Math.max(c[1],r[1]),Math.min(c[2],r[2]),Math.min(c[3],r[3])]:r.slice();}
+  return c;
+}
 function drawDecorations(w,client){
+  const byId=new Map(w.decorations.map(d=>[d.id,d]));
   w.decorations.forEach((d,i)=>{
     const k=d.kind.toLowerCase(),st=CTL_STYLE[k]||"other",r=d.rect;
     let e;
@@ -624,6 +634,14 @@ function drawDecorations(w,client){
         im.style.cssText="position:absolute;left:0;top:0;pointer-events:none"+(d.stretch?";width:100%;height:100%":"");}
     }
     e.style.zIndex=i+1;
+    // Its colours as its file gives them (a frame's caption stands on the same
+    // colour); a command button is the button face whatever its BackColor says.
+    if(d.back&&k!=="line"&&st!=="cmd"){e.style.backgroundColor=d.back;const cap=st==="frm"?e.querySelector("span"):null;if(cap)cap.style.backgroundColor=d.back;}
+    else if(st==="frm"&&w.back){const cap=e.querySelector("span");if(cap)cap.style.backgroundColor=w.back;}  // on the form's colour
+    if(d.fore)e.style.color=d.fore;
+    const c=k!=="line"&&d.container?clipOf(d,byId):null;
+    if(c&&(c[0]>r[0]||c[1]>r[1]||c[2]<r[2]||c[3]<r[3]))
+      e.style.clipPath="inset("+Math.max(0,c[1]-r[1])+"px "+Math.max(0,r[2]-c[2])+"px "+Math.max(0,r[3]-c[3])+"px "+Math.max(0,c[0]-r[0])+"px)";
     e.addEventListener("mousedown",(x)=>{
       if(x.button!==0)return;
       x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();
@@ -667,6 +685,7 @@ function ctlDragShow(){
   for(const id of d.inside){
     const t=(p.mx||p.my)?p.mx+"px "+p.my+"px":"";
     for(const e of win.querySelectorAll('.ctl[data-id="'+id+'"]')){e.style.translate=t;
+      if(id===d.id)e.style.clipPath="";  // the outline shows whole wherever it goes
       if(id===d.id&&d.handle){e.style.width=Math.max(1,d.width+p.dw)+"px";e.style.height=Math.max(1,d.height+p.dh)+"px";}}
     // The handles stay on the control while it moves; a size shows them again after the drop.
     for(const g of win.querySelectorAll('.grab[data-for="'+id+'"]')){g.style.translate=d.handle?"":t;
@@ -907,6 +926,7 @@ function drawTop(w,z,active){
         if(m.children.length)openPopup(w,i,s);else if(!m.grayed)send({type:"menuChoose",hwnd:w.hwnd,id:m.id});};});
   }
   const client=el("div","client"+(w.class==="ThunderForm"?" form":""),e);
+  if(w.back)client.style.backgroundColor=w.back;  // the form's BackColor, as its file gives it
   const ox=r[0]+ins.l,oy=r[1]+ins.t;
   place(client,ins.l-bw,ins.t-bw,width-ins.l-ins.r,height-ins.t-ins.b);
   mouseTarget(client,w.hwnd,()=>({x:ox,y:oy}));

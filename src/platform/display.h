@@ -33,7 +33,8 @@ struct DecorationSnapshot {
   bool visible = true;
   int depth = 0;                // container nesting (0: straight on the window)
   std::uint32_t container = 0;  // the id of the decoration it is inside (0: straight on the window)
-  int check = -1;        // a check box's or option button's state: 0, 1, or 2 for a gray box (-1: not one)
+  int check = -1;  // a check box's or option button's state: 0, 1, or 2 for a gray box (-1: not one)
+  std::string backColor, foreColor;  // "#rrggbb" as its file gives them ("" for the usual)
   std::string picture;   // a picture it shows at its rectangle's top left, as a data: URL ("" for none)
   bool stretch = false;  // the picture fills the rectangle
 };
@@ -57,6 +58,7 @@ struct WindowSnapshot {
       icon;  // filled by the decorator: the picture it shows minimized, as a data: URL ("" for the usual)
   std::vector<WindowSnapshot> children;
   std::vector<DecorationSnapshot> decorations;  // in drawing order, filled by the decorator
+  std::string backColor;  // filled by the decorator: its client area's colour, "#rrggbb" ("" for the usual)
 };
 
 struct DisplaySnapshot {

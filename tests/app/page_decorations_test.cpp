@@ -28,7 +28,10 @@ TEST(PageDecorations, SnapshotsCarryEachWindowsDecorations) {
   DecorationSnapshot box;
   box.kind = "CheckBox";
   box.check = 2;
+  box.backColor = "#008000";
+  box.foreColor = "#ff0000";
   form.decorations.push_back(box);
+  form.backColor = "#c0c0c0";
   DecorationSnapshot timer;
   timer.kind = "Timer";
   timer.visible = false;
@@ -55,6 +58,11 @@ TEST(PageDecorations, SnapshotsCarryEachWindowsDecorations) {
   EXPECT_FALSE(w.at("decorations").at(2).contains("container")) << "straight on the form";
   EXPECT_FALSE(g.contains("checked")) << "a command button has no check";
   EXPECT_EQ(w.at("decorations").at(1).at("checked"), 2);
+  EXPECT_EQ(w.at("decorations").at(1).at("back"), "#008000");
+  EXPECT_EQ(w.at("decorations").at(1).at("fore"), "#ff0000");
+  EXPECT_FALSE(g.contains("back")) << "the usual colour is the page's";
+  EXPECT_EQ(w.at("back"), "#c0c0c0");
+  EXPECT_FALSE(w.at("children").at(0).contains("back"));
   // A window without any still says so, so the page need not guess.
   EXPECT_TRUE(w.at("children").at(0).at("decorations").empty());
 }

@@ -269,6 +269,54 @@ TEST_F(FormDisplay, AClickSelectsAloneACtrlClickTogglesAndTheFormClears) {
   EXPECT_TRUE(Selected(main).empty());
 }
 
+// Colours as the file gives them travel as the page draws them; a system
+// colour as the classic scheme has it; what the file leaves out is left to
+// the page's usual look.
+TEST_F(FormDisplay, ColoursGivenByTheFileAreDrawn) {
+  static const char kColours[] =
+      "VERSION 2.00\r\n"
+      "Begin Form Colours \r\n"
+      "   BackColor       =   &H00008000&\r\n"
+      "   Caption         =   \"Colours\"\r\n"
+      "   Begin TextBox Red \r\n"
+      "      BackColor       =   &H000000FF&\r\n"
+      "      ForeColor       =   &H00FF8000&\r\n"
+      "      Height          =   300\r\n"
+      "      Width           =   900\r\n"
+      "   End\r\n"
+      "   Begin Label Face \r\n"
+      "      BackColor       =   &H8000000F&\r\n"
+      "      Caption         =   \"Face\"\r\n"
+      "   End\r\n"
+      "   Begin Label Plain \r\n"
+      "      Caption         =   \"Plain\"\r\n"
+      "   End\r\n"
+      "End\r\n";
+  ASSERT_TRUE(designer::OpenFormText(kColours, "/tmp/qm-display/Colours.frm").ok);
+  const HWND hwnd = FormWindow("Colours");
+  PublishSnapshot();
+  for (const WindowSnapshot& w : LatestSnapshot()->topLevel)
+    if (w.hwnd == hwnd) {
+      EXPECT_EQ(w.backColor, "#008000");
+    }
+  const auto ds = Decorations(hwnd);
+  const struct {
+    const char* name;
+    const char* back;
+    const char* fore;
+  } cases[] = {{"Red", "#ff0000", "#0080ff"}, {"Face", "#c0c0c0", ""}, {"Plain", "", ""}};
+  for (const auto& c : cases) {
+    const DecorationSnapshot* d = Named(ds, c.name);
+    ASSERT_NE(d, nullptr) << c.name;
+    EXPECT_EQ(d->backColor, c.back) << c.name;
+    EXPECT_EQ(d->foreColor, c.fore) << c.name;
+  }
+  for (const WindowSnapshot& w : LatestSnapshot()->topLevel)
+    if (w.hwnd == FormWindow("Main")) {
+      EXPECT_EQ(w.backColor, "") << "a form that gives none";
+    }
+}
+
 // Opening a form places its window from its properties; that is no change of
 // the form, even where the window cannot take the size its file gives.
 TEST_F(FormDisplay, PlacingAFormsWindowChangesNothing) {
