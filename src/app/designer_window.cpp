@@ -302,8 +302,44 @@ void ShowListedForm(UINT command) {
   BringWindowToTop(gListed[i]);
 }
 
+// The designer's Edit commands act on the current form's selection, as the
+// form's own keys do.
+void EditCommand(HWND owner, UINT command) {
+  const ControlRef form = CurrentForm();
+  if (form == 0) return;
+  const std::vector<ControlRef> sel = designer::SelectedControls(form);
+  designer::Status st = designer::Status::Ok();
+  switch (command) {
+    case DesignerCmdUndo:
+      st = designer::DesignerKeyCommand(form, designer::DesignerKey::Undo, false, {});
+      break;
+    case DesignerCmdCut:
+      st = designer::DesignerKeyCommand(form, designer::DesignerKey::Cut, false, {});
+      break;
+    case DesignerCmdCopy:
+      st = designer::DesignerKeyCommand(form, designer::DesignerKey::Copy, false, {});
+      break;
+    case DesignerCmdPaste:
+      st = designer::DesignerKeyCommand(form, designer::DesignerKey::Paste, false,
+                                        designer::AskWithMessageBox());
+      break;
+    case DesignerCmdDelete: st = designer::DeleteControls(sel); break;
+    case DesignerCmdAlignToGrid: st = designer::AlignControls(sel, designer::AlignTo::Grid); break;
+    default: break;
+  }
+  if (!st.ok) ShowProblem(owner, st.message);
+}
+
 void InitPopup(HMENU popup) {
   const bool forms = designer::FormCount() > 0;
+  // Edit: what there is to undo, to take, and to paste, on the current form.
+  const ControlRef form = CurrentForm();
+  const bool selection = form != 0 && !designer::SelectedControls(form).empty() && !Running();
+  const auto on = [](bool b) { return MF_BYCOMMAND | (b ? MF_ENABLED : MF_GRAYED); };
+  EnableMenuItem(popup, DesignerCmdUndo, on(designer::CanUndoDesignerEdit() && !Running()));
+  for (UINT id : {DesignerCmdCut, DesignerCmdCopy, DesignerCmdDelete, DesignerCmdAlignToGrid})
+    EnableMenuItem(popup, id, on(selection));
+  EnableMenuItem(popup, DesignerCmdPaste, on(form != 0 && designer::HasCopiedControls() && !Running()));
   const bool changed = !designer::ChangedForms().empty();
   const UINT idle = Running() ? MF_GRAYED : MF_ENABLED;
   EnableMenuItem(popup, DesignerCmdOpen, MF_BYCOMMAND | idle);
@@ -323,6 +359,12 @@ LRESULT DesignerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case DesignerCmdOpen: OpenProject(hwnd); break;
         case DesignerCmdDesktop: ChooseDesktop(hwnd); break;
         case DesignerCmdEnvironment: ChooseEnvironment(hwnd); break;
+        case DesignerCmdUndo:
+        case DesignerCmdCut:
+        case DesignerCmdCopy:
+        case DesignerCmdPaste:
+        case DesignerCmdDelete:
+        case DesignerCmdAlignToGrid: EditCommand(hwnd, LOWORD(wParam)); break;
         case DesignerCmdProperties:
         case DesignerCmdProject:
         case DesignerCmdToolbox: {
@@ -373,10 +415,20 @@ HMENU BuildMenu() {
   AppendMenu(file, MF_STRING, DesignerCmdClose, "&Close Project");
   AppendMenu(file, MF_SEPARATOR, 0, nullptr);
   AppendMenu(file, MF_STRING, DesignerCmdExit, "E&xit");
+  const HMENU edit = CreatePopupMenu();
+  AppendMenu(edit, MF_STRING, DesignerCmdUndo, "&Undo\tCtrl+Z");
+  AppendMenu(edit, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(edit, MF_STRING, DesignerCmdCut, "Cu&t\tCtrl+X");
+  AppendMenu(edit, MF_STRING, DesignerCmdCopy, "&Copy\tCtrl+C");
+  AppendMenu(edit, MF_STRING, DesignerCmdPaste, "&Paste\tCtrl+V");
+  AppendMenu(edit, MF_STRING, DesignerCmdDelete, "De&lete\tDel");
+  AppendMenu(edit, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(edit, MF_STRING, DesignerCmdAlignToGrid, "Align to &Grid");
   const HMENU run = CreatePopupMenu();
   AppendMenu(run, MF_STRING, DesignerCmdStart, "&Start");
   AppendMenu(run, MF_STRING, DesignerCmdEnd, "&End");
   AppendMenu(bar, MF_POPUP, static_cast<UINT>(file), "&File");
+  AppendMenu(bar, MF_POPUP, static_cast<UINT>(edit), "&Edit");
   AppendMenu(bar, MF_POPUP, static_cast<UINT>(run), "&Run");
   const HMENU options = CreatePopupMenu();
   AppendMenu(options, MF_STRING, DesignerCmdEnvironment, "&Environment...");

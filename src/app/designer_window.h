@@ -24,11 +24,18 @@ inline constexpr UINT DesignerCmdProject = 2022;
 inline constexpr UINT DesignerCmdToolbox = 2023;
 // Window: the desktop's colour, chosen in a small dialog.
 inline constexpr UINT DesignerCmdDesktop = 2024;
+// Edit: the designer's own edits of the current form's selection, as its keys make them.
+inline constexpr UINT DesignerCmdUndo = 2041;
+inline constexpr UINT DesignerCmdCut = 2042;
+inline constexpr UINT DesignerCmdCopy = 2043;
+inline constexpr UINT DesignerCmdPaste = 2044;
+inline constexpr UINT DesignerCmdDelete = 2045;
+inline constexpr UINT DesignerCmdAlignToGrid = 2046;
 // Options: the grid's settings, in the Environment Options dialog.
 inline constexpr UINT DesignerCmdEnvironment = 2031;
 // Window: one item per open form, in order of their captions.
 inline constexpr UINT DesignerCmdFirstForm = 2100;
-inline constexpr int DesignerWindowMenuPosition = 3;
+inline constexpr int DesignerWindowMenuPosition = 4;
 
 // Host thread: registers the class and makes the window (once); `onExit` runs
 // when the user chooses Exit or closes the window. Returns the window, 0 when

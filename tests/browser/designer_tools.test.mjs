@@ -761,3 +761,35 @@ test("a form's window moved by its caption and sized by its frame sets the form'
     await s.close();
   }
 });
+
+test("the designer's Edit menu cuts, pastes, deletes and undoes on the current form, its items gray when there is nothing to do", async () => {
+  const s = await openForm('designer-edit-menu', 'Layout.frm', layout);
+  try {
+    await showForm(s, 'Layout');
+    const items = async () => {
+      await s.win(DESIGNER).locator('.menubar > span', { hasText: 'Edit' }).click();
+      await s.page.locator('.popup .item', { hasText: 'Align to Grid' }).waitFor();
+      const out = await s.page.locator('.popup .item').evaluateAll((es) =>
+        es.map((e) => (e.classList.contains('gray') ? '-' : '+') + e.querySelector('.text').textContent));
+      await s.page.keyboard.press('Escape');
+      await s.page.keyboard.press('Escape');
+      return out;
+    };
+    // Nothing selected, nothing copied, nothing done: all gray.
+    assert.deepEqual(await items(), ['-Undo', '-Cut', '-Copy', '-Paste', '-Delete', '-Align to Grid']);
+    await s.page.locator('.ctl[data-name="Command1"]').click();
+    await props(s).locator('.ptarget', { hasText: 'Command1' }).waitFor();
+    assert.deepEqual(await items(), ['-Undo', '+Cut', '+Copy', '-Paste', '+Delete', '+Align to Grid']);
+    await s.menu(DESIGNER, 'Edit', 'Cut');
+    await s.page.locator('.ctl[data-name="Command1"]').waitFor({ state: 'detached' });
+    assert.deepEqual(await items(), ['+Undo', '-Cut', '-Copy', '+Paste', '-Delete', '-Align to Grid']);
+    await s.menu(DESIGNER, 'Edit', 'Paste');
+    await s.page.locator('.ctl[data-name="Command1"]').waitFor();
+    await s.menu(DESIGNER, 'Edit', 'Delete');
+    await s.page.locator('.ctl[data-name="Command1"]').waitFor({ state: 'detached' });
+    await s.menu(DESIGNER, 'Edit', 'Undo');
+    await s.page.locator('.ctl[data-name="Command1"]').waitFor();
+  } finally {
+    await s.close();
+  }
+});
