@@ -199,7 +199,7 @@ void RunToolCommand(const std::string& command) {
     for (const designer::PickEntry& p : designer::ViewProperties().pick)
       if (p.ref == ref && ref != form) only.push_back(ref);
     designer::SelectOnly(only);
-  } else if ((op == "move" || op == "size" || op == "add" || op == "band") &&
+  } else if ((op == "move" || op == "size" || op == "add" || op == "addCentered" || op == "band") &&
              HostGetMode() == HostModeRunning) {
     // A drag or a drawing on a running form changes nothing, as on the running program.
   } else if (op == "move" || op == "size") {
@@ -219,6 +219,9 @@ void RunToolCommand(const std::string& command) {
     Show(designer::AddControlOnForm(
         form, Text(j, "class"), Number(j, "left"), Number(j, "top"), Number(j, "width"), Number(j, "height"),
         Flag(j, "free") || !AlignToGrid() ? designer::Snap::Free : designer::Snap::Grid));
+  } else if (op == "addCentered") {
+    // A double-click on the toolbox: one of the class's own size in the middle of the current form.
+    if (form != 0) Show(designer::AddControlCentered(form, Text(j, "class")));
   } else if (op == "band") {
     designer::SelectInRectangle(form, Number(j, "left"), Number(j, "top"), Number(j, "width"),
                                 Number(j, "height"), Flag(j, "add"));

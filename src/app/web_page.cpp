@@ -844,7 +844,11 @@ function drawToolbox(w,client){
   const off=runMode();if(off)toolClass=null;
   for(const d of w.decorations){const t=el("div","tool"+(toolClass===d.name?" on":"")+(off?" gray":""),box);t.textContent=d.name;
     t.dataset.tool=d.name;
-    t.onmousedown=(x)=>{x.preventDefault();if(runMode())return;toolClass=toolClass===d.name?null:d.name;render();};}
+    // A double-click puts one of the class's own size in the middle of the current
+    // form (told by the second press: the first draws the toolbox anew under it).
+    t.onmousedown=(x)=>{x.preventDefault();if(runMode())return;
+      if(x.detail>=2){toolClass=null;render();send({type:"tool",hwnd:w.hwnd,op:"addCentered",class:d.name});return;}
+      toolClass=toolClass===d.name?null:d.name;render();};}
 }
 function formBandStart(x,w,client){
   if(x.button!==0||runMode())return;

@@ -702,6 +702,30 @@ ControlRef ContainerAt(ControlRef form, double x, double y, const std::vector<Co
   return found;
 }
 
+Status AddControlCentered(ControlRef form, std::string_view className, ControlRef* made) {
+  Form* f = FormOf(form);
+  if (!f) return Status::Error("no such form");
+  const ClassDef* cls = ClassForFileName((IsLaterFamily(f->version) ? "VB." : "") + std::string(className));
+  auto size = [](const Control& c, const ClassDef* k, std::initializer_list<const char*> names,
+                 double fallback) {
+    for (const char* n : names) {
+      const int p = k != nullptr ? k->Find(n) : c.cls->Find(n);
+      if (p < 0) continue;
+      if (k != nullptr) return static_cast<double>(RawToFloat(k->props[static_cast<std::size_t>(p)].def.raw));
+      if (const auto v = Measure(c, p); v && *v > 0) return *v;
+    }
+    return fallback;
+  };
+  // The form's inside, and the new control's own size (a line is 1215 twips across).
+  const double inW = size(f->self, nullptr, {"ScaleWidth", "ClientWidth"}, 4800);
+  const double inH = size(f->self, nullptr, {"ScaleHeight", "ClientHeight"}, 3600);
+  const bool line = common::EqualsAsciiNoCase(className, "Line");
+  const double w = line ? 1215 : size(f->self, cls, {"Width"}, 0),
+               h = line ? 0 : size(f->self, cls, {"Height"}, 0);
+  return AddControl(form, className, std::max(0.0, (inW - w) / 2), std::max(0.0, (inH - h) / 2), 0, 0,
+                    Snap::Grid, made);
+}
+
 Status AddControlOnForm(ControlRef form, std::string_view className, double left, double top, double width,
                         double height, Snap snap, ControlRef* made) {
   const ControlRef into = ContainerAt(form, left, top);

@@ -50,6 +50,10 @@ Status PlaceControl(ControlRef control, double left, double top, double width, d
 Status AddControl(ControlRef container, std::string_view className, double left, double top, double width,
                   double height, Snap snap, ControlRef* made = nullptr);
 
+// Adds a control of the class's own size in the middle of a form, as a
+// double-click on the toolbox does. One designer edit; it becomes the selection.
+Status AddControlCentered(ControlRef form, std::string_view className, ControlRef* made = nullptr);
+
 // The container at a point of a form (twips of its client area): the topmost
 // frame, picture box or other container there, else the form itself. The
 // controls of `except`, and what they hold, are passed over.

@@ -793,3 +793,20 @@ test("the designer's Edit menu cuts, pastes, deletes and undoes on the current f
     await s.close();
   }
 });
+
+test('a double-click on the toolbox puts a control of the class\'s own size in the middle of the current form', async () => {
+  const s = await openForm('toolbox-double-click', 'Layout.frm', layout);
+  try {
+    await showForm(s, 'Layout');
+    await s.win('Toolbox').locator('.tool', { hasText: /^CommandButton$/ }).dblclick();
+    await props(s).locator('.ptarget', { hasText: 'Command3  CommandButton' }).waitFor();
+    // Layout's inside is 4800 by 3600 twips; a command button is 1215 by 495: its corner on the grid near the middle.
+    await props(s).locator('.prow[data-prop="Left"] .pval', { hasText: /^1800$/ }).waitFor();
+    await props(s).locator('.prow[data-prop="Top"] .pval', { hasText: /^1560$/ }).waitFor();
+    await props(s).locator('.prow[data-prop="Width"] .pval', { hasText: /^1215$/ }).waitFor();
+    assert.equal(await s.page.locator('.toolbox .tool.on').count(), 0, 'no tool is left picked');
+    await s.shot('added-in-the-middle');
+  } finally {
+    await s.close();
+  }
+});
