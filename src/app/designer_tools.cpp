@@ -12,6 +12,7 @@
 #include "designer/editing.h"
 #include "designer/form_window.h"
 #include "designer/properties_view.h"
+#include "host/host_services.h"
 #include "platform/display.h"
 
 namespace {
@@ -198,9 +199,13 @@ void RunToolCommand(const std::string& command) {
     for (const designer::PickEntry& p : designer::ViewProperties().pick)
       if (p.ref == ref && ref != form) only.push_back(ref);
     designer::SelectOnly(only);
+  } else if ((op == "move" || op == "size" || op == "add" || op == "addCentered" || op == "band") &&
+             HostGetMode() == HostModeRunning) {
+    // A drag or a drawing on a running form changes nothing, as on the running program.
   } else if (op == "move" || op == "size") {
     const std::vector<ControlRef> sel = designer::SelectedControls(form);
-    const designer::Snap snap = Flag(j, "free") ? designer::Snap::Free : designer::Snap::Grid;
+    const designer::Snap snap =
+        Flag(j, "free") || !AlignToGrid() ? designer::Snap::Free : designer::Snap::Grid;
     // A drag that ends over another container (or the form) moves the controls into it.
     if (op == "move" && j.contains("x") && j.contains("y"))
       Show(designer::MoveControlsInto(sel, Number(j, "dx"), Number(j, "dy"), snap,
@@ -211,9 +216,12 @@ void RunToolCommand(const std::string& command) {
       Show(designer::SizeControls(sel, Number(j, "dw"), Number(j, "dh"), snap));
   } else if (op == "add") {
     // Drawn over a frame or picture box, it goes into it.
-    Show(designer::AddControlOnForm(form, Text(j, "class"), Number(j, "left"), Number(j, "top"),
-                                    Number(j, "width"), Number(j, "height"),
-                                    Flag(j, "free") ? designer::Snap::Free : designer::Snap::Grid));
+    Show(designer::AddControlOnForm(
+        form, Text(j, "class"), Number(j, "left"), Number(j, "top"), Number(j, "width"), Number(j, "height"),
+        Flag(j, "free") || !AlignToGrid() ? designer::Snap::Free : designer::Snap::Grid));
+  } else if (op == "addCentered") {
+    // A double-click on the toolbox: one of the class's own size in the middle of the current form.
+    if (form != 0) Show(designer::AddControlCentered(form, Text(j, "class")));
   } else if (op == "band") {
     designer::SelectInRectangle(form, Number(j, "left"), Number(j, "top"), Number(j, "width"),
                                 Number(j, "height"), Flag(j, "add"));

@@ -8,6 +8,7 @@
 
 #include "app/designer_tools.h"
 #include "designer/designer.h"
+#include "designer/editing.h"
 #include "host/host_services.h"
 #include "host/library.h"
 #include "platform/dialog.h"
@@ -126,6 +127,82 @@ void ChooseDesktop(HWND owner) {
   (void)DialogBoxIndirectParam(0, t, owner, &DesktopDialogProc, 0);
 }
 
+// ---------------------------------------------------------------------------
+// The environment: the grid.
+
+constexpr const char* kAlignKey = "AlignToGrid";
+constexpr const char* kGridKey = "GridWidth";
+constexpr int kAlignId = 401;
+constexpr int kFirstGridId = 410;
+std::optional<bool> gAlign;  // as read from the profile, or chosen since
+
+// Reads the grid's settings once; a width that is none of the choices is the usual one.
+void LoadEnvironment() {
+  if (gAlign) return;
+  gAlign = GetPrivateProfileInt(ProfileSection, kAlignKey, 1, ProfileFileName) != 0;
+  const int width =
+      static_cast<int>(GetPrivateProfileInt(ProfileSection, kGridKey, designer::GridTwips, ProfileFileName));
+  const bool known = std::find(std::begin(GridWidthChoices), std::end(GridWidthChoices), width) !=
+                     std::end(GridWidthChoices);
+  designer::SetGridStep(known ? width : designer::GridTwips);
+}
+
+BOOL EnvironmentDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  constexpr int kLastGridId = kFirstGridId + static_cast<int>(std::size(GridWidthChoices)) - 1;
+  switch (message) {
+    case WM_INITDIALOG: {
+      CheckDlgButton(dialog, kAlignId, AlignToGrid() ? BST_CHECKED : BST_UNCHECKED);
+      int chosen = kFirstGridId + 1;
+      for (std::size_t i = 0; i < std::size(GridWidthChoices); ++i)
+        if (GridWidthChoices[i] == designer::GridStep()) chosen = kFirstGridId + static_cast<int>(i);
+      CheckRadioButton(dialog, kFirstGridId, kLastGridId, chosen);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK) {
+        gAlign = IsDlgButtonChecked(dialog, kAlignId) == BST_CHECKED;
+        for (int id = kFirstGridId; id <= kLastGridId; ++id)
+          if (IsDlgButtonChecked(dialog, id) == BST_CHECKED)
+            designer::SetGridStep(GridWidthChoices[id - kFirstGridId]);
+        WritePrivateProfileString(ProfileSection, kAlignKey, *gAlign ? "1" : "0", ProfileFileName);
+        WritePrivateProfileString(ProfileSection, kGridKey, std::to_string(designer::GridStep()).c_str(),
+                                  ProfileFileName);
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    default: return FALSE;
+  }
+}
+
+void ChooseEnvironment(HWND owner) {
+  constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+  LoadEnvironment();
+  DialogTemplate t;
+  t.cx = 170;
+  t.cy = 84;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+  t.caption = "Environment Options";
+  t.items.push_back({kAlignId, "button", "&Align to Grid", 6, 6, 100, 12,
+                     kChild | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX});
+  t.items.push_back({-1, "button", "Grid Width", 6, 22, 100, 56, kChild | WS_GROUP | BS_GROUPBOX});
+  constexpr const char* kGridNames[] = {"&Fine (60 twips)", "&Normal (120 twips)", "&Coarse (240 twips)"};
+  static_assert(std::size(kGridNames) == std::size(GridWidthChoices));
+  for (std::size_t i = 0; i < std::size(GridWidthChoices); ++i) {
+    const int y = 34 + static_cast<int>(i) * 13;
+    t.items.push_back({kFirstGridId + static_cast<int>(i), "button", kGridNames[i], 12, y, 90, 12,
+                       kChild | (i == 0 ? WS_TABSTOP | WS_GROUP : 0) | BS_AUTORADIOBUTTON});
+  }
+  t.items.push_back(
+      {IDOK, "button", "OK", 114, 6, 50, 14, kChild | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON});
+  t.items.push_back({IDCANCEL, "button", "Cancel", 114, 24, 50, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON});
+  (void)DialogBoxIndirectParam(0, t, owner, &EnvironmentDialogProc, 0);
+}
+
 void UpdateCaption() {
   if (gWindow != 0) SetWindowText(gWindow, DesignerCaption().c_str());
 }
@@ -225,8 +302,44 @@ void ShowListedForm(UINT command) {
   BringWindowToTop(gListed[i]);
 }
 
+// The designer's Edit commands act on the current form's selection, as the
+// form's own keys do.
+void EditCommand(HWND owner, UINT command) {
+  const ControlRef form = CurrentForm();
+  if (form == 0) return;
+  const std::vector<ControlRef> sel = designer::SelectedControls(form);
+  designer::Status st = designer::Status::Ok();
+  switch (command) {
+    case DesignerCmdUndo:
+      st = designer::DesignerKeyCommand(form, designer::DesignerKey::Undo, false, {});
+      break;
+    case DesignerCmdCut:
+      st = designer::DesignerKeyCommand(form, designer::DesignerKey::Cut, false, {});
+      break;
+    case DesignerCmdCopy:
+      st = designer::DesignerKeyCommand(form, designer::DesignerKey::Copy, false, {});
+      break;
+    case DesignerCmdPaste:
+      st = designer::DesignerKeyCommand(form, designer::DesignerKey::Paste, false,
+                                        designer::AskWithMessageBox());
+      break;
+    case DesignerCmdDelete: st = designer::DeleteControls(sel); break;
+    case DesignerCmdAlignToGrid: st = designer::AlignControls(sel, designer::AlignTo::Grid); break;
+    default: break;
+  }
+  if (!st.ok) ShowProblem(owner, st.message);
+}
+
 void InitPopup(HMENU popup) {
   const bool forms = designer::FormCount() > 0;
+  // Edit: what there is to undo, to take, and to paste, on the current form.
+  const ControlRef form = CurrentForm();
+  const bool selection = form != 0 && !designer::SelectedControls(form).empty() && !Running();
+  const auto on = [](bool b) { return MF_BYCOMMAND | (b ? MF_ENABLED : MF_GRAYED); };
+  EnableMenuItem(popup, DesignerCmdUndo, on(designer::CanUndoDesignerEdit() && !Running()));
+  for (UINT id : {DesignerCmdCut, DesignerCmdCopy, DesignerCmdDelete, DesignerCmdAlignToGrid})
+    EnableMenuItem(popup, id, on(selection));
+  EnableMenuItem(popup, DesignerCmdPaste, on(form != 0 && designer::HasCopiedControls() && !Running()));
   const bool changed = !designer::ChangedForms().empty();
   const UINT idle = Running() ? MF_GRAYED : MF_ENABLED;
   EnableMenuItem(popup, DesignerCmdOpen, MF_BYCOMMAND | idle);
@@ -245,6 +358,13 @@ LRESULT DesignerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       switch (LOWORD(wParam)) {
         case DesignerCmdOpen: OpenProject(hwnd); break;
         case DesignerCmdDesktop: ChooseDesktop(hwnd); break;
+        case DesignerCmdEnvironment: ChooseEnvironment(hwnd); break;
+        case DesignerCmdUndo:
+        case DesignerCmdCut:
+        case DesignerCmdCopy:
+        case DesignerCmdPaste:
+        case DesignerCmdDelete:
+        case DesignerCmdAlignToGrid: EditCommand(hwnd, LOWORD(wParam)); break;
         case DesignerCmdProperties:
         case DesignerCmdProject:
         case DesignerCmdToolbox: {
@@ -295,11 +415,24 @@ HMENU BuildMenu() {
   AppendMenu(file, MF_STRING, DesignerCmdClose, "&Close Project");
   AppendMenu(file, MF_SEPARATOR, 0, nullptr);
   AppendMenu(file, MF_STRING, DesignerCmdExit, "E&xit");
+  const HMENU edit = CreatePopupMenu();
+  AppendMenu(edit, MF_STRING, DesignerCmdUndo, "&Undo\tCtrl+Z");
+  AppendMenu(edit, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(edit, MF_STRING, DesignerCmdCut, "Cu&t\tCtrl+X");
+  AppendMenu(edit, MF_STRING, DesignerCmdCopy, "&Copy\tCtrl+C");
+  AppendMenu(edit, MF_STRING, DesignerCmdPaste, "&Paste\tCtrl+V");
+  AppendMenu(edit, MF_STRING, DesignerCmdDelete, "De&lete\tDel");
+  AppendMenu(edit, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(edit, MF_STRING, DesignerCmdAlignToGrid, "Align to &Grid");
   const HMENU run = CreatePopupMenu();
   AppendMenu(run, MF_STRING, DesignerCmdStart, "&Start");
   AppendMenu(run, MF_STRING, DesignerCmdEnd, "&End");
   AppendMenu(bar, MF_POPUP, static_cast<UINT>(file), "&File");
+  AppendMenu(bar, MF_POPUP, static_cast<UINT>(edit), "&Edit");
   AppendMenu(bar, MF_POPUP, static_cast<UINT>(run), "&Run");
+  const HMENU options = CreatePopupMenu();
+  AppendMenu(options, MF_STRING, DesignerCmdEnvironment, "&Environment...");
+  AppendMenu(bar, MF_POPUP, static_cast<UINT>(options), "&Options");
   AppendMenu(bar, MF_POPUP, static_cast<UINT>(CreatePopupMenu()), "&Window");
   return bar;
 }
@@ -321,6 +454,11 @@ bool SetDesktopColor(std::string_view colour) {
   gDesktop = *c;
   WritePrivateProfileString(ProfileSection, kDesktopKey, c->c_str(), ProfileFileName);
   return true;
+}
+
+bool AlignToGrid() {
+  LoadEnvironment();
+  return *gAlign;
 }
 
 std::string DesignerCaption() { return std::string(kTitle) + (Running() ? " [run]" : " [design]"); }
@@ -351,6 +489,8 @@ void DestroyDesignerWindow() {
   gRegistered = false;
   gOnExit = nullptr;
   gDesktop.reset();  // read again from the profile the next time
+  gAlign.reset();
+  designer::SetGridStep(designer::GridTwips);
 }
 
 bool ConfirmLeavingForms(HWND owner) {

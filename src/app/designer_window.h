@@ -24,9 +24,18 @@ inline constexpr UINT DesignerCmdProject = 2022;
 inline constexpr UINT DesignerCmdToolbox = 2023;
 // Window: the desktop's colour, chosen in a small dialog.
 inline constexpr UINT DesignerCmdDesktop = 2024;
+// Edit: the designer's own edits of the current form's selection, as its keys make them.
+inline constexpr UINT DesignerCmdUndo = 2041;
+inline constexpr UINT DesignerCmdCut = 2042;
+inline constexpr UINT DesignerCmdCopy = 2043;
+inline constexpr UINT DesignerCmdPaste = 2044;
+inline constexpr UINT DesignerCmdDelete = 2045;
+inline constexpr UINT DesignerCmdAlignToGrid = 2046;
+// Options: the grid's settings, in the Environment Options dialog.
+inline constexpr UINT DesignerCmdEnvironment = 2031;
 // Window: one item per open form, in order of their captions.
 inline constexpr UINT DesignerCmdFirstForm = 2100;
-inline constexpr int DesignerWindowMenuPosition = 2;
+inline constexpr int DesignerWindowMenuPosition = 4;
 
 // Host thread: registers the class and makes the window (once); `onExit` runs
 // when the user chooses Exit or closes the window. Returns the window, 0 when
@@ -45,6 +54,12 @@ std::string DesktopColor();
 // Makes `colour` ("#rrggbb" or "rrggbb", hexadecimal digits) the desktop's and
 // keeps it in quilmark.ini; false, and nothing changed, when it is no colour.
 bool SetDesktopColor(std::string_view colour);
+
+// Whether a control moved, sized or drawn on a form lands on the grid (Alt
+// still places it freely), and the grid's spacing: kept in quilmark.ini under
+// "AlignToGrid" and "GridWidth", set in Options > Environment.
+bool AlignToGrid();
+inline constexpr int GridWidthChoices[] = {60, 120, 240};
 
 // The designer's caption for the project and its mode.
 std::string DesignerCaption();

@@ -87,6 +87,10 @@ void AppendDecorations(std::string& out, const std::vector<DecorationSnapshot>& 
       Field(out, "picture", d.picture);
       Field(out, "stretch", d.stretch);
     }
+    if (d.container != 0) Field(out, "container", static_cast<std::int64_t>(d.container));
+    if (d.check >= 0) Field(out, "checked", static_cast<std::int64_t>(d.check));
+    if (!d.backColor.empty()) Field(out, "back", d.backColor);
+    if (!d.foreColor.empty()) Field(out, "fore", d.foreColor);
     out += "\"depth\":" + std::to_string(d.depth) + '}';
   }
   out += ']';
@@ -118,6 +122,8 @@ void AppendWindow(std::string& out, const WindowSnapshot& w) {
     out += "],";
   }
   if (!w.icon.empty()) Field(out, "icon", w.icon);
+  if (w.check >= 0) Field(out, "checked", static_cast<std::int64_t>(w.check));
+  if (!w.backColor.empty()) Field(out, "back", w.backColor);
   out += "\"menu\":";
   AppendMenu(out, w.menu);
   out += ",\"decorations\":";

@@ -54,6 +54,12 @@ body{margin:0;background:#3a6ea5;font:12px sans-serif;user-select:none}
 .button{background:#c0c0c0;border:2px outset #eee;text-align:center;display:flex;align-items:center;justify-content:center}
 .button.default{border:2px solid #000}
 .check{display:flex;align-items:center}
+.mark{flex:none;position:relative;overflow:hidden;width:13px;height:13px;margin-right:5px;box-sizing:border-box;border:1px solid #000;background:#fff}
+.mark.radio{border-radius:50%}
+.mark.box.on::before,.mark.box.on::after{content:"";position:absolute;left:-2px;top:5px;width:15px;height:1px;background:#000;transform:rotate(45deg)}
+.mark.box.on::after{transform:rotate(-45deg)}
+.mark.box.mixed{background:#c0c0c0}
+.mark.radio.on::after{content:"";position:absolute;left:2px;top:2px;width:7px;height:7px;border-radius:50%;background:#000}
 .group{border:1px solid #000}
 .form{background-color:#c0c0c0;background-image:radial-gradient(#000 0.5px,transparent 0.5px);background-size:8px 8px}
 .disabled{color:#888}
@@ -117,6 +123,7 @@ canvas.child.icon{background:transparent;border:0;image-rendering:pixelated}
 .toolbox{position:absolute;inset:0;display:flex;flex-wrap:wrap;align-content:flex-start;gap:1px;padding:1px;background:#c0c0c0}
 .toolbox .tool{font:10px Arial,sans-serif;padding:1px 3px;border:2px outset #eee;background:#c0c0c0;cursor:default}
 .toolbox .tool.on{border-style:inset;background:#e0e0e0}
+.toolbox .tool.gray{color:#888}
 .props .pfont{position:absolute;left:8px;right:8px;top:40px;background:#c0c0c0;border:2px outset #eee;padding:6px;z-index:10;
   display:grid;grid-template-columns:auto 1fr;gap:3px 6px;font:11px Arial,sans-serif}
 .props .pfont input[type=text]{font:11px Arial,sans-serif}
@@ -321,8 +328,33 @@ function openByKeyboard(w,i){
   if(span&&w.menu[i].children.length){openPopup(w,i,span);popupHot=0;fillPopup();}
 }
 function leaveMenus(){closePopup();menuMode=null;render();}
+// Alt+Space opens the active window's control menu; in it the arrows, Enter,
+// the underlined letters and Esc work as in a menu.
+function openControlMenuByKey(){
+  const w=snap&&snap.windows.find(x=>x.visible);if(!w||!w.enabled||running)return false;
+  const e=screenEl.querySelector('.win[data-hwnd="'+w.hwnd+'"]');if(!e)return false;
+  const box=e.querySelector(w.minimized?".pic":".sysbox");if(!box)return false;
+  const s=screenEl.getBoundingClientRect(),b=box.getBoundingClientRect();
+  if(w.minimized)openControlMenu(w,b.left-s.left,b.top-s.top,true);else openControlMenu(w,b.left-s.left,b.bottom-s.top,false);
+  return true;
+}
+function controlMenuKey(e){
+  const items=popup.items;
+  const choose=(it)=>{if(it)it.el.dispatchEvent(new MouseEvent("mousedown",{bubbles:true}));};
+  if(e.key==="Escape"||e.key==="Alt"){closePopup();altAlone=false;render();return true;}
+  if((e.key==="ArrowDown"||e.key==="ArrowUp")&&items.length){
+    popupHot=popupHot<0?(e.key==="ArrowUp"?items.length-1:0):(popupHot+(e.key==="ArrowUp"?items.length-1:1))%items.length;
+    items.forEach((x,i)=>x.el.classList.toggle("hot",i===popupHot));return true;}
+  if(e.key==="Enter"){choose(items[popupHot]);return true;}
+  if(/^Key[A-Z]$/.test(e.code)){choose(items.find(x=>mnemonicOf(x.text)===e.code.slice(3).toLowerCase()));return true;}
+  return true;  // the menu has the keyboard
+}
 function menuKey(e){
+  if(popup&&popup.sys)return controlMenuKey(e);
+  if(e.altKey&&!e.ctrlKey&&e.code==="Space"&&!menuMode&&openControlMenuByKey())return true;
   const w=menuWindow();
+  // A popup opened by the mouse has the keyboard too: Esc, the arrows, letters.
+  if(!menuMode&&popup&&popupAt)menuMode={hwnd:popupAt.hwnd,index:popupAt.position};
   if(!menuMode){
     if(!w)return false;
     if(e.key==="F10"){menuMode={hwnd:w.hwnd,index:0};render();return true;}
@@ -364,7 +396,8 @@ function menuKey(e){
     }
     return true;
   }
-  if(e.key==="Alt"||e.key==="F10"){leaveMenus();return true;}
+  // Alt or F10 again leaves the menus (and Alt's release does not enter them anew).
+  if(e.key==="Alt"||e.key==="F10"){leaveMenus();altAlone=false;return true;}
   return true;  // the menus have the keyboard
 }
 let altAlone=false;
@@ -531,8 +564,11 @@ function drawChild(w,parent,originX,originY){
   else if(cls==="button"){
     if(kind===7){e=el("div","child group",parent);e.textContent=" "+label(w.text);}
     else if(kind===2||kind===3||kind===5||kind===6||kind===4||kind===9){
-      e=el("div","child check",parent);const radio=kind===4||kind===9;
-      e.textContent=(radio?"\u25CB ":"\u2610 ")+label(w.text);}
+      // As the system draws them: an X in a checked box (gray for the third
+      // state), a black dot in a chosen option button.
+      e=el("div","child check",parent);const radio=kind===4||kind===9,c=w.checked||0;
+      const m=el("span","mark "+(radio?"radio":"box")+(c===1?" on":c===2?" mixed":""),e);
+      e.dataset.checked=String(c);m.setAttribute("aria-hidden","true");labelInto(el("span",null,e),w.text);}
     else{e=el("div","child button"+(kind===1?" default":""),parent);e.textContent=label(w.text);}
   } else if(cls==="static"&&(w.style&0x0F)===3&&ICONS[w.text]){
     // An icon static names its icon by number: drawn from the icon's pixels.
@@ -560,23 +596,35 @@ function drawChild(w,parent,originX,originY){
 const CTL_STYLE={commandbutton:"cmd",textbox:"txt",label:"lbl",frame:"frm",checkbox:"chk",optionbutton:"chk",
   picturebox:"pic",image:"img",shape:"shp",listbox:"lst",combobox:"cbo",filelistbox:"lst",dirlistbox:"lst",
   drivelistbox:"cbo",hscrollbar:"scr",vscrollbar:"scr v",timer:"tmr"};
+// A container shows what it holds only within itself, as a frame or picture
+// box clips its controls: the rectangle each control may show in, through
+// all its containers.
+function clipOf(d,byId){
+  let c=null;
+  for(let k=byId.get(d.container),n=0;k&&n<64;k=byId.get(k.container),n++){
+    const r=k.rect;c=c?[Math.max(c[0],r[0]),Math.max(c[1],r[1]),Math.min(c[2],r[2]),Math.min(c[3],r[3])]:r.slice();}
+  return c;
+}
 function drawDecorations(w,client){
+  const byId=new Map(w.decorations.map(d=>[d.id,d]));
   w.decorations.forEach((d,i)=>{
     const k=d.kind.toLowerCase(),st=CTL_STYLE[k]||"other",r=d.rect;
     let e;
     if(k==="line"){
-      e=el("div","ctl line",client);
+      e=el("div","ctl line",client);e.dataset.id=d.id;
       const dx=r[2]-r[0],dy=r[3]-r[1];
       place(e,r[0],r[1],Math.max(1,Math.hypot(dx,dy)),0);
       e.style.transform="rotate("+Math.atan2(dy,dx)+"rad)";
     } else {
       // A timer is always drawn as its clock, as the designer shows it.
       const shown=d.visible||st==="tmr";
-      e=el("div","ctl "+(shown?st:"icon"),client);e.dataset.name=d.name;
+      e=el("div","ctl "+(shown?st:"icon"),client);e.dataset.name=d.name;e.dataset.id=d.id;
       place(e,r[0],r[1],r[2]-r[0],r[3]-r[1]);
       if(!shown)e.textContent=d.kind;
       else if(st==="frm"){const t=el("span",null,e);t.textContent=label(d.caption);}
-      else if(st==="chk")e.textContent=(k==="optionbutton"?"\u25CB ":"\u2610 ")+label(d.caption);
+      else if(st==="chk"){const c=d.checked||0;e.dataset.checked=String(c);
+        el("span","mark "+(k==="optionbutton"?"radio":"box")+(c===1?" on":c===2?" mixed":""),e);
+        el("span",null,e).textContent=label(d.caption);}
       else if(st==="cmd"||st==="lbl")e.textContent=label(d.caption);
       else if(st==="txt"||st==="cbo")e.textContent=d.caption;
       else if(st==="other"||st==="pic"||st==="img")e.title=d.kind+" "+d.name;
@@ -586,20 +634,29 @@ function drawDecorations(w,client){
         im.style.cssText="position:absolute;left:0;top:0;pointer-events:none"+(d.stretch?";width:100%;height:100%":"");}
     }
     e.style.zIndex=i+1;
+    // Its colours as its file gives them (a frame's caption stands on the same
+    // colour); a command button is the button face whatever its BackColor says.
+    if(d.back&&k!=="line"&&st!=="cmd"){e.style.backgroundColor=d.back;const cap=st==="frm"?e.querySelector("span"):null;if(cap)cap.style.backgroundColor=d.back;}
+    else if(st==="frm"&&w.back){const cap=e.querySelector("span");if(cap)cap.style.backgroundColor=w.back;}  // on the form's colour
+    if(d.fore)e.style.color=d.fore;
+    const c=k!=="line"&&d.container?clipOf(d,byId):null;
+    if(c&&(c[0]>r[0]||c[1]>r[1]||c[2]<r[2]||c[3]<r[3]))
+      e.style.clipPath="inset("+Math.max(0,c[1]-r[1])+"px "+Math.max(0,r[2]-c[2])+"px "+Math.max(0,r[3]-c[3])+"px "+Math.max(0,c[0]-r[0])+"px)";
     e.addEventListener("mousedown",(x)=>{
       if(x.button!==0)return;
       x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();
+      if(runMode()){send({type:"sysCommand",hwnd:w.hwnd,command:"activate"});return;}  // the program's form: no design edits
       if(toolClass){formBandStart(x,w,client);return;}  // a tool draws over controls too
       send({type:"select",hwnd:w.hwnd,control:d.id,add:x.ctrlKey});
-      if(!x.ctrlKey&&k!=="line")ctlDragStart(x,e,null,w);
+      if(!x.ctrlKey&&k!=="line")ctlDragStart(x,e,null,w,d);
     });
     if(d.selected){
       const xs=k==="line"?[r[0],r[2]]:[r[0],(r[0]+r[2])/2,r[2]],ys=k==="line"?[r[1],r[3]]:[r[1],(r[1]+r[3])/2,r[3]];
       xs.forEach((gx,a)=>ys.forEach((gy,b)=>{
         if(k==="line"?a!==b:(a===1&&b===1))return;
-        const g=el("div","grab",client);place(g,Math.round(gx)-3,Math.round(gy)-3,6,6);
+        const g=el("div","grab",client);place(g,Math.round(gx)-3,Math.round(gy)-3,6,6);g.dataset.for=d.id;
         if(k!=="line"){g.classList.add("h");g.addEventListener("mousedown",(x)=>{if(x.button!==0)return;
-          x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();ctlDragStart(x,e,[a,b],w);});}}));
+          x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();ctlDragStart(x,e,[a,b],w,d);});}}));
     }
   });
 }
@@ -607,10 +664,33 @@ function drawDecorations(w,client){
 // sizes it; the host hears of it once, in twips, when the button comes up
 // (the designer snaps it to the grid unless Alt was held).
 const TWIPS=15;
+// A container goes with what it holds: the controls inside it (at any depth)
+// follow the outline live, as they will stand after the drop. The page's
+// elements may be drawn again from a newer snapshot during the drag, so they
+// are found by their ids each time.
 let ctlDrag=null;
-function ctlDragStart(x,e,handle,w){
-  ctlDrag={w:w,e:e,handle:handle,sx:x.clientX,sy:x.clientY,left:e.offsetLeft,top:e.offsetTop,
-    width:e.offsetWidth,height:e.offsetHeight,moved:false,client:e.parentElement.getBoundingClientRect()};
+function ctlDragStart(x,e,handle,w,dec){
+  const inside=new Set([dec.id]);
+  for(let grew=true;grew;){grew=false;
+    for(const o of w.decorations)if(o.container&&inside.has(o.container)&&!inside.has(o.id)){inside.add(o.id);grew=true;}}
+  ctlDrag={w:w,e:e,id:dec.id,inside:inside,handle:handle,sx:x.clientX,sy:x.clientY,left:e.offsetLeft,top:e.offsetTop,
+    width:e.offsetWidth,height:e.offsetHeight,moved:false,last:null,client:e.parentElement.getBoundingClientRect()};
+}
+// The drag's outline and its contents at the pointer's last place.
+let ctlDrop=null;  // a drop shown until the snapshot after it comes
+function ctlDragShow(){
+  const d=ctlDrag||(ctlDrop&&snap&&snap.serial===ctlDrop.serial?ctlDrop:null);if(!d||!d.moved||!d.last)return;
+  const win=screenEl.querySelector('.win[data-hwnd="'+d.w.hwnd+'"]');if(!win)return;
+  const p=ctlDragged(d,d.last);
+  for(const id of d.inside){
+    const t=(p.mx||p.my)?p.mx+"px "+p.my+"px":"";
+    for(const e of win.querySelectorAll('.ctl[data-id="'+id+'"]')){e.style.translate=t;
+      if(id===d.id)e.style.clipPath="";  // the outline shows whole wherever it goes
+      if(id===d.id&&d.handle){e.style.width=Math.max(1,d.width+p.dw)+"px";e.style.height=Math.max(1,d.height+p.dh)+"px";}}
+    // The handles stay on the control while it moves; a size shows them again after the drop.
+    for(const g of win.querySelectorAll('.grab[data-for="'+id+'"]')){g.style.translate=d.handle?"":t;
+      g.style.visibility=d.handle?"hidden":"";}
+  }
 }
 function ctlDragged(d,ev){
   const dx=ev.clientX-d.sx,dy=ev.clientY-d.sy,h=d.handle;
@@ -619,13 +699,13 @@ function ctlDragged(d,ev){
 }
 // Both are taken before anything on the page can keep them to itself.
 window.addEventListener("mousemove",(ev)=>{if(!ctlDrag)return;if(!(ev.buttons&1)){ctlDrag=null;return;}
-  const d=ctlDrag,p=ctlDragged(d,ev);
+  const d=ctlDrag;
   if(Math.abs(ev.clientX-d.sx)+Math.abs(ev.clientY-d.sy)>2)d.moved=true;
   if(!d.moved)return;
-  d.e.style.left=(d.left+p.mx)+"px";d.e.style.top=(d.top+p.my)+"px";
-  d.e.style.width=Math.max(1,d.width+p.dw)+"px";d.e.style.height=Math.max(1,d.height+p.dh)+"px";},true);
+  d.last={clientX:ev.clientX,clientY:ev.clientY};ctlDragShow();},true);
 window.addEventListener("mouseup",(ev)=>{if(!ctlDrag)return;const d=ctlDrag;ctlDrag=null;
   if(!d.moved)return;const p=ctlDragged(d,ev),free=ev.altKey;
+  d.last={clientX:ev.clientX,clientY:ev.clientY};d.serial=snap?snap.serial:-1;ctlDrop=d;
   // Where the pointer lets go names the container the controls go into.
   if(p.mx||p.my)send({type:"tool",hwnd:d.w.hwnd,op:"move",dx:p.mx*TWIPS,dy:p.my*TWIPS,free:free,
     ...(d.handle?{}:{x:(ev.clientX-d.client.left)*TWIPS,y:(ev.clientY-d.client.top)*TWIPS})});
@@ -757,14 +837,21 @@ function drawProject(w,client){
 // The toolbox: a class picked, the next rectangle drawn on a form adds one
 // of it; with none picked the rectangle is a rubber band that selects.
 let toolClass=null,band=null;
+// Run mode, as the designer's caption shows it: the forms are the program's then.
+function runMode(){return !!(snap&&snap.windows.some(w=>w.class==="QuilmarkDesigner"&&/\[run\]$/.test(w.text)));}
 function drawToolbox(w,client){
   const box=el("div","toolbox",client);ownInput(box);
-  for(const d of w.decorations){const t=el("div","tool"+(toolClass===d.name?" on":""),box);t.textContent=d.name;
+  const off=runMode();if(off)toolClass=null;
+  for(const d of w.decorations){const t=el("div","tool"+(toolClass===d.name?" on":"")+(off?" gray":""),box);t.textContent=d.name;
     t.dataset.tool=d.name;
-    t.onmousedown=(x)=>{x.preventDefault();toolClass=toolClass===d.name?null:d.name;render();};}
+    // A double-click puts one of the class's own size in the middle of the current
+    // form (told by the second press: the first draws the toolbox anew under it).
+    t.onmousedown=(x)=>{x.preventDefault();if(runMode())return;
+      if(x.detail>=2){toolClass=null;render();send({type:"tool",hwnd:w.hwnd,op:"addCentered",class:d.name});return;}
+      toolClass=toolClass===d.name?null:d.name;render();};}
 }
 function formBandStart(x,w,client){
-  if(x.button!==0)return;
+  if(x.button!==0||runMode())return;
   const b=client.getBoundingClientRect();
   band={w:w,client:client,x0:x.clientX-b.left,y0:x.clientY-b.top,x1:x.clientX-b.left,y1:x.clientY-b.top,add:x.ctrlKey,e:null};
 }
@@ -843,6 +930,7 @@ function drawTop(w,z,active){
         if(m.children.length)openPopup(w,i,s);else if(!m.grayed)send({type:"menuChoose",hwnd:w.hwnd,id:m.id});};});
   }
   const client=el("div","client"+(w.class==="ThunderForm"?" form":""),e);
+  if(w.back)client.style.backgroundColor=w.back;  // the form's BackColor, as its file gives it
   const ox=r[0]+ins.l,oy=r[1]+ins.t;
   place(client,ins.l-bw,ins.t-bw,width-ins.l-ins.r,height-ins.t-ins.b);
   mouseTarget(client,w.hwnd,()=>({x:ox,y:oy}));
@@ -918,6 +1006,8 @@ function render(changedOnly){
   screenEl.style.backgroundColor=desktopColor();
   placeImeField();
   if(keep){screenEl.appendChild(keep);fillPopup();}
+  ctlDragShow();
+  if(helpOver!==null&&topHostHwnd()!==helpOver)lowerHelp();else placeHelp();
 }
 // What the browser tests read: the last snapshot and the editor's text.
 window.qm={snapshot:()=>snap,
@@ -932,13 +1022,15 @@ function dragged(d,ev){
     y:Math.round(Math.min(DESK_H-20,Math.max(0,d.y+dy)))};
   return {width:Math.round(Math.max(MIN_W,d.width+(d.mode!=="b"?dx:0))),height:Math.round(Math.max(MIN_H,d.height+(d.mode!=="r"?dy:0)))};
 }
-document.addEventListener("mousemove",(ev)=>{if(!drag)return;const p=dragged(drag,ev);
+// Taken before the window under the pointer can keep them: a drag that ends
+// over another window's control still moves or sizes its own window.
+window.addEventListener("mousemove",(ev)=>{if(!drag)return;const p=dragged(drag,ev);
   if(drag.mode==="move"){drag.e.style.left=p.x+"px";drag.e.style.top=p.y+"px";}
-  else{drag.e.style.width=p.width+"px";drag.e.style.height=p.height+"px";}});
-document.addEventListener("mouseup",(ev)=>{if(!drag)return;const d=drag;drag=null;const p=dragged(d,ev);
+  else{drag.e.style.width=p.width+"px";drag.e.style.height=p.height+"px";}},true);
+window.addEventListener("mouseup",(ev)=>{if(!drag)return;const d=drag;drag=null;const p=dragged(d,ev);
   if(d.mode==="move"){if(p.x!==d.x||p.y!==d.y)send({type:"move",hwnd:d.w.hwnd,x:p.x,y:p.y});}
   else if(p.width!==d.width||p.height!==d.height)send({type:"size",hwnd:d.w.hwnd,width:p.width,height:p.height});
-  render();});
+  render();},true);
 // A minimized window: its icon on the desktop with the caption under it. A
 // click opens its control menu, a double-click restores it.
 function drawIcon(w,e,active){
@@ -969,10 +1061,10 @@ function openControlMenu(w,x,y,above){
     {text:"Ma&ximize",gray:!top||maximized||!(w.style&WS_MAXIMIZEBOX),cmd:"maximize"},
     null,
     {text:"&Close",key:"Alt+F4",gray:false,cmd:"close"}];
-  popup=el("div","popup sysmenu",screenEl);
+  popup=el("div","popup sysmenu",screenEl);popup.sys=true;popup.items=[];popupHot=-1;
   for(const it of items){
     if(!it){el("hr",null,popup);continue;}
-    const d=el("div","item"+(it.gray?" gray":""),popup);
+    const d=el("div","item"+(it.gray?" gray":""),popup);popup.items.push({el:d,text:it.text});
     labelInto(el("span","text",d),it.text);
     if(it.key){const k=el("span","key",d);k.textContent=it.key;}
     d.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();if(it.gray)return;
@@ -1111,13 +1203,47 @@ function wordAtCaret(){
   return t.slice(a,b);
 }
 // The help window: the language reference in a window of the desktop, at
-// the topic asked for. It belongs to the page, not to the host.
+// the topic asked for. It belongs to the page, not to the host. It is in
+// front while it is the window last used; a click elsewhere, or a box or
+// window the host brings up, puts it behind the host's windows, as a help
+// window goes behind the window activated after it. Its caption moves it.
+let helpOver=null;  // the host's topmost window when the help window came to the front (null: behind)
+let helpUnder=null;  // behind: the host's window it stands just under
+function topHostHwnd(){const w=snap&&snap.windows.find(x=>x.visible);return w?w.hwnd:null;}
+function raiseHelp(){const h=document.getElementById("help");if(!h)return;
+  h.style.zIndex=99990;h.classList.add("active");helpOver=topHostHwnd();helpUnder=null;}
+function lowerHelp(under){const h=document.getElementById("help");if(!h||helpOver===null)return;
+  h.classList.remove("active");helpOver=null;helpUnder=under||topHostHwnd();placeHelp();}
+// Behind, it stands just under the window that went over it: that window's
+// level, and before it among the page's elements.
+function placeHelp(){
+  const h=document.getElementById("help");if(!h||helpOver!==null||!snap)return;
+  const shown=snap.windows.filter(x=>x.visible);
+  let i=shown.findIndex(x=>x.hwnd===helpUnder);
+  if(i<0){i=0;helpUnder=shown.length?shown[0].hwnd:null;}
+  const over=helpUnder!==null?screenEl.querySelector('.win[data-hwnd="'+helpUnder+'"]'):null;
+  h.style.zIndex=over?over.style.zIndex:"0";
+  if(over&&h.nextSibling!==over)screenEl.insertBefore(h,over);
+}
+document.addEventListener("mousedown",(e)=>{const h=document.getElementById("help");if(!h)return;
+  if(h.contains(e.target)){raiseHelp();return;}
+  const w=e.target.closest&&e.target.closest('.win[data-hwnd]');
+  lowerHelp(w?+w.dataset.hwnd:null);},true);
+// A click into the reference itself reaches the frame only: the page sees its focus go there.
+window.addEventListener("blur",()=>setTimeout(()=>{const h=document.getElementById("help");
+  if(h&&document.activeElement===h.querySelector("iframe"))raiseHelp();},0));
+let helpDrag=null;
+window.addEventListener("mousemove",(ev)=>{if(!helpDrag)return;if(!(ev.buttons&1)){helpDrag=null;return;}
+  const d=helpDrag;d.h.style.left=(d.left+ev.clientX-d.sx)+"px";d.h.style.top=Math.max(0,d.top+ev.clientY-d.sy)+"px";},true);
+window.addEventListener("mouseup",()=>{helpDrag=null;},true);
 function openHelp(topic){
   let h=document.getElementById("help");
   if(!h){
     h=el("div","win helpwin active",screenEl);h.id="help";
     place(h,520,30,490,600);h.style.zIndex=99990;
     const cap=el("div","cap",h);cap.style.top="0px";
+    cap.onmousedown=(e)=>{if(e.button!==0)return;e.preventDefault();
+      helpDrag={h:h,sx:e.clientX,sy:e.clientY,left:h.offsetLeft,top:h.offsetTop};};
     const title=el("span","title",cap);title.textContent="Quilmark Help";
     const box=el("span","sysbox",cap);box.title="Close";
     box.onmousedown=(e)=>{e.stopPropagation();e.preventDefault();h.remove();screenEl.focus();};
@@ -1129,6 +1255,7 @@ function openHelp(topic){
   if(frame.getAttribute("src")&&frame.contentWindow&&frame.contentWindow.location.pathname==="/help")
     frame.contentWindow.location.hash=encodeURIComponent(topic||"");
   else frame.setAttribute("src",url);
+  raiseHelp();
 }
 // Keys held when the page loses focus would stay down in the host.
 window.addEventListener("blur",()=>{for(const vk of [16,17,18])send({type:"key",down:false,vk:vk,data:0xC0000001});});

@@ -145,14 +145,50 @@ int Pixels(float twips) {
   return static_cast<int>(std::clamp(px, -1.0e6, 1.0e6));
 }
 
-void PlaceWindow(Form& f) {
-  if (!f.hwnd) return;
+// Where the form's properties put its window, in pixels.
+RECT WindowPlace(const Form& f) {
   const Control& s = f.self;
   float left = MeasureOf(s, "Left", MeasureOf(s, "ClientLeft", 0));
   float top = MeasureOf(s, "Top", MeasureOf(s, "ClientTop", 0));
   float width = MeasureOf(s, "Width", MeasureOf(s, "ClientWidth", 7080) + 120);
   float height = MeasureOf(s, "Height", MeasureOf(s, "ClientHeight", 5010) + 405);
-  MoveWindow(f.hwnd, Pixels(left), Pixels(top), Pixels(width), Pixels(height), TRUE);
+  RECT r;
+  r.left = Pixels(left);
+  r.top = Pixels(top);
+  r.right = r.left + Pixels(width);
+  r.bottom = r.top + Pixels(height);
+  return r;
+}
+
+void PlaceWindow(Form& f) {
+  if (!f.hwnd) return;
+  const RECT r = WindowPlace(f);
+  MoveWindow(f.hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
+// The user moved or sized the form's window (its caption, its frame): the
+// form's properties follow, as in the designer, and a save writes them. A
+// window placed from its properties, or minimized or maximized, changes none.
+void FollowWindow(HWND hwnd) {
+  Form* f = IndexFormOfWindow(hwnd);
+  RECT now;
+  // While the program runs its forms are the program's: a move changes no design property.
+  if (f == nullptr || State().running || IsIconic(hwnd) || IsZoomed(hwnd) || !GetWindowRect(hwnd, &now))
+    return;
+  RECT was = WindowPlace(*f);
+  // A size the window cannot take (below nothing) is what placing it gave, not a user's change.
+  was.right = std::max(was.right, was.left);
+  was.bottom = std::max(was.bottom, was.top);
+  if (now.left == was.left && now.top == was.top && now.right - now.left == was.right - was.left &&
+      now.bottom - now.top == was.bottom - was.top)
+    return;
+  constexpr double kTwips = 15;
+  const Status st =
+      MoveSizeFormWindow(f->self.ref, (now.left - was.left) * kTwips, (now.top - was.top) * kTwips,
+                         ((now.right - now.left) - (was.right - was.left)) * kTwips,
+                         ((now.bottom - now.top) - (was.bottom - was.top)) * kTwips);
+  // Refused: the window goes back where its properties say.
+  if (!st.ok) PlaceWindow(*f);
 }
 
 LRESULT FormWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -191,6 +227,7 @@ LRESULT FormWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
   }
+  if (msg == WM_SIZE && wParam == 0) FollowWindow(hwnd);
   // The close box hides a form; it stays open (Forms counts it) until its project closes.
   if (msg == WM_CLOSE) return ShowWindow(hwnd, SW_HIDE), 0;
   if (msg == WM_ACTIVATE && LOWORD(wParam) != 0) {

@@ -4,6 +4,7 @@
 // picking or toggling it in the selection.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -161,6 +162,30 @@ std::string PictureUrl(const Control& c, const char* name) {
   return std::string("data:") + mime + ";base64," + Base64(file);
 }
 
+// A colour property as the page draws it, "#rrggbb", when the control's file
+// gives it; a system colour as the classic desktop scheme has it. "" otherwise:
+// the page draws the class's usual colour.
+std::string ColorCss(const Control& c, const char* name) {
+  const int p = c.cls->Find(name);
+  if (p < 0 || c.cls->props[static_cast<std::size_t>(p)].type != PropColor ||
+      std::none_of(c.slots.begin(), c.slots.end(), [p](const auto& s) { return s.prop == p; }))
+    return {};
+  const auto v = static_cast<std::uint32_t>(c.Get(p).raw);
+  if ((v & 0x80000000u) != 0) {
+    // Window background and text, button face and text, the desktop's classic scheme.
+    switch (v & 0xFFu) {
+      case 0x05: return "#ffffff";
+      case 0x08:
+      case 0x12: return "#000000";
+      case 0x0F: return "#c0c0c0";
+      default: return {};
+    }
+  }
+  char css[8];
+  std::snprintf(css, sizeof css, "#%02x%02x%02x", v & 0xFFu, (v >> 8) & 0xFFu, (v >> 16) & 0xFFu);
+  return css;
+}
+
 // A Boolean property of a control, or `fallback` when its class has none.
 bool Flag(const Control& c, const char* name, bool fallback) {
   const int p = c.cls->Find(name);
@@ -274,6 +299,7 @@ void DecorateFormWindow(HWND hwnd, WindowSnapshot& snapshot) {
   // The form's Menu controls make its menu bar, above the controls as on the running form.
   if (snapshot.menu.empty()) snapshot.menu = MenusIn(*f, -1, 0);
   snapshot.icon = PictureUrl(f->self, "Icon");
+  snapshot.backColor = ColorCss(f->self, "BackColor");
   for (const auto& owned : f->controls) {
     const Control& c = *owned;
     const std::vector<const Control*> chain = Containers(*f, c);
@@ -290,8 +316,18 @@ void DecorateFormWindow(HWND hwnd, WindowSnapshot& snapshot) {
     d.kind = c.cls->name;
     d.name = DisplayName(c);
     d.caption = CaptionOf(c);
-    d.selected = c.selected;
+    d.selected = c.selected && !State().running;  // a running form shows no design selection
+    d.backColor = ColorCss(c, "BackColor");
+    d.foreColor = ColorCss(c, "ForeColor");
     d.depth = static_cast<int>(chain.size());
+    d.container = chain.empty() ? 0 : static_cast<std::uint32_t>(chain.front()->ref);
+    // A check box shows its Value (gray for 2), an option button whether it is the one chosen.
+    if (const int v = c.cls->Find("Value"); v >= 0) {
+      if (common::EqualsAsciiNoCase(c.cls->name, "CheckBox"))
+        d.check = std::clamp(c.Get(v).raw, 0, 2);
+      else if (common::EqualsAsciiNoCase(c.cls->name, "OptionButton"))
+        d.check = c.Get(v).raw != 0 ? 1 : 0;
+    }
     d.picture = PictureUrl(c, "Picture");
     d.stretch =
         !d.picture.empty() && common::EqualsAsciiNoCase(c.cls->name, "Image") && Flag(c, "Stretch", false);
@@ -321,7 +357,8 @@ void DecorateFormWindow(HWND hwnd, WindowSnapshot& snapshot) {
 // selection. A control of another form, or one gone since, is ignored.
 LRESULT OnDecorationClick(HWND hwnd, WPARAM wParam, LPARAM lParam) {
   Form* f = FormOfWindow(hwnd);
-  if (f == nullptr) return 0;
+  // While the program runs a click on its form is the program's, not a selection.
+  if (f == nullptr || State().running) return 0;
   const bool add = lParam != 0;
   const auto id = static_cast<ControlRef>(wParam & 0xFFFFFFFFu);
   Control* c = id != 0 ? Lookup(id) : nullptr;

@@ -478,8 +478,11 @@ PropValue MeasureValue(const Control& c, int prop, double x) {
   return PropValue{FloatToRaw(static_cast<float>(x)), {}};
 }
 
+int gGridStep = GridTwips;
+
 double Snapped(double x, Snap snap) {
-  return snap == Snap::Grid ? std::round(x / GridTwips) * GridTwips : std::round(x);
+  const double step = gGridStep;
+  return snap == Snap::Grid ? std::round(x / step) * step : std::round(x);
 }
 
 std::vector<Control*> ControlsOf(const std::vector<ControlRef>& refs) {
@@ -625,12 +628,57 @@ void SelectOnly(const std::vector<ControlRef>& controls) {
   for (ControlRef r : controls) SetSelected(r, true);
 }
 
+int GridStep() { return gGridStep; }
+
+void SetGridStep(int twips) { gGridStep = twips >= 1 ? twips : GridTwips; }
+
 Status MoveControls(const std::vector<ControlRef>& controls, double dx, double dy, Snap snap) {
   if (State().running) return Status::Error(kWhileRunning);
   Edit edit;
   std::string why;
   for (Control* c : ControlsOf(controls))
     if (why.empty()) why = MoveOne(edit, *c, dx, dy, snap);
+  return Commit(edit, why);
+}
+
+Status MoveSizeFormWindow(ControlRef form, double dx, double dy, double dw, double dh) {
+  if (State().running) return Status::Error(kWhileRunning);
+  Form* f = FormOf(form);
+  if (!f) return Status::Error("no such form");
+  Control& c = f->self;
+  auto given = [&c](const char* name) {
+    const int p = c.cls->Find(name);
+    return p >= 0 && std::any_of(c.slots.begin(), c.slots.end(), [p](const auto& s) { return s.prop == p; })
+               ? p
+               : -1;
+  };
+  const int scaleMode = c.cls->Find("ScaleMode");
+  const bool inTwips = scaleMode < 0 || given("ScaleMode") < 0 || (c.Get(scaleMode).raw & 0xFFFF) == 1;
+  // Each pair the file gives moves by the offset; a form that gives neither gets
+  // the one its file's kind writes (the client area's, when it gives that).
+  const bool byClient = given("ClientLeft") >= 0 || given("ClientTop") >= 0 || given("ClientWidth") >= 0 ||
+                        given("ClientHeight") >= 0;
+  const struct {
+    double by;
+    std::vector<const char*> names;
+  } groups[] = {{dx, {"Left", "ClientLeft"}},
+                {dy, {"Top", "ClientTop"}},
+                {dw, {"Width", "ClientWidth", inTwips ? "ScaleWidth" : nullptr}},
+                {dh, {"Height", "ClientHeight", inTwips ? "ScaleHeight" : nullptr}}};
+  Edit edit;
+  std::string why;
+  for (const auto& g : groups) {
+    if (g.by == 0) continue;
+    bool any = false;
+    for (const char* name : g.names) {
+      const int p = name != nullptr ? given(name) : -1;
+      if (p < 0 || !why.empty()) continue;
+      any = true;
+      why = edit.Set(c, p, MeasureValue(c, p, std::round(Measure(c, p).value_or(0) + g.by)));
+    }
+    if (const int p = c.cls->Find(g.names[byClient ? 1 : 0]); !any && p >= 0 && why.empty())
+      why = edit.Set(c, p, MeasureValue(c, p, std::round(Measure(c, p).value_or(0) + g.by)));
+  }
   return Commit(edit, why);
 }
 
@@ -652,6 +700,30 @@ ControlRef ContainerAt(ControlRef form, double x, double y, const std::vector<Co
     if (x >= ox && y >= oy && x < ox + w && y < oy + h) found = c->ref;
   }
   return found;
+}
+
+Status AddControlCentered(ControlRef form, std::string_view className, ControlRef* made) {
+  Form* f = FormOf(form);
+  if (!f) return Status::Error("no such form");
+  const ClassDef* cls = ClassForFileName((IsLaterFamily(f->version) ? "VB." : "") + std::string(className));
+  auto size = [](const Control& c, const ClassDef* k, std::initializer_list<const char*> names,
+                 double fallback) {
+    for (const char* n : names) {
+      const int p = k != nullptr ? k->Find(n) : c.cls->Find(n);
+      if (p < 0) continue;
+      if (k != nullptr) return static_cast<double>(RawToFloat(k->props[static_cast<std::size_t>(p)].def.raw));
+      if (const auto v = Measure(c, p); v && *v > 0) return *v;
+    }
+    return fallback;
+  };
+  // The form's inside, and the new control's own size (a line is 1215 twips across).
+  const double inW = size(f->self, nullptr, {"ScaleWidth", "ClientWidth"}, 4800);
+  const double inH = size(f->self, nullptr, {"ScaleHeight", "ClientHeight"}, 3600);
+  const bool line = common::EqualsAsciiNoCase(className, "Line");
+  const double w = line ? 1215 : size(f->self, cls, {"Width"}, 0),
+               h = line ? 0 : size(f->self, cls, {"Height"}, 0);
+  return AddControl(form, className, std::max(0.0, (inW - w) / 2), std::max(0.0, (inH - h) / 2), 0, 0,
+                    Snap::Grid, made);
 }
 
 Status AddControlOnForm(ControlRef form, std::string_view className, double left, double top, double width,
@@ -1046,7 +1118,7 @@ Status DesignerKeyCommand(ControlRef form, DesignerKey key, bool shift, const As
   Form* f = FormOf(form);
   if (!f) return Status::Error("no such form");
   const std::vector<ControlRef> sel = SelectedControls(f->self.ref);
-  const double step = GridTwips;
+  const double step = GridStep();
   switch (key) {
     case DesignerKey::Left:
     case DesignerKey::Right:

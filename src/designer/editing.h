@@ -19,6 +19,10 @@ namespace designer {
 // The form's grid, in twips; a move or size lands on it unless made freely (Alt).
 inline constexpr int GridTwips = 120;
 enum class Snap { Grid, Free };
+// The grid's spacing now (GridTwips until the user picks another); a step of
+// the arrow keys too. Values below 1 are taken as GridTwips.
+int GridStep();
+void SetGridStep(int twips);
 
 // The caption of the designer's own message boxes.
 inline constexpr const char* DesignerTitle = "Form Designer";
@@ -46,6 +50,10 @@ Status PlaceControl(ControlRef control, double left, double top, double width, d
 Status AddControl(ControlRef container, std::string_view className, double left, double top, double width,
                   double height, Snap snap, ControlRef* made = nullptr);
 
+// Adds a control of the class's own size in the middle of a form, as a
+// double-click on the toolbox does. One designer edit; it becomes the selection.
+Status AddControlCentered(ControlRef form, std::string_view className, ControlRef* made = nullptr);
+
 // The container at a point of a form (twips of its client area): the topmost
 // frame, picture box or other container there, else the form itself. The
 // controls of `except`, and what they hold, are passed over.
@@ -63,6 +71,12 @@ Status AddControlOnForm(ControlRef form, std::string_view className, double left
 // writes them there. One designer edit; the moved controls become the selection.
 Status MoveControlsInto(const std::vector<ControlRef>& controls, double dx, double dy, Snap snap,
                         ControlRef into);
+
+// The form's own window moved or sized by the user, by offsets in twips: its
+// place and size properties follow (those its file gives, as the designer
+// writes them: Left/Top and ClientLeft/ClientTop, Width/Height with
+// ClientWidth/ClientHeight and, in twips, ScaleWidth/ScaleHeight). One designer edit.
+Status MoveSizeFormWindow(ControlRef form, double dx, double dy, double dw, double dh);
 
 // Deletes controls together with the controls they contain.
 Status DeleteControls(const std::vector<ControlRef>& controls);

@@ -22,6 +22,7 @@
 
 #include "common/text.h"
 #include "platform/events.h"
+#include "platform/internal/core.h"
 #include "platform/modal.h"
 
 namespace {
@@ -224,6 +225,7 @@ LRESULT DialogWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 struct ButtonState {
   HWND pressed = 0;
+  std::map<HWND, UINT> checks;  // check boxes and option buttons that are not clear
 };
 
 ButtonState& Buttons() {
@@ -231,9 +233,76 @@ ButtonState& Buttons() {
   return state;
 }
 
+DWORD ButtonKind(HWND hwnd) { return GetWindowStyle(hwnd) & 0x0F; }
+
+bool HasCheck(DWORD kind) {
+  return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_RADIOBUTTON || kind == BS_3STATE ||
+         kind == BS_AUTO3STATE || kind == BS_AUTORADIOBUTTON;
+}
+
+bool IsRadio(DWORD kind) { return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON; }
+
+UINT CheckOf(HWND hwnd) {
+  const auto& checks = Buttons().checks;
+  auto it = checks.find(hwnd);
+  return it == checks.end() ? BST_UNCHECKED : it->second;
+}
+
+void SetCheck(HWND hwnd, WPARAM value) {
+  const DWORD kind = ButtonKind(hwnd);
+  if (!HasCheck(kind)) return;
+  // Only a three-state box holds the third state; any other value checks a box.
+  UINT v = value == BST_UNCHECKED ? BST_UNCHECKED : BST_CHECKED;
+  if (value == BST_INDETERMINATE && (kind == BS_3STATE || kind == BS_AUTO3STATE)) v = BST_INDETERMINATE;
+  if (v == BST_UNCHECKED)
+    Buttons().checks.erase(hwnd);
+  else
+    Buttons().checks[hwnd] = v;
+}
+
+// The option buttons of `button`'s group, in order: its siblings from the one
+// that starts the group (WS_GROUP, or the first) up to the next that starts one.
+std::vector<HWND> RadioGroupOf(HWND button) {
+  std::vector<HWND> siblings;
+  HWND parent = GetParent(button);
+  if (parent == 0) return {button};
+  for (HWND h = GetWindow(parent, GW_CHILD); h != 0; h = GetWindow(h, GW_HWNDNEXT)) siblings.push_back(h);
+  std::size_t at = siblings.size();
+  for (std::size_t i = 0; i < siblings.size(); ++i)
+    if (siblings[i] == button) at = i;
+  if (at == siblings.size()) return {button};
+  std::size_t first = at;
+  while (first > 0 && (GetWindowStyle(siblings[first]) & WS_GROUP) == 0) --first;
+  std::size_t end = at + 1;
+  while (end < siblings.size() && (GetWindowStyle(siblings[end]) & WS_GROUP) == 0) ++end;
+  std::vector<HWND> group;
+  for (std::size_t i = first; i < end; ++i)
+    if (IsClass(siblings[i], ButtonClassName) && IsRadio(ButtonKind(siblings[i])))
+      group.push_back(siblings[i]);
+  return group;
+}
+
+// An automatic check box or option button changes its own state before its
+// parent hears of the click, so the parent reads the new one.
+void ToggleAutomatic(HWND button) {
+  switch (ButtonKind(button)) {
+    case BS_AUTOCHECKBOX:
+      SetCheck(button, CheckOf(button) == BST_UNCHECKED ? BST_CHECKED : BST_UNCHECKED);
+      break;
+    case BS_AUTO3STATE: SetCheck(button, (CheckOf(button) + 1) % 3); break;
+    case BS_AUTORADIOBUTTON:
+      for (HWND other : RadioGroupOf(button))
+        if (other != button && ButtonKind(other) == BS_AUTORADIOBUTTON) SetCheck(other, BST_UNCHECKED);
+      SetCheck(button, BST_CHECKED);
+      break;
+    default: break;
+  }
+}
+
 void ClickButton(HWND button) {
   HWND parent = GetParent(button);
   if (parent == 0 || !IsWindowEnabled(button)) return;
+  ToggleAutomatic(button);
   SendMessage(parent, WM_COMMAND, static_cast<WPARAM>(static_cast<WORD>(GetDlgCtrlID(button))),
               MakeCommandLParam(button, BN_CLICKED));
 }
@@ -254,8 +323,11 @@ LRESULT ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == static_cast<WPARAM>(VK_SPACE)) ClickButton(hwnd);
       return 0;
     case BM_CLICK: ClickButton(hwnd); return 0;
+    case BM_GETCHECK: return static_cast<LRESULT>(CheckOf(hwnd));
+    case BM_SETCHECK: SetCheck(hwnd, wParam); return 0;
     case WM_DESTROY:
       if (Buttons().pressed == hwnd) Buttons().pressed = 0;
+      Buttons().checks.erase(hwnd);
       return DefWindowProc(hwnd, message, wParam, lParam);
     default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
@@ -391,6 +463,8 @@ void RecordDialogEvent(const DialogRecord& record) {
     std::string key =
         id > 0 && id != 0xFFFF ? "text" + std::to_string(id) : "static" + std::to_string(++unnumbered);
     event.Add(std::move(key), GetWindowTextString(control));
+    if (IsClass(control, ButtonClassName) && HasCheck(ButtonKind(control)))
+      event.Add("check" + std::to_string(id), static_cast<std::int64_t>(CheckOf(control)));
   }
   if (record.hasTyped) event.Add("typed", record.typed);
   event.Add("button", record.forced ? std::string() : ButtonText(record, record.lastCommand));
@@ -566,6 +640,27 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
     SendCommand(dialog, IDCANCEL, BN_CLICKED);
     return TRUE;
   }
+  // The arrows move among the option buttons of a group, choosing the one they reach.
+  if (keyDown && (key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT)) {
+    HWND focus = GetFocus();
+    if (focus != 0 && GetParent(focus) == dialog && IsClass(focus, ButtonClassName) &&
+        IsRadio(ButtonKind(focus))) {
+      const std::vector<HWND> group = RadioGroupOf(focus);
+      std::size_t at = 0;
+      for (std::size_t i = 0; i < group.size(); ++i)
+        if (group[i] == focus) at = i;
+      const bool back = key == VK_UP || key == VK_LEFT;
+      for (std::size_t step = 1; step < group.size(); ++step) {
+        HWND next = group[(back ? at + group.size() - step : at + step) % group.size()];
+        const DWORD style = GetWindowStyle(next);
+        if ((style & WS_VISIBLE) == 0 || (style & WS_DISABLED) != 0) continue;
+        SetFocus(next);
+        ClickButton(next);
+        break;
+      }
+      return TRUE;
+    }
+  }
   // Their characters, where a front end sends them as well, do not reach the controls.
   if (character && (key == '\t' || key == '\r') && !multiLine) return TRUE;
   if (character && key == 27) return TRUE;
@@ -631,9 +726,37 @@ UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
   return static_cast<UINT>(value);
 }
 
+BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
+  HWND item = GetDlgItem(dialog, id);
+  if (item == 0) return FALSE;
+  SendMessage(item, BM_SETCHECK, check, 0);
+  return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+  HWND item = GetDlgItem(dialog, id);
+  if (item == 0) return 0;
+  return static_cast<UINT>(SendMessage(item, BM_GETCHECK, 0, 0));
+}
+
+BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
+  if (first > last) return FALSE;
+  for (int id = first; id <= last; ++id) {
+    HWND item = GetDlgItem(dialog, id);
+    if (item != 0) SendMessage(item, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
+  }
+  return TRUE;
+}
+
+void qm_platform::ButtonSnapshotInfo(HWND button, WindowSnapshot* snapshot) {
+  if (snapshot == nullptr || !IsClass(button, ButtonClassName) || !HasCheck(ButtonKind(button))) return;
+  snapshot->check = static_cast<int>(CheckOf(button));
+}
+
 void ResetDialogs() {
   auto& state = State();
   state.dialogs.clear();
   state.pending.reset();
   Buttons().pressed = 0;
+  Buttons().checks.clear();
 }

@@ -14,6 +14,13 @@ inline constexpr DWORD DS_SETFONT = 0x40;
 
 inline constexpr DWORD BS_PUSHBUTTON = 0x00;
 inline constexpr DWORD BS_DEFPUSHBUTTON = 0x01;
+inline constexpr DWORD BS_CHECKBOX = 0x02;
+inline constexpr DWORD BS_AUTOCHECKBOX = 0x03;
+inline constexpr DWORD BS_RADIOBUTTON = 0x04;
+inline constexpr DWORD BS_3STATE = 0x05;
+inline constexpr DWORD BS_AUTO3STATE = 0x06;
+inline constexpr DWORD BS_GROUPBOX = 0x07;
+inline constexpr DWORD BS_AUTORADIOBUTTON = 0x09;
 inline constexpr DWORD SS_LEFT = 0x00;
 inline constexpr DWORD SS_CENTER = 0x01;
 inline constexpr DWORD SS_RIGHT = 0x02;
@@ -22,6 +29,13 @@ inline constexpr DWORD SS_ICON = 0x03;
 // A button's notification in WM_COMMAND, and the message that clicks a button.
 inline constexpr WORD BN_CLICKED = 0;
 inline constexpr UINT BM_CLICK = 0x00F5;
+// A check box's or option button's state: BM_GETCHECK returns it, BM_SETCHECK
+// sets it (wParam); a push button has none and answers 0.
+inline constexpr UINT BM_GETCHECK = 0x00F0;
+inline constexpr UINT BM_SETCHECK = 0x00F1;
+inline constexpr UINT BST_UNCHECKED = 0;
+inline constexpr UINT BST_CHECKED = 1;
+inline constexpr UINT BST_INDETERMINATE = 2;
 
 // Window classes of dialog controls: "button", "static", "edit".
 struct DialogItemTemplate {
@@ -68,6 +82,11 @@ UINT GetDlgItemText(HWND dialog, int id, char* buffer, int maxCount);
 BOOL SetDlgItemText(HWND dialog, int id, const char* text);
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
+// A check box's or option button's state by its id (BM_SETCHECK / BM_GETCHECK).
+BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+UINT IsDlgButtonChecked(HWND dialog, int id);
+// Checks the option button `check` and clears the others with ids first..last.
+BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
 
 // Dialog units to pixels by the dialog font's base units (average character
 // width and height of "MS Sans Serif" 8 pt: 6 by 13 pixels here).

@@ -31,7 +31,10 @@ struct DecorationSnapshot {
   RECT rect;            // for a line: its two end points (left, top) and (right, bottom)
   bool selected = false;
   bool visible = true;
-  int depth = 0;         // container nesting (0: straight on the window)
+  int depth = 0;                // container nesting (0: straight on the window)
+  std::uint32_t container = 0;  // the id of the decoration it is inside (0: straight on the window)
+  int check = -1;  // a check box's or option button's state: 0, 1, or 2 for a gray box (-1: not one)
+  std::string backColor, foreColor;  // "#rrggbb" as its file gives them ("" for the usual)
   std::string picture;   // a picture it shows at its rectangle's top left, as a data: URL ("" for none)
   bool stretch = false;  // the picture fills the rectangle
 };
@@ -48,12 +51,14 @@ struct WindowSnapshot {
   std::uint32_t selStart = 0, selEnd = 0, firstVisibleLine = 0;
   std::uint32_t caret = 0;             // the selection's moving end
   int scrollX = 0;                     // pixels scrolled to the left
+  int check = -1;                      // check boxes and option buttons: BST_* (-1: not one)
   std::vector<int> tabStops;           // edit controls: the first tab stops, in pixels from the text's left
   std::vector<MenuItemSnapshot> menu;  // the menu bar of a top-level window
   std::string
       icon;  // filled by the decorator: the picture it shows minimized, as a data: URL ("" for the usual)
   std::vector<WindowSnapshot> children;
   std::vector<DecorationSnapshot> decorations;  // in drawing order, filled by the decorator
+  std::string backColor;  // filled by the decorator: its client area's colour, "#rrggbb" ("" for the usual)
 };
 
 struct DisplaySnapshot {

@@ -572,6 +572,7 @@ WindowSnapshot SnapshotWindow(HWND h) {
   s.minimized = w->minimized;
   s.maximized = w->maximized;
   EditSnapshotInfo(h, &s);
+  ButtonSnapshotInfo(h, &s);
   if ((w->style & WS_CHILD) == 0 && w->menu != 0) s.menu = SnapshotMenu(w->menu);
   if (g_decorator != nullptr) {
     g_decorator(h, s);

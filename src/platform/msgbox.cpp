@@ -153,7 +153,10 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
   const int icon = IconNumberOf(style);
   const int iconSize = 32;
   const int textLeft = icon != 0 ? 4 * gap + iconSize : 2 * gap;  // the icon stands left of the text
-  const int width = std::max(buttonsWidth + 2 * gap, textWidth + textLeft + 2 * gap);
+  // The caption is never cut either: its text in the caption font, beside the control-menu box.
+  const int captionWidth =
+      static_cast<int>(std::min<std::size_t>(caption.size(), 100)) * CharWidth + 24 + 2 * gap;
+  const int width = std::max({buttonsWidth + 2 * gap, textWidth + textLeft + 2 * gap, captionWidth});
   const int textHeight =
       std::max(static_cast<int>(std::min<std::size_t>(lines, 40)) * CharHeight, icon != 0 ? iconSize : 0);
   const int height = textHeight + buttonHeight + 4 * gap + 20;

@@ -98,18 +98,20 @@ TEST_F(DesignerWindowTest, NothingChangedMeansNothingAsked) {
   EXPECT_TRUE(ConfirmLeavingForms(window_));
 }
 
+constexpr int kRunMenu = 2;  // File, Edit, Run
+
 TEST_F(DesignerWindowTest, MenuStatesFollowTheFormsAndTheMode) {
   EXPECT_NE(StateAfterOpening(0, DesignerCmdSaveAll), 0u) << "nothing to save yet";
   EXPECT_EQ(StateAfterOpening(0, DesignerCmdSave), 0u);
-  EXPECT_EQ(StateAfterOpening(1, DesignerCmdStart), 0u);
-  EXPECT_NE(StateAfterOpening(1, DesignerCmdEnd), 0u);
+  EXPECT_EQ(StateAfterOpening(kRunMenu, DesignerCmdStart), 0u);
+  EXPECT_NE(StateAfterOpening(kRunMenu, DesignerCmdEnd), 0u);
   Change();
   EXPECT_EQ(StateAfterOpening(0, DesignerCmdSaveAll), 0u);
 
   SendMessage(window_, WM_COMMAND, DesignerCmdStart, 0);
   EXPECT_EQ(GetWindowTextString(window_), "Quilmark Designer [run]");
-  EXPECT_NE(StateAfterOpening(1, DesignerCmdStart), 0u);
-  EXPECT_EQ(StateAfterOpening(1, DesignerCmdEnd), 0u);
+  EXPECT_NE(StateAfterOpening(kRunMenu, DesignerCmdStart), 0u);
+  EXPECT_EQ(StateAfterOpening(kRunMenu, DesignerCmdEnd), 0u);
   EXPECT_NE(StateAfterOpening(0, DesignerCmdOpen), 0u) << "no project is opened while it runs";
   SendMessage(window_, WM_COMMAND, DesignerCmdEnd, 0);
   EXPECT_EQ(GetWindowTextString(window_), "Quilmark Designer [design]");

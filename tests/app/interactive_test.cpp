@@ -550,6 +550,22 @@ TEST(PageProtocol, SnapshotsCarryTextsAsUtf8AndTheWholeTree) {
   EXPECT_NE(j.find(R"("separator":true)"), std::string::npos);
   EXPECT_NE(j.find(R"("children":[{"hwnd":4,"class":"Edit")"), std::string::npos);
   EXPECT_NE(j.find(R"("selStart":2,"selEnd":5)"), std::string::npos);
+  for (const char* state : {"\"checked\":-", "\"checked\":0"})
+    EXPECT_EQ(j.find(state), std::string::npos) << "only a check box or option button has a state";
+}
+
+TEST(PageProtocol, ACheckBoxsStateTravelsWithIt) {
+  DisplaySnapshot s;
+  for (int check : {0, 1, 2}) {
+    WindowSnapshot box;
+    box.hwnd = static_cast<HWND>(10 + check);
+    box.className = "button";
+    box.check = check;
+    s.topLevel.push_back(box);
+  }
+  const std::string j = SnapshotToJson(s);
+  for (int check : {0, 1, 2})
+    EXPECT_NE(j.find("\"checked\":" + std::to_string(check) + ","), std::string::npos) << j;
 }
 
 TEST(PagePatch, StepsTurnTheOldTreeIntoTheNewOne) {

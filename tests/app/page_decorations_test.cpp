@@ -23,7 +23,15 @@ TEST(PageDecorations, SnapshotsCarryEachWindowsDecorations) {
   d.rect = RECT{-5, 10, 110, 50};
   d.selected = true;
   d.depth = 2;
+  d.container = 77;
   form.decorations.push_back(d);
+  DecorationSnapshot box;
+  box.kind = "CheckBox";
+  box.check = 2;
+  box.backColor = "#008000";
+  box.foreColor = "#ff0000";
+  form.decorations.push_back(box);
+  form.backColor = "#c0c0c0";
   DecorationSnapshot timer;
   timer.kind = "Timer";
   timer.visible = false;
@@ -35,7 +43,7 @@ TEST(PageDecorations, SnapshotsCarryEachWindowsDecorations) {
 
   const nlohmann::json j = nlohmann::json::parse(SnapshotToJson(snap));
   const auto& w = j.at("windows").at(0);
-  ASSERT_EQ(w.at("decorations").size(), 2u);
+  ASSERT_EQ(w.at("decorations").size(), 3u);
   const auto& g = w.at("decorations").at(0);
   EXPECT_EQ(g.at("id").get<std::uint64_t>(), 4000000000u);
   EXPECT_EQ(g.at("kind"), "CommandButton");
@@ -45,7 +53,16 @@ TEST(PageDecorations, SnapshotsCarryEachWindowsDecorations) {
   EXPECT_EQ(g.at("selected"), true);
   EXPECT_EQ(g.at("visible"), true);
   EXPECT_EQ(g.at("depth"), 2);
-  EXPECT_EQ(w.at("decorations").at(1).at("visible"), false);
+  EXPECT_EQ(g.at("container"), 77) << "what it is inside, so the page moves it with its container";
+  EXPECT_EQ(w.at("decorations").at(2).at("visible"), false);
+  EXPECT_FALSE(w.at("decorations").at(2).contains("container")) << "straight on the form";
+  EXPECT_FALSE(g.contains("checked")) << "a command button has no check";
+  EXPECT_EQ(w.at("decorations").at(1).at("checked"), 2);
+  EXPECT_EQ(w.at("decorations").at(1).at("back"), "#008000");
+  EXPECT_EQ(w.at("decorations").at(1).at("fore"), "#ff0000");
+  EXPECT_FALSE(g.contains("back")) << "the usual colour is the page's";
+  EXPECT_EQ(w.at("back"), "#c0c0c0");
+  EXPECT_FALSE(w.at("children").at(0).contains("back"));
   // A window without any still says so, so the page need not guess.
   EXPECT_TRUE(w.at("children").at(0).at("decorations").empty());
 }

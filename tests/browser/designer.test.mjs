@@ -185,3 +185,37 @@ test('Quit while the Save As dialog is open brings the dialog forward and ends n
     await s.close();
   }
 });
+
+test('in run mode a form is the program\'s: no selection handles, a drag moves nothing, the toolbox is gray', async () => {
+  const s = await Session.open('run-mode-form', { files: { 'Layout.frm': layout }, forms: ['Layout.frm'] });
+  try {
+    await s.win(DESIGNER).waitFor();
+    await s.win('Layout').locator('> .cap').click();
+    await s.page.waitForFunction(() => window.qm.snapshot().windows[0].text === 'Layout');
+    await s.menu(DESIGNER, 'Run', 'Start');
+    await s.win(/\[run\]$/).waitFor();
+    const ctl = s.page.locator('.ctl[data-name="Command1"]');
+    const b = await ctl.boundingBox();
+    await s.page.mouse.move(b.x + 10, b.y + 10);
+    await s.page.mouse.down();
+    await s.page.mouse.move(b.x + 40, b.y + 30, { steps: 4 });
+    // Nothing follows the pointer, and no handles come.
+    assert.deepEqual(await ctl.boundingBox(), b);
+    await s.page.mouse.up();
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await s.page.locator('.grab').count(), 0);
+    assert.deepEqual(await ctl.boundingBox(), b);
+    assert.equal(await s.page.locator('.win .cap .title', { hasText: 'Form Designer' }).count(), 0, 'no box about it');
+    assert.equal(await s.page.locator('.toolbox .tool.gray').count(), await s.page.locator('.toolbox .tool').count());
+    await s.shot('run-mode');
+    // Back in design a click selects again.
+    await s.menu(DESIGNER, 'Run', 'End');
+    await s.win(/\[design\]$/).waitFor();
+    await ctl.click();
+    await s.page.locator('.grab').first().waitFor();
+    assert.equal(await s.page.locator('.toolbox .tool.gray').count(), 0);
+    assert.equal(onDisk(s).toString('latin1'), layout.toString('latin1'), 'the form is as it was');
+  } finally {
+    await s.close();
+  }
+});

@@ -597,3 +597,216 @@ test('what is typed in the fonts dialog, and where, stays while newer snapshots 
     await s.close();
   }
 });
+
+// A frame holding an option button and a picture box, the picture box holding a label.
+const nested = Buffer.from(
+  [
+    'VERSION 2.00',
+    'Begin Form Nested ',
+    '   Caption         =   "Nested"',
+    '   ClientHeight    =   3000',
+    '   ClientLeft      =   1080',
+    '   ClientTop       =   1500',
+    '   ClientWidth     =   4800',
+    '   Height          =   3405',
+    '   Left            =   1020',
+    '   ScaleHeight     =   3000',
+    '   ScaleWidth      =   4800',
+    '   Top             =   1155',
+    '   Width           =   4920',
+    '   Begin Frame Frame1 ',
+    '      Caption         =   "Size"',
+    '      Height          =   1500',
+    '      Left            =   240',
+    '      TabIndex        =   0',
+    '      Top             =   240',
+    '      Width           =   2400',
+    '      Begin OptionButton Option1 ',
+    '         Caption         =   "Small"',
+    '         Height          =   255',
+    '         Left            =   120',
+    '         TabIndex        =   1',
+    '         Top             =   300',
+    '         Width           =   900',
+    '      End',
+    '      Begin PictureBox Picture1 ',
+    '         Height          =   700',
+    '         Left            =   1200',
+    '         ScaleHeight     =   670',
+    '         ScaleWidth      =   970',
+    '         TabIndex        =   2',
+    '         Top             =   600',
+    '         Width           =   1000',
+    '         Begin Label Label1 ',
+    '            Caption         =   "In"',
+    '            Height          =   255',
+    '            Left            =   60',
+    '            TabIndex        =   3',
+    '            Top             =   60',
+    '            Width           =   600',
+    '         End',
+    '      End',
+    '   End',
+    'End',
+    '',
+  ].join('\r\n'),
+  'latin1',
+);
+
+test('a frame or picture box dragged takes what it holds along live; the drop keeps the nesting and their places', async () => {
+  const s = await openForm('drag-container', 'Nested.frm', nested);
+  try {
+    await showForm(s, 'Nested');
+    const at = async (name) => boxOf(s.page.locator(`.ctl[data-name="${name}"]`));
+    const places = async (names) => Object.fromEntries(await Promise.all(names.map(async (n) => [n, await at(n)])));
+    const all = ['Frame1', 'Option1', 'Picture1', 'Label1'];
+    // Waits until, with the button still down, each control stands moved by (dx, dy) or not at all.
+    const untilMoved = async (before, moving, dx, dy) => {
+      const deadline = Date.now() + 5000;
+      let now;
+      for (;;) {
+        now = await places(all);
+        const ok = all.every((n) => {
+          const [wx, wy] = moving.includes(n) ? [dx, dy] : [0, 0];
+          return Math.abs(now[n].x - before[n].x - wx) < 0.5 && Math.abs(now[n].y - before[n].y - wy) < 0.5;
+        });
+        if (ok || Date.now() > deadline) break;
+        await new Promise((r) => setTimeout(r, 20));
+      }
+      for (const n of all) {
+        const [wx, wy] = moving.includes(n) ? [dx, dy] : [0, 0];
+        assert.deepEqual([Math.round(now[n].x - before[n].x), Math.round(now[n].y - before[n].y)], [wx, wy], `${n} during the drag`);
+      }
+    };
+    const drag = async (name, grip, dx, dy, moving) => {
+      const before = await places(all);
+      const c = before[name];
+      await s.page.mouse.move(c.x + grip[0], c.y + grip[1]);
+      await s.page.mouse.down();
+      await s.page.mouse.move(c.x + grip[0] + dx / 2, c.y + grip[1] + dy / 2, { steps: 3 });
+      await s.page.mouse.move(c.x + grip[0] + dx, c.y + grip[1] + dy, { steps: 3 });
+      await untilMoved(before, moving, dx, dy);
+      await s.shot(`dragging-${name}`);
+      await s.page.mouse.up();
+    };
+    // The frame by (64, 32) pixels, (960, 480) twips: from (240, 240) to (1200, 720), all it holds with it.
+    await drag('Frame1', [30, 4], 64, 32, all);
+    await props(s).locator('.prow[data-prop="Left"] .pval', { hasText: /^1200$/ }).waitFor();
+    await props(s).locator('.prow[data-prop="Top"] .pval', { hasText: /^720$/ }).waitFor();
+    // The picture box inside it by (16, 8) pixels: its label goes along, the option button stays.
+    await drag('Picture1', [50, 30], 16, 8, ['Picture1', 'Label1']);
+    await props(s).locator('.prow[data-prop="Left"] .pval', { hasText: /^1440$/ }).waitFor();
+    await props(s).locator('.prow[data-prop="Top"] .pval', { hasText: /^720$/ }).waitFor();
+    // Once dropped, each stands where the host puts it: inside its container, at its own place there.
+    const frame = await at('Frame1'), option = await at('Option1'), picture = await at('Picture1'), label = await at('Label1');
+    assert.deepEqual([Math.round(option.x - frame.x), Math.round(option.y - frame.y)], [8, 20]);
+    assert.deepEqual([Math.round(label.x - picture.x), Math.round(label.y - picture.y)], [4, 4]);
+    await s.menu(DESIGNER, 'File', 'Save Form');
+    const want = Buffer.from(
+      nested
+        .toString('latin1')
+        .replace('      Left            =   240\r\n', '      Left            =   1200\r\n')
+        .replace('      Top             =   240\r\n', '      Top             =   720\r\n')
+        .replace('         Left            =   1200\r\n', '         Left            =   1440\r\n')
+        .replace('         Top             =   600\r\n         Width           =   1000\r\n', '         Top             =   720\r\n         Width           =   1000\r\n'),
+      'latin1',
+    );
+    await untilOnDisk(s, 'Nested.frm', want);
+  } finally {
+    await s.close();
+  }
+});
+
+test("a form's window moved by its caption and sized by its frame sets the form's place and size; Save writes them", async () => {
+  const s = await openForm('form-window-place', 'Layout.frm', layout);
+  try {
+    await showForm(s, 'Layout');
+    const value = (prop, text) => props(s).locator(`.prow[data-prop="${prop}"] .pval`, { hasText: new RegExp(`^${text}$`) }).waitFor();
+    const w = await s.win('Layout').boundingBox();
+    // The caption by (60, 40) pixels: 900 and 600 twips.
+    await s.page.mouse.move(w.x + 150, w.y + 8);
+    await s.page.mouse.down();
+    await s.page.mouse.move(w.x + 180, w.y + 28, { steps: 3 });
+    await s.page.mouse.move(w.x + 210, w.y + 48, { steps: 3 });
+    await s.page.mouse.up();
+    await value('Left', '1920');
+    await value('Top', '1755');
+    // The bottom right corner of the frame by (30, 20) pixels: 450 and 300 twips; the button comes up
+    // over the editor's script, which must not keep the drop to itself.
+    await s.page.waitForFunction((x) => {
+      const t = [...document.querySelectorAll('.win > .cap > .title')].find((e) => e.textContent === 'Layout');
+      return t && Math.round(t.closest('.win').getBoundingClientRect().x) === x;
+    }, Math.round(w.x + 60));
+    const m = await s.win('Layout').boundingBox();
+    await s.page.mouse.move(m.x + m.width - 2, m.y + m.height - 2);
+    await s.page.mouse.down();
+    await s.page.mouse.move(m.x + m.width + 13, m.y + m.height + 8, { steps: 3 });
+    await s.page.mouse.move(m.x + m.width + 28, m.y + m.height + 18, { steps: 3 });
+    await s.page.mouse.up();
+    await value('Width', '5370');
+    await value('Height', '4305');
+    await s.shot('moved-and-sized');
+    await s.menu(DESIGNER, 'File', 'Save Form');
+    let want = layout.toString('latin1');
+    for (const [prop, from, to] of [
+      ['ClientHeight', 3600, 3900], ['ClientLeft', 1080, 1980], ['ClientTop', 1500, 2100], ['ClientWidth', 4800, 5250],
+      ['Height', 4005, 4305], ['Left', 1020, 1920], ['ScaleHeight', 3600, 3900], ['ScaleWidth', 4800, 5250],
+      ['Top', 1155, 1755], ['Width', 4920, 5370]]) {
+      const line = (v) => `\r\n   ${prop.padEnd(16)}=   ${v}\r\n`;
+      assert.ok(want.includes(line(from)), `${prop} in the form's header`);
+      want = want.replace(line(from), line(to));
+    }
+    await untilOnDisk(s, 'Layout.frm', Buffer.from(want, 'latin1'));
+  } finally {
+    await s.close();
+  }
+});
+
+test("the designer's Edit menu cuts, pastes, deletes and undoes on the current form, its items gray when there is nothing to do", async () => {
+  const s = await openForm('designer-edit-menu', 'Layout.frm', layout);
+  try {
+    await showForm(s, 'Layout');
+    const items = async () => {
+      await s.win(DESIGNER).locator('.menubar > span', { hasText: 'Edit' }).click();
+      await s.page.locator('.popup .item', { hasText: 'Align to Grid' }).waitFor();
+      const out = await s.page.locator('.popup .item').evaluateAll((es) =>
+        es.map((e) => (e.classList.contains('gray') ? '-' : '+') + e.querySelector('.text').textContent));
+      await s.page.keyboard.press('Escape');
+      await s.page.keyboard.press('Escape');
+      return out;
+    };
+    // Nothing selected, nothing copied, nothing done: all gray.
+    assert.deepEqual(await items(), ['-Undo', '-Cut', '-Copy', '-Paste', '-Delete', '-Align to Grid']);
+    await s.page.locator('.ctl[data-name="Command1"]').click();
+    await props(s).locator('.ptarget', { hasText: 'Command1' }).waitFor();
+    assert.deepEqual(await items(), ['-Undo', '+Cut', '+Copy', '-Paste', '+Delete', '+Align to Grid']);
+    await s.menu(DESIGNER, 'Edit', 'Cut');
+    await s.page.locator('.ctl[data-name="Command1"]').waitFor({ state: 'detached' });
+    assert.deepEqual(await items(), ['+Undo', '-Cut', '-Copy', '+Paste', '-Delete', '-Align to Grid']);
+    await s.menu(DESIGNER, 'Edit', 'Paste');
+    await s.page.locator('.ctl[data-name="Command1"]').waitFor();
+    await s.menu(DESIGNER, 'Edit', 'Delete');
+    await s.page.locator('.ctl[data-name="Command1"]').waitFor({ state: 'detached' });
+    await s.menu(DESIGNER, 'Edit', 'Undo');
+    await s.page.locator('.ctl[data-name="Command1"]').waitFor();
+  } finally {
+    await s.close();
+  }
+});
+
+test('a double-click on the toolbox puts a control of the class\'s own size in the middle of the current form', async () => {
+  const s = await openForm('toolbox-double-click', 'Layout.frm', layout);
+  try {
+    await showForm(s, 'Layout');
+    await s.win('Toolbox').locator('.tool', { hasText: /^CommandButton$/ }).dblclick();
+    await props(s).locator('.ptarget', { hasText: 'Command3  CommandButton' }).waitFor();
+    // Layout's inside is 4800 by 3600 twips; a command button is 1215 by 495: its corner on the grid near the middle.
+    await props(s).locator('.prow[data-prop="Left"] .pval', { hasText: /^1800$/ }).waitFor();
+    await props(s).locator('.prow[data-prop="Top"] .pval', { hasText: /^1560$/ }).waitFor();
+    await props(s).locator('.prow[data-prop="Width"] .pval', { hasText: /^1215$/ }).waitFor();
+    assert.equal(await s.page.locator('.toolbox .tool.on').count(), 0, 'no tool is left picked');
+    await s.shot('added-in-the-middle');
+  } finally {
+    await s.close();
+  }
+});

@@ -115,3 +115,41 @@ test("a window's menu does not open while a message box holds it", async () => {
     await s.close();
   }
 });
+
+test('a popup opened by the mouse is worked by the keyboard too: arrows, Esc steps out; Alt again leaves the bar', async () => {
+  const s = await Session.open('menu-mouse-keys');
+  try {
+    await s.typeScript('x = 1');
+    const bar = s.win(EDITOR).locator('.menubar');
+    const openOnBar = () => bar.locator('> span.open').count();
+    const popups = () => s.page.locator('.popup').count();
+    await bar.locator('> span', { hasText: 'Edit' }).click();
+    await popupItem(s, 'Select All').waitFor();
+    await s.page.keyboard.press('ArrowDown');
+    await s.page.locator('.popup .item.hot', { hasText: 'Undo' }).waitFor();
+    // Esc closes the popup and leaves its caption lit; a second Esc leaves the bar.
+    await s.page.keyboard.press('Escape');
+    await s.page.locator('.popup').waitFor({ state: 'detached' });
+    assert.equal(await openOnBar(), 1, 'the bar is still in the menus');
+    await s.page.keyboard.press('Escape');
+    await s.page.waitForFunction(() => document.querySelectorAll('.menubar span.open').length === 0);
+    // Alt enters the bar, Alt again leaves it (its release does not enter again).
+    await s.page.keyboard.press('Alt');
+    await bar.locator('> span.open').waitFor();
+    await s.page.keyboard.press('Alt');
+    await s.page.waitForFunction(() => document.querySelectorAll('.menubar span.open').length === 0);
+    await new Promise((r) => setTimeout(r, 200));
+    assert.equal(await openOnBar(), 0);
+    // Alt closes a popup the mouse opened, and the keys go to the text again.
+    await bar.locator('> span', { hasText: 'File' }).click();
+    await popupItem(s, 'Exit').waitFor();
+    await s.page.keyboard.press('Alt');
+    await s.page.locator('.popup').waitFor({ state: 'detached' });
+    assert.equal(await popups(), 0);
+    await s.page.keyboard.press('End');
+    await s.page.keyboard.type('2');
+    await s.page.waitForFunction(() => window.qm.editText() === 'x = 12');
+  } finally {
+    await s.close();
+  }
+});

@@ -153,3 +153,34 @@ test("a form's control menu Close hides the form, and the form stays open for sc
     await s.close();
   }
 });
+
+test("Alt+Space opens the active window's control menu, worked by its letters, the arrows, Enter and Esc", async () => {
+  const s = await Session.open('control-menu-keys');
+  try {
+    const sysmenu = s.page.locator('.popup.sysmenu');
+    await s.page.keyboard.press('Alt+Space');
+    await sysmenu.waitFor();
+    await s.shot('control-menu');
+    // Esc closes it, and the keys go to the script again.
+    await s.page.keyboard.press('Escape');
+    await sysmenu.waitFor({ state: 'detached' });
+    await s.page.keyboard.type('x');
+    await s.page.waitForFunction(() => window.qm.editText() === 'x');
+    // Its underlined letter: Ma&ximize.
+    await s.page.keyboard.press('Alt+Space');
+    await sysmenu.waitFor();
+    await s.page.keyboard.press('x');
+    await untilEditor(s, 'w.maximized');
+    // Restore is the first item: the down arrow reaches it, Enter chooses it.
+    await s.page.keyboard.press('Alt+Space');
+    await sysmenu.locator('.item:not(.gray)', { hasText: 'Restore' }).waitFor();
+    await s.page.keyboard.press('ArrowDown');
+    await sysmenu.locator('.item.hot', { hasText: 'Restore' }).waitFor();
+    await s.page.keyboard.press('Enter');
+    await untilEditor(s, '!w.maximized');
+    await sysmenu.waitFor({ state: 'detached' });
+    assert.equal(await s.editorText(), 'x');
+  } finally {
+    await s.close();
+  }
+});

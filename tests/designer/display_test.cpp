@@ -175,10 +175,62 @@ TEST_F(FormDisplay, ListsControlsInFileOrderWithPixelRectanglesInsideTheirContai
     EXPECT_FALSE(d->selected);
     EXPECT_EQ(d->id, designer::FindByPath(std::string("Main!") + c.name));
   }
+  // Each names the container it is inside, so a front end can move it with it.
+  const struct {
+    const char* name;
+    const char* container;
+  } inside[] = {
+      {"Go", nullptr}, {"Box", nullptr}, {"Inner", "Box"}, {"Pick(2)", "Inner"}, {"Entry", nullptr}};
+  for (const auto& c : inside) {
+    SCOPED_TRACE(c.name);
+    const DecorationSnapshot* d = Named(ds, c.name);
+    ASSERT_NE(d, nullptr);
+    const DecorationSnapshot* k = c.container ? Named(ds, c.container) : nullptr;
+    EXPECT_EQ(d->container, k ? k->id : 0u);
+  }
   // Every form window shows its own controls only.
   const auto other = Decorations(FormWindow("Other"));
   ASSERT_EQ(other.size(), 1u);
   EXPECT_EQ(other[0].name, "Note");
+}
+
+TEST_F(FormDisplay, CheckBoxesAndOptionButtonsShowTheirValue) {
+  static const char kChecks[] =
+      "VERSION 5.00\r\n"
+      "Begin VB.Form Checks \r\n"
+      "   Caption         =   \"Checks\"\r\n"
+      "   Begin VB.CheckBox Off \r\n"
+      "      Caption         =   \"Off\"\r\n"
+      "   End\r\n"
+      "   Begin VB.CheckBox On \r\n"
+      "      Caption         =   \"On\"\r\n"
+      "      Value           =   1  'Checked\r\n"
+      "   End\r\n"
+      "   Begin VB.CheckBox Gray \r\n"
+      "      Caption         =   \"Gray\"\r\n"
+      "      Value           =   2  'Grayed\r\n"
+      "   End\r\n"
+      "   Begin VB.OptionButton Chosen \r\n"
+      "      Caption         =   \"Chosen\"\r\n"
+      "      Value           =   -1  'True\r\n"
+      "   End\r\n"
+      "   Begin VB.OptionButton Other \r\n"
+      "      Caption         =   \"Other\"\r\n"
+      "   End\r\n"
+      "   Begin VB.CommandButton Push \r\n"
+      "      Caption         =   \"Push\"\r\n"
+      "      Value           =   -1  'True\r\n"
+      "   End\r\n"
+      "End\r\n";
+  ASSERT_TRUE(designer::OpenFormText(kChecks, "/tmp/qm-display/Checks.frm").ok);
+  const auto ds = Decorations(FormWindow("Checks"));
+  const std::pair<const char*, int> cases[] = {{"Off", 0},    {"On", 1},    {"Gray", 2},
+                                               {"Chosen", 1}, {"Other", 0}, {"Push", -1}};
+  for (const auto& [name, check] : cases) {
+    const DecorationSnapshot* d = Named(ds, name);
+    ASSERT_NE(d, nullptr) << name;
+    EXPECT_EQ(d->check, check) << name;
+  }
 }
 
 TEST_F(FormDisplay, SnapshotsFollowWhatChangesTheControls) {
@@ -215,6 +267,94 @@ TEST_F(FormDisplay, AClickSelectsAloneACtrlClickTogglesAndTheFormClears) {
   EXPECT_EQ(Selected(main), (std::vector<std::string>{"Entry"}));
   Click(main, nullptr, false);
   EXPECT_TRUE(Selected(main).empty());
+}
+
+// Colours as the file gives them travel as the page draws them; a system
+// colour as the classic scheme has it; what the file leaves out is left to
+// the page's usual look.
+TEST_F(FormDisplay, ColoursGivenByTheFileAreDrawn) {
+  static const char kColours[] =
+      "VERSION 2.00\r\n"
+      "Begin Form Colours \r\n"
+      "   BackColor       =   &H00008000&\r\n"
+      "   Caption         =   \"Colours\"\r\n"
+      "   Begin TextBox Red \r\n"
+      "      BackColor       =   &H000000FF&\r\n"
+      "      ForeColor       =   &H00FF8000&\r\n"
+      "      Height          =   300\r\n"
+      "      Width           =   900\r\n"
+      "   End\r\n"
+      "   Begin Label Face \r\n"
+      "      BackColor       =   &H8000000F&\r\n"
+      "      Caption         =   \"Face\"\r\n"
+      "   End\r\n"
+      "   Begin Label Plain \r\n"
+      "      Caption         =   \"Plain\"\r\n"
+      "   End\r\n"
+      "End\r\n";
+  ASSERT_TRUE(designer::OpenFormText(kColours, "/tmp/qm-display/Colours.frm").ok);
+  const HWND hwnd = FormWindow("Colours");
+  PublishSnapshot();
+  for (const WindowSnapshot& w : LatestSnapshot()->topLevel)
+    if (w.hwnd == hwnd) {
+      EXPECT_EQ(w.backColor, "#008000");
+    }
+  const auto ds = Decorations(hwnd);
+  const struct {
+    const char* name;
+    const char* back;
+    const char* fore;
+  } cases[] = {{"Red", "#ff0000", "#0080ff"}, {"Face", "#c0c0c0", ""}, {"Plain", "", ""}};
+  for (const auto& c : cases) {
+    const DecorationSnapshot* d = Named(ds, c.name);
+    ASSERT_NE(d, nullptr) << c.name;
+    EXPECT_EQ(d->backColor, c.back) << c.name;
+    EXPECT_EQ(d->foreColor, c.fore) << c.name;
+  }
+  for (const WindowSnapshot& w : LatestSnapshot()->topLevel)
+    if (w.hwnd == FormWindow("Main")) {
+      EXPECT_EQ(w.backColor, "") << "a form that gives none";
+    }
+}
+
+// Opening a form places its window from its properties; that is no change of
+// the form, even where the window cannot take the size its file gives.
+TEST_F(FormDisplay, PlacingAFormsWindowChangesNothing) {
+  static const char kOdd[] =
+      "VERSION 2.00\r\n"
+      "Begin Form Odd \r\n"
+      "   Caption         =   \"Odd\"\r\n"
+      "   Height          =   -300\r\n"
+      "   Left            =   -7\r\n"
+      "   Top             =   1207\r\n"
+      "   Width           =   4127\r\n"
+      "End\r\n";
+  ASSERT_TRUE(designer::OpenFormText(kOdd, "/tmp/qm-display/Odd.frm").ok);
+  const HWND odd = FormWindow("Odd");
+  ASSERT_NE(odd, 0u);
+  ShowWindow(odd, SW_MAXIMIZE);
+  ShowWindow(odd, SW_RESTORE);
+  EXPECT_TRUE(designer::ChangedForms().empty());
+  // The user's move is the form's: it moves by the pixels moved, in twips.
+  RECT r;
+  ASSERT_TRUE(GetWindowRect(odd, &r));
+  MoveWindow(odd, r.left + 10, r.top + 4, r.right - r.left, r.bottom - r.top, TRUE);
+  EXPECT_EQ(designer::PropertyAsText(designer::FindByPath("Odd"), "Left").value_or(""), "143");
+  EXPECT_EQ(designer::PropertyAsText(designer::FindByPath("Odd"), "Top").value_or(""), "1267");
+  EXPECT_EQ(designer::ChangedForms().size(), 1u);
+}
+
+// While the program runs its forms show no design selection and a click
+// selects nothing; back in design the selection is as it was.
+TEST_F(FormDisplay, ARunningFormShowsNoSelectionAndAClickSelectsNothing) {
+  const HWND main = FormWindow("Main");
+  Click(main, "Main!Go", false);
+  designer::SetRunMode(true);
+  EXPECT_TRUE(Selected(main).empty()) << "no handles on the running form";
+  Click(main, "Main!Entry", false);
+  Click(main, nullptr, false);
+  designer::SetRunMode(false);
+  EXPECT_EQ(Selected(main), (std::vector<std::string>{"Go"}));
 }
 
 TEST_F(FormDisplay, SelectingOnOneFormClearsTheOthersAndStrayClicksAreIgnored) {

@@ -227,6 +227,57 @@ TEST_F(DesignerEditing, AMoveRewritesOnlyItsLinesAndReloads) {
   EXPECT_EQ(Prop("Form1!Option2", "Top"), "1080");
 }
 
+// The form's own window moved and sized by the user: the properties its file
+// gives follow by the same twips, and a form that gives none gets the ones its
+// kind writes.
+TEST_F(DesignerEditing, TheFormsWindowMovedAndSizedMovesAndSizesTheForm) {
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* form;
+    std::vector<std::pair<const char*, const char*>> after;
+  };
+  const char* header = "Begin Form Form1 \r\n";
+  const Case cases[] = {
+      {"FORM1.FRM",
+       kForm,
+       "Form1",
+       {{"Left", "1150"},
+        {"Top", "1275"},
+        {"Width", "4420"},
+        {"Height", "3550"},
+        {"ClientWidth", "4300"},
+        {"ClientHeight", "3150"}}},
+      // Its scale follows the client area in twips, not in pixels.
+      {"FORM1.FRM",
+       Replaced(kForm, header, std::string(header) + "   ScaleWidth      =   4000\r\n"),
+       "Form1",
+       {{"ScaleWidth", "4300"}, {"Width", "4420"}}},
+      {"FORM1.FRM",
+       Replaced(kForm, header,
+                std::string(header) + "   ScaleMode       =   3  'Pixel\r\n   ScaleWidth      =   266\r\n"),
+       "Form1",
+       {{"ScaleWidth", "266"}, {"Width", "4420"}}},
+      // The later kind gives only the client area's size: its place is added as ClientLeft/ClientTop.
+      {"SIX.FRM",
+       kLater,
+       "frmSix",
+       {{"ClientLeft", "150"}, {"ClientTop", "75"}, {"ClientWidth", "4300"}, {"ClientHeight", "3150"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 80));
+    designer::ResetDesigner();
+    Open({{c.file, c.bytes}});
+    ASSERT_TRUE(designer::MoveSizeFormWindow(Ref(c.form), 150, 75, 300, 150).ok);
+    EXPECT_EQ(designer::ChangedForms().size(), 1u);
+    for (const auto& [prop, value] : c.after) EXPECT_EQ(Prop(c.form, prop), value) << prop;
+    ASSERT_TRUE(designer::SaveForm(Ref(c.form)).ok);
+    designer::ResetDesigner();
+    ASSERT_TRUE(designer::OpenFiles(opened_).ok);
+    for (const auto& [prop, value] : c.after) EXPECT_EQ(Prop(c.form, prop), value) << prop << " after a save";
+  }
+}
+
 TEST_F(DesignerEditing, SizingPutsTheFarEdgesOnTheGrid) {
   Open({{"FORM1.FRM", kForm}});
   // Command1 spans 120..1335 and 240..735.

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -466,6 +470,135 @@ TEST_F(DialogKeysTest, TheCloseBoxMeansCancel) {
 }
 
 TEST_F(DialogKeysTest, EndDialogOfAnUnknownWindowFails) { EXPECT_FALSE(EndDialog(12345, 1)); }
+
+// Check boxes and option buttons: automatic ones change themselves on a click
+// (by mouse, Space or BM_CLICK) before the dialog hears of it; plain ones only
+// report the click. Two groups of option buttons do not touch each other.
+constexpr int AutoBoxId = 21, PlainBoxId = 22, ThreeStateId = 23, RadioA = 31, RadioB = 32, RadioC = 33,
+              OtherRadioA = 41, OtherRadioB = 42;
+
+DialogTemplate ChecksTemplate() {
+  DialogTemplate t;
+  t.cx = 160;
+  t.cy = 120;
+  t.style = WS_POPUP | WS_CAPTION;
+  t.caption = "Checks";
+  t.items = {
+      {AutoBoxId, "button", "&Auto", 5, 5, 60, 10, Child | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX},
+      {PlainBoxId, "button", "&Plain", 5, 17, 60, 10, Child | WS_TABSTOP | BS_CHECKBOX},
+      {ThreeStateId, "button", "&Three", 5, 29, 60, 10, Child | WS_TABSTOP | BS_AUTO3STATE},
+      {RadioA, "button", "A", 5, 41, 60, 10, Child | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON},
+      {RadioB, "button", "B", 5, 53, 60, 10, Child | BS_AUTORADIOBUTTON},
+      {RadioC, "button", "C", 5, 65, 60, 10, Child | BS_AUTORADIOBUTTON},
+      {OtherRadioA, "button", "X", 80, 41, 60, 10, Child | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON},
+      {OtherRadioB, "button", "Y", 80, 53, 60, 10, Child | BS_AUTORADIOBUTTON},
+      {IDOK, "button", "OK", 80, 5, 50, 14, Child | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON},
+  };
+  return t;
+}
+
+std::vector<UINT> Checks(HWND d) {
+  std::vector<UINT> out;
+  for (int id : {AutoBoxId, PlainBoxId, ThreeStateId, RadioA, RadioB, RadioC, OtherRadioA, OtherRadioB})
+    out.push_back(IsDlgButtonChecked(d, id));
+  return out;
+}
+
+TEST_F(DialogKeysTest, CheckBoxesAndOptionButtonsKeepTheirStateAndAutomaticOnesChangeOnAClick) {
+  HWND d = CreateDialogIndirectParam(0, ChecksTemplate(), 0, ScriptedProc, 0);
+  ASSERT_NE(d, 0u);
+  EXPECT_EQ(Checks(d), (std::vector<UINT>{0, 0, 0, 0, 0, 0, 0, 0})) << "all clear at first";
+  EXPECT_EQ(IsDlgButtonChecked(d, IDOK), 0u) << "a push button has no check";
+  SendDlgItemMessage(d, IDOK, BM_SETCHECK, BST_CHECKED, 0);
+  EXPECT_EQ(IsDlgButtonChecked(d, IDOK), 0u) << "and takes none";
+
+  auto click = [&](int id) {
+    HWND b = GetDlgItem(d, id);
+    SendMessage(b, WM_LBUTTONDOWN, 0, 0);
+    SendMessage(b, WM_LBUTTONUP, 0, 0);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::vector<UINT> after;
+  };
+  const Step steps[] = {
+      {"a click checks an automatic box", [&] { click(AutoBoxId); }, {1, 0, 0, 0, 0, 0, 0, 0}},
+      {"a second click clears it", [&] { click(AutoBoxId); }, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"Space on the focused box checks it",
+       [&] { SendMessage(GetDlgItem(d, AutoBoxId), WM_KEYUP, VK_SPACE, 0); },
+       {1, 0, 0, 0, 0, 0, 0, 0}},
+      {"a plain box only reports the click", [&] { click(PlainBoxId); }, {1, 0, 0, 0, 0, 0, 0, 0}},
+      {"its owner checks it", [&] { CheckDlgButton(d, PlainBoxId, BST_CHECKED); }, {1, 1, 0, 0, 0, 0, 0, 0}},
+      {"a three-state box goes checked", [&] { click(ThreeStateId); }, {1, 1, 1, 0, 0, 0, 0, 0}},
+      {"then gray", [&] { click(ThreeStateId); }, {1, 1, 2, 0, 0, 0, 0, 0}},
+      {"then clear", [&] { click(ThreeStateId); }, {1, 1, 0, 0, 0, 0, 0, 0}},
+      {"the third state is a three-state box's only",
+       [&] { CheckDlgButton(d, AutoBoxId, BST_INDETERMINATE); },
+       {1, 1, 0, 0, 0, 0, 0, 0}},
+      {"an option button is chosen by a click", [&] { click(RadioB); }, {1, 1, 0, 0, 1, 0, 0, 0}},
+      {"another of its group takes the choice", [&] { click(RadioC); }, {1, 1, 0, 0, 0, 1, 0, 0}},
+      {"the other group keeps its own", [&] { click(OtherRadioA); }, {1, 1, 0, 0, 0, 1, 1, 0}},
+      {"the up arrow chooses the one before",
+       [&] {
+         SetFocus(GetDlgItem(d, RadioC));
+         Key(d, VK_UP);
+       },
+       {1, 1, 0, 0, 1, 0, 1, 0}},
+      {"the down arrow wraps around the group",
+       [&] {
+         Key(d, VK_DOWN);
+         Key(d, VK_DOWN);
+       },
+       {1, 1, 0, 1, 0, 0, 1, 0}},
+      {"CheckRadioButton chooses one of a range",
+       [&] { CheckRadioButton(d, RadioA, RadioC, RadioC); },
+       {1, 1, 0, 0, 0, 1, 1, 0}},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(Checks(d), step.after) << step.what;
+  }
+  EXPECT_EQ(GetFocus(), GetDlgItem(d, RadioA)) << "the arrows move the focus with the choice";
+  // The dialog heard every click, automatic or not.
+  EXPECT_EQ(std::count(g_script.commands.begin(), g_script.commands.end(), PlainBoxId), 1);
+  EXPECT_EQ(std::count(g_script.commands.begin(), g_script.commands.end(), RadioA), 1);
+
+  // A front end sees the states in the snapshot; a push button has none.
+  PublishSnapshot();
+  std::shared_ptr<const DisplaySnapshot> snap = LatestSnapshot();
+  ASSERT_NE(snap, nullptr);
+  std::map<int, int> seen;
+  for (const WindowSnapshot& top : snap->topLevel)
+    if (top.hwnd == d)
+      for (const WindowSnapshot& c : top.children) seen[c.id] = c.check;
+  EXPECT_EQ(seen[AutoBoxId], 1);
+  EXPECT_EQ(seen[ThreeStateId], 0);
+  EXPECT_EQ(seen[RadioC], 1);
+  EXPECT_EQ(seen[RadioB], 0);
+  EXPECT_EQ(seen[IDOK], -1);
+  DestroyWindow(d);
+}
+
+TEST_F(DialogTest, TheDialogEventRecordsEachBoxsState) {
+  struct Proc {
+    static BOOL Run(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+      if (message == WM_INITDIALOG) {
+        CheckDlgButton(dialog, ThreeStateId, BST_INDETERMINATE);
+        CheckRadioButton(dialog, RadioA, RadioC, RadioB);
+        return TRUE;
+      }
+      if (message == WM_COMMAND && LOWORD(wParam) == IDOK) return EndDialog(dialog, IDOK), TRUE;
+      return FALSE;
+    }
+  };
+  EXPECT_EQ(DialogBoxIndirectParam(0, ChecksTemplate(), 0, &Proc::Run, 0), IDOK);
+  Event e = LastDialogEvent();
+  EXPECT_EQ(e.Number("check" + std::to_string(ThreeStateId)), 2);
+  EXPECT_EQ(e.Number("check" + std::to_string(RadioB)), 1);
+  EXPECT_EQ(e.Number("check" + std::to_string(RadioA)), 0);
+  EXPECT_FALSE(e.Has("check" + std::to_string(IDOK)));
+}
 
 // With a front end the dialog waits for input in its own loop. The input is
 // queued before the dialog opens; a last F12 detaches the front end from a

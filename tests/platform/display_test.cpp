@@ -165,6 +165,26 @@ TEST_F(DisplayTest, AMessageBoxCarriesItsIconInTheSnapshot) {
   }
 }
 
+// A box is wide enough for its caption as well as its text and buttons: a
+// long caption over a short text is not cut.
+TEST_F(DisplayTest, AMessageBoxIsWideEnoughForItsCaption) {
+  const std::string caption = "Quilmark Designer - a caption longer than its text";
+  AttachFrontEnd();
+  RECT rect{};
+  frontEnd = std::thread([&rect, caption] {
+    std::shared_ptr<const DisplaySnapshot> s = AwaitSnapshot([&caption](const DisplaySnapshot& snap) {
+      return !snap.topLevel.empty() && snap.topLevel[0].text == caption;
+    });
+    if (!s->topLevel.empty()) rect = s->topLevel[0].rect;
+    DetachFrontEnd();
+  });
+  MessageBox(0, "Hi", caption.c_str(), MB_OK);
+  frontEnd.join();
+  DetachFrontEnd();
+  // Eight pixels a character of the caption font, and the control-menu box beside it.
+  EXPECT_GE(rect.right - rect.left, static_cast<int>(caption.size()) * 8 + 24);
+}
+
 TEST_F(DisplayTest, WakeEndsAWaitingGetMessage) {
   AttachFrontEnd();
   frontEnd = std::thread([] {

@@ -60,6 +60,8 @@ bool IsWithin(HWND hwnd, HWND ancestor);
 
 // The edit control's parts the snapshot shows.
 bool EditSnapshotInfo(HWND edit, WindowSnapshot* snapshot);
+// A check box's or option button's state for the snapshot (others are left alone).
+void ButtonSnapshotInfo(HWND button, WindowSnapshot* snapshot);
 // The class procedure of the built-in edit control.
 LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void ResetEditControls();
