@@ -1053,9 +1053,14 @@ let composing=false;
 function imeKey(e){return e.isComposing||composing||e.keyCode===229||e.key==="Dead"||e.key==="Process";}
 screenEl.addEventListener("focus",()=>imeEl.focus({preventScroll:true}));
 function imeFlush(){
-  const t=imeEl.value.replace(/[\x00-\x1f\x7f]/g,"");imeEl.value="";
+  const t=imeEl.value.replace(/[\x00-\x1f\x7f\u200b]/g,"");imeHold();
   if(t&&ws&&ws.readyState===1)send({type:"char",text:t});
 }
+// Between compositions the field holds one invisible character, selected: a
+// field with a selection has no caret to blink, and a blinking caret has the
+// browser draw a frame twice a second, so that a key's frame would often wait
+// for the display's next tick. What is typed or composed takes its place.
+function imeHold(){if(composing)return;imeEl.value="\u200b";imeEl.setSelectionRange(0,1);}
 // The field stands at the focused edit control's caret, so that the input
 // method's window of candidates opens beside the text being typed.
 function placeImeField(){
@@ -1070,6 +1075,7 @@ function placeImeField(){
 imeEl.addEventListener("compositionstart",()=>{composing=true;});
 imeEl.addEventListener("compositionend",()=>{composing=false;imeFlush();});
 imeEl.addEventListener("blur",()=>{composing=false;imeEl.value="";});  // a composition left unfinished is dropped
+imeEl.addEventListener("focus",imeHold);
 imeEl.addEventListener("input",(e)=>{if(!composing&&!e.isComposing)imeFlush();});
 // The focused edit control's selected text, as the page last saw it.
 function selectedText(){

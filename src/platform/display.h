@@ -18,6 +18,7 @@ struct MenuItemSnapshot {
   bool checked = false;
   bool separator = false;
   std::vector<MenuItemSnapshot> children;  // a popup's items
+  bool operator==(const MenuItemSnapshot&) const = default;
 };
 
 // Something a higher layer draws inside a window that is not a window itself
@@ -34,6 +35,7 @@ struct DecorationSnapshot {
   int depth = 0;         // container nesting (0: straight on the window)
   std::string picture;   // a picture it shows at its rectangle's top left, as a data: URL ("" for none)
   bool stretch = false;  // the picture fills the rectangle
+  bool operator==(const DecorationSnapshot&) const = default;
 };
 
 struct WindowSnapshot {
@@ -54,6 +56,8 @@ struct WindowSnapshot {
       icon;  // filled by the decorator: the picture it shows minimized, as a data: URL ("" for the usual)
   std::vector<WindowSnapshot> children;
   std::vector<DecorationSnapshot> decorations;  // in drawing order, filled by the decorator
+  // Alike in every field: a front end that wrote a window's tree once need not write it again.
+  bool operator==(const WindowSnapshot&) const = default;
 };
 
 struct DisplaySnapshot {
