@@ -127,6 +127,7 @@ struct PageServer::Impl {
   bool timing = false;
   std::optional<std::chrono::steady_clock::time_point> inputAt;
   double treeMs = 0;  // the newest tree's JSON, built and compared
+  double hostMs = 0;  // from the input to the newest tree's snapshot coming to us
   std::thread thread;
   std::string token;
   int port = 0;
@@ -401,6 +402,7 @@ void PageServer::Impl::Flush() {
   if (!snap || snap->serial == lastSerial) return;
   lastSerial = snap->serial;
   const auto started = std::chrono::steady_clock::now();
+  if (timing && inputAt) hostMs = std::chrono::duration<double, std::milli>(started - *inputAt).count();
   const std::string& content = treeWriter.Write(snap);
   // A publish that changed nothing the page draws (a key coming up) sends
   // nothing and holds back nothing: the next key's tree goes out at once.
@@ -428,9 +430,10 @@ void PageServer::Impl::BroadcastTree() {
     const auto now = std::chrono::steady_clock::now();
     using Ms = std::chrono::duration<double, std::milli>;
     std::fprintf(stderr,
-                 "page timing: tree %llu: input to sent %.3f ms (tree %.3f ms, steps and send %.3f ms)\n",
+                 "page timing: tree %llu: input to sent %.3f ms (tree %.3f ms, steps and send %.3f ms, "
+                 "input to snapshot %.3f ms)\n",
                  static_cast<unsigned long long>(contentSerial), inputAt ? Ms(now - *inputAt).count() : -1.0,
-                 treeMs, Ms(now - started).count());
+                 treeMs, Ms(now - started).count(), hostMs);
     inputAt.reset();
   }
 }
