@@ -379,6 +379,12 @@ function openPopup(w,i,span){
   fillPopup();
 }
 screenEl.addEventListener("mousedown",()=>{closePopup();menuMode=null;});
+// A text's lines, split once for the drawing and the typing field alike.
+let linesOfText=null,linesOfLines=[];
+function linesOf(text){
+  if(text!==linesOfText){linesOfText=text;linesOfLines=text.split("\r\n");}
+  return linesOfLines;
+}
 function offsetToLineCol(lines,off){
   let n=0;
   for(let i=0;i<lines.length;i++){const len=lines[i].length;if(off<=n+len)return [i,off-n];n+=len+2;}
@@ -427,60 +433,35 @@ function drawEdit(c,w,parent){
   },true);
   return cv;
 }
-const PLAIN=/^[\x20-\x7e]*$/;
 function paintEdit(cv,w){
   const width=w.rect[2]-w.rect[0],height=w.rect[3]-w.rect[1];
   // Drawn at the display's own resolution, so text stays crisp on a 2x screen.
   const dpr=Math.max(1,Math.round(window.devicePixelRatio||1));
   const stops=w.tabStops||[];
   // What every row depends on: a change here draws the whole control afresh.
-  const frame=[width,height,dpr,w.style,stops.join(",")].join(" ");
+  const frame=[width,height,dpr,w.style,w.scrollX,stops.join(",")].join(" ");
   const g=cv.getContext("2d");
   if(cv.qmFrame!==frame){
-    cv.qmFrame=frame;cv.qmRows=[];cv.qmBars=null;cv.qmScrolled=null;
-    // A new size takes a new bitmap; anything else only wipes the one it
-    // has, which is much cheaper.
+    cv.qmFrame=frame;cv.qmRows=[];cv.qmBars=null;
+    // A new size takes a new bitmap; anything else (a scroll to the side)
+    // only wipes the one it has, which is much cheaper.
     const bw=Math.max(1,width)*dpr,bh=Math.max(1,height)*dpr;
     if(cv.width!==bw||cv.height!==bh){cv.width=bw;cv.height=bh;}
     else{g.setTransform(1,0,0,1,0,0);g.clearRect(0,0,bw,bh);}
   }
   cv.qmEdit=w;
-  const ins=insets(w,false);
-  const textW=width-ins.r,textH=height-ins.b;  // the text stays off the scroll bars
-  const rows=Math.ceil(height/CH)+1;
-  // Scrolled since the last drawing (a key typed past the right edge scrolls
-  // a character's width): the rows already drawn are moved by what it
-  // scrolled, pixel for pixel, and only what comes into view is drawn.
-  let strip=null;  // [from,to): the band of x that came into view to the side
-  const was=cv.qmScrolled;
-  cv.qmScrolled={x:w.scrollX,line:w.firstVisibleLine};
-  if(was&&(was.x!==w.scrollX||was.line!==w.firstVisibleLine)){
-    const dx=was.x-w.scrollX,dl=w.firstVisibleLine-was.line;
-    if(Math.abs(dx)>=textW||Math.abs(dl)>=rows||textW<=0||textH<=ins.t)cv.qmRows=[];
-    else{
-      g.setTransform(1,0,0,1,0,0);g.save();
-      g.beginPath();g.rect(0,ins.t*dpr,textW*dpr,(textH-ins.t)*dpr);g.clip();
-      g.globalCompositeOperation="copy";g.imageSmoothingEnabled=false;
-      g.drawImage(cv,0,ins.t*dpr,textW*dpr,(textH-ins.t)*dpr,dx*dpr,(ins.t-dl*CH)*dpr,textW*dpr,(textH-ins.t)*dpr);
-      g.restore();
-      // A row keeps what it shows at its new place; one that was cut by the
-      // bottom edge, or comes into view, is drawn whole.
-      const moved=[];
-      for(let r=0;r<rows;r++){const from=r+dl,y=ins.t+from*CH;
-        moved[r]=from>=0&&from<rows&&y+CH<=textH?cv.qmRows[from]:undefined;}
-      cv.qmRows=moved;
-      if(dx)strip=dx<0?[textW+dx,textW]:[0,dx];
-    }
-  }
   g.setTransform(dpr,0,0,dpr,0,0);
   g.font="13px monospace";g.textBaseline="top";
   if(cellSpacing===null)cellSpacing=CW-g.measureText("M").width;
   g.letterSpacing=cellSpacing+"px";
-  const lines=w.text.split("\r\n");
+  const ins=insets(w,false);
+  const textW=width-ins.r,textH=height-ins.b;  // the text stays off the scroll bars
+  const lines=linesOf(w.text);
   cv.qmLineCount=lines.length;
   const [sl,sc]=offsetToLineCol(lines,Math.min(w.selStart,w.selEnd));
   const [el_,ec]=offsetToLineCol(lines,Math.max(w.selStart,w.selEnd));
   const [cl,cc]=offsetToLineCol(lines,w.caret);
+  const rows=Math.ceil(height/CH)+1;
   // Tabs advance to the control's own tab stops, so a click lands where the text is drawn.
   const nextStop=(x)=>{for(const s of stops)if(s>x)return s;
     const last=stops.length?stops[stops.length-1]:64,step=stops.length>1?last-stops[stops.length-2]:last;
@@ -491,26 +472,22 @@ function paintEdit(cv,w){
     const from=li===sl?sc:(li>sl?0:Infinity),to=li===el_?ec:(li<el_?(text===null?0:text.length)+1:-1);
     const inSel=li>=sl&&li<=el_,caretAt=w.focused&&li===cl?cc:-1;
     const shown=text===null?"":(inSel?from+"-"+to:"")+"|"+caretAt+"|"+text;
-    // A row that shows what it did is drawn again only where it came into view.
-    const [x0,x1]=cv.qmRows[r]===shown?(strip||[0,0]):[0,textW];
-    if(x1<=x0)continue;
+    if(cv.qmRows[r]===shown)continue;
     cv.qmRows[r]=shown;
     // Each row is drawn within its own band only, so drawing one row again
     // leaves exactly what drawing them all would.
     const bandH=Math.min(CH,textH-y);
     if(bandH<=0)continue;
-    g.save();g.beginPath();g.rect(x0,y,x1-x0,bandH);g.clip();
-    g.clearRect(x0,y,x1-x0,bandH);
+    g.save();g.beginPath();g.rect(0,y,textW,bandH);g.clip();
+    g.clearRect(0,y,textW,bandH);
     if(text!==null){
       // Runs of characters between tabs and selection edges are drawn whole,
       // spaced out to the control's character cells.
-      // (A run that starts past the band leaves nothing in it.)
-      const stop=x1===textW?width:x1+2*CW;
-      let cx=0,caretX=null,k=0;
+      let cx=0,caretX=0,k=0;
       while(k<=text.length){
         if(k===cc)caretX=cx;
         const x=ins.l+cx-w.scrollX;
-        if(x>stop)break;
+        if(x>width)break;
         const selected=inSel&&k>=from&&k<to;
         if(k<text.length&&text[k]==="\t"){
           const next=nextStop(cx);
@@ -521,19 +498,10 @@ function paintEdit(cv,w){
         while(end<text.length&&text[end]!=="\t"&&(inSel&&end>=from&&end<to)===selected&&end!==cc)end++;
         const n=end-k;
         if(selected){g.fillStyle="#000080";g.fillRect(x,y,n*CW,CH);}
-        if(k<text.length){
-          g.fillStyle=selected?"#fff":"#000";
-          let a=k,b=Math.min(end,text.length);
-          // In a band to the side, a run of plain characters is cut to the
-          // cells in the band and one either side: each stands in its own
-          // cell, so the cut run draws the very pixels the whole one does.
-          if((x0>0||x1<textW)&&PLAIN.test(text.slice(a,b))){
-            a=Math.max(a,k+Math.floor((x0-x)/CW)-1);b=Math.min(b,k+Math.ceil((x1-x)/CW)+1);}
-          if(b>a)g.fillText(text.slice(a,b),x+(a-k)*CW,y+1);
-        }
+        if(k<text.length){g.fillStyle=selected?"#fff":"#000";g.fillText(text.slice(k,Math.min(end,text.length)),x,y+1);}
         cx+=n*CW;k=end;
       }
-      if(caretAt>=0&&caretX!==null){g.fillStyle="#000";g.fillRect(ins.l+caretX-w.scrollX,y,1,CH);}
+      if(caretAt>=0){g.fillStyle="#000";g.fillRect(ins.l+caretX-w.scrollX,y,1,CH);}
     }
     g.restore();
   }
@@ -1105,7 +1073,7 @@ function placeImeField(){
   const f=(ws)=>{for(const w of ws){if(w.focused)return w;const c=f(w.children);if(c)return c;}return null;};
   const w=f(snap.windows.filter(x=>x.visible&&!x.minimized));
   if(!w||w.class.toLowerCase()!=="edit"){imeEl.style.left="0px";imeEl.style.top="0px";return;}
-  const lines=w.text.split("\r\n"),[line,col]=offsetToLineCol(lines,w.caret),ins=insets(w,false);
+  const lines=linesOf(w.text),[line,col]=offsetToLineCol(lines,w.caret),ins=insets(w,false);
   const x=w.rect[0]+ins.l+col*CW-w.scrollX,y=w.rect[1]+ins.t+(line-w.firstVisibleLine)*CH;
   imeEl.style.left=Math.max(w.rect[0],Math.min(w.rect[2]-2,x))+"px";
   imeEl.style.top=Math.max(w.rect[1],Math.min(w.rect[3]-CH,y))+"px";

@@ -103,7 +103,7 @@ async function editState(s) {
   });
 }
 
-test('an editor scrolled to the side, up or down moves what it drew and shows what a fresh drawing shows', async () => {
+test('an editor scrolled to the side, up or down keeps its canvas and shows what a fresh drawing shows', async () => {
   const s = await Session.open('delta-scroll');
   try {
     await paste(s, script(400));
