@@ -864,6 +864,11 @@ function drawTop(w,z,active){
 function same(a,b){
   if(a===b)return true;
   if(typeof a!=="object"||typeof b!=="object"||a===null||b===null||Array.isArray(a)!==Array.isArray(b))return false;
+  if(Array.isArray(a)){  // element by element, without listing an array's indices as keys
+    if(a.length!==b.length)return false;
+    for(let i=0;i<a.length;i++)if(!same(a[i],b[i]))return false;
+    return true;
+  }
   const ka=Object.keys(a);
   if(ka.length!==Object.keys(b).length)return false;
   for(const k of ka)if(!same(a[k],b[k]))return false;
