@@ -441,7 +441,8 @@ function paintEdit(cv,w){
   // What every row depends on: a change here draws the whole control afresh.
   const frame=[width,height,dpr,w.style,w.scrollX,stops.join(",")].join(" ");
   const g=cv.getContext("2d");
-  if(cv.qmFrame!==frame){
+  const wiped=cv.qmFrame!==frame;  // then every row is drawn on a bitmap already clear
+  if(wiped){
     cv.qmFrame=frame;cv.qmRows=[];cv.qmBars=null;
     // A new size takes a new bitmap; anything else (a scroll to the side)
     // only wipes the one it has, which is much cheaper.
@@ -479,7 +480,7 @@ function paintEdit(cv,w){
     const bandH=Math.min(CH,textH-y);
     if(bandH<=0)continue;
     g.save();g.beginPath();g.rect(0,y,textW,bandH);g.clip();
-    g.clearRect(0,y,textW,bandH);
+    if(!wiped)g.clearRect(0,y,textW,bandH);
     if(text!==null){
       // Runs of characters between tabs and selection edges are drawn whole,
       // spaced out to the control's character cells.
