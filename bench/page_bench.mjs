@@ -115,8 +115,9 @@ try {
   console.log(`  ${(bytes / keys).toFixed(0)} bytes and ${(frames / keys).toFixed(2)} messages sent per key, keys ${gapMs} ms apart`);
   const served = [...s.app.errors().matchAll(/input to sent ([0-9.]+) ms/g)].map((m) => Number(m[1])).sort((a, b) => a - b);
   const built = [...s.app.errors().matchAll(/\(tree ([0-9.]+) ms/g)].map((m) => Number(m[1])).sort((a, b) => a - b);
+  const hosted = [...s.app.errors().matchAll(/input to snapshot ([0-9.]+) ms/g)].map((m) => Number(m[1])).sort((a, b) => a - b);
   if (served.length > 0)
-    console.log(`  the server: input received to tree sent median ${quantile(served, 0.5).toFixed(3)} ms, p99 ${quantile(served, 0.99).toFixed(3)} ms (${served.length} trees), of which the tree's JSON median ${quantile(built, 0.5).toFixed(3)} ms`);
+    console.log(`  the server: input received to tree sent median ${quantile(served, 0.5).toFixed(3)} ms, p99 ${quantile(served, 0.99).toFixed(3)} ms (${served.length} trees), of which${hosted.length > 0 ? ` the host's handling up to its snapshot median ${quantile(hosted, 0.5).toFixed(3)} ms and` : ''} the tree's JSON median ${quantile(built, 0.5).toFixed(3)} ms`);
   console.log(JSON.stringify({ keys: samples.length, scriptChars: text.length, gapMs, medianMs: median, p99Ms: p99, bytesPerKey: bytes / keys }));
 } finally {
   await s.close();

@@ -2,10 +2,12 @@
 
 #include "common/text.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -338,17 +340,59 @@ std::string SnapshotToJson(const DisplaySnapshot& snapshot) {
   return out;
 }
 
+const std::string& TreeWriter::Write(const std::shared_ptr<const DisplaySnapshot>& snapshot) {
+  written_ = 0;
+  std::vector<bool> taken(windowText_.size(), false);
+  std::vector<std::string> texts;
+  texts.reserve(snapshot->topLevel.size());
+  std::size_t size = 16;
+  for (std::size_t i = 0; i < snapshot->topLevel.size(); ++i) {
+    const WindowSnapshot& w = snapshot->topLevel[i];
+    // The same window in the last tree, where it most likely still is.
+    std::size_t was = last_ ? last_->topLevel.size() : 0;
+    if (last_ && i < last_->topLevel.size() && last_->topLevel[i].hwnd == w.hwnd) {
+      was = i;
+    } else if (last_) {
+      for (std::size_t k = 0; k < last_->topLevel.size(); ++k)
+        if (last_->topLevel[k].hwnd == w.hwnd) was = k;
+    }
+    if (last_ && was < last_->topLevel.size() && !taken[was] && last_->topLevel[was] == w) {
+      taken[was] = true;
+      texts.push_back(std::move(windowText_[was]));
+    } else {
+      std::string json;
+      AppendWindow(json, w);
+      texts.push_back(AsciiJson(json));
+      ++written_;
+    }
+    size += texts.back().size() + 1;
+  }
+  text_.clear();
+  text_.reserve(size);
+  text_ += ",\"windows\":[";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) text_ += ',';
+    text_ += texts[i];
+  }
+  text_ += "]}";
+  windowText_ = std::move(texts);
+  last_ = snapshot;
+  return text_;
+}
+
 std::string AsciiJson(std::string_view in) {
   std::string out;
   out.reserve(in.size());
   static constexpr char kHex[] = "0123456789abcdef";
   for (std::size_t i = 0; i < in.size();) {
-    const auto b = static_cast<unsigned char>(in[i]);
-    if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-      ++i;
+    std::size_t run = i;
+    while (run < in.size() && static_cast<unsigned char>(in[run]) < 0x80) ++run;
+    if (run > i) {
+      out.append(in.data() + i, run - i);
+      i = run;
       continue;
     }
+    const auto b = static_cast<unsigned char>(in[i]);
     // Our JSON holds Windows-1252 texts only: two- and three-byte sequences.
     std::uint32_t cp = 0xFFFD;
     std::size_t len = 1;
@@ -373,11 +417,30 @@ constexpr std::size_t kSmallRegion = 256;  // below this a region is sent whole
 constexpr std::size_t kProbe = 24;         // what is looked for to split a region
 constexpr int kMostSplits = 6;
 
-void Diff(std::string_view a, std::size_t aAt, std::string_view b, int depth, std::vector<PatchOp>& out) {
+// How many characters the two texts share at their start, or at their end,
+// at most `most`: blocks are compared whole first, the texts being the whole
+// tree and alike but for a key's change.
+constexpr std::size_t kBlock = 64;
+
+std::size_t SharedStart(std::string_view a, std::string_view b, std::size_t most) {
   std::size_t p = 0;
-  while (p < a.size() && p < b.size() && a[p] == b[p]) ++p;
+  while (p + kBlock <= most && std::memcmp(a.data() + p, b.data() + p, kBlock) == 0) p += kBlock;
+  while (p < most && a[p] == b[p]) ++p;
+  return p;
+}
+
+std::size_t SharedEnd(std::string_view a, std::string_view b, std::size_t most) {
   std::size_t q = 0;
-  while (q < a.size() - p && q < b.size() - p && a[a.size() - 1 - q] == b[b.size() - 1 - q]) ++q;
+  while (q + kBlock <= most &&
+         std::memcmp(a.data() + a.size() - q - kBlock, b.data() + b.size() - q - kBlock, kBlock) == 0)
+    q += kBlock;
+  while (q < most && a[a.size() - 1 - q] == b[b.size() - 1 - q]) ++q;
+  return q;
+}
+
+void Diff(std::string_view a, std::size_t aAt, std::string_view b, int depth, std::vector<PatchOp>& out) {
+  const std::size_t p = SharedStart(a, b, std::min(a.size(), b.size()));
+  const std::size_t q = SharedEnd(a, b, std::min(a.size(), b.size()) - p);
   a = a.substr(p, a.size() - p - q);
   b = b.substr(p, b.size() - p - q);
   aAt += p;

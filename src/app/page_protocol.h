@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,22 @@
 
 // {"type":"snapshot","serial":N,"windows":[...]} with every text as UTF-8.
 std::string SnapshotToJson(const DisplaySnapshot& snapshot);
+// The tree as the page is sent it: the snapshot's JSON from ,"windows": on,
+// in ASCII (as AsciiJson writes it). Each top-level window's text is kept,
+// and a window alike in every field to the one in the last tree is not
+// written again: a typed key rewrites the editor's window only.
+class TreeWriter {
+ public:
+  const std::string& Write(const std::shared_ptr<const DisplaySnapshot>& snapshot);
+  // How many top-level windows the last Write wrote afresh.
+  std::size_t WindowsWritten() const { return written_; }
+
+ private:
+  std::shared_ptr<const DisplaySnapshot> last_;
+  std::vector<std::string> windowText_;  // of last_'s top-level windows, in order
+  std::string text_;
+  std::size_t written_ = 0;
+};
 // The library's icons the page draws (the About box's), by number:
 // {"101":{"rows":[...],"palette":{"k":"#000000",...}}}.
 std::string IconsJson();

@@ -127,6 +127,7 @@ struct PageServer::Impl {
   bool timing = false;
   std::optional<std::chrono::steady_clock::time_point> inputAt;
   double treeMs = 0;  // the newest tree's JSON, built and compared
+  double hostMs = 0;  // from the input to the newest tree's snapshot coming to us
   std::thread thread;
   std::string token;
   int port = 0;
@@ -141,6 +142,7 @@ struct PageServer::Impl {
   // page is sent the steps from the tree it has to this one.
   std::shared_ptr<const std::string> lastContent;
   std::uint64_t contentSerial = 0;
+  TreeWriter treeWriter;  // keeps each window's text while the window stays as it was
   std::string lastClipboard;
   bool running = false;
 
@@ -187,12 +189,10 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
       pendingSerial_ = serial;
       return;
     }
-    std::string full = "{\"type\":\"snapshot\",\"serial\":" + std::to_string(serial) + *content;
-    std::string message = std::move(full);
-    if (sent_) {
-      std::string patch = PatchToJson(serial, sentSerial_, DiffText(*sent_, *content));
-      if (patch.size() < message.size()) message = std::move(patch);
-    }
+    const std::string head = "{\"type\":\"snapshot\",\"serial\":" + std::to_string(serial);
+    std::string message;
+    if (sent_) message = PatchToJson(serial, sentSerial_, DiffText(*sent_, *content));
+    if (!sent_ || message.size() >= head.size() + content->size()) message = head + *content;
     sent_ = std::move(content);
     sentSerial_ = serial;
     Send(std::move(message));
@@ -402,14 +402,12 @@ void PageServer::Impl::Flush() {
   if (!snap || snap->serial == lastSerial) return;
   lastSerial = snap->serial;
   const auto started = std::chrono::steady_clock::now();
-  const std::string json = SnapshotToJson(*snap);
-  const std::size_t windows = json.find(",\"windows\":");
-  std::string content = AsciiJson(windows == std::string::npos ? std::string_view(json)
-                                                               : std::string_view(json).substr(windows));
+  if (timing && inputAt) hostMs = std::chrono::duration<double, std::milli>(started - *inputAt).count();
+  const std::string& content = treeWriter.Write(snap);
   // A publish that changed nothing the page draws (a key coming up) sends
   // nothing and holds back nothing: the next key's tree goes out at once.
   if (!lastContent || content != *lastContent) {
-    lastContent = std::make_shared<const std::string>(std::move(content));
+    lastContent = std::make_shared<const std::string>(content);
     contentSerial = snap->serial;
     treeWaiting = true;
     if (timing)
@@ -432,9 +430,10 @@ void PageServer::Impl::BroadcastTree() {
     const auto now = std::chrono::steady_clock::now();
     using Ms = std::chrono::duration<double, std::milli>;
     std::fprintf(stderr,
-                 "page timing: tree %llu: input to sent %.3f ms (tree %.3f ms, steps and send %.3f ms)\n",
+                 "page timing: tree %llu: input to sent %.3f ms (tree %.3f ms, steps and send %.3f ms, "
+                 "input to snapshot %.3f ms)\n",
                  static_cast<unsigned long long>(contentSerial), inputAt ? Ms(now - *inputAt).count() : -1.0,
-                 treeMs, Ms(now - started).count());
+                 treeMs, Ms(now - started).count(), hostMs);
     inputAt.reset();
   }
 }

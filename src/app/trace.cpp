@@ -36,6 +36,19 @@ std::string JsonQuote(std::string_view bytes) {
   out.push_back('"');
   const int codePage = common::DisplayCodePage();
   for (std::size_t i = 0; i < bytes.size(); ++i) {
+    // Printable ASCII, most of any text, goes over in runs: a script of tens
+    // of thousands of characters is written for every key the page types.
+    std::size_t run = i;
+    while (run < bytes.size()) {
+      const auto p = static_cast<unsigned char>(bytes[run]);
+      if (p < 0x20 || p >= 0x7F || p == '"' || p == '\\') break;
+      ++run;
+    }
+    if (run > i) {
+      out.append(bytes.data() + i, run - i);
+      i = run - 1;
+      continue;
+    }
     const auto c = static_cast<unsigned char>(bytes[i]);
     if (c >= 0x80 && codePage != common::kDefaultCodePage) {
       // A character of the chosen code page, its trail byte with it.

@@ -412,6 +412,12 @@ function openPopup(w,i,span){
   fillPopup();
 }
 screenEl.addEventListener("mousedown",()=>{closePopup();menuMode=null;});
+// A text's lines, split once for the drawing and the typing field alike.
+let linesOfText=null,linesOfLines=[];
+function linesOf(text){
+  if(text!==linesOfText){linesOfText=text;linesOfLines=text.split("\r\n");}
+  return linesOfLines;
+}
 function offsetToLineCol(lines,off){
   let n=0;
   for(let i=0;i<lines.length;i++){const len=lines[i].length;if(off<=n+len)return [i,off-n];n+=len+2;}
@@ -468,7 +474,8 @@ function paintEdit(cv,w){
   // What every row depends on: a change here draws the whole control afresh.
   const frame=[width,height,dpr,w.style,w.scrollX,stops.join(",")].join(" ");
   const g=cv.getContext("2d");
-  if(cv.qmFrame!==frame){
+  const wiped=cv.qmFrame!==frame;  // then every row is drawn on a bitmap already clear
+  if(wiped){
     cv.qmFrame=frame;cv.qmRows=[];cv.qmBars=null;
     // A new size takes a new bitmap; anything else (a scroll to the side)
     // only wipes the one it has, which is much cheaper.
@@ -483,7 +490,7 @@ function paintEdit(cv,w){
   g.letterSpacing=cellSpacing+"px";
   const ins=insets(w,false);
   const textW=width-ins.r,textH=height-ins.b;  // the text stays off the scroll bars
-  const lines=w.text.split("\r\n");
+  const lines=linesOf(w.text);
   cv.qmLineCount=lines.length;
   const [sl,sc]=offsetToLineCol(lines,Math.min(w.selStart,w.selEnd));
   const [el_,ec]=offsetToLineCol(lines,Math.max(w.selStart,w.selEnd));
@@ -506,7 +513,7 @@ function paintEdit(cv,w){
     const bandH=Math.min(CH,textH-y);
     if(bandH<=0)continue;
     g.save();g.beginPath();g.rect(0,y,textW,bandH);g.clip();
-    g.clearRect(0,y,textW,bandH);
+    if(!wiped)g.clearRect(0,y,textW,bandH);
     if(text!==null){
       // Runs of characters between tabs and selection edges are drawn whole,
       // spaced out to the control's character cells.
@@ -946,6 +953,11 @@ function drawTop(w,z,active){
 function same(a,b){
   if(a===b)return true;
   if(typeof a!=="object"||typeof b!=="object"||a===null||b===null||Array.isArray(a)!==Array.isArray(b))return false;
+  if(Array.isArray(a)){  // element by element, without listing an array's indices as keys
+    if(a.length!==b.length)return false;
+    for(let i=0;i<a.length;i++)if(!same(a[i],b[i]))return false;
+    return true;
+  }
   const ka=Object.keys(a);
   if(ka.length!==Object.keys(b).length)return false;
   for(const k of ka)if(!same(a[k],b[k]))return false;
@@ -1145,16 +1157,21 @@ let composing=false;
 function imeKey(e){return e.isComposing||composing||e.keyCode===229||e.key==="Dead"||e.key==="Process";}
 screenEl.addEventListener("focus",()=>imeEl.focus({preventScroll:true}));
 function imeFlush(){
-  const t=imeEl.value.replace(/[\x00-\x1f\x7f]/g,"");imeEl.value="";
+  const t=imeEl.value.replace(/[\x00-\x1f\x7f\u200b]/g,"");imeHold();
   if(t&&ws&&ws.readyState===1)send({type:"char",text:t});
 }
+// Between compositions the field holds one invisible character, selected: a
+// field with a selection has no caret to blink, and a blinking caret has the
+// browser draw a frame twice a second, so that a key's frame would often wait
+// for the display's next tick. What is typed or composed takes its place.
+function imeHold(){if(composing)return;imeEl.value="\u200b";imeEl.setSelectionRange(0,1);}
 // The field stands at the focused edit control's caret, so that the input
 // method's window of candidates opens beside the text being typed.
 function placeImeField(){
   const f=(ws)=>{for(const w of ws){if(w.focused)return w;const c=f(w.children);if(c)return c;}return null;};
   const w=f(snap.windows.filter(x=>x.visible&&!x.minimized));
   if(!w||w.class.toLowerCase()!=="edit"){imeEl.style.left="0px";imeEl.style.top="0px";return;}
-  const lines=w.text.split("\r\n"),[line,col]=offsetToLineCol(lines,w.caret),ins=insets(w,false);
+  const lines=linesOf(w.text),[line,col]=offsetToLineCol(lines,w.caret),ins=insets(w,false);
   const x=w.rect[0]+ins.l+col*CW-w.scrollX,y=w.rect[1]+ins.t+(line-w.firstVisibleLine)*CH;
   imeEl.style.left=Math.max(w.rect[0],Math.min(w.rect[2]-2,x))+"px";
   imeEl.style.top=Math.max(w.rect[1],Math.min(w.rect[3]-CH,y))+"px";
@@ -1162,6 +1179,7 @@ function placeImeField(){
 imeEl.addEventListener("compositionstart",()=>{composing=true;});
 imeEl.addEventListener("compositionend",()=>{composing=false;imeFlush();});
 imeEl.addEventListener("blur",()=>{composing=false;imeEl.value="";});  // a composition left unfinished is dropped
+imeEl.addEventListener("focus",imeHold);
 imeEl.addEventListener("input",(e)=>{if(!composing&&!e.isComposing)imeFlush();});
 // The focused edit control's selected text, as the page last saw it.
 function selectedText(){

@@ -18,6 +18,7 @@ struct MenuItemSnapshot {
   bool checked = false;
   bool separator = false;
   std::vector<MenuItemSnapshot> children;  // a popup's items
+  bool operator==(const MenuItemSnapshot&) const = default;
 };
 
 // Something a higher layer draws inside a window that is not a window itself
@@ -37,6 +38,7 @@ struct DecorationSnapshot {
   std::string backColor, foreColor;  // "#rrggbb" as its file gives them ("" for the usual)
   std::string picture;   // a picture it shows at its rectangle's top left, as a data: URL ("" for none)
   bool stretch = false;  // the picture fills the rectangle
+  bool operator==(const DecorationSnapshot&) const = default;
 };
 
 struct WindowSnapshot {
@@ -59,6 +61,8 @@ struct WindowSnapshot {
   std::vector<WindowSnapshot> children;
   std::vector<DecorationSnapshot> decorations;  // in drawing order, filled by the decorator
   std::string backColor;  // filled by the decorator: its client area's colour, "#rrggbb" ("" for the usual)
+  // Alike in every field: a front end that wrote a window's tree once need not write it again.
+  bool operator==(const WindowSnapshot&) const = default;
 };
 
 struct DisplaySnapshot {

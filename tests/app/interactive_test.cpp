@@ -678,6 +678,82 @@ TEST(PagePatch, ATreeChangedInOnePlaceTravelsAsThatChange) {
   }
 }
 
+TEST(PageTree, EachWindowIsWrittenAgainOnlyWhenItChanged) {
+  std::string script;
+  for (int i = 0; script.size() < 32000; ++i)
+    script += "Form1!Command1.Left = Form1!Command1.Left + " + std::to_string(i % 97) + "\r\n";
+  const std::size_t middle = script.find("\r\n", 16000) - 3;
+  std::string typed = script;
+  typed.insert(middle, "x");
+  const DisplaySnapshot plain = Desktop(script, middle, false);
+  const DisplaySnapshot key = Desktop(typed, middle + 1, false);
+  DisplaySnapshot swapped = key;
+  std::swap(swapped.topLevel[0], swapped.topLevel[1]);
+  DisplaySnapshot grayed = swapped;
+  grayed.topLevel[1].menu[0].grayed = true;
+  DisplaySnapshot decorated = grayed;
+  DecorationSnapshot control;
+  control.id = 7;
+  control.kind = "CommandButton";
+  control.caption = "Caf\xe9 \x80";  // beyond ASCII, as \uXXXX
+  decorated.topLevel[0].decorations.push_back(control);
+  DisplaySnapshot scrolled = decorated;
+  scrolled.topLevel[1].children[0].firstVisibleLine += 1;
+  DisplaySnapshot twice = scrolled;  // no front end should see this, but it must still read right
+  twice.topLevel.push_back(scrolled.topLevel[1]);
+  struct Step {
+    const char* what;
+    DisplaySnapshot snapshot;
+    std::size_t written;  // top-level windows written afresh
+  };
+  const Step steps[] = {
+      {"the first tree", plain, 2},
+      {"the same again (a key coming up)", plain, 0},
+      {"a key typed in the middle of the script", key, 1},
+      {"a box opened over the editor", Desktop(typed, middle + 1, true), 1},
+      {"the box closed", key, 0},
+      {"the form brought over the editor", swapped, 0},
+      {"a menu item grayed", grayed, 1},
+      {"a control put on the form", decorated, 1},
+      {"the script scrolled", scrolled, 1},
+      {"one window twice", twice, 1},
+      {"everything closed", DisplaySnapshot{}, 0},
+      {"and opened again", plain, 2},
+  };
+  TreeWriter writer;
+  for (const Step& step : steps) {
+    const std::string& text = writer.Write(std::make_shared<const DisplaySnapshot>(step.snapshot));
+    EXPECT_EQ(text, TreeText(step.snapshot)) << step.what;
+    EXPECT_EQ(writer.WindowsWritten(), step.written) << step.what;
+  }
+}
+
+TEST(PagePatch, TextsAlikeUpToAnyPlaceGiveTheStepsOfTheirDifference) {
+  // The shared start and end are found a block at a time: a difference on
+  // either side of a block's edge, or in texts shorter than a block, must
+  // give the same steps as anywhere else.
+  std::string base;
+  for (int i = 0; base.size() < 700; ++i) base += static_cast<char>('a' + i % 23);
+  for (const std::size_t size : {0u, 1u, 63u, 64u, 65u, 127u, 128u, 129u, 700u}) {
+    const std::string from = base.substr(0, size);
+    for (std::size_t at = 0; at <= size; ++at) {
+      std::string inserted = from;
+      inserted.insert(at, "#");
+      std::string changed = from;
+      if (at < size) changed[at] = '#';
+      std::string removed = from;
+      if (at < size) removed.erase(at, 1);
+      for (const std::string* to : {&inserted, &changed, &removed}) {
+        const std::vector<PatchOp> ops = DiffText(from, *to);
+        ASSERT_EQ(ApplyPatch(from, ops), *to) << size << " " << at;
+        std::size_t carried = 0;
+        for (const PatchOp& op : ops) carried += op.insert.size();
+        EXPECT_LE(carried, 1u) << size << " " << at;
+      }
+    }
+  }
+}
+
 TEST(PageServerToken, ComparesWholeTokensOnly) {
   EXPECT_TRUE(SameToken("abc123", "abc123"));
   EXPECT_FALSE(SameToken("abc12", "abc123"));

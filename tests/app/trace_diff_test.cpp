@@ -23,6 +23,17 @@ TEST(JsonQuote, EscapesAndMapsTheCodePage) {
   for (const Case& c : cases) EXPECT_EQ(JsonQuote(c.in), c.out) << c.in;
 }
 
+TEST(JsonQuote, EveryByteBetweenPlainTextIsWrittenAsAlone) {
+  // Plain characters go over in runs: a byte that is written otherwise must
+  // end the run before it and start the one after it, wherever it stands.
+  for (int b = 0; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    const std::string alone = JsonQuote(one).substr(1, JsonQuote(one).size() - 2);
+    EXPECT_EQ(JsonQuote("ab" + one + "cd"), "\"ab" + alone + "cd\"") << b;
+    EXPECT_EQ(JsonQuote(one + one + "x"), "\"" + alone + alone + "x\"") << b;
+  }
+}
+
 TEST(EventToJson, KeepsFieldOrderAndTypes) {
   Event e{"msgbox", {}};
   e.Add("caption", "Quilmark").Add("text", "Syntax error in line 3").Add("style", 8240).Add("answer", 1);

@@ -94,6 +94,71 @@ test('keys typed in the middle of a long script redraw in place what a fresh dra
   }
 });
 
+// The editor's state in the page's tree: where it is scrolled, the caret and the selection.
+async function editState(s) {
+  return s.page.evaluate(() => {
+    const find = (ws) => { for (const w of ws) { if (w.class.toLowerCase() === 'edit' && (w.style & 4)) return w; const c = find(w.children); if (c) return c; } return null; };
+    const e = find(window.qm.snapshot().windows);
+    return { scrollX: e.scrollX, line: e.firstVisibleLine, caret: e.caret, selStart: e.selStart, selEnd: e.selEnd, text: e.text.length };
+  });
+}
+
+test('an editor scrolled to the side, up or down keeps its canvas and shows what a fresh drawing shows', async () => {
+  const s = await Session.open('delta-scroll');
+  try {
+    await paste(s, script(400));
+    await s.menu(EDITOR, 'Edit', 'Go To Line');
+    await s.win('Go To Line').waitFor();
+    await s.page.keyboard.type('200');
+    await s.page.keyboard.press('Enter');
+    await s.win('Go To Line').waitFor({ state: 'detached' });
+    const canvas = await s.page.locator('canvas.edit').boundingBox();
+    const wheel = (dy) => async () => {
+      await s.page.mouse.move(canvas.x + 60, canvas.y + 60);
+      await s.page.mouse.wheel(0, dy);
+    };
+    const keys = (...k) => async () => { for (const key of k) await s.page.keyboard.press(key); };
+    const steps = [
+      // what is done, and what it scrolls
+      { what: 'End: to the line\'s end, past the right edge', run: keys('End'), scrolls: 'side' },
+      { what: 'keys typed past the right edge', run: keys('x', 'y', 'z'), scrolls: 'side' },
+      { what: 'a selection made to the left', run: keys('Shift+ArrowLeft', 'Shift+ArrowLeft', 'Shift+ArrowLeft', 'Shift+ArrowLeft') },
+      { what: 'Home: back to the left edge', run: keys('Home'), scrolls: 'side' },
+      { what: 'a selection over several lines', run: keys('Shift+ArrowDown', 'Shift+ArrowDown', 'Shift+End') },
+      { what: 'Page Down', run: keys('PageDown'), scrolls: 'down' },
+      { what: 'the wheel, up three lines', run: wheel(-120), scrolls: 'up' },
+      { what: 'the wheel, down a line', run: wheel(40), scrolls: 'down' },
+      { what: 'Enter and a key on the last line', run: keys('Control+End', 'Enter', 'a'), scrolls: 'down' },
+      { what: 'up past the first line shown', run: keys('Control+Home', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'Control+End', 'PageUp', 'PageUp') },
+    ];
+    await mark(s);
+    let moved = 0;
+    for (const step of steps) {
+      const before = await editState(s);
+      await step.run();
+      await s.page.waitForFunction((b) => {
+        const find = (ws) => { for (const w of ws) { if (w.class.toLowerCase() === 'edit' && (w.style & 4)) return w; const c = find(w.children); if (c) return c; } return null; };
+        const e = find(window.qm.snapshot().windows);
+        return e.scrollX !== b.scrollX || e.firstVisibleLine !== b.line || e.caret !== b.caret || e.selStart !== b.selStart || e.text.length !== b.text;
+      }, before);
+      await new Promise((r) => setTimeout(r, 150));  // the step's last key drawn too
+      const after = await editState(s);
+      if (step.scrolls === 'side') assert.notEqual(after.scrollX, before.scrollX, `${step.what}: scrolled to the side`);
+      if (step.scrolls === 'down') assert.ok(after.line > before.line, `${step.what}: scrolled down`);
+      if (step.scrolls === 'up') assert.ok(after.line < before.line, `${step.what}: scrolled up`);
+      if (await s.page.evaluate(() => document.querySelector('canvas.edit').qmMark === 'edit')) moved += 1;
+      const [drawn, fresh] = await drawnAndFresh(s);
+      assert.equal(drawn, fresh, `${step.what}: drawn as a fresh drawing of the tree`);
+      await mark(s);
+    }
+    // The scrolled canvas was the one the page had, every time.
+    assert.equal(moved, steps.length);
+    assert.deepEqual(s.pageErrors, []);
+  } finally {
+    await s.close();
+  }
+});
+
 test('a box that opens and closes between keys comes and goes, and the editor is drawn as fresh after it', async () => {
   const s = await Session.open('delta-box');
   try {

@@ -83,3 +83,35 @@ test('a composition in a double-byte code page arrives whole', async () => {
     await s.close();
   }
 });
+
+test('between compositions the typing field holds a selection, so that it has no caret to blink', async () => {
+  const s = await Session.open('ime-hold');
+  try {
+    const cdp = await s.context.newCDPSession(s.page);
+    const held = () => s.page.evaluate(() => {
+      const f = document.getElementById('ime');
+      return document.activeElement === f && f.selectionStart === 0 && f.selectionEnd === 1 && f.value.length === 1;
+    });
+    const steps = [
+      // what is done, and what the editor then holds
+      { what: 'the page opened', run: async () => {}, want: '' },
+      { what: 'keys typed', run: () => s.page.keyboard.type('ab'), want: 'ab' },
+      { what: 'a click in the editor', run: () => s.page.locator('canvas.edit').click({ position: { x: 40, y: 40 } }), want: 'ab' },
+      { what: 'a composition', run: () => compose(cdp, ['e', 'é'], 'é'), want: 'abé' },
+      { what: 'text inserted whole', run: () => s.page.keyboard.insertText('çà'), want: 'abéçà' },
+      { what: 'the page left and come back to', run: async () => {
+        await s.page.evaluate(() => document.getElementById('ime').blur());
+        await s.page.locator('#screen').focus();
+      }, want: 'abéçà' },
+    ];
+    for (const step of steps) {
+      await step.run();
+      await s.page.waitForFunction((w) => window.qm.editText() === w, step.want, { timeout: 5000 })
+        .catch(async () => assert.fail(`${step.what}: the editor holds ${JSON.stringify(await s.editorText())}`));
+      assert.ok(await held(), `${step.what}: the field holds its one character, selected`);
+    }
+    assert.deepEqual(s.pageErrors, []);
+  } finally {
+    await s.close();
+  }
+});
