@@ -126,6 +126,7 @@ void AppendWindow(std::string& out, const WindowSnapshot& w) {
   if (!w.icon.empty()) Field(out, "icon", w.icon);
   if (w.check >= 0) Field(out, "checked", static_cast<std::int64_t>(w.check));
   if (!w.backColor.empty()) Field(out, "back", w.backColor);
+  if (w.menuInits != 0) Field(out, "menuInits", static_cast<std::int64_t>(w.menuInits));
   out += "\"menu\":";
   AppendMenu(out, w.menu);
   out += ",\"decorations\":";

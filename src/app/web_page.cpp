@@ -301,6 +301,9 @@ function fillPopup(){
   if(!popupAt||!popup)return;
   const w=findTop(popupAt.hwnd);if(!w||!w.menu[popupAt.position]){closePopup();return;}
   popup.textContent="";popup.items=[];
+  // The items' states are the owner's once it has had WM_INITMENUPOPUP for this opening.
+  if((w.menuInits||0)<=popupAt.inits){popup.style.visibility="hidden";return;}
+  popup.style.visibility="";
   for(const c of w.menu[popupAt.position].children){
     if(c.separator){el("hr",null,popup);continue;}
     const d=el("div","item"+(c.grayed?" gray":"")+(popup.items.length===popupHot?" hot":""),popup);
@@ -406,7 +409,7 @@ function openPopup(w,i,span){
   send({type:"menuOpen",hwnd:w.hwnd,position:i});
   span.classList.add("open");
   popup=el("div","popup",screenEl);
-  popupAt={hwnd:w.hwnd,position:i};
+  popupAt={hwnd:w.hwnd,position:i,inits:w.menuInits||0};
   const b=span.getBoundingClientRect(),s=screenEl.getBoundingClientRect();
   popup.style.left=(b.left-s.left)+"px";popup.style.top=(b.bottom-s.top)+"px";
   fillPopup();

@@ -56,6 +56,7 @@ struct WindowSnapshot {
   int check = -1;                      // check boxes and option buttons: BST_* (-1: not one)
   std::vector<int> tabStops;           // edit controls: the first tab stops, in pixels from the text's left
   std::vector<MenuItemSnapshot> menu;  // the menu bar of a top-level window
+  unsigned menuInits = 0;              // WM_INITMENUPOPUPs its owner has had from the queue
   std::string
       icon;  // filled by the decorator: the picture it shows minimized, as a data: URL ("" for the usual)
   std::vector<WindowSnapshot> children;

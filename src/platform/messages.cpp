@@ -191,10 +191,15 @@ void Convert(const PendingInput& in) {
     case InputKind::MenuOpen: {
       if (!TakesInput(e.hwnd)) break;
       const HMENU menu = GetMenu(e.hwnd);
-      if (menu == 0) break;
-      const HMENU popup = GetSubMenu(menu, e.menuPosition);
-      Post(e.hwnd, WM_INITMENU, menu, 0, &keys);
-      if (popup != 0) Post(e.hwnd, WM_INITMENUPOPUP, popup, MAKELPARAM(Word16(e.menuPosition), 0), &keys);
+      const HMENU popup = menu != 0 ? GetSubMenu(menu, e.menuPosition) : 0;
+      if (menu != 0) Post(e.hwnd, WM_INITMENU, menu, 0, &keys);
+      if (popup != 0) {
+        Post(e.hwnd, WM_INITMENUPOPUP, popup, MAKELPARAM(Word16(e.menuPosition), 0), &keys);
+      } else if (WindowRecord* w = FindWindowRecord(e.hwnd)) {
+        // No owner brings its items up to date (a form's menus at design time):
+        // what the window shows is what the popup holds.
+        ++w->menuInits;
+      }
       break;
     }
     case InputKind::MenuChoose: {
@@ -467,7 +472,11 @@ BOOL TranslateMessage(const MSG* msg) {
 
 LRESULT DispatchMessage(const MSG* msg) {
   if (msg == nullptr || msg->hwnd == 0) return 0;
-  return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  const LRESULT r = SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  if (msg->message == WM_INITMENUPOPUP) {
+    if (WindowRecord* w = FindWindowRecord(msg->hwnd)) ++w->menuInits;
+  }
+  return r;
 }
 
 void PumpPendingMessages() {
@@ -574,6 +583,7 @@ WindowSnapshot SnapshotWindow(HWND h) {
   EditSnapshotInfo(h, &s);
   ButtonSnapshotInfo(h, &s);
   if ((w->style & WS_CHILD) == 0 && w->menu != 0) s.menu = SnapshotMenu(w->menu);
+  s.menuInits = w->menuInits;
   if (g_decorator != nullptr) {
     g_decorator(h, s);
     w = FindWindowRecord(h);

@@ -361,6 +361,52 @@ TEST_F(DisplayTest, ChoosingAnItemOpensItsPopupFirst) {
   EXPECT_EQ(LoggedFor(h, {WM_INITMENUPOPUP}).size(), 2u);
 }
 
+// A front end that opens a popup draws it once the snapshot says its owner has
+// had WM_INITMENUPOPUP for that opening: the count and the states it set come
+// in the same snapshot, never the count before the states. A window with no
+// popup to bring up to date is counted at once.
+TEST_F(DisplayTest, APopupOpenedByTheFrontEndIsCountedOnceItsOwnerHasBroughtItUpToDate) {
+  const MenuTemplateItem items[] = {
+      {MF_POPUP | MF_END, 0, "&Edit"}, {0, 4, "&Keep"}, {MF_END, 5, "&Grayed on open"}};
+  RegisterMenuResource("CountMenu", 0, items, 3);
+  WNDCLASS wc;
+  wc.lpfnWndProc = GraysOnOpen;
+  wc.lpszClassName = "grays2";
+  RegisterClass(&wc);
+  HWND h = CreateWindow("grays2", "t", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, 0,
+                        LoadMenu(0, "CountMenu"), 0, nullptr);
+  HWND plain =
+      CreateWindow("logger", "p", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, 0, 0, 0, nullptr);
+  const auto top = [](HWND w) {
+    PublishSnapshot();
+    for (const WindowSnapshot& t : LatestSnapshot()->topLevel)
+      if (t.hwnd == w) return t;
+    return WindowSnapshot{};
+  };
+  EXPECT_EQ(top(h).menuInits, 0u);
+  InputEvent e;
+  e.kind = InputKind::MenuOpen;
+  e.hwnd = h;
+  e.menuPosition = 0;
+  PostInputEvent(e);
+  e.hwnd = plain;
+  PostInputEvent(e);
+  PumpPendingMessages();
+  const WindowSnapshot opened = top(h);
+  EXPECT_EQ(opened.menuInits, 1u);
+  ASSERT_EQ(opened.menu.size(), 1u);
+  ASSERT_EQ(opened.menu[0].children.size(), 2u);
+  EXPECT_TRUE(opened.menu[0].children[1].grayed);
+  EXPECT_EQ(top(plain).menuInits, 1u);
+  // Choosing an item opens its popup again from inside the host, not for a front end.
+  e.kind = InputKind::MenuChoose;
+  e.hwnd = h;
+  e.commandId = 4;
+  PostInputEvent(e);
+  PumpPendingMessages();
+  EXPECT_EQ(top(h).menuInits, 1u);
+}
+
 }  // namespace
 
 namespace {

@@ -38,6 +38,9 @@ struct WindowRecord {
   HFONT font = 0;
   bool visible = false, enabled = true, minimized = false, maximized = false;
   bool destroying = false;
+  // How many WM_INITMENUPOPUPs the queue has delivered to it: a front end that
+  // asked for a popup draws it once its owner has brought the items up to date.
+  unsigned menuInits = 0;
   std::vector<HWND> children;  // z-order, topmost first
 };
 
