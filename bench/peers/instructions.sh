@@ -37,8 +37,24 @@ count_of() {
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" </dev/null 2>&1 >/dev/null |
     sed -n 's/.*Collected : *\([0-9]*\).*/\1/p'
 }
-# The instructions of one whole run of quilmark $1 on script $2.
-count() { count_of "$1" run "$2"; }
+# One row: the instructions per pass of command "$@", given each workload's
+# file ending in .$2, under the name $1.
+row_of() {
+  local name="$1" ext="$2" w a b
+  shift 2
+  local row=()
+  for w in w1 w2 w3; do
+    a=$(count_of "$@" "$tmp/$w.short.$ext")
+    b=$(count_of "$@" "$tmp/$w.long.$ext")
+    if [ -z "$a" ] || [ -z "$b" ]; then
+      row+=("-")
+      status=1
+    else
+      row+=("$(awk -v a="$a" -v b="$b" -v n=$((LONG - SHORT)) 'BEGIN{printf "%.1f", (b - a) / n}')")
+    fi
+  done
+  printf '%-60s %10s %10s %10s\n' "$name" "${row[@]}"
+}
 
 printf '%-60s %10s %10s %10s\n' "instructions per loop pass" W1 W2 W3
 status=0
@@ -48,40 +64,16 @@ for bin in "$@"; do
     status=1
     continue
   fi
-  row=()
-  for w in w1 w2 w3; do
-    a=$(count "$bin" "$tmp/$w.short.qmk")
-    b=$(count "$bin" "$tmp/$w.long.qmk")
-    if [ -z "$a" ] || [ -z "$b" ]; then
-      row+=("-")
-      status=1
-    else
-      row+=("$(awk -v a="$a" -v b="$b" -v n=$((LONG - SHORT)) 'BEGIN{printf "%.1f", (b - a) / n}')")
-    fi
-  done
-  printf '%-60s %10s %10s %10s\n' "$bin" "${row[@]}"
+  row_of "$bin" qmk "$bin" run
 done
 for peer in "${peers[@]}"; do
-  row=()
-  for w in w1 w2 w3; do
-    case "$peer" in
-      yabasic) a=$(count_of yabasic "$tmp/$w.short.yab"); b=$(count_of yabasic "$tmp/$w.long.yab") ;;
-      brandy)
-        a=$(SDL_VIDEODRIVER=dummy count_of brandy -quit "$tmp/$w.short.brandy.bas")
-        b=$(SDL_VIDEODRIVER=dummy count_of brandy -quit "$tmp/$w.long.brandy.bas")
-        ;;
-      *)
-        echo "instructions.sh: unknown peer $peer" >&2
-        a="" b=""
-        ;;
-    esac
-    if [ -z "$a" ] || [ -z "$b" ]; then
-      row+=("-")
+  case "$peer" in
+    yabasic) row_of yabasic yab yabasic ;;
+    brandy) SDL_VIDEODRIVER=dummy row_of brandy brandy.bas brandy -quit ;;
+    *)
+      echo "instructions.sh: unknown peer $peer" >&2
       status=1
-    else
-      row+=("$(awk -v a="$a" -v b="$b" -v n=$((LONG - SHORT)) 'BEGIN{printf "%.1f", (b - a) / n}')")
-    fi
-  done
-  printf '%-60s %10s %10s %10s\n' "$peer" "${row[@]}"
+      ;;
+  esac
 done
 exit $status

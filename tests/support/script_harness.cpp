@@ -150,6 +150,22 @@ BothReadings RunBothReadings(std::string_view script) {
   return both;
 }
 
+void ExpectReadingsAlike(const ScriptCase& c, bool currentValue) {
+  const BothReadings both = RunBothReadings(c.script);
+  EXPECT_EQ(both.plain.shown, c.shown);
+  EXPECT_EQ(both.remembered.shown, c.shown);
+  EXPECT_EQ(both.remembered.listing, both.plain.listing);
+  // The current value outlives the run: the last value computed, as reading left it.
+  if (currentValue) {
+    EXPECT_EQ(both.remembered.lastValue, both.plain.lastValue);
+  }
+}
+
+void BothReadingsTest::TearDown() {
+  SetTokenMemory(true);
+  QuilmarkTest::TearDown();
+}
+
 void PointReaderAt(const std::string& text, bool skipping) {
   EngineState.ScriptText = text.c_str();
   EngineState.ScriptLength = static_cast<std::uint16_t>(text.size());

@@ -8,8 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/events.h"
 #include "platform/platform.h"
+#include "support/fixture.h"
 
 struct ScriptRun {
   std::int16_t errorFlag = 0;         // EngineState.ErrorFlag after the run: 0, 1 error, 2 stopped
@@ -80,6 +83,16 @@ struct BothReadings {
   ReadingRun remembered;
 };
 BothReadings RunBothReadings(std::string_view script);
+// c's script shows c.shown in both readings, and the remembered reading
+// records the plain reading's events; with currentValue, it also leaves the
+// same current value behind.
+void ExpectReadingsAlike(const ScriptCase& c, bool currentValue);
+// For tables of ScriptCase run in both readings: the run remembers again
+// after each, whatever a case left.
+class BothReadingsTest : public QuilmarkTest, public ::testing::WithParamInterface<ScriptCase> {
+ protected:
+  void TearDown() override;
+};
 
 // The 1-based line of a character position in `text` (only LF counts), for
 // tables of expected error positions.

@@ -1210,17 +1210,23 @@ void RememberExpressionFrom(std::uint16_t start, std::uint16_t afterFirst) {
 
 namespace {
 
+// What a look for something the run may remember found, when not that: what
+// it needs is not remembered yet, or it never will be.
+enum class Unfound : std::uint8_t { NotYet, Never };
+
+// A slot something is learnt into (0 not looked at yet, k > 0 what was learnt)
+// records a look that found nothing: how often it was not yet, up to
+// MaxStatementTries, then NeverRemembered. -1.
+int LookedInVain(std::int32_t& slot, Unfound why) {
+  slot = why == Unfound::Never || slot <= -MaxStatementTries ? NeverRemembered : slot - 1;
+  return -1;
+}
+
 // The statement at pos as one the run remembers whole, once what it needs is
 // remembered; -1 until then, and for any other statement.
 [[gnu::noinline]] int LearnStatement(std::int32_t& slot, std::uint16_t pos) {
-  const auto notYet = [&slot]() {
-    slot = slot <= -MaxStatementTries ? NeverRemembered : slot - 1;
-    return -1;
-  };
-  const auto never = [&slot]() {
-    slot = NeverRemembered;
-    return -1;
-  };
+  const auto notYet = [&slot]() { return LookedInVain(slot, Unfound::NotYet); };
+  const auto never = [&slot]() { return LookedInVain(slot, Unfound::Never); };
   const RememberedStart first = RememberedTokenAt(pos);
   if (first.kind == RememberedStart::NotYet) return notYet();
   RememberedStatement a;
@@ -1264,17 +1270,21 @@ namespace {
 // The most statements a body the run remembers whole holds.
 inline constexpr std::size_t MaxBodyStatements = 64;
 
+// The statement at pos, one of a chain of them, learnt if it was not looked
+// at yet: its number, else -1 and why.
+int StatementOfChain(std::uint16_t pos, Unfound& why) {
+  std::int32_t& at = Remembered.statements[pos];
+  if (at == 0) static_cast<void>(LearnStatement(at, pos));
+  if (at > 0) return at - 1;
+  why = at == NeverRemembered ? Unfound::Never : Unfound::NotYet;
+  return -1;
+}
+
 // The body at pos as statements the run remembers whole, up to the closing
 // word; -1 until they all are, and for any other body.
 int LearnBody(std::int32_t& slot, std::uint16_t pos, Token closer) {
-  const auto notYet = [&slot]() {
-    slot = slot <= -MaxStatementTries ? NeverRemembered : slot - 1;
-    return -1;
-  };
-  const auto never = [&slot]() {
-    slot = NeverRemembered;
-    return -1;
-  };
+  const auto notYet = [&slot]() { return LookedInVain(slot, Unfound::NotYet); };
+  const auto never = [&slot]() { return LookedInVain(slot, Unfound::Never); };
   RememberedBody body;
   for (;;) {
     if (pos >= Remembered.length || body.statements.size() >= MaxBodyStatements) return never();
@@ -1284,11 +1294,10 @@ int LearnBody(std::int32_t& slot, std::uint16_t pos, Token closer) {
       body.closeNext = t.next;
       break;
     }
-    std::int32_t& at = Remembered.statements[pos];
-    if (at == 0) static_cast<void>(LearnStatement(at, pos));
-    if (at == NeverRemembered) return never();
-    if (at < 0) return notYet();
-    const RememberedStatement& a = Remembered.assignments[static_cast<std::size_t>(at - 1)];
+    Unfound why = Unfound::NotYet;
+    const int number = StatementOfChain(pos, why);
+    if (number < 0) return LookedInVain(slot, why);
+    const RememberedStatement& a = Remembered.assignments[static_cast<std::size_t>(number)];
     const Program& p = Remembered.programs[static_cast<std::size_t>(a.program)];
     if (a.kind == StatementKind::Assignment) {
       // A statement behind it follows on the next line or behind a colon.
@@ -1298,7 +1307,7 @@ int LearnBody(std::int32_t& slot, std::uint16_t pos, Token closer) {
       if (a.falseEnd == 0) return notYet();
       pos = a.falseEnd;
     }
-    body.statements.push_back(at - 1);
+    body.statements.push_back(number);
   }
   if (body.statements.empty()) return never();
   Remembered.bodies.push_back(std::move(body));
@@ -1327,15 +1336,9 @@ int LearnTrueBlock(int statement) {
   const auto entry = [statement]() -> RememberedStatement& {
     return Remembered.assignments[static_cast<std::size_t>(statement)];
   };
-  const auto notYet = [&entry]() {
-    std::int32_t& slot = entry().trueBlock;
-    slot = slot <= -MaxStatementTries ? NeverRemembered : slot - 1;
-    return -1;
-  };
-  const auto never = [&entry]() {
-    entry().trueBlock = NeverRemembered;
-    return -1;
-  };
+  // entry() again each time: learning a statement of the block moves the entries.
+  const auto notYet = [&entry]() { return LookedInVain(entry().trueBlock, Unfound::NotYet); };
+  const auto never = [&entry]() { return LookedInVain(entry().trueBlock, Unfound::Never); };
   const RememberedStatement a = entry();
   const Program& condition = Remembered.programs[static_cast<std::size_t>(a.program)];
   // If condition Then, the line's end, in the block form.
@@ -1369,15 +1372,14 @@ int LearnTrueBlock(int statement) {
         return never();
       break;
     }
-    std::int32_t& at = Remembered.statements[pos];
-    if (at == 0) static_cast<void>(LearnStatement(at, pos));
-    if (at == NeverRemembered) return never();
-    if (at < 0) return notYet();
-    const RememberedStatement& s = Remembered.assignments[static_cast<std::size_t>(at - 1)];
+    Unfound why = Unfound::NotYet;
+    const int number = StatementOfChain(pos, why);
+    if (number < 0) return LookedInVain(entry().trueBlock, why);
+    const RememberedStatement& s = Remembered.assignments[static_cast<std::size_t>(number)];
     if (s.kind != StatementKind::Assignment) return never();
     const Program& p = Remembered.programs[static_cast<std::size_t>(s.program)];
     if (p.stop != TokEndOfStatement || p.stopEndKind == 0) return never();
-    block.statements.push_back(at - 1);
+    block.statements.push_back(number);
     pos = p.stopNext;
   }
   if (block.statements.empty()) return never();
@@ -1424,25 +1426,6 @@ void FinishTrueIf(const RememberedStatement& a, const RememberedBody& block) {
 
 int LearnStatementAt(std::uint16_t pos) { return LearnStatement(Remembered.statements[pos], pos); }
 
-bool TakeStatementRest(const RememberedStatement& a) {
-  EngineStateRecord& s = EngineState;
-  if (Watched.on || s.ErrorFlag != 0 || s.SkipMode != 0) return false;
-  const Program& p = Remembered.programs[static_cast<std::size_t>(a.program)];
-  ValueKind r = KindFailed;
-  s.ReadPos = a.start;
-  if (p.appendsTo == a.target && TakeAppendSteps(p, a.target, r)) {
-    // stored where the variable keeps its text
-  } else if (TakeSteps(p, r)) {
-    if (r != KindFailed) Remembered.variables[a.target].Store(CurrentValue, a.target);
-  } else {
-    s.ReadPos = a.afterName;
-    return false;
-  }
-  // The statement's end, which the steps left pushed back, is taken.
-  s.PushedToken = 0;
-  return true;
-}
-
 bool StatementsMayRunDeferred(const int* statements, std::size_t count) {
   const EngineStateRecord& s = EngineState;
   if (Watched.on || s.ErrorFlag != 0 || s.SkipMode != 0 ||
@@ -1471,6 +1454,17 @@ bool TakeAssignmentDeferred(const RememberedStatement& a) {
     return true;
   if (!ComputeSteps(p, r)) return false;
   if (r != KindFailed) Remembered.variables[a.target].Store(CurrentValue, a.target);
+  return true;
+}
+
+bool TakeStatementRest(const RememberedStatement& a) {
+  EngineStateRecord& s = EngineState;
+  const Program& p = Remembered.programs[static_cast<std::size_t>(a.program)];
+  if (Watched.on || s.ErrorFlag != 0 || s.SkipMode != 0 || !StepsMayStart(p) || !TakeAssignmentDeferred(a))
+    return false;
+  FinishSteps(p);
+  // The statement's end, which the steps left pushed back, is taken.
+  s.PushedToken = 0;
   return true;
 }
 

@@ -30,6 +30,14 @@ inline constexpr const char* MsgExpectedEnd = "Expected: end-of-statement";
 // control holds at most 32000 characters, far below it.
 inline constexpr std::size_t MaxScriptLength = 0xFFFE;
 
+// The end check of a dispatched statement.
+void CheckStatementEnd() {
+  if (EngineState.ErrorFlag == 0) {
+    const Token t = NextToken();
+    if (t != TokEndOfStatement && t != TokEndOfText) ReportError(MsgExpectedEnd);
+  }
+}
+
 }  // namespace
 
 void SetStopRequestHook(StopRequestHook hook, const std::atomic<bool>* gate) {
@@ -132,21 +140,10 @@ void DispatchStatement(Token first, bool checkEnd) {
   --depth;
 
   // 3. A complete statement is followed by the end of the statement or of the text.
-  if (checkEnd && EngineState.ErrorFlag == 0) {
-    const Token t = NextToken();
-    if (t != TokEndOfStatement && t != TokEndOfText) ReportError(MsgExpectedEnd);
-  }
+  if (checkEnd) CheckStatementEnd();
 }
 
 namespace {
-
-// The end check of a dispatched statement.
-void CheckStatementEnd() {
-  if (EngineState.ErrorFlag == 0) {
-    const Token t = NextToken();
-    if (t != TokEndOfStatement && t != TokEndOfText) ReportError(MsgExpectedEnd);
-  }
-}
 
 // A remembered If, the reader where its condition starts. Once an If whose
 // condition is false has ended having run nothing but its condition, the rest

@@ -112,7 +112,8 @@ bool RunRememberedTrueBlock(int number, std::size_t k, const Settle& settle, Pas
 // they all ran. settle(k) puts the reader where reading leaves it behind the
 // first k statements of the pass.
 template <class Settle>
-Passes RunRememberedBody(const RememberedBody& b, PassPaths& paths, const Settle& settle) {
+[[gnu::always_inline]] inline Passes RunRememberedBody(const RememberedBody& b, PassPaths& paths,
+                                                       const Settle& settle) {
   const std::size_t count = b.statements.size();
   paths.anyTrue = false;
   for (std::size_t k = 0; k < count; ++k) {
@@ -146,52 +147,90 @@ Passes RunRememberedBody(const RememberedBody& b, PassPaths& paths, const Settle
   return Passes::NotNow;
 }
 
+// The passes of a loop whose body the run remembers whole. A pass is what
+// reading does from the top of one pass to the top of the next: pre() (what
+// comes before the body's first statement), the body's statements, post()
+// (the closing word and what follows it). Passes whose Ifs were all false
+// are owed, the reader left where it stood: one of them puts it in place for
+// all, since each leaves in the reader what the one before left.
+template <class Pre, class Post>
+class RememberedPasses {
+ public:
+  RememberedPasses(int bodyNumber, Pre pre, Post post)
+      : body_(RememberedBodyNumber(bodyNumber)), paths_(body_.statements.size()), pre_(pre), post_(post) {}
+
+  // Whether the body may run so, as the run stands now.
+  bool MayRun() const {
+    return EngineState.StatementDepth < MaxBlockNesting &&
+           StatementsMayRunDeferred(body_.statements.data(), body_.statements.size());
+  }
+  // The reader at the top of a pass, as reading leaves it.
+  void SettleAtTop() {
+    if (!owed_) return;
+    pre_();
+    SettleInside(body_, body_.statements.size(), nullptr);
+    post_();
+    owed_ = false;
+  }
+  // The reader behind the first `done` statements of the pass under way.
+  void Settle(std::size_t done) {
+    SettleAtTop();
+    pre_();
+    SettleInside(body_, done, &paths_);
+  }
+  // The statements of one pass; Passes::NotNow once they all ran.
+  [[gnu::always_inline]] Passes Body() {
+    return RunRememberedBody(body_, paths_, [this](std::size_t done) { Settle(done); });
+  }
+  // The pass under way ran up to the top of the next one.
+  [[gnu::always_inline]] void EndPass() {
+    if (!paths_.anyTrue) {
+      owed_ = true;
+      return;
+    }
+    // Its Ifs went both ways: the reader is put in place for it at once.
+    Settle(body_.statements.size());
+    post_();
+  }
+  std::size_t Statements() const { return body_.statements.size(); }
+
+ private:
+  const RememberedBody& body_;
+  PassPaths paths_;
+  Pre pre_;
+  Post post_;
+  bool owed_ = false;
+};
+
 // Passes of a For loop whose body the run remembers whole, from the top of a
 // pass with the reader behind Next.
 Passes RunRememberedForPasses(int bodyNumber, VariantVariable& counter, int index, double limit, double step,
                               std::uint16_t body) {
-  EngineStateRecord& s = EngineState;
-  const RememberedBody& b = RememberedBodyNumber(bodyNumber);
-  if (s.StatementDepth >= MaxBlockNesting ||
-      !StatementsMayRunDeferred(b.statements.data(), b.statements.size()))
-    return Passes::NotNow;
-  PassPaths paths(b.statements.size());
-  // Passes of false Ifs only since the reader was last put in place.
-  bool passOwed = false;
-  const auto settleAtTop = [&]() {
-    if (!passOwed) return;
-    SettleInside(b, b.statements.size(), nullptr);
-    s.ReadPos = b.closeNext;
-    s.PushedToken = 0;
-    passOwed = false;
-  };
-  const auto settle = [&](std::size_t done) {
-    settleAtTop();
-    s.ReadPos = body;
-    s.PushedToken = 0;
-    SettleInside(b, done, &paths);
-  };
+  RememberedPasses passes(
+      bodyNumber,
+      [body]() {
+        EngineState.ReadPos = body;
+        EngineState.PushedToken = 0;
+      },
+      [next = RememberedBodyNumber(bodyNumber).closeNext]() {
+        EngineState.ReadPos = next;
+        EngineState.PushedToken = 0;
+      });
+  if (!passes.MayRun()) return Passes::NotNow;
   for (;;) {
     const double v = counter.Reading();
     if (step > 0 ? !(v <= limit) : !(v >= limit)) {
-      settleAtTop();
+      passes.SettleAtTop();
       return Passes::Ended;
     }
     if (StopKeysSay()) {
-      settleAtTop();
+      passes.SettleAtTop();
       StopRun();
       return Passes::Stopped;
     }
-    const Passes pass = RunRememberedBody(b, paths, settle);
+    const Passes pass = passes.Body();
     if (pass != Passes::NotNow) return pass;
-    if (paths.anyTrue) {
-      // Behind Next of a pass whose Ifs went both ways.
-      settle(b.statements.size());
-      s.ReadPos = b.closeNext;
-      s.PushedToken = 0;
-    } else {
-      passOwed = true;
-    }
+    passes.EndPass();
     SetCurrentNumber(counter.Reading() + step);
     counter.Store(CurrentValue, index);
   }
@@ -201,60 +240,34 @@ Passes RunRememberedForPasses(int bodyNumber, VariantVariable& counter, int inde
 // remembers whole, from the top of a pass (before its condition) with the
 // reader where the condition starts.
 Passes RunRememberedDoPasses(int bodyNumber, std::uint16_t conditionPos, int condition, bool topWhile) {
-  EngineStateRecord& s = EngineState;
-  const RememberedBody& b = RememberedBodyNumber(bodyNumber);
-  if (s.StatementDepth >= MaxBlockNesting ||
-      !StatementsMayRunDeferred(b.statements.data(), b.statements.size()))
-    return Passes::NotNow;
-  PassPaths paths(b.statements.size());
-  // Passes of false Ifs only, each its condition, body and Loop, since the
-  // reader was last put in place.
-  bool passOwed = false;
-  const auto behindCondition = [&]() {
+  // Behind the condition and its line's end.
+  const auto behindCondition = [condition]() {
     FinishProgram(condition);
-    s.PushedToken = 0;
+    EngineState.PushedToken = 0;
   };
-  const auto settleAtTop = [&]() {
-    if (!passOwed) return;
-    behindCondition();
-    SettleInside(b, b.statements.size(), nullptr);
-    s.ReadPos = conditionPos;
-    s.PushedToken = 0;
-    passOwed = false;
-  };
-  const auto settle = [&](std::size_t done) {
-    settleAtTop();
-    behindCondition();
-    SettleInside(b, done, &paths);
-  };
+  RememberedPasses passes(bodyNumber, behindCondition, [conditionPos]() {
+    EngineState.ReadPos = conditionPos;
+    EngineState.PushedToken = 0;
+  });
+  if (!passes.MayRun()) return Passes::NotNow;
   for (;;) {
     ValueKind r = KindFailed;
     // A condition that is no number is read, which reports it.
     if (!TakeConditionDeferred(condition, r) || r != KindNumber) {
-      settleAtTop();
+      passes.SettleAtTop();
       return Passes::TestByReading;
     }
-    if (topWhile != (CurrentValue.number != 0)) {
-      settleAtTop();
+    const bool ends = topWhile != (CurrentValue.number != 0);
+    if (ends || StopKeysSay()) {
+      passes.SettleAtTop();
       behindCondition();
-      return Passes::Ended;
-    }
-    if (StopKeysSay()) {
-      settleAtTop();
-      behindCondition();
+      if (ends) return Passes::Ended;
       StopRun();
       return Passes::Stopped;
     }
-    const Passes pass = RunRememberedBody(b, paths, settle);
+    const Passes pass = passes.Body();
     if (pass != Passes::NotNow) return pass;
-    if (paths.anyTrue) {
-      // Back at the condition behind Loop of a pass whose Ifs went both ways.
-      settle(b.statements.size());
-      s.ReadPos = conditionPos;
-      s.PushedToken = 0;
-    } else {
-      passOwed = true;
-    }
+    passes.EndPass();
   }
 }
 
@@ -262,53 +275,35 @@ Passes RunRememberedDoPasses(int bodyNumber, std::uint16_t conditionPos, int con
 // from the top of a pass (its condition true) with the reader at the body.
 Passes RunRememberedWhilePasses(int bodyNumber, std::uint16_t conditionPos, int condition) {
   EngineStateRecord& s = EngineState;
-  const RememberedBody& b = RememberedBodyNumber(bodyNumber);
-  if (s.StatementDepth >= MaxBlockNesting ||
-      !StatementsMayRunDeferred(b.statements.data(), b.statements.size()))
-    return Passes::NotNow;
-  PassPaths paths(b.statements.size());
-  bool passOwed = false;
   // Behind Wend and the condition: at the body again.
-  const auto behindCondition = [&]() {
-    s.ReadPos = conditionPos;
-    s.PushedToken = 0;
-    FinishProgram(condition);
-    s.PushedToken = 0;
-  };
-  const auto settleAtTop = [&]() {
-    if (!passOwed) return;
-    SettleInside(b, b.statements.size(), nullptr);
-    behindCondition();
-    passOwed = false;
-  };
-  const auto settle = [&](std::size_t done) {
-    settleAtTop();
-    SettleInside(b, done, &paths);
-  };
+  RememberedPasses passes(
+      bodyNumber, []() {},
+      [conditionPos, condition]() {
+        EngineState.ReadPos = conditionPos;
+        EngineState.PushedToken = 0;
+        FinishProgram(condition);
+        EngineState.PushedToken = 0;
+      });
+  if (!passes.MayRun()) return Passes::NotNow;
   for (;;) {
     if (StopKeysSay()) {
-      settleAtTop();
+      passes.SettleAtTop();
       StopRun();
       return Passes::Stopped;
     }
-    const Passes pass = RunRememberedBody(b, paths, settle);
+    const Passes pass = passes.Body();
     if (pass != Passes::NotNow) return pass;
     ValueKind r = KindFailed;
     if (!TakeConditionDeferred(condition, r)) {
-      settle(b.statements.size());
+      passes.Settle(passes.Statements());
       s.ReadPos = conditionPos;
       s.PushedToken = 0;
       return Passes::TestByReading;
     }
-    if (paths.anyTrue) {
-      settle(b.statements.size());
-      behindCondition();
-    } else {
-      passOwed = true;
-    }
+    passes.EndPass();
     // Later passes do not test the kind: a text counts as false.
     if (r != KindNumber || CurrentValue.number == 0) {
-      settleAtTop();
+      passes.SettleAtTop();
       return Passes::Ended;
     }
   }

@@ -23,23 +23,9 @@
 
 namespace {
 
-class ExpressionMemoryRunTest : public QuilmarkTest, public ::testing::WithParamInterface<ScriptCase> {
- protected:
-  void TearDown() override {
-    SetTokenMemory(true);
-    QuilmarkTest::TearDown();
-  }
-};
+class ExpressionMemoryRunTest : public BothReadingsTest {};
 
-TEST_P(ExpressionMemoryRunTest, RunsAsThePlainReadingRunsIt) {
-  const ScriptCase& c = GetParam();
-  const BothReadings both = RunBothReadings(c.script);
-  EXPECT_EQ(both.plain.shown, c.shown);
-  EXPECT_EQ(both.remembered.shown, c.shown);
-  EXPECT_EQ(both.remembered.listing, both.plain.listing);
-  // The current value outlives the run: the last value computed, as reading left it.
-  EXPECT_EQ(both.remembered.lastValue, both.plain.lastValue);
-}
+TEST_P(ExpressionMemoryRunTest, RunsAsThePlainReadingRunsIt) { ExpectReadingsAlike(GetParam(), true); }
 
 // Loops evaluate the same expressions again and again; what the operands hold
 // changes from pass to pass.

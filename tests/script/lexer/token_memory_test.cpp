@@ -22,21 +22,9 @@
 
 namespace {
 
-class TokenMemoryRunTest : public QuilmarkTest, public ::testing::WithParamInterface<ScriptCase> {
- protected:
-  void TearDown() override {
-    SetTokenMemory(true);
-    QuilmarkTest::TearDown();
-  }
-};
+class TokenMemoryRunTest : public BothReadingsTest {};
 
-TEST_P(TokenMemoryRunTest, RunsAsThePlainReadingRunsIt) {
-  const ScriptCase& c = GetParam();
-  const BothReadings both = RunBothReadings(c.script);
-  EXPECT_EQ(both.plain.shown, c.shown);
-  EXPECT_EQ(both.remembered.shown, c.shown);
-  EXPECT_EQ(both.remembered.listing, both.plain.listing);
-}
+TEST_P(TokenMemoryRunTest, RunsAsThePlainReadingRunsIt) { ExpectReadingsAlike(GetParam(), false); }
 
 // Loops read the same positions again and again: the second and later passes
 // are handed over from memory.

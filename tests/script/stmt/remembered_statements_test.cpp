@@ -16,23 +16,10 @@
 
 namespace {
 
-class RememberedStatementsTest : public QuilmarkTest, public ::testing::WithParamInterface<ScriptCase> {
- protected:
-  void TearDown() override {
-    SetTokenMemory(true);
-    SetStopRequestHook(nullptr);
-    QuilmarkTest::TearDown();
-  }
-};
+// The world's reset takes the stop hook away with the rest.
+class RememberedStatementsTest : public BothReadingsTest {};
 
-TEST_P(RememberedStatementsTest, RunAsReadingThemRuns) {
-  const ScriptCase& c = GetParam();
-  const BothReadings both = RunBothReadings(c.script);
-  EXPECT_EQ(both.plain.shown, c.shown);
-  EXPECT_EQ(both.remembered.shown, c.shown);
-  EXPECT_EQ(both.remembered.listing, both.plain.listing);
-  EXPECT_EQ(both.remembered.lastValue, both.plain.lastValue);
-}
+TEST_P(RememberedStatementsTest, RunAsReadingThemRuns) { ExpectReadingsAlike(GetParam(), true); }
 
 const ScriptCase Cases[] = {
     {"assignments_in_every_kind_of_body",
