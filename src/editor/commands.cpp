@@ -168,6 +168,14 @@ LRESULT RunMenuCommand(UINT command) {
     case CmdAbout: RunEditorDialog(AboutDialogName, ABOUTWNDPROC); return 0;
     case CmdExecuteScript: ExecuteScriptCommand(); return 0;
     case CmdGoToLine: RunEditorDialog(GoToLineDialogId, GOTOLINEWNDPROC); return 0;
+    case CmdFind: RunEditorDialog(FindDialogId, FINDWNDPROC); return 0;
+    case CmdFindNext:
+      if (FindState.what[0] == '\0')
+        RunEditorDialog(FindDialogId, FINDWNDPROC);
+      else
+        (void)FindNextMatch();
+      return 0;
+    case CmdReplace: RunEditorDialog(ReplaceDialogId, REPLACEWNDPROC); return 0;
     case CmdUndoScript: ReplayJournal(); return 0;
     default: return 0;
   }
