@@ -60,7 +60,9 @@ int QuilmarkMain(int argc, char** argv) {
       "With no command, quilmark opens the forms (none: the sample project) in the designer with the\n"
       "script editor, on a page served on 127.0.0.1 only; it prints the page's address to open.");
   InteractiveOptions io;
-  app.add_option("FORMS", io.forms, "Form files, or one project file, to open in the designer (no command).");
+  app.add_option("FORMS", io.forms,
+                 "Form files, or one project file, to open in the designer, and a script (.qmk) to open in "
+                 "the editor (no command).");
   app.add_option("--port", io.port, "The page's port on 127.0.0.1 (no command; default: any free port).")
       ->check(CLI::Range(0, 65535));
 

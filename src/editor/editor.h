@@ -56,6 +56,9 @@ LRESULT RunMenuCommand(UINT command);
 // The commands themselves.
 void NewScript();
 void OpenScript();
+// Opens the script file at `path` (a full path) as Open does once a name is
+// chosen, with no prompt; 0, leaving an untitled script, when it cannot be read.
+[[nodiscard]] int OpenScriptPath(const char* path);
 [[nodiscard]] int SaveScript();
 [[nodiscard]] int SaveScriptAs();
 void ExecuteScriptCommand();

@@ -40,8 +40,8 @@ std::string EditText() {
   if (EditControl == 0) return {};
   const auto length = static_cast<int>(SendMessage(EditControl, WM_GETTEXTLENGTH, 0, 0));
   std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  const auto got = static_cast<int>(
-      SendMessage(EditControl, WM_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data())));
+  const auto got = static_cast<int>(SendMessage(EditControl, WM_GETTEXT, static_cast<WPARAM>(text.size()),
+                                                reinterpret_cast<LPARAM>(text.data())));
   text.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
   return text;
 }
@@ -131,7 +131,8 @@ BOOL FindDialogCommand(HWND dialog, WORD id, bool withReplacement) {
     case ReplaceButtonId:
       TakeFields(dialog, true);
       if (FindState.what[0] == '\0') return TRUE;
-      if (SelectionIsAMatch()) SendMessage(EditControl, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(FindState.with));
+      if (SelectionIsAMatch())
+        SendMessage(EditControl, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(FindState.with));
       (void)FindNextMatch();
       return TRUE;
     case ReplaceAllButtonId:
