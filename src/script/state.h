@@ -1,6 +1,7 @@
 // Every record of a script run, in one place: the reader and its last token,
 // the run's flags and nesting, the current value, the variables, the InputBox
-// request, the stop keys and the journal's bookkeeping. Everything else of the
+// request, the stop keys, the journal's bookkeeping and what the run compiled
+// of its text. Everything else of the
 // interpreter works on these; they depend on nothing of it.
 #pragma once
 
@@ -14,6 +15,7 @@
 #include "host/host_services.h"
 #include "hostapi/number_form.h"
 #include "platform/platform.h"
+#include "script/compiled/tables.h"
 #include "script/lexer/tokens.h"
 
 // ---------------------------------------------------------------------------
@@ -358,8 +360,13 @@ struct StopWatch {
 };
 extern StopWatch StopKeys;
 
+// ---------------------------------------------------------------------------
+// What the run compiled of its text (script/compiled/tables.h says what).
+extern compiled::CompiledReadingRecord Compiled;
+
 // Every record above as a fresh world has it: no run, no journal, no value,
-// no variables, no request, no stop hook.
+// no variables, no request, no stop hook, nothing compiled (the parts to
+// compile stay as they were set).
 void ResetScriptState();
 
 // The index of the first Control variable of that name, letter case aside; -1 when none.

@@ -75,86 +75,10 @@ inline void PushBack(Token t) { EngineState.PushedToken = t; }
 // variable holds a text, an operator fails (Division by zero, Overflow) or the
 // nesting would go too deep is evaluated by reading instead, from the start,
 // and reports and stops exactly as reading always does.
-enum class StepKind : std::uint8_t {
-  Number,      // a number taken
-  Variable,    // a variable's number taken
-  Negate,      // the last value negated
-  Not,         // Not of the last value
-  Operator,    // an operator applied to the last two values
-  OnNumber,    // an operator applied to the last value and a number
-  OnVariable,  // an operator applied to the last value and a variable's number
-  String,      // a string literal taken (its text in Remembered.texts)
-  OnString,    // & applied to the last value and a string literal
-  Length,      // Len of a variable taken
-};
-
-// The operators of the steps, one code each.
-enum class StepOp : std::uint8_t {
-  Add,
-  Subtract,
-  Times,
-  Divide,
-  IntDivide,
-  Modulo,
-  Power,
-  Or,
-  And,
-  Equal,
-  NotEqual,
-  Less,
-  LessEqual,
-  Greater,
-  GreaterEqual,
-  Concat,
-};
-
-struct Step {
-  StepKind kind = StepKind::Number;
-  StepOp op = StepOp::Add;
-  bool text = false;  // a variable that held a text when watched
-  std::uint8_t unused = 0;
-  std::int32_t variable = 0;  // a variable's index, a literal's text
-  double number = 0;
-};
-static_assert(sizeof(Step) == 16);
-
-// The forms of the usual expressions, taken without the general loop.
-enum class Shape : std::uint8_t {
-  Steps,          // any steps
-  Single,         // a variable or a number alone, taken as it is
-  OnNumber,       // a variable, then an operator with a number: i + 1
-  OnVariable,     // a variable, then an operator with a variable: x + i
-  OnNumberTwice,  // a variable, then two operators with numbers: i Mod 3 = 0
-  Texts,          // variables and literals joined with &: s & "a"
-};
-
-// The steps of one expression, and how its reading leaves the reader.
-struct Program {
-  std::uint32_t first = 0;  // its steps, in Remembered.steps
-  std::uint16_t count = 0;
-  Shape shape = Shape::Steps;
-  // The variable v of v & "literal", which an assignment to v appends to; -1.
-  std::int32_t appendsTo = -1;
-  // Nesting up to this ExpressionDepth leaves room for the levels opened inside it.
-  std::int16_t depthLimit = 0;
-  // The token that ends it: where reading it leaves the reader, and the
-  // EndKind it writes (0 none).
-  Token stop = 0;
-  std::uint16_t stopNext = 0;
-  std::int16_t stopEndKind = 0;
-  // The token pushed back when it started, which it takes first.
-  Token pushed = 0;
-  std::int32_t pushedVariable = 0;  // its index and kind
-  // The fields its tokens wrote last.
-  bool setsNumber = false;
-  bool setsVariable = false;
-  bool setsText = false;
-  std::int32_t tokenText = 0;  // the last string literal, in Remembered.texts
-  bool shortName = false;      // a name of at most seven characters: eight bytes written
-  std::int16_t variableIndex = 0;
-  double tokenNumber = 0;
-  char tokenName[42] = {};
-};
+using compiled::Program;
+using compiled::Shape;
+using compiled::Step;
+using compiled::StepKind;
 
 // The most values an expression of remembered steps holds at once.
 inline constexpr int MaxStepHeight = 32;
@@ -168,48 +92,10 @@ inline constexpr std::int32_t NeverRemembered = INT32_MIN;
 // remembered yet, before it is read for the rest of the run.
 inline constexpr std::int32_t MaxStatementTries = 8;
 
-struct ExpressionMemory {
-  // By position: 0 not known yet, k > 0 program k - 1, -n n watches failed,
-  // NeverRemembered. One table for an expression that starts at the reader,
-  // one for an expression whose first token was read and pushed back.
-  std::vector<std::int32_t> plain, pushed;
-  // By position: where the reader stands behind an assignment's = read
-  // there (0 not known).
-  std::vector<std::uint16_t> behindEqual;
-  std::vector<Program> programs;
-  std::vector<Step> steps;
-  std::vector<std::string> texts;  // the string literals of the steps
-  std::size_t length = 0;
-  // The run's variables, declared before it starts remembering.
-  VariantVariable* variables = nullptr;
-  std::size_t variableCount = 0;
-  // By position of a statement's start: 0 not known yet, k > 0 assignment
-  // k - 1, -n n lookings found it not known yet, NeverRemembered.
-  std::vector<std::int32_t> statements;
-  std::vector<RememberedStatement> assignments;
-  // By position of a body's start, as statements: its statements one after
-  // another up to the word that closes it.
-  std::vector<std::int32_t> bodyAt;
-  std::vector<RememberedBody> bodies;
-  std::vector<RememberedBody> trueBlocks;
-};
-ExpressionMemory Remembered;
-
-// The evaluation being watched, if any: every evaluation nested inside it is
-// part of it.
-struct Watching {
-  bool on = false;
-  bool never = false;    // never remembered at this position
-  bool sawText = false;  // a variable held a text
-  int depth = 0;         // ExpressionDepth of the watched evaluation
-  int deepest = 0;
-  int height = 0;
-  std::uint16_t lastRead = 0;  // where the last token read from the text started
-  bool readFresh = false;      // the last token was read from the text, not taken back
-  Program program;
-  std::vector<Step> steps;
-};
-Watching Watched;
+// What the run compiled of its expressions, and the evaluation being watched
+// (every evaluation nested inside it is part of it), in the run's state.
+constexpr compiled::ExpressionMemory& Remembered = Compiled.expressions;
+constexpr compiled::Watching& Watched = Compiled.watched;
 
 [[gnu::cold, gnu::noinline]] void WatchStep(const Step& step) {
   if (Watched.never) return;
@@ -225,32 +111,11 @@ Watching Watched;
   if (Watched.height > MaxStepHeight || Watched.steps.size() > 0xFFFF) Watched.never = true;
 }
 
-StepOp OperatorStep(Token t) {
-  switch (t) {
-    case TokPlus: return StepOp::Add;
-    case TokMinus: return StepOp::Subtract;
-    case TokTimes: return StepOp::Times;
-    case TokDivide: return StepOp::Divide;
-    case TokIntDivide: return StepOp::IntDivide;
-    case KwMod: return StepOp::Modulo;
-    case TokPower: return StepOp::Power;
-    case TokConcat: return StepOp::Concat;
-    case KwOr: return StepOp::Or;
-    case KwAnd: return StepOp::And;
-    case TokEqual: return StepOp::Equal;
-    case TokNotEqual: return StepOp::NotEqual;
-    case TokLess: return StepOp::Less;
-    case TokLessEqual: return StepOp::LessEqual;
-    case TokGreater: return StepOp::Greater;
-    default: return StepOp::GreaterEqual;
-  }
-}
-
 // Steps of the watched evaluation.
 [[gnu::cold, gnu::noinline]] void WatchOperator(Token t) {
   Step step;
   step.kind = StepKind::Operator;
-  step.op = OperatorStep(t);
+  step.op = t;
   WatchStep(step);
 }
 [[gnu::cold, gnu::noinline]] void WatchUnary(StepKind kind) {
@@ -804,7 +669,7 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
 // took only steps and ended at a plain token.
 [[gnu::noinline]] ValueKind ReadAndWatch(std::int32_t& slot) {
   EngineStateRecord& s = EngineState;
-  Watching& w = Watched;
+  compiled::Watching& w = Watched;
   w.on = true;
   w.never = w.sawText = false;
   w.depth = s.ExpressionDepth;
@@ -829,9 +694,7 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
   std::vector<Step> steps;
   Fuse(w.steps, steps);
   const auto is = [&](std::size_t i, StepKind k) { return steps.size() > i && steps[i].kind == k; };
-  const auto joins = [](const Step& step) {
-    return step.op == StepOp::Concat || step.kind == StepKind::String;
-  };
+  const auto joins = [](const Step& step) { return step.op == TokConcat || step.kind == StepKind::String; };
   // Whatever the operands hold, these read the same tokens the same way, as
   // long as no operator ends them: a text stops before + where a number goes
   // on. One operand alone, and operands joined with & alone.
@@ -863,7 +726,7 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
                (is(0, StepKind::Variable) || is(0, StepKind::Number) || is(0, StepKind::String));
   for (std::size_t i = 1; chain && i < steps.size(); ++i) {
     const StepKind k = steps[i].kind;
-    chain = steps[i].op == StepOp::Concat &&
+    chain = steps[i].op == TokConcat &&
             (k == StepKind::OnVariable || k == StepKind::OnNumber || k == StepKind::OnString);
   }
   if (!single && !chain && (texts || textOperand || r != KindNumber)) {
@@ -914,40 +777,17 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
   return r;
 }
 
-// left op x, as the evaluator computes it; false where it fails.
-[[gnu::always_inline]] inline bool ApplyStep(StepOp op, double& left, double x) {
-  switch (op) {
-    case StepOp::Add: left = left + x; return std::isfinite(left);
-    case StepOp::Subtract: left = left - x; return std::isfinite(left);
-    case StepOp::Times: left = left * x; return std::isfinite(left);
-    case StepOp::Divide:
-      if (x == 0) return false;
-      left = left / x;
-      return std::isfinite(left);
-    case StepOp::Or: left = (left != 0 || x != 0) ? 1 : 0; return true;
-    case StepOp::And: left = (left != 0 && x != 0) ? 1 : 0; return true;
-    case StepOp::Equal: left = left == x ? -1 : 0; return true;
-    case StepOp::NotEqual: left = left != x ? -1 : 0; return true;
-    case StepOp::Less: left = left < x ? -1 : 0; return true;
-    case StepOp::LessEqual: left = left <= x ? -1 : 0; return true;
-    case StepOp::Greater: left = left > x ? -1 : 0; return true;
-    case StepOp::GreaterEqual: left = left >= x ? -1 : 0; return true;
-    case StepOp::Modulo: {
-      // Whole numbers need no general rule: this is what it gives them.
-      double remainder = 0;
-      if (x != 0 && WholeRemainder(left, x, remainder)) {
-        left = remainder;
-        return true;
-      }
-      break;
-    }
-    case StepOp::IntDivide:
-    case StepOp::Power: break;
-    case StepOp::Concat: return false;
+// left op x, by the evaluator's own arithmetic and comparisons; false where
+// it fails (reading the expression again reports the failure).
+[[gnu::always_inline]] inline bool ApplyStep(Token op, double& left, double x) {
+  const int level = OperatorLevel(op);
+  if (level == LevelComparison) {
+    left = NumbersHold(left, x, op) ? -1 : 0;
+    return true;
   }
+  if (level == LevelConcat) return false;
   double result = 0;
-  const Token t = op == StepOp::IntDivide ? TokIntDivide : op == StepOp::Modulo ? Token{KwMod} : TokPower;
-  if (NumericResult(t == TokPower ? LevelPower : LevelMulDiv, t, left, x, result) != nullptr) return false;
+  if (NumericResult(level, op, left, x, result) != nullptr) return false;
   left = result;
   return true;
 }
@@ -1263,8 +1103,6 @@ int LookedInVain(std::int32_t& slot, Unfound why) {
 
 }  // namespace
 
-StatementMemory RememberedStatements;
-
 namespace {
 
 // The most statements a body the run remembers whole holds.
@@ -1318,7 +1156,7 @@ int LearnBody(std::int32_t& slot, std::uint16_t pos, Token closer) {
 }  // namespace
 
 int RememberedBodyAt(std::uint16_t pos, Token closer) {
-  if (pos >= Remembered.length) return -1;
+  if (pos >= Remembered.bodyAt.size()) return -1;
   std::int32_t& slot = Remembered.bodyAt[pos];
   if (slot > 0) return slot - 1;
   if (slot == NeverRemembered) return -1;
@@ -1494,19 +1332,22 @@ void RememberFalseIfEnd(int statement, std::uint16_t end, std::int16_t endKind) 
 
 void RememberExpressions() {
   ForgetExpressions();
-  const std::size_t length = RememberedLength();
-  if (length == 0) return;
+  const unsigned parts = Compiled.parts;
+  const std::size_t length = EngineState.ScriptText != nullptr ? EngineState.ScriptLength : 0;
+  if (length == 0 || (parts & compiled::PartExpressions) == 0) return;
   Remembered.plain.assign(length, 0);
   Remembered.pushed.assign(length, 0);
   Remembered.behindEqual.assign(length, 0);
-  Remembered.statements.assign(length, 0);
-  Remembered.bodyAt.assign(length, 0);
-  RememberedStatements.slots = Remembered.statements.data();
-  RememberedStatements.entries = nullptr;
-  RememberedStatements.length = length;
   Remembered.length = length;
   Remembered.variables = VariableTable.variants.data();
   Remembered.variableCount = VariableTable.variants.size();
+  // Statements are learned from the compiled tokens, bodies from the statements.
+  if ((parts & compiled::PartTokens) == 0 || (parts & compiled::PartStatements) == 0) return;
+  Remembered.statements.assign(length, 0);
+  RememberedStatements.slots = Remembered.statements.data();
+  RememberedStatements.entries = nullptr;
+  RememberedStatements.length = length;
+  if ((parts & compiled::PartLoops) != 0) Remembered.bodyAt.assign(length, 0);
 }
 
 void ForgetExpressions() {
@@ -1516,7 +1357,7 @@ void ForgetExpressions() {
   std::vector<std::int32_t>().swap(Remembered.plain);
   std::vector<std::int32_t>().swap(Remembered.pushed);
   std::vector<std::uint16_t>().swap(Remembered.behindEqual);
-  RememberedStatements = StatementMemory{};
+  RememberedStatements = compiled::StatementMemory{};
   std::vector<std::int32_t>().swap(Remembered.statements);
   std::vector<std::int32_t>().swap(Remembered.bodyAt);
   std::vector<RememberedBody>().swap(Remembered.trueBlocks);
