@@ -7,18 +7,24 @@
 // the compiled form hands over is exactly what reading would give, and where
 // it cannot reproduce something cheaply it hands over to reading.
 //
-// | part        | what is compiled                   | keyed by                        | learned when                     | given up when                                  | lives |
+// | part        | what is compiled                   | keyed by                        | learned when | given
+// up when                                  | lives |
 // |-------------|------------------------------------|---------------------------------|----------------------------------|------------------------------------------------|-------|
-// | tokens      | a token and the fields it writes   | text position                   | first reading there, no error    | never (names that reach the host are resolved  | run   |
-// |             |                                    |                                 |                                  | afresh every time)                             |       |
-// | passes      | where passing over code ends       | position and kind of pass       | first pass over it, no error     | never                                          | run   |
-// |             | an If line's form, End's If        | position                        | first test there                 | never                                          | run   |
-// | expressions | the steps of an expression of      | position, and whether its first | first evaluation, watched        | a step reaching the host; a text where numbers | run   |
-// |             | numbers, variables, & and Len      | token was pushed back           |                                  | were expected MaxWatchTries times              |       |
-// | statements  | "v = expression", If condition     | position of the statement       | once its name, = and expression  | any other statement; MaxStatementTries looks   | run   |
-// |             | with its false end and first block |                                 | are compiled                     | before they are                                |       |
-// | loops       | a For, While or Do body as its     | position of the body            | the second pass, all statements  | a statement not compiled; more than            | run   |
-// |             | compiled statements                |                                 | compiled                         | MaxBodyStatements                              |       |
+// | tokens      | a token and the fields it writes   | text position                   | first reading there,
+// no error    | never (names that reach the host are resolved  | run   | |             | | | | afresh every
+// time)                             |       | | passes      | where passing over code ends       | position
+// and kind of pass       | first pass over it, no error     | never | run   | |             | an If line's
+// form, End's If        | position                        | first test there                 | never | run |
+// | expressions | the steps of an expression of      | position, and whether its first | first evaluation,
+// watched        | a step reaching the host; a text where numbers | run   | |             | numbers,
+// variables, & and Len      | token was pushed back           |                                  | were
+// expected MaxWatchTries times              |       | | statements  | "v = expression", If condition     |
+// position of the statement       | once its name, = and expression  | any other statement; MaxStatementTries
+// looks   | run   | |             | with its false end and first block |                                 |
+// are compiled                     | before they are                                |       | | loops       |
+// a For, While or Do body as its     | position of the body            | the second pass, all statements  | a
+// statement not compiled; more than            | run   | |             | compiled statements                |
+// | compiled                         | MaxBodyStatements                              |       |
 //
 // Each part builds on the ones above it: switching one off (QM_PLAIN_READING,
 // below) leaves the parts that build on it with nothing to learn from.
@@ -143,8 +149,8 @@ enum class StepKind : std::uint8_t {
 
 struct Step {
   StepKind kind = StepKind::Number;
-  bool text = false;  // a variable that held a text when watched
-  Token op = 0;       // the operator's own token, applied as the evaluator applies it
+  bool text = false;          // a variable that held a text when watched
+  Token op = 0;               // the operator's own token, applied as the evaluator applies it
   std::int32_t variable = 0;  // a variable's index, a literal's text
   double number = 0;
 };
