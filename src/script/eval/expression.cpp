@@ -52,6 +52,7 @@ inline constexpr const char* MsgOverflow = "Overflow";
 inline constexpr double Int32Min = -2147483648.0;
 inline constexpr double Int32Max = 2147483647.0;
 
+template <bool Watch>
 inline ValueKind EvalPrimary();
 
 inline void PushBack(Token t) { EngineState.PushedToken = t; }
@@ -123,11 +124,15 @@ constexpr compiled::Watching& Watched = Compiled.watched;
   step.kind = kind;
   WatchStep(step);
 }
+// Watch: the evaluation is watched. The plain reading is its own instance,
+// with no watching inside it at all.
+template <bool Watch>
 inline void WatchOperatorIf(Token t) {
-  if (Watched.on) WatchOperator(t);
+  if constexpr (Watch) WatchOperator(t);
 }
+template <bool Watch>
 inline void WatchUnaryIf(StepKind kind) {
-  if (Watched.on) WatchUnary(kind);
+  if constexpr (Watch) WatchUnary(kind);
 }
 
 // Whether the number token just read is a literal of the text: the host's
@@ -157,8 +162,9 @@ bool ReadNumberLiteralJustNow() {
     Watched.program.tokenNumber = x;
   }
 }
+template <bool Watch>
 inline void WatchNumberIf(double x, bool fromToken) {
-  if (Watched.on) WatchNumber(x, fromToken);
+  if constexpr (Watch) WatchNumber(x, fromToken);
 }
 
 [[gnu::cold, gnu::noinline]] void WatchVariable(int index, ValueKind kind) {
@@ -176,8 +182,9 @@ inline void WatchNumberIf(double x, bool fromToken) {
   p.shortName = length < 8;
   std::memcpy(p.tokenName, EngineState.TokenName, p.shortName ? 8 : length + 1);
 }
+template <bool Watch>
 inline void WatchVariableIf(int index, ValueKind kind) {
-  if (Watched.on) WatchVariable(index, kind);
+  if constexpr (Watch) WatchVariable(index, kind);
 }
 
 // A string literal taken, TokenText its text.
@@ -203,14 +210,16 @@ inline void WatchVariableIf(int index, ValueKind kind) {
 }
 
 // Something that takes no steps: never remembered at this position.
+template <bool Watch>
 inline void WatchNever() {
-  if (Watched.on) Watched.never = true;
+  if constexpr (Watch) Watched.never = true;
 }
 
 // The next token, as NextToken gives it; a watched evaluation notes where a
 // token read from the text starts.
+template <bool Watch>
 inline Token ReadNext() {
-  if (Watched.on) {
+  if constexpr (Watch) {
     Watched.readFresh = EngineState.PushedToken == 0;
     if (Watched.readFresh) Watched.lastRead = EngineState.ReadPos;
   }
@@ -220,13 +229,14 @@ inline Token ReadNext() {
 // The token behind an operand. Every level looks at the token the level below
 // pushed back and mostly pushes it back again: that token is taken here as
 // NextToken would take it, without the call.
+template <bool Watch>
 inline Token NextOperatorToken() {
   const Token pushed = EngineState.PushedToken;
   if (pushed != 0) {
     EngineState.PushedToken = 0;
     return pushed;
   }
-  if (Watched.on) {
+  if constexpr (Watch) {
     Watched.lastRead = EngineState.ReadPos;
     Watched.readFresh = true;
   }
@@ -391,24 +401,28 @@ inline const char* NumericResult(int level, Token t, double left, double x, doub
   return std::isfinite(result) ? nullptr : MsgOverflow;
 }
 
+template <bool Watch>
 ValueKind EvalLevel(int minLevel);
+template <bool Watch>
 inline ValueKind EvalOperand(int level);
 
 // & and its right operand: the joined texts, kind by the number test.
+template <bool Watch>
 [[gnu::noinline]] ValueKind ApplyConcat(Token t) {
   // The left text is taken over, not copied: the right operand sets its own
   // value before anything reads the current text again.
   static_cast<void>(CurrentValue.Text());
   std::string joined = std::move(CurrentValue.MutableText());
-  if (EvalOperand(LevelConcat) == KindFailed) return FailLevel(MsgIllegalConcat, t);
+  if (EvalOperand<Watch>(LevelConcat) == KindFailed) return FailLevel(MsgIllegalConcat, t);
   // The joined text is kept whole, however long: nothing is cut silently.
   joined += CurrentValue.Text();
   CurrentValue.MutableText() = std::move(joined);
-  WatchOperatorIf(t);
+  WatchOperatorIf<Watch>(t);
   return ClassifyCurrentText();
 }
 
 // A comparison and its right operand: numbers when both are numbers, else texts; -1 or 0.
+template <bool Watch>
 [[gnu::noinline]] ValueKind ApplyComparison(ValueKind r, Token t) {
   // The left text matters only when one side is not a number; a number whose
   // text is not written out yet keeps just the number.
@@ -416,14 +430,14 @@ inline ValueKind EvalOperand(int level);
   const bool leftPending = CurrentValue.TextPending();
   std::string leftText;
   if (!leftPending) leftText = CurrentValue.Text();
-  const ValueKind r2 = EvalOperand(LevelComparison);
+  const ValueKind r2 = EvalOperand<Watch>(LevelComparison);
   if (r2 == KindFailed) return FailLevel(MsgIllegalComparison, t);
   int holds = 0;
   if (r == KindNumber && r2 == KindNumber) {
     holds = NumbersHold(leftNumber, CurrentValue.number, t) ? 1 : 0;
-    WatchOperatorIf(t);
+    WatchOperatorIf<Watch>(t);
   } else {
-    if (Watched.on) Watched.sawText = true;
+    if constexpr (Watch) Watched.sawText = true;
     if (leftPending) FormatNumber(leftNumber, leftText);
     holds = CompareTexts(leftText, CurrentValue.Text(), t);
   }
@@ -445,13 +459,14 @@ inline ValueKind EvalOperand(int level);
 //
 // Climb goes on from an operand already read, at minLevel and up; EvalLevel
 // reads that operand first.
+template <bool Watch>
 ValueKind Climb(int minLevel, ValueKind r) {
   int maxLevel = LevelPower;
   for (;;) {
     if (r == KindFailed) return r;
     // A text is looked at only by & and the comparisons.
     if (r != KindNumber && minLevel > LevelConcat) return r;
-    const Token t = NextOperatorToken();
+    const Token t = NextOperatorToken<Watch>();
     const int level = OperatorLevel(t);
     if (level < minLevel || level > maxLevel ||
         (r != KindNumber && level != LevelConcat && level != LevelComparison)) {
@@ -460,26 +475,29 @@ ValueKind Climb(int minLevel, ValueKind r) {
     }
     maxLevel = level;
     if (level == LevelConcat) {
-      r = ApplyConcat(t);
+      r = ApplyConcat<Watch>(t);
       continue;
     }
     if (level == LevelComparison) {
-      r = ApplyComparison(r, t);
+      r = ApplyComparison<Watch>(r, t);
       continue;
     }
     const double left = CurrentValue.number;
-    const ValueKind right = EvalOperand(level);
+    const ValueKind right = EvalOperand<Watch>(level);
     if (right != KindNumber) return FailLevel(OperatorMessage(t), t);
     double result = 0;
     const char* failure = NumericResult(level, t, left, CurrentValue.number, result);
     if (failure != nullptr) return FailLevel(failure, t);
     SetCurrentNumber(result);
-    WatchOperatorIf(t);
+    WatchOperatorIf<Watch>(t);
     r = KindNumber;
   }
 }
 
-ValueKind EvalLevel(int minLevel) { return Climb(minLevel, EvalPrimary()); }
+template <bool Watch>
+ValueKind EvalLevel(int minLevel) {
+  return Climb<Watch>(minLevel, EvalPrimary<Watch>());
+}
 
 // The right operand of an operator at level: EvalLevel(level + 1), and for the
 // tightest level a primary alone, so that nothing behind it is read before the
@@ -487,52 +505,56 @@ ValueKind EvalLevel(int minLevel) { return Climb(minLevel, EvalPrimary()); }
 // binds no tighter (or by the end of the expression): that token is read and
 // pushed back here, exactly as the level above would read it, and the climb
 // is not entered at all.
+template <bool Watch>
 [[gnu::always_inline]] inline ValueKind EvalOperand(int level) {
-  const ValueKind r = EvalPrimary();
+  const ValueKind r = EvalPrimary<Watch>();
   if (level == LevelPower || r == KindFailed) return r;
   if (r != KindNumber && level + 1 > LevelConcat) return r;
-  const Token t = NextOperatorToken();
+  const Token t = NextOperatorToken<Watch>();
   PushBack(t);
   if (OperatorLevel(t) <= level) return r;
-  return Climb(level + 1, r);
+  return Climb<Watch>(level + 1, r);
 }
 
 // Primary := literal | True | False | "(" expr ")" | "-" expr | "Not" expr | variable | control | property |
 // function.
+template <bool Watch>
 ValueKind EvalPrimaryToken(Token t);
 
 // A primary: the plain operands, numbers and Variant variables, are taken here
 // at once; everything else by its token below.
+template <bool Watch>
 inline ValueKind EvalPrimary() {
-  const Token t = ReadNext();
+  const Token t = ReadNext<Watch>();
   if (t == TokNumber) {
     SetCurrentNumber(EngineState.TokenNumber);
-    WatchNumberIf(EngineState.TokenNumber, true);
+    WatchNumberIf<Watch>(EngineState.TokenNumber, true);
     return KindNumber;
   }
   if (t == TokVariable && EngineState.VariableKind == 1) {
     const int index = EngineState.VariableIndex;
     if (index >= 0 && static_cast<std::size_t>(index) < VariableTable.variants.size()) {
       const ValueKind kind = ReadVariantVariable(index);
-      WatchVariableIf(index, kind);
+      WatchVariableIf<Watch>(index, kind);
       return kind;
     }
   }
-  return EvalPrimaryToken(t);
+  return EvalPrimaryToken<Watch>(t);
 }
 
+template <bool Watch>
 [[gnu::noinline]] ValueKind EvalPrimaryToken(Token t) {
   // Anything but the operands below reaches beyond the expression's own text.
   if (t != TokNumber && t != KwTrue && t != KwFalse && t != TokLParen && t != TokMinus && t != KwNot &&
       t != TokString && t != KwLen && !(t == TokVariable && EngineState.VariableKind == 1))
-    WatchNever();
+    WatchNever<Watch>();
   switch (t) {
     case TokNumber:
       SetCurrentNumber(EngineState.TokenNumber);
-      WatchNumberIf(EngineState.TokenNumber, true);
+      WatchNumberIf<Watch>(EngineState.TokenNumber, true);
       return KindNumber;
     case TokString:
-      if (Watched.on) {
+      if constexpr (Watch) {
         if (Watched.readFresh)
           WatchString();
         else
@@ -541,16 +563,16 @@ inline ValueKind EvalPrimary() {
       return SetCurrentText(EngineState.TokenText);
     case KwTrue:
       SetCurrentNumber(-1);
-      WatchNumberIf(-1, false);
+      WatchNumberIf<Watch>(-1, false);
       return KindNumber;
     case KwFalse:
       SetCurrentNumber(0);
-      WatchNumberIf(0, false);
+      WatchNumberIf<Watch>(0, false);
       return KindNumber;
     case TokLParen: {
       const ValueKind r = EvaluateExpression();
       if (r == KindFailed) return r;
-      if (ReadNext() != TokRParen) {
+      if (ReadNext<Watch>() != TokRParen) {
         ReportError(MsgUnmatchedParen);
         return KindFailed;
       }
@@ -565,7 +587,7 @@ inline ValueKind EvalPrimary() {
         return KindFailed;
       }
       SetCurrentNumber(-CurrentValue.number);
-      WatchUnaryIf(StepKind::Negate);
+      WatchUnaryIf<Watch>(StepKind::Negate);
       return KindNumber;
     }
     case KwNot: {
@@ -576,19 +598,19 @@ inline ValueKind EvalPrimary() {
         return KindFailed;
       }
       SetCurrentNumber(CurrentValue.number == 0 ? 1 : 0);
-      WatchUnaryIf(StepKind::Not);
+      WatchUnaryIf<Watch>(StepKind::Not);
       return KindNumber;
     }
     case TokVariable: {
       if (EngineState.VariableKind == 2) return EvalControlIs();
       const int index = EngineState.VariableIndex;
       if (index < 0 || static_cast<std::size_t>(index) >= VariableTable.variants.size()) {
-        WatchNever();
+        WatchNever<Watch>();
         ReportError(MsgIllegalExpression);
         return KindFailed;
       }
       const ValueKind kind = ReadVariantVariable(index);
-      WatchVariableIf(index, kind);
+      WatchVariableIf<Watch>(index, kind);
       return kind;
     }
     case TokControl: return EvalControlIs();
@@ -600,10 +622,13 @@ inline ValueKind EvalPrimary() {
     case KwSgn:
     case KwRGB: return CallNumericFunction(t);
     case KwLen: {
-      const std::size_t before = Watched.steps.size();
-      const ValueKind r = CallTextFunction(t);
-      if (Watched.on && !Watched.never && r != KindFailed) WatchLength(before);
-      return r;
+      if constexpr (Watch) {
+        const std::size_t before = Watched.steps.size();
+        const ValueKind r = CallTextFunction(t);
+        if (!Watched.never && r != KindFailed) WatchLength(before);
+        return r;
+      }
+      return CallTextFunction(t);
     }
     case KwMid:
     case KwLeft:
@@ -624,12 +649,15 @@ inline ValueKind EvalPrimary() {
 namespace {
 
 // Expression := Or, read from the text.
+template <bool Watch>
 ValueKind ReadExpression() {
   // Parentheses, unary operators and argument lists nest through here.
   int& depth = EngineState.ExpressionDepth;
   ++depth;
-  if (Watched.on && depth - Watched.depth > Watched.deepest) Watched.deepest = depth - Watched.depth;
-  const ValueKind r = EvalLevel(LevelOr);
+  if constexpr (Watch) {
+    if (depth - Watched.depth > Watched.deepest) Watched.deepest = depth - Watched.depth;
+  }
+  const ValueKind r = EvalLevel<Watch>(LevelOr);
   --depth;
   // A lexical error met while looking for the next operator (a stray '%', an
   // open string) leaves a complete value behind; it must not be used as if the
@@ -682,7 +710,7 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
   Program& p = w.program;
   p.pushed = s.PushedToken;
   if (p.pushed == TokVariable) p.pushedVariable = s.VariableIndex * 4 + s.VariableKind;
-  const ValueKind r = ReadExpression();
+  const ValueKind r = ReadExpression<true>();
   w.on = false;
 
   const Token stop = s.PushedToken;
@@ -1375,8 +1403,10 @@ ValueKind EvaluateExpression() {
     ReportError(OutOfStackMessage);
     return KindFailed;
   }
+  // Inside a watched evaluation every evaluation is watched too.
+  if (Watched.on) return ReadExpression<true>();
   const std::uint16_t pos = s.ReadPos;
-  if (pos < Remembered.length && !Watched.on && s.ErrorFlag == 0 && s.SkipMode == 0) {
+  if (pos < Remembered.length && s.ErrorFlag == 0 && s.SkipMode == 0) {
     std::int32_t& slot = (s.PushedToken == 0 ? Remembered.plain : Remembered.pushed)[pos];
     if (slot > 0) {
       ValueKind r = KindFailed;
@@ -1385,7 +1415,7 @@ ValueKind EvaluateExpression() {
       return ReadAndWatch(slot);
     }
   }
-  return ReadExpression();
+  return ReadExpression<false>();
 }
 
 // The six comparison operators.
