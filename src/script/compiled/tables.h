@@ -199,7 +199,7 @@ struct Program {
 // script/stmt/driver.cpp, conditionals.cpp and loops.cpp).
 
 // A statement the run compiles whole once what it needs of it is compiled:
-// "v = expression", v a Variant variable of a short name, once its name, its
+// "v = expression", v a Variant variable, once its name, its
 // = and its expression are; or an If, once its condition is.
 enum class StatementKind : std::uint8_t { Assignment, If };
 struct RememberedStatement {
@@ -208,7 +208,10 @@ struct RememberedStatement {
   std::int16_t target = 0;
   std::uint16_t afterName = 0;  // where reading the first word leaves the reader
   std::uint16_t start = 0;      // where the expression or the condition starts
-  std::uint64_t nameWord = 0;   // the name and its terminator, as the name token writes them
+  std::uint64_t nameWord = 0;   // a short name and its terminator, as the name token writes them
+  // A longer name: where it stands in the text and its length (0: short).
+  std::uint16_t nameAt = 0;
+  std::uint8_t nameLength = 0;
   // An If whose condition is false ends here, having left EndKind falseEndKind
   // (0: as it was), once that was seen (falseEnd 0: not yet).
   std::uint16_t falseEnd = 0;

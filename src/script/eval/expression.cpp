@@ -1104,11 +1104,15 @@ int LookedInVain(std::int32_t& slot, Unfound why) {
     // The condition starts behind If.
     a.kind = StatementKind::If;
     a.start = a.afterName;
-  } else if (first.kind == RememberedStart::ShortVariable && first.index >= 0 &&
-             static_cast<std::size_t>(first.index) < Remembered.variableCount) {
+  } else if ((first.kind == RememberedStart::ShortVariable || first.kind == RememberedStart::LongVariable) &&
+             first.index >= 0 && static_cast<std::size_t>(first.index) < Remembered.variableCount) {
     a.kind = StatementKind::Assignment;
     a.target = first.index;
     a.nameWord = first.nameWord;
+    if (first.kind == RememberedStart::LongVariable) {
+      a.nameAt = first.nameAt;
+      a.nameLength = first.nameLength;
+    }
     a.start = Remembered.behindEqual[a.afterName];
     if (a.start == 0 || a.start >= Remembered.length) return notYet();
   } else {

@@ -52,7 +52,13 @@ inline void TakeStatementName(const RememberedStatement& a) {
   EngineStateRecord& s = EngineState;
   s.ReadPos = a.afterName;
   if (a.kind != StatementKind::Assignment) return;
-  std::memcpy(s.TokenName, &a.nameWord, sizeof a.nameWord);
+  if (a.nameLength == 0) {
+    std::memcpy(s.TokenName, &a.nameWord, sizeof a.nameWord);
+  } else {
+    // The text stays locked while the run compiles it.
+    std::memcpy(s.TokenName, s.ScriptText + a.nameAt, a.nameLength);
+    s.TokenName[a.nameLength] = 0;
+  }
   s.VariableIndex = a.target;
   s.VariableKind = 1;
 }

@@ -684,6 +684,12 @@ RememberedStart RememberedTokenAt(std::uint16_t pos) {
       r.index = static_cast<std::int16_t>(e.aux);
       r.nameWord = e.payload;
       break;
+    case Replay::Variable:
+      r.kind = RememberedStart::LongVariable;
+      r.index = static_cast<std::int16_t>(e.payload);
+      r.nameAt = e.aux;
+      r.nameLength = e.length;
+      break;
     case Replay::Token: r.kind = RememberedStart::Keyword; break;
     case Replay::EndKindOne:
     case Replay::EndKindTwo:

@@ -85,11 +85,15 @@ void SetTokenMemory(bool on);
 // another token, or nothing yet; and where reading it leaves the reader.
 struct RememberedStart {
   // LineEnd: the end of a statement, which writes EndKind endKind.
-  enum Kind : std::uint8_t { NotYet, ShortVariable, Keyword, LineEnd, Other } kind = NotYet;
+  // LongVariable: a Variant variable of a longer name, which stands at nameAt
+  // in the text, nameLength characters.
+  enum Kind : std::uint8_t { NotYet, ShortVariable, LongVariable, Keyword, LineEnd, Other } kind = NotYet;
   std::int16_t endKind = 0;
   Token token = 0;
   std::int16_t index = 0;
   std::uint64_t nameWord = 0;
+  std::uint16_t nameAt = 0;
+  std::uint8_t nameLength = 0;
   std::uint16_t next = 0;
 };
 [[nodiscard]] RememberedStart RememberedTokenAt(std::uint16_t pos);
