@@ -429,7 +429,11 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
   const bool refused = HostGetMode() == HostModeRunning || FindWindow(FormWindowClass, nullptr) == 0;
   sink.haveError = false;
   sink.lastMessage.clear();
-  SetEventListener(&WriteEvent, &sink);
+  // Each event goes to the trace and the output as it happens and is not kept;
+  // without a trace, the events only a trace reads are not built.
+  SetEventListener(&WriteEvent, &sink,
+                   sink.trace != nullptr ? ListenerTakes::Everything : ListenerTakes::WhatIsShown);
+  SetEventKeeping(false);
   const Clock::time_point start = Clock::now();
   StartDeadline(o.timeoutSeconds);
   SendMessage(EditorWindow, WM_COMMAND, CmdExecuteScript, 0);
@@ -464,6 +468,7 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
     RecordEvent(std::move(e));
   }
   SetEventListener(nullptr, nullptr);
+  SetEventKeeping(true);
   const double elapsed = SecondsSince(start);
   gHasDeadline = false;
   gStopGate.store(gInterrupted.load());
