@@ -465,8 +465,9 @@ ClassDef FormDef(bool mdi) {
       .C("ClientLeft", PropMeasure8, "0");
   b.C("ClientTop", PropMeasure10, "0").C("ClientWidth", PropMeasure8, "7080");
   b.C("Icon", PropPicture, "0").C("Picture", PropPicture, "0").C("WindowState", PropEnum, "0");
-  b.C("ScaleHeight", PropSingle, "5010").C("ScaleLeft", PropSingle, "0").C("ScaleMode", PropEnum, "1");
-  b.C("ScaleTop", PropSingle, "0").C("ScaleWidth", PropSingle, "7080");
+  // The scale is a measure: a script reads it rounded to thousandths, as it reads Left or Width.
+  b.C("ScaleHeight", PropMeasure10, "5010").C("ScaleLeft", PropMeasure8, "0").C("ScaleMode", PropEnum, "1");
+  b.C("ScaleTop", PropMeasure10, "0").C("ScaleWidth", PropMeasure8, "7080");
   if (!mdi) {
     b.C("ControlBox", PropBoolean, "-1").C("MaxButton", PropBoolean, "-1").C("MinButton", PropBoolean, "-1");
     b.C("KeyPreview", PropBoolean, "0")
@@ -556,9 +557,9 @@ void BuildKnown() {
         .Link()
         .Data();
     b.C("AutoRedraw", PropBoolean, "0").C("AutoSize", PropBoolean, "0").C("Picture", PropPicture, "0");
-    b.C("ScaleHeight", PropSingle, "0").C("ScaleLeft", PropSingle, "0").C("ScaleMode", PropEnum, "1");
-    b.C("ScaleTop", PropSingle, "0")
-        .C("ScaleWidth", PropSingle, "0")
+    b.C("ScaleHeight", PropMeasure10, "0").C("ScaleLeft", PropMeasure8, "0").C("ScaleMode", PropEnum, "1");
+    b.C("ScaleTop", PropMeasure10, "0")
+        .C("ScaleWidth", PropMeasure8, "0")
         .C("FillColor", PropColor, "&H00000000&");
     b.C("DrawMode", PropEnum, "13")
         .C("DrawWidth", PropInteger, "1")

@@ -266,8 +266,8 @@ void RegisterForms(std::vector<std::unique_ptr<Form>>& forms) {
   forms.clear();
 }
 
-bool IsNameText(std::string_view n) {
-  if (n.empty() || n.size() > MaxNameLength || n[0] == '_') return false;
+bool IsNameText(std::string_view n, std::size_t limit) {
+  if (n.empty() || n.size() > limit || n[0] == '_') return false;
   return IsFormFileName(n, State().codePage);
 }
 
@@ -294,7 +294,7 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
   if (d.opaque || (d.stdCode < 0 && (d.flags & (PropFlagNoScript1 | PropFlagNoScript2))))
     return "property cannot be set at design time";
   if (IsStd(d, StdName, StdFormName)) {
-    if (!IsNameText(v.text)) return "invalid name";
+    if (!IsNameText(v.text, NameLimitOf(f.version))) return "invalid name";
     if (&c == &f.self) {
       for (const Form* o : State().list)
         if (o != &f && SameNameText(o->self.name, v.text)) return "another form has this name";

@@ -162,11 +162,12 @@ struct Binder {
   std::map<std::string, std::vector<Named>, NameLess> named;
 
   bool NameRule(std::string_view name, std::size_t lineNo) {
-    if (structureOnly || IsNameText(name)) return true;
+    // The limit is that of the designer that saved the file, which wrote the name.
+    const std::size_t limit = NameLimitOf(form.version);
+    if (structureOnly || IsNameText(name, limit)) return true;
     const std::string n(name);
-    if (name.size() > MaxNameLength)
-      return Fail(lineNo,
-                  "the name " + n + " is longer than " + std::to_string(MaxNameLength) + " characters");
+    if (name.size() > limit)
+      return Fail(lineNo, "the name " + n + " is longer than " + std::to_string(limit) + " characters");
     return Fail(lineNo, "the name " + n + " does not start with a letter");
   }
 
