@@ -68,19 +68,20 @@ TEST_F(LaterVersions, FractionalScalesReadRoundedToThousandths) {
 TEST_F(LaterVersions, LongNamesOfTheLaterDesignersLoadAndStay) {
   const std::string menu(65, 'm');
   const std::string text = "txtTheNumberOfTheCustomersAccountAtTheBankOfTheTown";  // 51
-  const std::string form = "VERSION 5.00\r\n"
-                           "Begin VB.Form Main \r\n"
-                           "   Begin VB.TextBox " +
-                           text +
-                           " \r\n"
-                           "      Left            =   120\r\n"
-                           "   End\r\n"
-                           "   Begin VB.Menu " +
-                           menu +
-                           " \r\n"
-                           "      Caption         =   \"&File\"\r\n"
-                           "   End\r\n"
-                           "End\r\n";
+  const std::string form =
+      "VERSION 5.00\r\n"
+      "Begin VB.Form Main \r\n"
+      "   Begin VB.TextBox " +
+      text +
+      " \r\n"
+      "      Left            =   120\r\n"
+      "   End\r\n"
+      "   Begin VB.Menu " +
+      menu +
+      " \r\n"
+      "      Caption         =   \"&File\"\r\n"
+      "   End\r\n"
+      "End\r\n";
   const designer::Status s = designer::OpenFormText(form, "/x/Main.frm");
   ASSERT_TRUE(s.ok) << s.message;
   EXPECT_EQ(Saved(), form);
@@ -105,6 +106,93 @@ TEST_F(LaterVersions, LongNamesOfTheLaterDesignersLoadAndStay) {
       "VERSION 2.00\r\nBegin Form F \r\n   Begin TextBox " + text + " \r\n   End\r\nEnd\r\n", "/x/f.frm");
   EXPECT_FALSE(vb3.ok);
   EXPECT_NE(vb3.message.find("is longer than 41 characters"), std::string::npos) << vb3.message;
+}
+
+}  // namespace
+
+namespace {
+
+// Lines a change adds are spelled as the form's designer spells them: a Font
+// block opened as that version (or the form's own blocks) opens one, with the
+// form's character set; a value of a list with its name as a comment, in the
+// form's own words when it has them; a value a comment calls True or False of
+// a custom control as a boolean.
+TEST_F(LaterVersions, AddedLinesAreSpelledAsTheFormsDesignerWritesThem) {
+  const std::string guidFont =
+      "   BeginProperty Font {0BE35203-8F91-11CE-9DE3-00AA004BB851} \r\n"
+      "      Name            =   \"MS UI Gothic\"\r\n"
+      "      Size            =   9\r\n"
+      "      Charset         =   128\r\n"
+      "      Weight          =   400\r\n"
+      "      Underline       =   0   'False\r\n"
+      "      Italic          =   0   'False\r\n"
+      "      Strikethrough   =   0   'False\r\n"
+      "   EndProperty\r\n";
+  const std::string bareFont =
+      "   BeginProperty Font \r\n"
+      "      Name            =   \"Tahoma\"\r\n"
+      "      Size            =   8.25\r\n"
+      "      Charset         =   0\r\n"
+      "      Weight          =   400\r\n"
+      "      Underline       =   0   'False\r\n"
+      "      Italic          =   0   'False\r\n"
+      "      Strikethrough   =   0   'False\r\n"
+      "   EndProperty\r\n";
+  auto formOf = [](int version, const std::string& formLines, const std::string& labelLines) {
+    const std::string lib = version == 2 ? "" : "VB.";
+    return "VERSION " + std::to_string(version) + ".00\r\nBegin " + lib + "Form Main \r\n" + formLines +
+           "   Begin " + lib + "Label lblA \r\n" + labelLines + "   End\r\n   Begin " + lib +
+           "Label lblB \r\n      Caption         =   \"B\"\r\n   End\r\n" +
+           (version == 2
+                ? ""
+                : "   Begin Threed.SSPanel pnlA \r\n      FloodShowPct    =   -1  'True\r\n   End\r\n") +
+           "End\r\n";
+  };
+  const struct Case {
+    const char* what;
+    int version;
+    std::string formLines, labelLines, script, expect;
+  } cases[] = {
+      {"VB4 opens a Font block with the font's class id", 4, "", "", "Main!lblB.FontBold = -1",
+       "      BeginProperty Font {0BE35203-8F91-11CE-9DE3-00AA004BB851} \r\n"
+       "         Name            =   \"MS Sans Serif\"\r\n"},
+      {"VB6 opens one bare for its own controls", 5, "", "", "Main!lblB.FontBold = -1",
+       "      Caption         =   \"B\"\r\n      BeginProperty Font \r\n"},
+      {"a VB5 form whose blocks carry the class id gets one more so, with its character set", 5, guidFont, "",
+       "Main!lblB.FontItalic = -1",
+       "      BeginProperty Font {0BE35203-8F91-11CE-9DE3-00AA004BB851} \r\n"
+       "         Name            =   \"MS UI Gothic\"\r\n"
+       "         Size            =   9\r\n"
+       "         Charset         =   128\r\n"},
+      {"a bare form block gives a bare one", 5, bareFont, "", "Main!lblB.FontSize = 12",
+       "      BeginProperty Font \r\n         Name            =   \"Tahoma\"\r\n         Size            =   "
+       "12\r\n"},
+      {"a value of a list carries its name", 5, "", "", "Main!lblB.Alignment = 2",
+       "      Alignment       =   2  'Center\r\n"},
+      {"a changed one too", 5, "", "      Alignment       =   1  'Right Justify\r\n",
+       "Main!lblA.Alignment = 2", "      Alignment       =   2  'Center\r\n"},
+      {"in the form's own words", 5, "", "      Alignment       =   2  'Zentriert\r\n",
+       "Main!lblB.Alignment = 2",
+       "      Alignment       =   2  'Zentriert\r\n      Caption         =   \"B\"\r\n"},
+      {"VB6 form borders", 5, "", "", "Main.BorderStyle = 3", "   BorderStyle     =   3  'Fixed Dialog\r\n"},
+      {"VB3 form borders", 2, "", "", "Main.BorderStyle = 3", "   BorderStyle     =   3  'Fixed Double\r\n"},
+      {"VB3 lists too", 2, "", "", "Main!lblB.Alignment = 1",
+       "      Alignment       =   1  'Right Justify\r\n"},
+      {"a custom control's boolean", 5, "", "", "Main!pnlA.FloodShowPct = 0",
+       "      FloodShowPct    =   0   'False\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    designer::ResetDesigner();
+    const std::string form = formOf(c.version, c.formLines, c.labelLines);
+    const designer::Status s = designer::OpenFormText(form, "/x/Main.frm");
+    ASSERT_TRUE(s.ok) << s.message;
+    ASSERT_EQ(Saved(), form);
+    const ScriptRun run = RunScript(c.script);
+    ASSERT_EQ(run.errorFlag, 0) << (run.messages.empty() ? "" : run.messages.back());
+    const std::string out = Saved();
+    EXPECT_NE(out.find(c.expect), std::string::npos) << out;
+  }
 }
 
 }  // namespace
