@@ -5,6 +5,7 @@
 // they keep in side files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,144 @@ TEST_F(LaterVersions, AddedLinesAreSpelledAsTheFormsDesignerWritesThem) {
     const std::string out = Saved();
     EXPECT_NE(out.find(c.expect), std::string::npos) << out;
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct FrameCase {
+  const char* what;
+  std::string cls, lines, menus;
+  const char *left, *top, *width, *height;
+};
+
+std::string Vb6Form(const std::string& name, const FrameCase& c) {
+  return "VERSION 5.00\r\nBegin VB." + c.cls + " " + name + " \r\n" + c.lines + c.menus + "End\r\n";
+}
+
+const std::string kCorner = "   ClientHeight    =   3195\r\n   ClientLeft      =   60\r\n";
+
+// A VERSION 5.00 form's Left, Top, Width and Height are its window's, from the
+// Client lines and the frame its BorderStyle, caption and menu bar give: the
+// offsets the designer writes for a form at the screen's corner read as 0.
+TEST_F(LaterVersions, AVb6FormsPlaceAndSizeComeFromItsClientAreaAndFrame) {
+  auto client = [](const char* left, const char* top) {
+    return std::string(
+               "   Caption         =   \"Form1\"\r\n   ClientHeight    =   3195\r\n   ClientLeft      =   ") +
+           left + "\r\n   ClientTop       =   " + top + "\r\n   ClientWidth     =   4680\r\n";
+  };
+  const std::string noTitle =
+      "   ClientHeight    =   3195\r\n   ClientLeft      =   45\r\n   ClientTop       =   45\r\n"
+      "   ClientWidth     =   4680\r\n   ControlBox      =   0   'False\r\n   MaxButton       =   0   "
+      "'False\r\n"
+      "   MinButton       =   0   'False\r\n";
+  const std::string menu = "   Begin VB.Menu mnuFile \r\n      Caption         =   \"&File\"\r\n   End\r\n";
+  const std::string hiddenMenu =
+      "   Begin VB.Menu mnuPopup \r\n      Caption         =   \"Popup\"\r\n      Visible         =   0   "
+      "'False\r\n   End\r\n";
+  const std::vector<FrameCase> cases = {
+      {"sizable", "Form", client("60", "345"), "", "0", "0", "4800", "3600"},
+      {"fixed single", "Form", "   BorderStyle     =   1  'Fixed Single\r\n" + client("45", "330"), "", "0",
+       "0", "4770", "3570"},
+      {"fixed dialog", "Form", "   BorderStyle     =   3  'Fixed Dialog\r\n" + client("45", "330"), "", "0",
+       "0", "4770", "3570"},
+      {"fixed dialog without title bar", "Form", "   BorderStyle     =   3  'Fixed Dialog\r\n" + noTitle, "",
+       "0", "0", "4770", "3285"},
+      {"no border", "Form", "   BorderStyle     =   0  'None\r\n" + client("0", "0"), "", "0", "0", "4680",
+       "3195"},
+      {"fixed tool window", "Form", "   BorderStyle     =   4  'Fixed ToolWindow\r\n" + client("45", "285"),
+       "", "0", "0", "4770", "3525"},
+      {"sizable tool window", "Form",
+       "   BorderStyle     =   5  'Sizable ToolWindow\r\n" + client("60", "300"), "", "0", "0", "4800",
+       "3555"},
+      {"a menu bar", "Form", client("165", "735"), menu, "105", "105", "4800", "3885"},
+      {"only hidden menus", "Form", client("60", "345"), hiddenMenu, "0", "0", "4800", "3600"},
+      {"an MDI form", "MDIForm", client("165", "450"), "", "105", "105", "4800", "3600"},
+      {"the defaults", "Form", "", "", "-60", "-345", "7200", "5415"},
+  };
+  for (const FrameCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    designer::ResetDesigner();
+    const std::string form = Vb6Form("Main", c);
+    ASSERT_TRUE(designer::OpenFormText(form, "/x/Main.frm").ok);
+    EXPECT_EQ(Read("Main", "Left"), c.left);
+    EXPECT_EQ(Read("Main", "Top"), c.top);
+    EXPECT_EQ(Read("Main", "Width"), c.width);
+    EXPECT_EQ(Read("Main", "Height"), c.height);
+  }
+}
+
+// A script that moves and sizes every form changes only their Client lines
+// (and a scale that follows the client area), reads back what it wrote, and
+// Undo Script gives back the files as they were.
+TEST_F(LaterVersions, MovingAndSizingVb6FormsChangesOnlyTheirClientLines) {
+  const std::string a =
+      "VERSION 5.00\r\n"
+      "Begin VB.Form frmA \r\n"
+      "   BorderStyle     =   3  'Fixed Dialog\r\n"
+      "   Caption         =   \"A\"\r\n"
+      "   ClientHeight    =   3195\r\n"
+      "   ClientLeft      =   45\r\n"
+      "   ClientTop       =   330\r\n"
+      "   ClientWidth     =   4680\r\n"
+      "   ScaleHeight     =   3195\r\n"
+      "   ScaleWidth      =   4680\r\n"
+      "End\r\n";
+  const std::string b =
+      "VERSION 5.00\r\n"
+      "Begin VB.Form frmB \r\n"
+      "   Caption         =   \"B\"\r\n"
+      "   ClientHeight    =   3000\r\n"
+      "   ClientLeft      =   165\r\n"
+      "   ClientTop       =   735\r\n"
+      "   ClientWidth     =   4500\r\n"
+      "   ScaleHeight     =   200\r\n"
+      "   ScaleMode       =   3  'Pixel\r\n"
+      "   ScaleWidth      =   300\r\n"
+      "   Begin VB.Menu mnuFile \r\n"
+      "      Caption         =   \"&File\"\r\n"
+      "   End\r\n"
+      "End\r\n";
+  ASSERT_TRUE(designer::OpenFormText(a, "/x/frmA.frm").ok);
+  ASSERT_TRUE(designer::OpenFormText(b, "/x/frmB.frm").ok);
+  const ScriptRun run = RunScript(
+      "Dim i As Variant\r\n"
+      "For i = 0 To Forms.Count - 1\r\n"
+      "  Forms(i).Left = Forms(i).Left + 150\r\n"
+      "  Forms(i).Top = 300\r\n"
+      "  Forms(i).Width = Forms(i).Width + 15\r\n"
+      "  Forms(i).Height = 4005\r\n"
+      "  MsgBox Forms(i).Left & \" \" & Forms(i).Top & \" \" & Forms(i).Width & \" \" & Forms(i).Height\r\n"
+      "Next");
+  ASSERT_EQ(run.errorFlag, 0) << (run.messages.empty() ? "" : run.messages.back());
+  EXPECT_EQ(run.messages, (std::vector<std::string>{"150 300 4785 4005", "255 300 4635 4005"}));
+  auto replaced = [](std::string s, const std::vector<std::pair<std::string, std::string>>& lines) {
+    for (const auto& [from, to] : lines) s.replace(s.find(from), from.size(), to);
+    return s;
+  };
+  EXPECT_EQ(designer::SerializeForm(designer::FindByPath("frmA")),
+            replaced(a, {{"ClientHeight    =   3195", "ClientHeight    =   3630"},
+                         {"ClientLeft      =   45", "ClientLeft      =   195"},
+                         {"ClientTop       =   330", "ClientTop       =   630"},
+                         {"ClientWidth     =   4680", "ClientWidth     =   4695"},
+                         {"ScaleHeight     =   3195", "ScaleHeight     =   3630"},
+                         {"ScaleWidth      =   4680", "ScaleWidth      =   4695"}}));
+  EXPECT_EQ(designer::SerializeForm(designer::FindByPath("frmB")),
+            replaced(b, {{"ClientHeight    =   3000", "ClientHeight    =   3315"},
+                         {"ClientLeft      =   165", "ClientLeft      =   315"},
+                         {"ClientTop       =   735", "ClientTop       =   930"},
+                         {"ClientWidth     =   4500", "ClientWidth     =   4515"},
+                         {"ScaleHeight     =   200", "ScaleHeight     =   221"},
+                         {"ScaleWidth      =   300", "ScaleWidth      =   301"}}));
+  ReplayJournal();
+  EXPECT_EQ(designer::SerializeForm(designer::FindByPath("frmA")), a);
+  EXPECT_EQ(designer::SerializeForm(designer::FindByPath("frmB")), b);
+  // A size the frame cannot hold is refused, as the designer refuses what a form cannot hold.
+  const ScriptRun small = RunScript("frmA.Height = 100");
+  EXPECT_TRUE(std::any_of(small.events.begin(), small.events.end(),
+                          [](const Event& e) { return e.name == "refused"; }));
+  EXPECT_EQ(designer::SerializeForm(designer::FindByPath("frmA")), a);
 }
 
 }  // namespace
