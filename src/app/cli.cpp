@@ -83,7 +83,9 @@ int QuilmarkMain(int argc, char** argv) {
       "1 a script reported an error (nothing is written unless --keep-partial);\n"
       "2 the command could not run, and nothing was written;\n"
       "3 stopped by --timeout or an interrupt (nothing is written unless --keep-partial);\n"
-      "4 --check: the script would change a form. With --keep-going, the highest status of the runs.");
+      "4 --check: the script would change a form;\n"
+      "5 a file could not be replaced after others were (stderr lists which files hold their new bytes).\n"
+      "With --keep-going, the highest status of the runs.");
   run->add_option("SCRIPT", o.script, "The script file (fewer than 32000 bytes).")->required();
   run->add_option("FORMS", o.forms,
                   "Form files, or one project file (.mak, .vbp). None: the built-in sample project.");
@@ -112,6 +114,8 @@ int QuilmarkMain(int argc, char** argv) {
                 "With --each: go on after a run that failed and past forms that cannot be opened.");
   run->add_flag("--keep-partial", o.keepPartial,
                 "Save what a run had done when a script error, --timeout or an interrupt ended it.");
+  run->add_flag("--force", o.force,
+                "Replace read-only files too (a save refuses them otherwise, and writes nothing).");
   run->add_option("--lock-timeout", o.lockTimeoutSeconds,
                   "Wait at most this many seconds for another quilmark run to finish with a form "
                   "(default: as long as it takes).")
