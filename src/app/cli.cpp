@@ -9,10 +9,9 @@
 
 #include "app/interactive.h"
 #include "app/runner.h"
+#include "app/version.h"
 
 namespace {
-constexpr const char* kVersion = "0.1.0";
-
 // Plain range messages: CLI11's own print the bounds of a double in full.
 double ParsedNumber(const std::string& text, bool& ok) {
   char* end = nullptr;
@@ -54,7 +53,7 @@ const CLI::Validator SecondsFrom0(
 
 int QuilmarkMain(int argc, char** argv) {
   CLI::App app{"Quilmark: scripts that read and change the forms and controls of a forms designer."};
-  app.set_version_flag("--version", std::string("quilmark ") + kVersion);
+  app.set_version_flag("--version", QuilmarkVersionLine());
   app.require_subcommand(0, 1);
   app.footer(
       "With no command, quilmark opens the forms (none: the sample project) in the designer with the\n"
