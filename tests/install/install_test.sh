@@ -21,10 +21,15 @@ prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for f in bin/quilmark share/doc/quilmark/language.md share/doc/quilmark/version-defaults.md \
-  share/doc/quilmark/runner.md share/quilmark/examples/accelerators.qmk; do
+  share/doc/quilmark/runner.md share/quilmark/examples/accelerators.qmk share/man/man1/quilmark.1 \
+  share/bash-completion/completions/quilmark share/zsh/vendor-completions/_quilmark; do
   [ -f "$prefix/$f" ] || fail "the install has no $f"
 done
 [ -x "$prefix/bin/quilmark" ] || fail "bin/quilmark is not executable"
+if command -v man >/dev/null; then
+  [ "$(MANPATH="$prefix/share/man" man -w quilmark)" = "$prefix/share/man/man1/quilmark.1" ] ||
+    fail "man does not find quilmark(1) in the prefix"
+fi
 
 mkdir "$tmp/work" "$tmp/home"
 cp "$form" "$tmp/work/"
