@@ -42,3 +42,6 @@ ControlRef HostNextControlNamed(ControlRef form, const char* name, ControlRef af
 // 1006: the next form of the forms list after the form `after` (0: from the
 // first) whose Name is `name` without regard to case; 0 when there is none.
 ControlRef HostNextFormNamed(const char* name, ControlRef after);
+// 1007: whether `name` is, without regard to case, the class name of a model
+// the designer knows (the toolbox's classes and those its open files use).
+bool HostIsClassName(const char* name);
