@@ -351,6 +351,7 @@ class FormLock {
 struct Unit {
   std::vector<std::string> forms;  // as given; empty: the sample project
   bool skip = false;               // could not be opened (with --keep-going)
+  std::string problem;             // known before opening: why it cannot be (a project's missing form)
 };
 
 // A file the batch will write once every run is done.
@@ -717,14 +718,31 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   // The runs: all forms together, or one run per form (a file named twice runs once).
   std::vector<Unit> units;
   if (o.each) {
+    // A project stands for the forms it lists, one run each; a form it lists
+    // that cannot be found is a run that cannot open, so that --keep-going
+    // names every such form and runs the others.
     std::set<FileId> seen;
-    for (const std::string& f : o.forms) {
+    auto addUnit = [&](const std::string& f) {
       FileId id;
-      if (IdentityOf(f, id) && !seen.insert(id).second) continue;
-      units.push_back({{f}, false});
+      if (IdentityOf(f, id) && !seen.insert(id).second) return;
+      units.push_back({{f}, false, {}});
+    };
+    for (const std::string& f : o.forms) {
+      const std::vector<designer::ProjectForm> listed = designer::ListProjectForms(f);
+      if (listed.empty()) {
+        addUnit(f);
+        continue;
+      }
+      addInput(f);
+      for (const designer::ProjectForm& form : listed) {
+        if (form.missing.empty())
+          addUnit(form.path);
+        else
+          units.push_back({{}, false, form.missing});
+      }
     }
   } else {
-    units.push_back({o.forms, false});
+    units.push_back({o.forms, false, {}});
   }
 
   // Nothing is written until the runs are done, so each folder of forms is
@@ -749,7 +767,9 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   ResetWorld();
   for (Unit& unit : units) {
     std::string problem;
-    if (o.each) {
+    if (!unit.problem.empty()) {
+      problem = unit.problem;
+    } else if (o.each) {
       if (designer::FormCount() >= kFormsSideBySide) ResetWorld();
       SetProfileReadOnly(true);
       const designer::Status st = designer::OpenFiles(unit.forms);
