@@ -259,23 +259,30 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The name a form's side file takes in --out's folder: the name the form refers
-// to it by, unless it was found under another (the folder keeps the name in
-// UTF-8, the form writes it in its code page): then the name it was read from,
-// so that the copy sits in its folder as the original sits in its own.
+// The name a form's side file takes in --out's folder: the name it was read
+// from (its letter case, and the UTF-8 a checkout keeps a code page's name
+// in), as --write keeps it, so that the copy sits in its folder as the
+// original sits in its own; the name the form refers to it by when there was
+// none to read.
 std::string OutSideFileName(const std::string& frxName, const std::string& frxPath) {
-  const std::string referred = FileNameOf(frxName);
-  const std::string found = FileNameOf(frxPath);
-  const bool ascii = std::all_of(referred.begin(), referred.end(),
-                                 [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
-  return ascii || found.empty() || common::EqualsAsciiNoCase(referred, found) ? referred : found;
+  std::error_code ec;
+  if (!frxPath.empty() && fs::exists(frxPath, ec)) return fs::path(frxPath).filename().string();
+  return FileNameOf(frxName);
 }
 
 // Where --out puts another side file a form's lines name ("pics.frx",
-// "res\\pics.frx"): under that name in the folder, as the copied lines look for it.
-std::string OtherSideFileTarget(const std::string& outDir, std::string name) {
+// "res\\pics.frx"): where the copied lines look for it, each part of the path
+// spelt as it was found on disk.
+std::string OtherSideFileTarget(const std::string& outDir, std::string name, const std::string& found) {
   std::replace(name.begin(), name.end(), '\\', '/');
-  return (fs::path(outDir) / fs::path(name).lexically_normal()).string();
+  const fs::path referred = fs::path(name).lexically_normal();
+  const fs::path read = fs::path(found).lexically_normal();
+  std::vector<fs::path> parts(read.begin(), read.end());
+  const auto wanted = static_cast<std::size_t>(std::distance(referred.begin(), referred.end()));
+  if (found.empty() || wanted > parts.size()) return (fs::path(outDir) / referred).string();
+  fs::path target(outDir);
+  for (std::size_t i = parts.size() - wanted; i < parts.size(); ++i) target /= parts[i];
+  return target.string();
 }
 
 std::string Lower(std::string s) {
@@ -577,7 +584,7 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
         outputs.push_back({(fs::path(o.outDir) / OutSideFileName(r.frxName, r.frxPath)).string(), r.frx});
       // Other side files its lines refer to go where those lines look for them.
       for (const auto& other : r.otherSideFiles)
-        outputs.push_back({OtherSideFileTarget(o.outDir, other.name), other.bytes});
+        outputs.push_back({OtherSideFileTarget(o.outDir, other.name, other.path), other.bytes});
     }
   }
   result.outputs = std::move(outputs);
@@ -812,7 +819,7 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
                                   r.frxPath);
         if (r.status.ok)
           for (const auto& other : r.otherSideFiles)
-            outTargets.emplace_back(OtherSideFileTarget(o.outDir, other.name), other.path);
+            outTargets.emplace_back(OtherSideFileTarget(o.outDir, other.name, other.path), other.path);
       }
     }
   }
