@@ -51,3 +51,6 @@ const char* HostControlName(ControlRef ref);
 // signed); -1 when it has no Index property a script can read, or the ref
 // names nothing.
 std::int16_t HostControlIndex(ControlRef ref);
+// 1009: whether `name` is, without regard to case, the class name of a model
+// the designer knows (the toolbox's classes and those its open files use).
+bool HostIsClassName(const char* name);
