@@ -61,9 +61,9 @@ struct CodeRename {
 // A file of code to look through.
 struct CodeFile {
   std::string path;
-  std::string_view bytes;   // the whole file
-  std::size_t start = 0;    // where its code begins
-  std::string ownForm;      // the form whose code this is (its name after the run); "" for a module
+  std::string_view bytes;  // the whole file
+  std::size_t start = 0;   // where its code begins
+  std::string ownForm;     // the form whose code this is (its name after the run); "" for a module
   CodeDialect dialect = CodeDialect::Brackets;
   int codePage = 1252;
 };
