@@ -191,6 +191,11 @@ function openByKeyboard(w,i){
   if(span&&w.menu[i].children.length){openPopup(w,i,span);popupHot=0;fillPopup();}
 }
 function leaveMenus(){closePopup();menuMode=null;render();}
+// The script editor's text has the keyboard focus.
+function scriptHasKeyboard(){
+  const walk=(ws)=>{for(const w of ws){if(w.class&&w.class.toLowerCase()==="edit"&&w.focused&&w.style&4)return true;if(w.children&&walk(w.children))return true;}return false;};
+  return !!snap&&snap.windows.some(w=>w.class==="QuilmarkClass"&&w.visible&&walk(w.children||[]));
+}
 // Alt+Space opens the active window's control menu; in it the arrows, Enter,
 // the underlined letters and Esc work as in a menu.
 function openControlMenuByKey(){
@@ -220,7 +225,9 @@ function menuKey(e){
   if(!menuMode&&popup&&popupAt)menuMode={hwnd:popupAt.hwnd,index:popupAt.position};
   if(!menuMode){
     if(!w)return false;
-    if(e.key==="F10"){menuMode={hwnd:w.hwnd,index:0};render();return true;}
+    // F10 is the designer's way into its menus; in the script editor every
+    // function key but F1 and F5 does nothing (Alt still opens the menu).
+    if(e.key==="F10"){if(scriptHasKeyboard())return false;menuMode={hwnd:w.hwnd,index:0};render();return true;}
     if(e.altKey&&!e.ctrlKey&&/^Key[A-Z]$/.test(e.code)){
       const letter=e.code.slice(3).toLowerCase();
       const i=w.menu.findIndex(m=>mnemonicOf(m.text)===letter);
