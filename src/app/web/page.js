@@ -1155,5 +1155,25 @@ document.addEventListener("keydown",(e)=>{
   if((e.ctrlKey&&["s","o","n","a","p","f","g","h","w"].includes(k))||e.key==="F5"||e.key==="F1"||e.key==="F3"||e.key==="F10"){
     e.preventDefault();}
 },true);
+// A script file dragged onto the page opens in the editor, as Open would open
+// it; the file's bytes go as they are (base64), never as decoded text. One too
+// large for a script goes by name only, for the editor to say it cannot be read.
+const SCRIPT_LIMIT=32000;
+function toBase64(bytes){let s="";for(let i=0;i<bytes.length;i+=0x8000)s+=String.fromCharCode.apply(null,bytes.subarray(i,i+0x8000));return btoa(s);}
+document.addEventListener("dragover",(e)=>{if(e.dataTransfer&&[...e.dataTransfer.types].includes("Files")){e.preventDefault();e.dataTransfer.dropEffect="copy";}});
+document.addEventListener("drop",async(e)=>{
+  if(!e.dataTransfer||!e.dataTransfer.files.length)return;
+  e.preventDefault();
+  const editor=snap&&snap.windows.find(w=>w.class==="QuilmarkClass");
+  if(!editor)return;
+  for(const f of e.dataTransfer.files){
+    if(!/\.qmk$/i.test(f.name))continue;
+    const complete=f.size<SCRIPT_LIMIT;
+    const data=complete?toBase64(new Uint8Array(await f.arrayBuffer())):"";
+    send({type:"drop",hwnd:editor.hwnd,name:f.name,data:data,complete:complete});
+    break;  // one script at a time
+  }
+  screenEl.focus();
+});
 connect();
 screenEl.focus();
