@@ -64,6 +64,7 @@ const CliNote kRunExitStatuses[] = {
     {"2", "the command could not run, and nothing was written"},
     {"3", "stopped by --timeout or an interrupt (nothing is written unless --keep-partial)"},
     {"4", "--check: the script would change a form"},
+    {"5", "a file could not be replaced after others were (stderr lists which files hold their new bytes)"},
 };
 const char* const kRunExitNote = "With --keep-going, the highest status of the runs.";
 
@@ -150,7 +151,9 @@ void DefineCli(Cli& cli) {
   app.set_version_flag("--version", QuilmarkVersionLine());
   app.require_subcommand(0, 1);
   app.footer(kNoCommand);
-  app.add_option("FORMS", io.forms, "Form files, or one project file, to open in the designer (no command).");
+  app.add_option("FORMS", io.forms,
+                 "Form files, or one project file, to open in the designer, and a script (.qmk) to open in "
+                 "the editor (no command).");
   app.add_option("--port", io.port, "The page's port on 127.0.0.1 (no command; default: any free port).")
       ->check(CLI::Range(0, 65535));
 
@@ -191,6 +194,8 @@ void DefineCli(Cli& cli) {
                 "With --each: go on after a run that failed and past forms that cannot be opened.");
   run->add_flag("--keep-partial", o.keepPartial,
                 "Save what a run had done when a script error, --timeout or an interrupt ended it.");
+  run->add_flag("--force", o.force,
+                "Replace read-only files too (a save refuses them otherwise, and writes nothing).");
   run->add_option("--lock-timeout", o.lockTimeoutSeconds,
                   "Wait at most this many seconds for another quilmark run to finish with a form "
                   "(default: as long as it takes).")
