@@ -12,8 +12,8 @@
 # (--codepage 932, --answer yes, ...). The command is --quilmark, else
 # $QUILMARK, else quilmark on PATH. Each form is checked on its own (--each).
 # Exit status: 0 no form would change (or there was none to check); otherwise
-# quilmark's: 1 the script reported an error, 2 it could not run, 3 it was
-# stopped, 4 it would change a form.
+# quilmark's (docs/ci.md): 1 the script reported an error, 2 it could not run,
+# 3 it was stopped, 4 it would change a form.
 set -euo pipefail
 quilmark=${QUILMARK:-quilmark}
 all=0
