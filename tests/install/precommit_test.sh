@@ -93,5 +93,29 @@ git commit -qam "a form that needs the script" --no-verify
 check 4 "--all, one form to change" --all lint/accelerators.qmk
 grep -qF 'clean/Buttons.frm: would be changed' "$tmp/out" || fail "--all does not name the form: $(cat "$tmp/out")"
 
+# Through the pre-commit framework, when it is installed: the hook as this
+# checkout defines it, from a repository holding the two files it needs.
+if command -v pre-commit >/dev/null; then
+  hooks=$tmp/hooks
+  mkdir -p "$hooks/scripts"
+  cp "$src/.pre-commit-hooks.yaml" "$hooks/"
+  cp "$hook" "$hooks/scripts/"
+  git -C "$hooks" init -q
+  git -C "$hooks" add .
+  git -C "$hooks" -c user.name=test -c user.email=test@example.org -c commit.gpgsign=false commit -qm hooks
+  printf 'repos:\n  - repo: %s\n    rev: %s\n    hooks:\n      - id: quilmark-check\n        args: [lint/accelerators.qmk, --]\n' \
+    "$hooks" "$(git -C "$hooks" rev-parse HEAD)" >.pre-commit-config.yaml
+  mkdir -p "$tmp/bin"
+  ln -s "$quilmark" "$tmp/bin/quilmark"
+  framework() { PATH="$tmp/bin:$PATH" PRE_COMMIT_HOME="$tmp/pre-commit-home" pre-commit "$@"; }
+  status=0
+  framework run --files clean/Buttons.frm >"$tmp/out" 2>&1 || status=$?
+  [ "$status" -ne 0 ] || fail "pre-commit passed a form the script would change: $(cat "$tmp/out")"
+  grep -qF 'clean/Buttons.frm: would be changed' "$tmp/out" || fail "pre-commit names no form: $(cat "$tmp/out")"
+  framework run --files forms/Buttons.frm README >"$tmp/out" 2>&1 || fail "pre-commit refused clean forms: $(cat "$tmp/out")"
+else
+  echo "pre-commit is missing: the hook was not tried through the framework"
+fi
+
 [ "$failures" -eq 0 ] || exit 1
 echo "the hook checks the forms a commit changes"
