@@ -117,7 +117,7 @@ CliDocs Docs() {
        "are any (docs/ci.md):"},
       {"quilmark run --each --keep-going --out fixed renumber_tabindex.qmk *.frm",
        "Run a script once for each form, going on past failures, and save the results into a folder:"},
-      {"quilmark run --input &OK --input &Cancel --trace run.jsonl captions_from_input.qmk Form1.frm",
+      {"quilmark run --input '&OK' --input '&Cancel' --trace run.jsonl captions_from_input.qmk Form1.frm",
        "Answer the script's input boxes, one after the other, and keep every event of the run:"},
       {"quilmark project.vbp",
        "Open a project in the designer and the script editor, on a page in a browser:"},
