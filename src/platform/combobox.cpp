@@ -49,8 +49,8 @@ void Notify(HWND hwnd, WORD code) {
 
 // The window's text follows the selection.
 void ShowCurrent(HWND hwnd, const ComboBox& c) {
-  const std::string text = c.list.Valid(c.list.current) ? c.list.items[static_cast<std::size_t>(c.list.current)]
-                                                        : std::string();
+  const std::string text =
+      c.list.Valid(c.list.current) ? c.list.items[static_cast<std::size_t>(c.list.current)] : std::string();
   DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
@@ -172,9 +172,7 @@ LRESULT ComboBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       case WM_LBUTTONDOWN: return OnMouseDown(hwnd, c, lParam);
       case WM_LBUTTONDBLCLK: return 0;  // its two clicks came as presses already
-      case WM_KILLFOCUS:
-        SetDropped(hwnd, c, false);
-        return DefWindowProc(hwnd, message, wParam, lParam);
+      case WM_KILLFOCUS: SetDropped(hwnd, c, false); return DefWindowProc(hwnd, message, wParam, lParam);
       default: return DefWindowProc(hwnd, message, wParam, lParam);
     }
   } catch (const std::bad_alloc&) {

@@ -467,7 +467,7 @@ BOOL FileNameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND: {
       auto* run = reinterpret_cast<FileDialogRun*>(GetWindowUserData(dialog));
       if (run == nullptr) return FALSE;
-      OnCommand(dialog, run, LOWORD(wParam), HIWORD(static_cast<std::uintptr_t>(lParam)));
+      OnCommand(dialog, run, LOWORD(wParam), CommandNotification(lParam));
       return TRUE;
     }
     default: return FALSE;
