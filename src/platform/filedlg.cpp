@@ -373,6 +373,7 @@ void OnOk(HWND dialog, FileDialogRun* run) {
         std::string text = typed + "\nPath does not exist.\nPlease verify the correct path was given.";
         MessageBox(dialog, text.c_str(), run->title.c_str(), MB_OK | MB_ICONEXCLAMATION);
         SetFocus(field);
+        SendMessage(field, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
         return;
       }
     }
@@ -391,7 +392,9 @@ void OnOk(HWND dialog, FileDialogRun* run) {
     run->chosenPath = *path;
     EndDialog(dialog, IDOK);
   } else if (IsWindow(field)) {
+    // Back in the field with its text selected, so the next name typed replaces it.
     SetFocus(field);
+    SendMessage(field, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
   }
 }
 
