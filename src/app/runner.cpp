@@ -254,10 +254,9 @@ std::string InputAt(const Inputs& inputs, const std::string& output) {
   return at == inputs.end() ? std::string() : at->second;
 }
 
-std::string FileNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+// The file name of a path on disk, where only '/' separates (a byte 0x5C may be
+// the trail of a double-byte character of a name kept in its code page).
+std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
 
 // The name a form's side file takes in --out's folder: the name it was read
 // from (its letter case, and the UTF-8 a checkout keeps a code page's name
@@ -267,15 +266,15 @@ std::string FileNameOf(const std::string& path) {
 std::string OutSideFileName(const std::string& frxName, const std::string& frxPath) {
   std::error_code ec;
   if (!frxPath.empty() && fs::exists(frxPath, ec)) return fs::path(frxPath).filename().string();
-  return FileNameOf(frxName);
+  return frxName.substr(common::FileNameStart(frxName, designer::CodePage()));
 }
 
 // Where --out puts another side file a form's lines name ("pics.frx",
 // "res\\pics.frx"): where the copied lines look for it, each part of the path
 // spelt as it was found on disk.
-std::string OtherSideFileTarget(const std::string& outDir, std::string name, const std::string& found) {
-  std::replace(name.begin(), name.end(), '\\', '/');
-  const fs::path referred = fs::path(name).lexically_normal();
+std::string OtherSideFileTarget(const std::string& outDir, const std::string& name,
+                                const std::string& found) {
+  const fs::path referred = fs::path(common::PathWithSlashes(name, designer::CodePage())).lexically_normal();
   const fs::path read = fs::path(found).lexically_normal();
   std::vector<fs::path> parts(read.begin(), read.end());
   const auto wanted = static_cast<std::size_t>(std::distance(referred.begin(), referred.end()));
