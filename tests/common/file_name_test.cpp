@@ -12,20 +12,20 @@ TEST(FileNameText, SeparatorsAndLettersAreCharactersOfTheCodePage) {
   struct Case {
     int codePage;
     std::string name;
-    std::string slashes;      // PathWithSlashes
-    std::size_t nameStart;    // FileNameStart
-    std::string folded;       // FoldFileName
+    std::string slashes;    // PathWithSlashes
+    std::size_t nameStart;  // FileNameStart
+    std::string folded;     // FoldFileName
   };
   const Case cases[] = {
       {1252, "Res\\Pics.FRX", "Res/Pics.FRX", 4, "res/pics.frx"},
       {1252, "a/B\\c", "a/B/c", 4, "a/b/c"},
-      {1252, "\x95\x5C.frx", "\x95/.frx", 2, "\x95/.frx"},         // no lead bytes in 1252
-      {932, "\x95\x5C.FRX", "\x95\x5C.FRX", 0, "\x95\x5C.frx"},    // 表.FRX
+      {1252, "\x95\x5C.frx", "\x95/.frx", 2, "\x95/.frx"},       // no lead bytes in 1252
+      {932, "\x95\x5C.FRX", "\x95\x5C.FRX", 0, "\x95\x5C.frx"},  // 表.FRX
       {932, "\x95\x5C\\\x95\x5C.frx", "\x95\x5C/\x95\x5C.frx", 3, "\x95\x5C/\x95\x5C.frx"},
-      {932, "\x83\x41.FRX", "\x83\x41.FRX", 0, "\x83\x41.frx"},    // ア: its trail 'A' is no letter
+      {932, "\x83\x41.FRX", "\x83\x41.FRX", 0, "\x83\x41.frx"},         // ア: its trail 'A' is no letter
       {936, "\x81\x5C\\A.frx", "\x81\x5C/A.frx", 3, "\x81\x5C/a.frx"},  // 乗
-      {950, "\xA5\x5C.frx", "\xA5\x5C.frx", 0, "\xA5\x5C.frx"},    // 功
-      {950, "x\\\xA5", "x/\xA5", 2, "x/\xA5"},                     // a lead byte at the end stands alone
+      {950, "\xA5\x5C.frx", "\xA5\x5C.frx", 0, "\xA5\x5C.frx"},         // 功
+      {950, "x\\\xA5", "x/\xA5", 2, "x/\xA5"},                          // a lead byte at the end stands alone
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.codePage) + " " + c.name);
