@@ -21,6 +21,7 @@
 #include "designer/form_window.h"
 #include "designer/index.h"
 #include "designer/registry.h"
+#include "designer/tab_order.h"
 #include "platform/display.h"
 #include "platform/events.h"
 #include "platform/platform.h"
@@ -256,6 +257,7 @@ void OpenWindow(Form& f) {
 // Registers parsed forms: refs, windows, the list (first file first).
 void RegisterForms(std::vector<std::unique_ptr<Form>>& forms) {
   for (auto& f : forms) {
+    NumberTabOrder(*f, Marking::Loaded);
     NewRef(&f->self);
     for (auto& c : f->controls) NewRef(c.get());
     OpenWindow(*f);
@@ -315,6 +317,9 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
     c.index = n;
     return {};
   }
+  // The tab order stays 0..n-1: the others make room or close up.
+  if (prop == TabIndexProperty(c))
+    return MoveInTabOrder(c, static_cast<std::int16_t>(static_cast<std::uint32_t>(v.raw) & 0xFFFFu));
   switch (d.type) {
     case PropText:
     case PropCountedText:

@@ -722,6 +722,9 @@ TEST_F(DesignerEditing, DeletingAFrameTakesItsContentsAndTheirRefsDie) {
   const std::size_t from = expected.find("   Begin Frame Frame1");
   const std::size_t to = expected.find("   Begin OptionButton Option2");
   expected.erase(from, to - from);
+  // The numbers of the tab order close up behind the frame and its contents.
+  expected = Replaced(expected, "      TabIndex        =   4\r\n", "      TabIndex        =   1\r\n");
+  expected = Replaced(expected, "      TabIndex        =   5\r\n", "      TabIndex        =   2\r\n");
   SaveExpecting("Form1", "FORM1.FRM", expected);
   EXPECT_EQ(ControlCount("Form1"), 3u);
 }
@@ -763,6 +766,126 @@ TEST_F(DesignerEditing, UndoOfADeleteBringsBackTheControlsAsTheyWere) {
 }
 
 // ---------------------------------------------------------------------------
+// The tab order. kForm's numbers: Command1 0, Frame1 1, Option1(0) 2,
+// Option1(1) 3, Option2 4, Option3 5.
+
+class DesignerTabOrder : public DesignerEditing {
+ protected:
+  // Every control's TabIndex, in file order.
+  static std::vector<std::string> Numbers(const char* form) {
+    std::vector<std::string> out;
+    for (const std::string& path : Names(form)) out.push_back(Prop(path.c_str(), "TabIndex"));
+    return out;
+  }
+  using V = std::vector<std::string>;
+  // The form with its TabIndex lines, in file order, saying these numbers.
+  static std::string WithNumbers(std::string form, const std::vector<int>& numbers) {
+    const std::string key = "TabIndex        =   ";
+    std::size_t at = 0;
+    for (int n : numbers) {
+      at = form.find(key, at);
+      if (at == std::string::npos) break;
+      at += key.size();
+      form.replace(at, form.find('\r', at) - at, std::to_string(n));
+    }
+    return form;
+  }
+};
+
+TEST_F(DesignerTabOrder, SettingOneMovesTheOthersAndTheUndoPutsThemBack) {
+  struct Case {
+    const char* control;
+    const char* number;
+    std::vector<std::string> after;  // in file order
+  } cases[] = {
+      {"Form1!Option3", "0", {"1", "2", "3", "4", "5", "0"}},      // forward: those before it make room
+      {"Form1!Command1", "4", {"4", "0", "1", "2", "3", "5"}},     // back: those after it close up
+      {"Form1!Frame1", "1", {"0", "1", "2", "3", "4", "5"}},       // where it is
+      {"Form1!Option1(0)", "99", {"0", "1", "5", "2", "3", "4"}},  // past the last: last
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.control) + " = " + c.number);
+    Open({{"FORM1.FRM", kForm}});
+    ASSERT_TRUE(designer::EditProperty({Ref(c.control)}, "TabIndex", c.number).ok);
+    EXPECT_EQ(Numbers("Form1"), c.after);
+    ASSERT_TRUE(designer::UndoDesignerEdit().ok);
+    EXPECT_EQ(designer::SerializeForm(Ref("Form1")), kForm);
+    designer::ResetDesigner();
+  }
+  // Through the host's services, as a script sets it.
+  Open({{"FORM1.FRM", kForm}});
+  const ControlRef option2 = Ref("Form1!Option2");
+  const std::int16_t p = FindProperty(option2, "TabIndex");
+  ASSERT_GE(p, 0);
+  HostSetProperty(option2, static_cast<std::uint16_t>(p), 1);
+  EXPECT_EQ(Numbers("Form1"), (V{"0", "2", "3", "4", "1", "5"}));
+  HostSetProperty(option2, static_cast<std::uint16_t>(p), 4);  // as Undo Script puts it back
+  EXPECT_EQ(designer::SerializeForm(Ref("Form1")), kForm);
+  EXPECT_TRUE(designer::ChangedForms().empty());
+  EXPECT_FALSE(designer::EditProperty({option2}, "TabIndex", "-1").ok);
+  EXPECT_EQ(designer::SerializeForm(Ref("Form1")), kForm);
+}
+
+TEST_F(DesignerTabOrder, AddedAndPastedControlsComeLastAndADeleteClosesTheGap) {
+  Open({{"FORM1.FRM", kForm}});
+  ControlRef added = 0;
+  ASSERT_TRUE(designer::AddControl(Ref("Form1"), "TextBox", 120, 2000, 0, 0, Snap::Grid, &added).ok);
+  EXPECT_EQ(Prop(designer::PathOf(added).c_str(), "TabIndex"), "6");
+  // A frame and its two option buttons, pasted: 7, 8, 9 in file order, whatever their blocks said.
+  ASSERT_TRUE(designer::CopyControls({Ref("Form1!Frame1")}).ok);
+  std::vector<ControlRef> made;
+  ASSERT_TRUE(designer::PasteControls(
+                  Ref("Form1"), [](const std::string&) { return false; }, &made)
+                  .ok);
+  ASSERT_EQ(made.size(), 3u);
+  for (std::size_t i = 0; i < made.size(); ++i)
+    EXPECT_EQ(Prop(designer::PathOf(made[i]).c_str(), "TabIndex"), std::to_string(7 + i));
+  // Deleting the first frame (1, with 2 and 3 inside) closes the gap.
+  ASSERT_TRUE(designer::DeleteControls({Ref("Form1!Frame1")}).ok);
+  EXPECT_EQ(Numbers("Form1"), (V{"0", "1", "2", "3", "4", "5", "6"}));
+  for (int undo = 0; undo < 3; ++undo) ASSERT_TRUE(designer::UndoDesignerEdit().ok);
+  EXPECT_EQ(designer::SerializeForm(Ref("Form1")), kForm);
+  // Saved, every number is there once.
+  ASSERT_TRUE(designer::PasteControls(
+                  Ref("Form1!Frame1"), [](const std::string&) { return false; }, &made)
+                  .ok);
+  ASSERT_TRUE(designer::DeleteControls({Ref("Form1!Option1(0)")}).ok);
+  ASSERT_TRUE(designer::SaveForm(Ref("Form1")).ok);
+  designer::ResetDesigner();
+  ASSERT_TRUE(designer::OpenFiles(opened_).ok);
+  std::vector<std::string> numbers = Numbers("Form1");
+  std::sort(numbers.begin(), numbers.end(),
+            [](const std::string& a, const std::string& b) { return std::stoi(a) < std::stoi(b); });
+  EXPECT_EQ(numbers, (V{"0", "1", "2", "3", "4", "5", "6", "7"}));
+}
+
+// A form another tool wrote with a number twice and gaps: read in the order its
+// numbers give (equal numbers in file order); its lines stay until a TabIndex
+// moves, and every move undone gives its bytes back.
+TEST_F(DesignerTabOrder, AFormWithNumbersTwiceReadsInOrderAndSavesAsItWas) {
+  std::string form = Replaced(kForm, "      TabIndex        =   1\r\n", "      TabIndex        =   44\r\n");
+  form = Replaced(form, "         TabIndex        =   3\r\n", "         TabIndex        =   44\r\n");
+  form = Replaced(form, "      TabIndex        =   5\r\n", "      TabIndex        =   9\r\n");
+  Open({{"FORM1.FRM", form}});
+  EXPECT_EQ(Numbers("Form1"), (V{"0", "4", "1", "5", "2", "3"}));
+  EXPECT_EQ(designer::SerializeForm(Ref("Form1")), form);
+  EXPECT_TRUE(designer::ChangedForms().empty());
+  ASSERT_TRUE(designer::EditProperty({Ref("Form1!Option3")}, "TabIndex", "0").ok);
+  EXPECT_EQ(Numbers("Form1"), (V{"1", "4", "2", "5", "3", "0"}));
+  ASSERT_TRUE(designer::UndoDesignerEdit().ok);
+  EXPECT_EQ(designer::SerializeForm(Ref("Form1")), form);
+  EXPECT_TRUE(designer::ChangedForms().empty());
+  // Once a control left, the file is written with the numbers the form has.
+  ASSERT_TRUE(designer::EditProperty({Ref("Form1!Option3")}, "TabIndex", "0").ok);
+  ASSERT_TRUE(designer::DeleteControls({Ref("Form1!Command1")}).ok);
+  EXPECT_EQ(Numbers("Form1"), (V{"3", "1", "4", "2", "0"}));
+  ASSERT_TRUE(designer::UndoDesignerEdit().ok);
+  ASSERT_TRUE(designer::UndoDesignerEdit().ok);
+  EXPECT_EQ(Numbers("Form1"), (V{"0", "4", "1", "5", "2", "3"}));
+  SaveExpecting("Form1", "FORM1.FRM", WithNumbers(kForm, {0, 4, 1, 5, 2, 3}));
+}
+
+// ---------------------------------------------------------------------------
 // Copy and paste.
 
 TEST_F(DesignerEditing, PastingATakenNameAsksAndYesMakesAnArray) {
@@ -796,7 +919,7 @@ TEST_F(DesignerEditing, PastingATakenNameAsksAndYesMakesAnArray) {
                       "      Height          =   495\r\n"
                       "      Index           =   1\r\n"
                       "      Left            =   120\r\n"
-                      "      TabIndex        =   0\r\n"
+                      "      TabIndex        =   6\r\n"
                       "      Top             =   240\r\n"
                       "      Width           =   1215\r\n"
                       "   End\r\n"
@@ -828,7 +951,7 @@ TEST_F(DesignerEditing, PastingWithNoGivesAFreshNameAndUndoTakesItAway) {
                                         "         Caption         =   \"Go\"\r\n"
                                         "         Height          =   495\r\n"
                                         "         Left            =   120\r\n"
-                                        "         TabIndex        =   0\r\n"
+                                        "         TabIndex        =   6\r\n"
                                         "         Top             =   240\r\n"
                                         "         Width           =   1215\r\n"
                                         "      End\r\n"
@@ -1074,6 +1197,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedEdit{"Form1!Option1(0)", "Index", "", "other controls share this name"},
         RefusedEdit{"Form1!Command1", "TabIndex", "40000", "out of range (-32768 to 32767)"},
         RefusedEdit{"Form1!Command1", "TabIndex", "1.5", "not a whole number"},
+        RefusedEdit{"Form1!Command1", "TabIndex", "-3", "a TabIndex cannot be negative"},
         RefusedEdit{"Form1!Command1", "Left", "12abc", "not a number"},
         RefusedEdit{"Form1!Command1", "Left", "inf", "not a number"},
         RefusedEdit{"Form1!Command1", "Width", "-10", "negative size"},
@@ -1115,7 +1239,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AcceptedEdit{"Form1!Command1", "Caption", "Say \"hi\"", "Say \"hi\""},
                       AcceptedEdit{"Form1!Command1", "Name", "cmdGo", "cmdGo"},
                       AcceptedEdit{"Form1!Command1", "Left", "1440.5", "1440.5"},
-                      AcceptedEdit{"Form1!Command1", "TabIndex", "-3", "-3"},
+                      AcceptedEdit{"Form1!Command1", "TabIndex", "2", "2"},
                       AcceptedEdit{"Form1!Command1", "Enabled", "false", "0"},
                       AcceptedEdit{"Form1!Command1", "MousePointer", "11 - Hourglass", "11"},
                       AcceptedEdit{"Form1", "BorderStyle", "3", "3"},
