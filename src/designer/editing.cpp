@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -309,7 +310,10 @@ Status Splice(Form& f, int container, int slot, const Clip& clip, Naming naming,
       }
       bool array = !same.empty() &&
                    std::all_of(same.begin(), same.end(), [&](Control* o) { return o->cls == m->cls; });
-      if (array) {
+      // Into an array that exists already the control goes as its next member, unasked.
+      const bool isArray =
+          array && std::any_of(same.begin(), same.end(), [](const Control* o) { return o->index >= 0; });
+      if (array && !isArray) {
         const std::string key = same.front()->name;  // one question for the names that compare equal
         auto it = answers.find(key);
         if (it == answers.end())
@@ -1035,17 +1039,35 @@ Status PasteControls(ControlRef container, const AskYesNo& ask, std::vector<Cont
   Edit edit;
   std::vector<ControlRef> refs;
   const Clip clip = Edits().clipboard;  // a copy: the question's answer may run other edits
-  Status s =
-      Splice(f, box == &f.self ? -1 : static_cast<int>(box->pos), -1, clip, Naming::Paste, &ask, edit, refs);
+  const int boxAt = box == &f.self ? -1 : static_cast<int>(box->pos);
+  Status s = Splice(f, boxAt, -1, clip, Naming::Paste, &ask, edit, refs);
   if (!s.ok) {
     edit.Rollback();
     return s;
   }
-  edit.Commit();
   std::vector<ControlRef> tops;
   for (ControlRef r : refs)
-    if (Control* c = Lookup(r); c && c->container == (box == &f.self ? -1 : static_cast<int>(box->pos)))
-      tops.push_back(r);
+    if (Control* c = Lookup(r); c && c->container == boxAt) tops.push_back(r);
+  // They go to the top left of the form or container, as the old designer
+  // pasted them, keeping their places among themselves.
+  double left = std::numeric_limits<double>::infinity(), top = left;
+  for (ControlRef r : tops) {
+    const Control& c = *Lookup(r);
+    const bool line = c.cls->Find("Left") < 0;  // a line has its two ends instead
+    for (const char* x : {"Left", "X1", "X2"})
+      if (auto v = Measure(c, c.cls->Find(x)); v && (line || x[0] == 'L')) left = std::min(left, *v);
+    for (const char* y : {"Top", "Y1", "Y2"})
+      if (auto v = Measure(c, c.cls->Find(y)); v && (line || y[0] == 'T')) top = std::min(top, *v);
+  }
+  std::string why;
+  if (std::isfinite(left) && std::isfinite(top))
+    for (ControlRef r : tops)
+      if (why.empty()) why = MoveOne(edit, *Lookup(r), -left, -top, Snap::Free);
+  if (!why.empty()) {
+    edit.Rollback();
+    return Status::Error(why);
+  }
+  edit.Commit();
   SelectOnly(tops);
   if (made) *made = refs;
   return Status::Ok();

@@ -36,10 +36,12 @@ std::optional<std::int16_t> LineNumber(const Control& c, int p) {
   for (const Item& it : c.items) {
     if (it.kind != ItemKind::Prop || it.prop != p) continue;
     std::string_view line = std::string_view(c.form->source).substr(it.off, it.len);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+      line.remove_suffix(1);
     const std::size_t eq = line.find('=');
     PropValue v;
-    if (eq == std::string_view::npos || !ParseValueText(PropInteger, line.substr(eq + 1), v)) return std::nullopt;
+    if (eq == std::string_view::npos || !ParseValueText(PropInteger, line.substr(eq + 1), v))
+      return std::nullopt;
     return static_cast<std::int16_t>(static_cast<std::uint32_t>(v.raw) & 0xFFFFu);
   }
   return static_cast<std::int16_t>(static_cast<std::uint32_t>(c.Default(p).raw) & 0xFFFFu);
@@ -82,7 +84,8 @@ void Renumber(const std::vector<Control*>& order, Marking marking) {
   for (std::size_t i = 0; i < order.size(); ++i) {
     Control& c = *order[i];
     const auto number = static_cast<std::int16_t>(std::min<std::size_t>(i, 32767));
-    if (TabNumber(c) != number) c.Put(TabIndexProperty(c), PropValue{number, {}}, marking == Marking::Changed);
+    if (TabNumber(c) != number)
+      c.Put(TabIndexProperty(c), PropValue{number, {}}, marking == Marking::Changed);
   }
   if (marking == Marking::Changed && !order.empty()) KeepLinesTrue(*order.front()->form);
 }
@@ -95,7 +98,9 @@ void NumberTabOrder(Form& f, Marking marking) { Renumber(TabOrder(f), marking); 
 
 void NumberJoinedLast(Form& f, const std::vector<Control*>& joined) {
   std::vector<Control*> order = TabOrder(f);
-  const auto isJoined = [&](const Control* c) { return std::find(joined.begin(), joined.end(), c) != joined.end(); };
+  const auto isJoined = [&](const Control* c) {
+    return std::find(joined.begin(), joined.end(), c) != joined.end();
+  };
   order.erase(std::remove_if(order.begin(), order.end(), isJoined), order.end());
   for (Control* c : joined)
     if (c->form == &f && TabIndexProperty(*c) >= 0) order.push_back(c);

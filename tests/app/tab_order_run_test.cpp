@@ -55,8 +55,8 @@ class TabOrderRun : public QuilmarkTest {
 std::string Form(const int (&numbers)[5]) {
   std::string s = "VERSION 2.00\r\nBegin Form F \r\n";
   for (int i = 0; i < 5; ++i)
-    s += "   Begin CommandButton B" + std::to_string(i) + " \r\n      TabIndex        =   " +
-         std::to_string(numbers[i]) + "\r\n   End\r\n";
+    s += "   Begin CommandButton B" + std::to_string(i) +
+         " \r\n      TabIndex        =   " + std::to_string(numbers[i]) + "\r\n   End\r\n";
   return s + "End\r\n";
 }
 

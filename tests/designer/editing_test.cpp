@@ -918,19 +918,26 @@ TEST_F(DesignerEditing, PastingATakenNameAsksAndYesMakesAnArray) {
                       "      Caption         =   \"Go\"\r\n"
                       "      Height          =   495\r\n"
                       "      Index           =   1\r\n"
-                      "      Left            =   120\r\n"
+                      "      Left            =   0\r\n"
                       "      TabIndex        =   6\r\n"
-                      "      Top             =   240\r\n"
+                      "      Top             =   0\r\n"
                       "      Width           =   1215\r\n"
                       "   End\r\n"
                       "End\r\nSub Command1_Click");
   SaveExpecting("Form1", "FORM1.FRM", expected);
-  // A second paste asks again and takes the next index.
+  // A second paste asks nothing: the array is there, and it takes the next index.
   ASSERT_TRUE(designer::CopyControls({Ref("Form1!Command1(1)")}).ok);
+  asked.clear();
   ASSERT_TRUE(designer::PasteControls(
-                  Ref("Form1"), [](const std::string&) { return true; }, &made)
+                  Ref("Form1"),
+                  [&](const std::string& q) {
+                    asked.push_back(q);
+                    return false;
+                  },
+                  &made)
                   .ok);
   EXPECT_EQ(designer::PathOf(made[0]), "Form1!Command1(2)");
+  EXPECT_TRUE(asked.empty());
 }
 
 TEST_F(DesignerEditing, PastingWithNoGivesAFreshNameAndUndoTakesItAway) {
@@ -944,15 +951,16 @@ TEST_F(DesignerEditing, PastingWithNoGivesAFreshNameAndUndoTakesItAway) {
   EXPECT_EQ(designer::PathOf(made[0]), "Form1!Command2");
   EXPECT_EQ(designer::PathOf(HostWalkControls(made[0], WalkContainer)), "Form1!Frame1");
   EXPECT_EQ(designer::SelectedControls(Ref("Form1")), made);
-  // Its lines are those of the copy, one step further in, under its new name.
+  // Its lines are those of the copy, one step further in, under its new name,
+  // at the top left of the frame.
   const std::string expected = Replaced(kForm, "      End\r\n   End\r\n   Begin OptionButton Option2",
                                         "      End\r\n"
                                         "      Begin CommandButton Command2 \r\n"
                                         "         Caption         =   \"Go\"\r\n"
                                         "         Height          =   495\r\n"
-                                        "         Left            =   120\r\n"
+                                        "         Left            =   0\r\n"
                                         "         TabIndex        =   6\r\n"
-                                        "         Top             =   240\r\n"
+                                        "         Top             =   0\r\n"
                                         "         Width           =   1215\r\n"
                                         "      End\r\n"
                                         "   End\r\n   Begin OptionButton Option2");
@@ -960,6 +968,55 @@ TEST_F(DesignerEditing, PastingWithNoGivesAFreshNameAndUndoTakesItAway) {
   ASSERT_TRUE(designer::UndoDesignerEdit().ok);
   EXPECT_EQ(designer::SerializeForm(Ref("Form1")), kForm);
   EXPECT_EQ(designer::PathOf(made[0]), "");
+}
+
+// A paste lands at the top left of the form or container it goes into, the
+// pasted controls keeping their places among themselves (a line by its ends),
+// wherever they stood on their own form, even beyond the edges of this one.
+TEST_F(DesignerEditing, APasteLandsAtTheTopLeftOfItsContainer) {
+  const char far[] =
+      "VERSION 2.00\r\n"
+      "Begin Form Far \r\n"
+      "   Begin CommandButton Go \r\n"
+      "      Height          =   495\r\n"
+      "      Left            =   9000\r\n"
+      "      TabIndex        =   0\r\n"
+      "      Top             =   7200\r\n"
+      "      Width           =   1215\r\n"
+      "   End\r\n"
+      "   Begin Line Rule \r\n"
+      "      X1              =   9600\r\n"
+      "      X2              =   8640\r\n"
+      "      Y1              =   8000\r\n"
+      "      Y2              =   8400\r\n"
+      "   End\r\n"
+      "End\r\n";
+  Open({{"FORM1.FRM", kForm}, {"FAR.FRM", far}});
+  ASSERT_TRUE(designer::CopyControls({Ref("Far!Go"), Ref("Far!Rule")}).ok);
+  struct Case {
+    const char* into;
+    const char* go;  // the pasted button's path there
+  } cases[] = {{"Form1", "Form1!Go"}, {"Form1!Frame1", "Form1!Go"}, {"Far", "Far!Command1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.into);
+    std::vector<ControlRef> made;
+    ASSERT_TRUE(designer::PasteControls(
+                    Ref(c.into), [](const std::string&) { return false; }, &made)
+                    .ok);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(designer::PathOf(made[0]), c.go);
+    EXPECT_EQ(designer::PathOf(HostWalkControls(made[0], WalkContainer)), c.into);
+    const std::string go = designer::PathOf(made[0]), rule = designer::PathOf(made[1]);
+    EXPECT_EQ(Prop(go.c_str(), "Left"), "360");  // the line's left end is the group's left edge
+    EXPECT_EQ(Prop(go.c_str(), "Top"), "0");
+    EXPECT_EQ(Prop(rule.c_str(), "X1"), "960");
+    EXPECT_EQ(Prop(rule.c_str(), "X2"), "0");
+    EXPECT_EQ(Prop(rule.c_str(), "Y1"), "800");
+    EXPECT_EQ(Prop(rule.c_str(), "Y2"), "1200");
+    ASSERT_TRUE(designer::UndoDesignerEdit().ok);
+  }
+  EXPECT_EQ(designer::SerializeForm(Ref("Form1")), kForm);
+  EXPECT_EQ(designer::SerializeForm(Ref("Far")), far);
 }
 
 TEST_F(DesignerEditing, PastingAFrameBetweenFormsBringsItsContentsAndAsksNothingFree) {
@@ -974,13 +1031,14 @@ TEST_F(DesignerEditing, PastingAFrameBetweenFormsBringsItsContentsAndAsksNothing
   EXPECT_EQ(Names("Form2"), (std::vector<std::string>{"Form2!Label1", "Form2!Frame1", "Form2!Option1(0)",
                                                       "Form2!Option1(1)"}));
   EXPECT_TRUE(designer::SerializeForm(Ref("Form1")) == kForm);
-  // Pasted again into the same form: one question for each name taken.
+  // Pasted again into the same form: one question for each name taken, none
+  // for the array that is one already.
   std::vector<std::string> questions;
   ASSERT_TRUE(designer::PasteControls(Ref("Form2"), [&](const std::string& q) {
                 questions.push_back(q);
                 return true;
               }).ok);
-  EXPECT_EQ(questions.size(), 2u);
+  EXPECT_EQ(questions, std::vector<std::string>{designer::ControlArrayQuestion("Frame1")});
   EXPECT_EQ(Names("Form2"), (std::vector<std::string>{"Form2!Label1", "Form2!Frame1(0)", "Form2!Option1(0)",
                                                       "Form2!Option1(1)", "Form2!Frame1(1)",
                                                       "Form2!Option1(2)", "Form2!Option1(3)"}));
