@@ -262,17 +262,6 @@ std::string InputAt(const Inputs& inputs, const std::string& output) {
 // the trail of a double-byte character of a name kept in its code page).
 std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
 
-// The name a form's side file takes in --out's folder: the name it was read
-// from (its letter case, and the UTF-8 a checkout keeps a code page's name
-// in), as --write keeps it, so that the copy sits in its folder as the
-// original sits in its own; the name the form refers to it by when there was
-// none to read.
-std::string OutSideFileName(const std::string& frxName, const std::string& frxPath) {
-  std::error_code ec;
-  if (!frxPath.empty() && fs::exists(frxPath, ec)) return fs::path(frxPath).filename().string();
-  return frxName.substr(common::FileNameStart(frxName, designer::CodePage()));
-}
-
 // Where --out puts another side file a form's lines name ("pics.frx",
 // "res\\pics.frx"): where the copied lines look for it, each part of the path
 // spelt as it was found on disk.
@@ -289,13 +278,12 @@ std::string OtherSideFileTarget(const std::string& outDir, const std::string& na
 }
 
 // Where --out puts the form's own side file: in the folder its name gives
-// ("sub\\real.frx" under sub/), so that the copied lines find it there.
+// ("sub\\real.frx" under sub/), so that the copied lines find it there, spelt
+// as it was found on disk.
 std::string OwnSideFileTarget(const std::string& outDir, const std::string& frxName,
                               const std::string& frxPath) {
-  std::string folder = frxName.substr(0, frxName.find_last_of("/\\") + 1);  // "" without a folder
-  std::replace(folder.begin(), folder.end(), '\\', '/');
-  return (fs::path(outDir) / fs::path(folder + OutSideFileName(frxName, frxPath)).lexically_normal())
-      .string();
+  std::error_code ec;
+  return OtherSideFileTarget(outDir, frxName, !frxPath.empty() && fs::exists(frxPath, ec) ? frxPath : "");
 }
 
 std::string Lower(std::string s) {
