@@ -160,6 +160,10 @@ struct Form {
   std::vector<std::string> notes;  // what loading found wrong without refusing the form
   std::uint32_t hwnd = 0;
   bool renamedOrChanged = false;
+  // Some TabIndex line said another number than its control was read with (the
+  // file held a number twice, or gaps): which lines a save rewrites is then
+  // worked out from the lines themselves.
+  bool tabLinesApart = false;
 };
 
 // Reads a value as a form file writes it (the text after "=", comments allowed

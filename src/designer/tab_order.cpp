@@ -19,13 +19,51 @@ std::int16_t TabNumber(const Control& c) {
   return static_cast<std::int16_t>(static_cast<std::uint32_t>(c.Get(TabIndexProperty(c)).raw) & 0xFFFFu);
 }
 
-std::vector<Control*> TabOrder(const Form& f) {
-  std::vector<Control*> order;
-  for (const auto& c : f.controls)
-    if (TabIndexProperty(*c) >= 0) order.push_back(c.get());
+namespace {
+
+// A control of the tab order with the place of its TabIndex.
+struct Tab {
+  Control* c;
+  int prop;
+  std::int16_t Number() const {
+    return static_cast<std::int16_t>(static_cast<std::uint32_t>(c->Get(prop).raw) & 0xFFFFu);
+  }
+};
+
+// The form's tab order; each class is asked once where its TabIndex is.
+std::vector<Tab> Tabs(const Form& f) {
+  std::vector<std::pair<const ClassDef*, int>> classes;
+  std::vector<Tab> order;
+  for (const auto& c : f.controls) {
+    auto known =
+        std::find_if(classes.begin(), classes.end(), [&](const auto& k) { return k.first == c->cls; });
+    if (known == classes.end()) known = classes.insert(classes.end(), {c->cls, TabIndexProperty(*c)});
+    if (known->second >= 0) order.push_back({c.get(), known->second});
+  }
+  // Numbered 0..n-1, as the designer keeps them: each goes to its place.
+  std::vector<Tab> placed(order.size(), Tab{nullptr, -1});
+  bool eachOnce = true;
+  for (const Tab& t : order) {
+    const std::int16_t n = t.Number();
+    if (n < 0 || static_cast<std::size_t>(n) >= placed.size() ||
+        placed[static_cast<std::size_t>(n)].c != nullptr) {
+      eachOnce = false;
+      break;
+    }
+    placed[static_cast<std::size_t>(n)] = t;
+  }
+  if (eachOnce) return placed;
   std::stable_sort(order.begin(), order.end(),
-                   [](const Control* a, const Control* b) { return TabNumber(*a) < TabNumber(*b); });
+                   [](const Tab& a, const Tab& b) { return a.Number() < b.Number(); });
   return order;
+}
+
+}  // namespace
+
+std::vector<Control*> TabOrder(const Form& f) {
+  std::vector<Control*> out;
+  for (const Tab& t : Tabs(f)) out.push_back(t.c);
+  return out;
 }
 
 namespace {
@@ -53,6 +91,10 @@ std::optional<std::int16_t> LineNumber(const Control& c, int p) {
 // it is; otherwise every line that says another number than its control's is
 // written anew, so that the file holds the order the form has, 0..n-1.
 void KeepLinesTrue(Form& f) {
+  // Lines that said the numbers their controls were read with: a slot that
+  // differs from what it was read with is what a save rewrites, as for any
+  // property.
+  if (!f.tabLinesApart) return;
   std::vector<Control*> order;
   for (const auto& c : f.controls)
     if (TabIndexProperty(*c) >= 0) order.push_back(c.get());
@@ -80,39 +122,43 @@ void KeepLinesTrue(Form& f) {
   }
 }
 
-void Renumber(const std::vector<Control*>& order, Marking marking) {
+void Renumber(const std::vector<Tab>& order, Marking marking) {
   for (std::size_t i = 0; i < order.size(); ++i) {
-    Control& c = *order[i];
+    const Tab& t = order[i];
     const auto number = static_cast<std::int16_t>(std::min<std::size_t>(i, 32767));
-    if (TabNumber(c) != number)
-      c.Put(TabIndexProperty(c), PropValue{number, {}}, marking == Marking::Changed);
+    if (t.Number() == number) continue;
+    t.c->Put(t.prop, PropValue{number, {}}, marking == Marking::Changed);
+    if (marking == Marking::Loaded) t.c->form->tabLinesApart = true;
   }
-  if (marking == Marking::Changed && !order.empty()) KeepLinesTrue(*order.front()->form);
+  if (marking == Marking::Changed && !order.empty()) KeepLinesTrue(*order.front().c->form);
 }
 
 }  // namespace
 
 void SettleTabLines(Form& f) { KeepLinesTrue(f); }
 
-void NumberTabOrder(Form& f, Marking marking) { Renumber(TabOrder(f), marking); }
+void NumberTabOrder(Form& f, Marking marking) { Renumber(Tabs(f), marking); }
 
 void NumberJoinedLast(Form& f, const std::vector<Control*>& joined) {
-  std::vector<Control*> order = TabOrder(f);
-  const auto isJoined = [&](const Control* c) {
-    return std::find(joined.begin(), joined.end(), c) != joined.end();
+  std::vector<Tab> order = Tabs(f);
+  const auto isJoined = [&](const Tab& t) {
+    return std::find(joined.begin(), joined.end(), t.c) != joined.end();
   };
   order.erase(std::remove_if(order.begin(), order.end(), isJoined), order.end());
   for (Control* c : joined)
-    if (c->form == &f && TabIndexProperty(*c) >= 0) order.push_back(c);
+    if (const int p = c->form == &f ? TabIndexProperty(*c) : -1; p >= 0) order.push_back({c, p});
   Renumber(order, Marking::Changed);
 }
 
 std::string MoveInTabOrder(Control& c, std::int16_t number) {
   if (number < 0) return "a TabIndex cannot be negative";
-  std::vector<Control*> order = TabOrder(*c.form);
-  order.erase(std::remove(order.begin(), order.end(), &c), order.end());
+  std::vector<Tab> order = Tabs(*c.form);
+  const auto self = std::find_if(order.begin(), order.end(), [&](const Tab& t) { return t.c == &c; });
+  if (self == order.end()) return "no TabIndex";
+  const Tab moved = *self;
+  order.erase(self);
   const std::size_t at = std::min(static_cast<std::size_t>(number), order.size());
-  order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), &c);
+  order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), moved);
   Renumber(order, Marking::Changed);
   return {};
 }
