@@ -725,7 +725,26 @@ std::vector<std::string> ProjectForms(std::string_view bytes) {
   return out;
 }
 
+std::string MissingProjectForm(const std::string& project, const std::string& name) {
+  return project + ": the form file " + name + " that it lists cannot be found";
+}
+
 }  // namespace
+
+std::vector<ProjectForm> ListProjectForms(const std::string& path) {
+  std::vector<ProjectForm> out;
+  std::string bytes, why;
+  if (!common::ReadWholeFile(path, bytes, why) || LooksLikeForm(bytes)) return out;
+  const std::string dir = std::filesystem::path(path).parent_path().string();
+  for (const std::string& name : ProjectForms(bytes)) {
+    std::string found = ResolveCaseInsensitive(dir, name);
+    if (found.empty())
+      out.push_back({{}, MissingProjectForm(path, name)});
+    else
+      out.push_back({std::move(found), {}});
+  }
+  return out;
+}
 
 Status OpenFiles(const std::vector<std::string>& paths) {
   const FolderListingScope listings;  // nothing is written while the forms are read
@@ -750,8 +769,7 @@ Status OpenFiles(const std::vector<std::string>& paths) {
       std::string dir = std::filesystem::path(p).parent_path().string();
       for (const std::string& name : ProjectForms(bytes)) {
         std::string found = ResolveCaseInsensitive(dir, name);
-        if (found.empty())
-          return Status::Error(p + ": the form file " + name + " that it lists cannot be found");
+        if (found.empty()) return Status::Error(MissingProjectForm(p, name));
         formPaths.push_back(found);
       }
       if (formPaths.empty()) return Status::Error(p + ": neither a form file nor a project that lists forms");
