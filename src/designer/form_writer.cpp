@@ -158,7 +158,7 @@ struct Writer {
   std::string EnumText(const Control& c, const PropDef& d, int prop, std::uint32_t value) const {
     const std::string number = std::to_string(value);
     std::string name = CommentInForm(c, prop, number);
-    if (name.empty() && c.cls->known) name = EnumValueName(c, d, value);
+    if (name.empty()) name = EnumValueName(c, d, value);
     return name.empty() ? number : number + "  '" + name;
   }
 
