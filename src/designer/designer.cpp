@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -211,7 +212,11 @@ int ScaleFollowing(const Control& c, const char* client, double& twips) {
   return twips > 0 ? c.cls->Find(across ? "ScaleWidth" : "ScaleHeight") : -1;
 }
 
-PropValue Measure(double x) { return PropValue{FloatToRaw(static_cast<float>(x)), {}}; }
+// A measure as a single: a sum near the single's limits stays within them.
+PropValue Measure(double x) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  return PropValue{FloatToRaw(static_cast<float>(std::clamp(x, -kMax, kMax))), {}};
+}
 
 }  // namespace
 
