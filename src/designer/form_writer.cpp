@@ -187,8 +187,11 @@ struct Writer {
   // The character set a new Font block gives: the form's own, when its Font
   // block names one (a control takes its form's font), else the default.
   std::string FontCharset() const {
+    bool inFont = false;
     for (const Item& it : form.self.items) {
-      if (it.kind != ItemKind::Raw) continue;
+      if (it.kind == ItemKind::FontOpen || it.kind == ItemKind::FontClose)
+        inFont = it.kind == ItemKind::FontOpen;
+      if (it.kind != ItemKind::Raw || !inFont) continue;
       std::string_view t = Trim(Src(it.off, it.len));
       const std::size_t eq = t.find('=');
       if (eq == std::string_view::npos || !common::EqualsAsciiNoCase(Trim(t.substr(0, eq)), "Charset"))
