@@ -357,7 +357,7 @@ class Analyzer {
 
   enum class Block : std::uint8_t { None, Type, Enum };
   std::string_view s_;
-  int codePage_;
+  [[maybe_unused]] int codePage_;  // names of the code page are read by the tokens it makes
   Analysis& a_;
   int scope_ = 0;
   Block block_ = Block::None;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -212,7 +213,11 @@ int ScaleFollowing(const Control& c, const char* client, double& twips) {
   return twips > 0 ? c.cls->Find(across ? "ScaleWidth" : "ScaleHeight") : -1;
 }
 
-PropValue Measure(double x) { return PropValue{FloatToRaw(static_cast<float>(x)), {}}; }
+// A measure as a single: a sum near the single's limits stays within them.
+PropValue Measure(double x) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  return PropValue{FloatToRaw(static_cast<float>(std::clamp(x, -kMax, kMax))), {}};
+}
 
 }  // namespace
 
@@ -475,24 +480,19 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
     default: break;
   }
   v.text.shrink_to_fit();
-  if (const int client = DerivedFromClient(c, prop); client >= 0 || (&c == &f.self && f.version == 4))
-    if (const char* clientName = ClientOf(d)) {
-      // A later form's outer measure moves its client area: VERSION 5.00 keeps
-      // only that, VERSION 4.00 both (its Client lines follow when it has them).
-      const int cp = client >= 0 ? client : c.cls->Find(clientName);
-      const double at = static_cast<double>(RawToFloat(v.raw)) + OuterOffset(f, d);
-      if (at < 0 && (d.stdCode == StdWidth || d.stdCode == StdHeight)) return "smaller than the form's frame";
-      if (cp >= 0 && (client >= 0 || HasSlot(c, cp))) {
-        c.Put(cp, Measure(at), true);
-        double twips = 0;
-        if (const int scale = ScaleFollowing(c, clientName, twips); scale >= 0 && HasSlot(c, scale))
-          c.Put(scale, Measure(at / twips), true);
-      }
-      if (client >= 0) {
-        if (f.hwnd) PlaceWindow(f);
-        return {};
-      }
-    }
+  // A later form's outer measure that its file does not list (VERSION 5.00
+  // lists none) moves its client area, and the scale that follows it.
+  if (const int client = DerivedFromClient(c, prop); client >= 0) {
+    const char* clientName = ClientOf(d);
+    const double at = static_cast<double>(RawToFloat(v.raw)) + OuterOffset(f, d);
+    if (at < 0 && (d.stdCode == StdWidth || d.stdCode == StdHeight)) return "smaller than the form's frame";
+    c.Put(client, Measure(at), true);
+    double twips = 0;
+    if (const int scale = ScaleFollowing(c, clientName, twips); scale >= 0 && HasSlot(c, scale))
+      c.Put(scale, Measure(at / twips), true);
+    if (f.hwnd) PlaceWindow(f);
+    return {};
+  }
   const bool on = IsOptionValue(c, prop) && (static_cast<std::uint32_t>(v.raw) & 0xFFFFu) != 0;
   c.Put(prop, std::move(v), true);
   // Of a group of option buttons one at most is on: the one set turns the others off.

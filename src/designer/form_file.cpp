@@ -301,22 +301,49 @@ struct Binder {
     return true;
   }
 
-  // A text kept in the side file ($"FORM.frx":0308, for a caption or text too
-  // long for its line): its 32-bit length, then its bytes.
-  bool BindSideText(const TextItem& t, PropValue& out) {
+  // A text kept in the side file. The later designers write two kinds of
+  // reference: $"FORM.frx":0308 (a caption or tip too long for its line, a
+  // custom control's text) is a 32-bit length and the bytes; "FORM.frx":030A
+  // (a text box's text of several lines) is a one-byte length and the bytes,
+  // or 0xFF and a 16-bit length for 255 bytes or more. A reference that holds
+  // no such text is noted, and the value reads as its default.
+  bool BindSideText(const Control& c, const TextItem& t, PropValue& out) {
     if (structureOnly) return false;
-    std::string from, why;
-    const std::string* bytes = SideBytes(*t.sideFile, from, why);
-    if (!bytes) return false;
     const SideFileRef& ref = *t.sideFile;
+    auto unreadable = [&](const std::string& why) {
+      form.notes.push_back(
+          path + ", line " + std::to_string(t.line) + ": " + c.name + "." + std::string(t.name) +
+          " refers to " + ref.file + ":" + Hex(ref.offset) + ", which cannot be read as a text (" + why +
+          "); it reads as its default, and the line is kept as it is unless a script sets it");
+      return false;
+    };
+    std::string from, why;
+    const std::string* bytes = SideBytes(ref, from, why);
+    // A side file that cannot be read, or an offset outside it, is noted where the line is.
+    if (!bytes || ref.offset >= bytes->size()) return false;
+    if (!ref.dollar && form.version < 4) return unreadable("the 16-bit designer keeps no text there");
     const std::string& b = *bytes;
-    if (ref.offset > b.size() || b.size() - ref.offset < 4) return false;
-    std::uint32_t n = 0;
-    for (int i = 3; i >= 0; --i)
-      n = n << 8 | static_cast<std::uint8_t>(b[ref.offset + static_cast<std::uint32_t>(i)]);
-    if (b.size() - ref.offset - 4 < n) return false;
+    const std::size_t from0 = ref.offset, left = b.size() - from0;
+    auto byteAt = [&b, from0](std::size_t i) { return static_cast<std::uint8_t>(b[from0 + i]); };
+    std::size_t head = 0, n = 0;
+    if (ref.dollar) {
+      head = 4;
+      if (left < head) return unreadable("its 32-bit length runs past the end of the file");
+      n = static_cast<std::size_t>(byteAt(0)) | static_cast<std::size_t>(byteAt(1)) << 8 |
+          static_cast<std::size_t>(byteAt(2)) << 16 | static_cast<std::size_t>(byteAt(3)) << 24;
+    } else if (byteAt(0) == 0xFF) {
+      head = 3;
+      if (left < head) return unreadable("its 16-bit length runs past the end of the file");
+      n = static_cast<std::size_t>(byteAt(1)) | static_cast<std::size_t>(byteAt(2)) << 8;
+    } else {
+      head = 1;
+      n = byteAt(0);
+    }
+    if (left - head < n)
+      return unreadable("it gives " + std::to_string(n) + " bytes where the file holds " +
+                        std::to_string(left - head));
     out = PropValue{};
-    out.text = b.substr(ref.offset + 4, n);
+    out.text = b.substr(from0 + head, n);
     return true;
   }
 
@@ -391,10 +418,9 @@ struct Binder {
         return true;
       }
     PropValue v;
-    const bool sideText =
-        t.sideFile && t.sideFile->dollar && (d.type == PropText || d.type == PropCountedText);
+    const bool sideText = t.sideFile && (d.type == PropText || d.type == PropCountedText);
     bool ok = d.type == PropPicture ? BindPicture(c, t, v)
-              : sideText            ? BindSideText(t, v)
+              : sideText            ? BindSideText(c, t, v)
                                     : ParseValueText(d.type, t.value, v);
     if (ok && HoldsZeroByte(c, t, d, v)) ok = false;
     it.kind = ItemKind::Prop;
