@@ -761,7 +761,9 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     return refuse("--write needs form files: the built-in sample project has none (--out saves its forms)");
   if (o.each && o.forms.empty()) return refuse("--each needs form files");
 
-  // Every input is read before any output is opened.
+  // Every input is read before any output is opened; a save checks that what
+  // it replaces is what this batch read, and nothing read before it.
+  common::ForgetReads();
   std::string script, why;
   if (!common::ReadWholeFile(o.script, script, why))
     return refuse(o.script + ": cannot read the script: " + why);

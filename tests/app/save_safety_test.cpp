@@ -109,8 +109,9 @@ class SaveSafetyTest : public FolderTest {
   // Long enough for another program to act while it runs (it reads a
   // property over and over), then a change to the form.
   std::string SlowChange() {
-    return Script("Dim i, x As Variant\r\nFor i = 1 To 3000000\r\n  x = Layout.Caption\r\nNext\r\n"
-                  "Layout.Caption = \"changed\"\r\n");
+    return Script(
+        "Dim i, x As Variant\r\nFor i = 1 To 3000000\r\n  x = Layout.Caption\r\nNext\r\n"
+        "Layout.Caption = \"changed\"\r\n");
   }
   Result Run(const RunOptions& o, std::FILE* out = nullptr) {
     std::FILE* own = out ? nullptr : std::tmpfile();
@@ -239,7 +240,8 @@ TEST_F(SaveSafetyTest, OutKeepsTheFolderASideFileIsNamedIn) {
   EXPECT_EQ(r.status, RunOk) << r.err;
   EXPECT_EQ(Slurp(dir_ / "o" / "sub" / "real.frx"), kFrx);
   EXPECT_FALSE(fs::exists(dir_ / "o" / "real.frx"));
-  EXPECT_TRUE(Has(Slurp(dir_ / "o" / "Pics.frm"), "\"sub\\real.frx\":0000")) << Slurp(dir_ / "o" / "Pics.frm");
+  EXPECT_TRUE(Has(Slurp(dir_ / "o" / "Pics.frm"), "\"sub\\real.frx\":0000"))
+      << Slurp(dir_ / "o" / "Pics.frm");
 }
 
 TEST_F(SaveSafetyTest, ASideFileThatALinkTakesOutOfTheFormsFolderIsNotRead) {
@@ -307,11 +309,13 @@ TEST_F(SaveSafetyTest, AnInterruptWhileTheFilesAreWrittenEndsWithStatus3AndOneCo
   std::vector<std::string> forms;
   for (int i = 0; i < kForms; ++i) {
     const fs::path p = dir_ / "proj" / ("M" + std::to_string(i) + ".frm");
-    Put(p, "VERSION 2.00\r\nBegin Form M" + std::to_string(i) + " \r\n   Caption         =   \"M\"\r\nEnd\r\n");
+    Put(p,
+        "VERSION 2.00\r\nBegin Form M" + std::to_string(i) + " \r\n   Caption         =   \"M\"\r\nEnd\r\n");
     forms.push_back(p.string());
   }
   RunOptions o;
-  o.script = Script("Dim i As Variant\r\nFor i = 0 To Forms.Count - 1\r\n  Forms(i).Caption = \"N\"\r\nNext\r\n");
+  o.script =
+      Script("Dim i As Variant\r\nFor i = 0 To Forms.Count - 1\r\n  Forms(i).Caption = \"N\"\r\nNext\r\n");
   o.forms = forms;
   o.write = true;
   std::atomic<bool> done{false}, seen{false};
@@ -367,7 +371,8 @@ TEST_F(SaveSafetyTest, AReadOnlyFormIsReplacedOnlyWhenForced) {
   RunOptions o = WriteChange();
   Result r = Run(o);
   EXPECT_EQ(r.status, RunCannotRun) << r.err;
-  EXPECT_TRUE(Has(r.err, Form().string() + ": is read-only (--force replaces it); nothing was written")) << r.err;
+  EXPECT_TRUE(Has(r.err, Form().string() + ": is read-only (--force replaces it); nothing was written"))
+      << r.err;
   EXPECT_EQ(Slurp(Form()), original_);
   o.force = true;
   r = Run(o);
@@ -455,9 +460,9 @@ TEST_F(SaveSafetyTest, WritersOfTheSameFormsInAnyOrderNeverWaitForEachOtherForev
   other.replace(other.find("Begin Form Layout"), 17, "Begin Form Second");
   const fs::path second = dir_ / "proj" / "Second.frm";
   Put(second, other);
-  const std::string script =
-      Script("Dim i, x As Variant\r\nFor i = 1 To 20000\r\n  x = Layout.Caption\r\nNext\r\n"
-             "Layout.Tag = Layout.Tag & \"a\"\r\nSecond.Tag = Second.Tag & \"b\"\r\n");
+  const std::string script = Script(
+      "Dim i, x As Variant\r\nFor i = 1 To 20000\r\n  x = Layout.Caption\r\nNext\r\n"
+      "Layout.Tag = Layout.Tag & \"a\"\r\nSecond.Tag = Second.Tag & \"b\"\r\n");
   constexpr int kRuns = 8;
   for (int round = 0; round < 3; ++round) {
     std::vector<pid_t> runs;
@@ -496,7 +501,8 @@ TEST_F(SaveSafetyTest, ASaveByAnotherUserKeepsTheGroupItMayAndSaysWhatItCouldNot
   ASSERT_GT(pid, 0);
   const int status = Wait(pid);
   const std::string err = Slurp(dir_ / "err.txt");
-  if (status == 127 || Has(err, "Permission denied")) GTEST_SKIP() << "the other user cannot run the program: " << err;
+  if (status == 127 || Has(err, "Permission denied"))
+    GTEST_SKIP() << "the other user cannot run the program: " << err;
   EXPECT_EQ(status, RunOk) << err;
   struct stat st {};
   ASSERT_EQ(::stat(Form().c_str(), &st), 0);
