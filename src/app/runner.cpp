@@ -263,23 +263,30 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The name a form's side file takes in --out's folder: the name the form refers
-// to it by, unless it was found under another (the folder keeps the name in
-// UTF-8, the form writes it in its code page): then the name it was read from,
-// so that the copy sits in its folder as the original sits in its own.
+// The name a form's side file takes in --out's folder: the name it was read
+// from (its letter case, and the UTF-8 a checkout keeps a code page's name
+// in), as --write keeps it, so that the copy sits in its folder as the
+// original sits in its own; the name the form refers to it by when there was
+// none to read.
 std::string OutSideFileName(const std::string& frxName, const std::string& frxPath) {
-  const std::string referred = FileNameOf(frxName);
-  const std::string found = FileNameOf(frxPath);
-  const bool ascii = std::all_of(referred.begin(), referred.end(),
-                                 [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
-  return ascii || found.empty() || common::EqualsAsciiNoCase(referred, found) ? referred : found;
+  std::error_code ec;
+  if (!frxPath.empty() && fs::exists(frxPath, ec)) return fs::path(frxPath).filename().string();
+  return FileNameOf(frxName);
 }
 
 // Where --out puts another side file a form's lines name ("pics.frx",
-// "res\\pics.frx"): under that name in the folder, as the copied lines look for it.
-std::string OtherSideFileTarget(const std::string& outDir, std::string name) {
+// "res\\pics.frx"): where the copied lines look for it, each part of the path
+// spelt as it was found on disk.
+std::string OtherSideFileTarget(const std::string& outDir, std::string name, const std::string& found) {
   std::replace(name.begin(), name.end(), '\\', '/');
-  return (fs::path(outDir) / fs::path(name).lexically_normal()).string();
+  const fs::path referred = fs::path(name).lexically_normal();
+  const fs::path read = fs::path(found).lexically_normal();
+  std::vector<fs::path> parts(read.begin(), read.end());
+  const auto wanted = static_cast<std::size_t>(std::distance(referred.begin(), referred.end()));
+  if (found.empty() || wanted > parts.size()) return (fs::path(outDir) / referred).string();
+  fs::path target(outDir);
+  for (std::size_t i = parts.size() - wanted; i < parts.size(); ++i) target /= parts[i];
+  return target.string();
 }
 
 // Where --out puts the form's own side file: in the folder its name gives
@@ -365,6 +372,7 @@ class FormLock {
 struct Unit {
   std::vector<std::string> forms;  // as given; empty: the sample project
   bool skip = false;               // could not be opened (with --keep-going)
+  std::string problem;             // known before opening: why it cannot be (a project's missing form)
 };
 
 // A file the batch will write once every run is done.
@@ -444,7 +452,11 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
   const bool refused = HostGetMode() == HostModeRunning || FindWindow(FormWindowClass, nullptr) == 0;
   sink.haveError = false;
   sink.lastMessage.clear();
-  SetEventListener(&WriteEvent, &sink);
+  // Each event goes to the trace and the output as it happens and is not kept;
+  // without a trace, the events only a trace reads are not built.
+  SetEventListener(&WriteEvent, &sink,
+                   sink.trace != nullptr ? ListenerTakes::Everything : ListenerTakes::WhatIsShown);
+  SetEventKeeping(false);
   const Clock::time_point start = Clock::now();
   StartDeadline(o.timeoutSeconds);
   SendMessage(EditorWindow, WM_COMMAND, CmdExecuteScript, 0);
@@ -479,6 +491,7 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
     RecordEvent(std::move(e));
   }
   SetEventListener(nullptr, nullptr);
+  SetEventKeeping(true);
   const double elapsed = SecondsSince(start);
   gHasDeadline = false;
   gStopGate.store(gInterrupted.load());
@@ -601,7 +614,7 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
         outputs.push_back({OwnSideFileTarget(o.outDir, r.frxName, r.frxPath), r.frx, true});
       // Other side files its lines refer to go where those lines look for them.
       for (const auto& other : r.otherSideFiles)
-        outputs.push_back({OtherSideFileTarget(o.outDir, other.name), other.bytes, true});
+        outputs.push_back({OtherSideFileTarget(o.outDir, other.name, other.path), other.bytes, true});
     }
   }
   result.outputs = std::move(outputs);
@@ -794,14 +807,31 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   // The runs: all forms together, or one run per form (a file named twice runs once).
   std::vector<Unit> units;
   if (o.each) {
+    // A project stands for the forms it lists, one run each; a form it lists
+    // that cannot be found is a run that cannot open, so that --keep-going
+    // names every such form and runs the others.
     std::set<FileId> seen;
-    for (const std::string& f : o.forms) {
+    auto addUnit = [&](const std::string& f) {
       FileId id;
-      if (IdentityOf(f, id) && !seen.insert(id).second) continue;
-      units.push_back({{f}, false});
+      if (IdentityOf(f, id) && !seen.insert(id).second) return;
+      units.push_back({{f}, false, {}});
+    };
+    for (const std::string& f : o.forms) {
+      const std::vector<designer::ProjectForm> listed = designer::ListProjectForms(f);
+      if (listed.empty()) {
+        addUnit(f);
+        continue;
+      }
+      addInput(f);
+      for (const designer::ProjectForm& form : listed) {
+        if (form.missing.empty())
+          addUnit(form.path);
+        else
+          units.push_back({{}, false, form.missing});
+      }
     }
   } else {
-    units.push_back({o.forms, false});
+    units.push_back({o.forms, false, {}});
   }
 
   // Nothing is written until the runs are done, so each folder of forms is
@@ -826,7 +856,9 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   ResetWorld();
   for (Unit& unit : units) {
     std::string problem;
-    if (o.each) {
+    if (!unit.problem.empty()) {
+      problem = unit.problem;
+    } else if (o.each) {
       if (designer::FormCount() >= kFormsSideBySide) ResetWorld();
       SetProfileReadOnly(true);
       const designer::Status st = designer::OpenFiles(unit.forms);
@@ -868,7 +900,7 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
           outTargets.emplace_back(OwnSideFileTarget(o.outDir, r.frxName, r.frxPath), r.frxPath);
         if (r.status.ok)
           for (const auto& other : r.otherSideFiles)
-            outTargets.emplace_back(OtherSideFileTarget(o.outDir, other.name), other.path);
+            outTargets.emplace_back(OtherSideFileTarget(o.outDir, other.name, other.path), other.path);
       }
     }
   }

@@ -182,11 +182,12 @@ struct Binder {
   std::map<std::string, std::vector<Named>, NameLess> named;
 
   bool NameRule(std::string_view name, std::size_t lineNo) {
-    if (structureOnly || IsNameText(name)) return true;
+    // The limit is that of the designer that saved the file, which wrote the name.
+    const std::size_t limit = NameLimitOf(form.version);
+    if (structureOnly || IsNameText(name, limit)) return true;
     const std::string n(name);
-    if (name.size() > MaxNameLength)
-      return Fail(lineNo,
-                  "the name " + n + " is longer than " + std::to_string(MaxNameLength) + " characters");
+    if (name.size() > limit)
+      return Fail(lineNo, "the name " + n + " is longer than " + std::to_string(limit) + " characters");
     return Fail(lineNo, "the name " + n + " does not start with a letter");
   }
 
@@ -330,7 +331,17 @@ struct Binder {
     } else if (ParseValueText(PropText, t.value, v)) {
       d.type = PropText;
     } else if (ParseValueText(PropLong, t.value, v)) {
-      d.type = Trim(t.value).rfind("&H", 0) == 0 ? PropColor : PropLong;
+      // The comment the designer writes beside a value tells its kind: 'True
+      // and 'False a boolean, any other name a value of a list.
+      const std::string_view value = Trim(t.value);
+      const std::size_t quote = value.find('\'');
+      const std::string_view comment = quote == std::string_view::npos ? "" : Trim(value.substr(quote + 1));
+      if (comment == "True" || comment == "False")
+        d.type = PropBoolean;
+      else if (!comment.empty() && v.raw >= 0 && v.raw <= 255)
+        d.type = PropEnum;
+      else
+        d.type = value.rfind("&H", 0) == 0 ? PropColor : PropLong;
     } else if (ParseValueText(PropSingle, t.value, v)) {
       d.type = PropSingle;
     } else {
