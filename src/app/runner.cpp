@@ -644,7 +644,10 @@ std::string LinkBelow(const std::string& outDir, const std::string& path) {
 // synced beside it first; only when every target still holds what was read
 // are they renamed over their targets, each side file before the forms that
 // point into it, so that a save cut short leaves every form readable.
+void (*gBeforeSave)() = nullptr;
+
 int CommitAll(const RunOptions& o, std::vector<Output>& outputs, std::FILE* err) {
+  if (gBeforeSave) gBeforeSave();
   if (outputs.empty()) return RunOk;
   if (!o.outDir.empty()) {
     std::error_code ec;
@@ -734,6 +737,8 @@ void InstallInterruptHandler() {
 }
 
 void RequestInterrupt() { OnInterrupt(SIGINT); }
+
+void SetBeforeSaveHook(void (*hook)()) { gBeforeSave = hook; }
 
 void UseCodePage(int codePage) {
   common::SetDisplayCodePage(codePage);
