@@ -235,7 +235,7 @@ struct Command {
   std::vector<std::string> positional;  // canonical names, in order
   std::string trace, out;               // canonical names ("" none)
   bool write = false, keepPartial = false, check = false, keepGoing = false, each = false;
-  bool lockG = false;    // another run holds G.FRM's lock for the length of this one
+  bool lockG = false;    // another run holds the lock of G.FRM's folder for the length of this one
   int meddle = 0;        // what another program does between the load and the save (kMeddles)
   int lockTimeouts = 0;  // how many --lock-timeout options
   std::string lockTimeout;
@@ -513,7 +513,7 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
   if (cmd.lockG && cmd.lockTimeouts == 1 &&
       (cmd.lockTimeout == "0" || cmd.lockTimeout == "0.001" || cmd.lockTimeout == "0.02" ||
        cmd.lockTimeout == "1e-300")) {
-    lockFd = open((Root() + "/G.FRM").c_str(), O_RDONLY | O_CLOEXEC);
+    lockFd = open(Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // G.FRM's folder
     if (lockFd >= 0 && flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
       close(lockFd);
       lockFd = -1;

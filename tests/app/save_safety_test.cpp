@@ -61,12 +61,12 @@ std::vector<std::string> Temporaries(const fs::path& dir) {
   return left;
 }
 
-// Waits until a run holds its lock on `path` (it has read its inputs and is
-// about to run); false after `seconds`.
+// Waits until a run holds its lock on the folder of the form `path` (it has
+// read its inputs and is about to run); false after `seconds`.
 bool WaitUntilLocked(const fs::path& path, double seconds = 20) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
       const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
       ::close(fd);
@@ -402,7 +402,7 @@ TEST_F(SaveSafetyTest, AFileNameAsLongAsTheSystemAllowsCanBeSaved) {
 }
 
 TEST_F(SaveSafetyTest, OutGivingUpOnALockSaysNothingWasWritten) {
-  const int fd = ::open(Form().c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(Form().parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   RunOptions o;
