@@ -493,6 +493,7 @@ std::map<std::string, FileState> gMidway;  // the sandbox once it has acted
 void MeddleBeforeSave() {
   if (gMeddle == nullptr || gMeddled) return;
   gMeddled = true;
+  if (std::getenv("QM_FUZZ_VERBOSE") != nullptr) std::fprintf(stderr, "then %s\n", gMeddle->what);
   gMeddle->act(Root());
   gMidway = Snapshot();
 }

@@ -421,7 +421,7 @@ bool SaveTransaction::Check(const Options& options, std::string& why, std::vecto
     if (!(now == *f.expected)) {
       why = f.path + (f.expected->exists ? (now.exists ? ": was changed by another program since it was read"
                                                        : ": was removed or moved away since it was read")
-                                         : ": was created by another program since it was read");
+                                         : ": was made by another program since the files were read");
       return false;
     }
     if (f.looked) continue;
