@@ -112,8 +112,8 @@ bool StopRequested() {
   return false;
 }
 
-void OnInterrupt(int) {
-  if (gInterruptCount.fetch_add(1) >= 1 && !gSaving.load()) _exit(130);
+void OnInterrupt(int sig) {
+  if (gInterruptCount.fetch_add(1) >= 1 && !gSaving.load()) _exit(128 + sig);  // as the shell reports it
   gInterrupted.store(true);
   gStopGate.store(true);
 }
