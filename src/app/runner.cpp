@@ -112,8 +112,8 @@ bool StopRequested() {
   return false;
 }
 
-void OnInterrupt(int) {
-  if (gInterruptCount.fetch_add(1) >= 1 && !gSaving.load()) _exit(130);
+void OnInterrupt(int sig) {
+  if (gInterruptCount.fetch_add(1) >= 1 && !gSaving.load()) _exit(128 + sig);  // as the shell reports it
   gInterrupted.store(true);
   gStopGate.store(true);
 }
@@ -296,8 +296,11 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// An advisory lock on a form for the length of the run: shared for a run that
-// only reads, exclusive for --write, so that a second writer waits for the first.
+// An advisory lock on a folder of forms for the length of the run: shared for
+// a run that only reads, exclusive for --write, so that a second writer waits
+// for the first. The folder, not each form: a save puts a new file under each
+// form's name, while the folder stays the one file it was (and a lock held on
+// a replaced form would keep its old bytes on disk until the run ends).
 class FormLock {
  public:
   FormLock() = default;
@@ -313,11 +316,11 @@ class FormLock {
     const Clock::time_point start = Clock::now();
     bool told = false;
     for (;;) {
-      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_DIRECTORY);
       if (fd < 0) return path + ": cannot be opened: " + std::strerror(errno);
       if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
-        // A writer that held the lock may have put a new file under the name;
-        // the lock must be on the file the name has now.
+        // The folder may have been moved away and another put under its name;
+        // the lock must be on the folder the name has now.
         struct stat held {
         }, named{};
         if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
@@ -339,12 +342,13 @@ class FormLock {
       if (timeoutSeconds >= 0 && SecondsSince(start) >= timeoutSeconds) {
         char waited[64];
         std::snprintf(waited, sizeof waited, "%.1f", timeoutSeconds);
-        return path + ": another quilmark run is using it; gave up after " + waited + " s (--lock-timeout)";
+        return path + ": another quilmark run is using this folder; gave up after " + waited +
+               " s (--lock-timeout)";
       }
       if (gInterrupted)
-        return path + ": interrupted while waiting for another quilmark run to finish with it";
+        return path + ": interrupted while waiting for another quilmark run to finish with this folder";
       if (!told) {
-        std::fprintf(err, "quilmark: %s: another quilmark run is using it; waiting\n", path.c_str());
+        std::fprintf(err, "quilmark: %s: another quilmark run is using this folder; waiting\n", path.c_str());
         told = true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -631,7 +635,10 @@ std::string LinkBelow(const std::string& outDir, const std::string& path) {
 // synced beside it first; only when every target still holds what was read
 // are they renamed over their targets, each side file before the forms that
 // point into it, so that a save cut short leaves every form readable.
+void (*gBeforeSave)() = nullptr;
+
 int CommitAll(const RunOptions& o, std::vector<Output>& outputs, std::FILE* err) {
+  if (gBeforeSave) gBeforeSave();
   if (outputs.empty()) return RunOk;
   if (!o.outDir.empty()) {
     std::error_code ec;
@@ -722,6 +729,8 @@ void InstallInterruptHandler() {
 
 void RequestInterrupt() { OnInterrupt(SIGINT); }
 
+void SetBeforeSaveHook(void (*hook)()) { gBeforeSave = hook; }
+
 void UseCodePage(int codePage) {
   common::SetDisplayCodePage(codePage);
   designer::SetCodePage(codePage);
@@ -761,7 +770,9 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     return refuse("--write needs form files: the built-in sample project has none (--out saves its forms)");
   if (o.each && o.forms.empty()) return refuse("--each needs form files");
 
-  // Every input is read before any output is opened.
+  // Every input is read before any output is opened; a save checks that what
+  // it replaces is what this batch read, and nothing read before it.
+  common::ForgetReads();
   std::string script, why;
   if (!common::ReadWholeFile(o.script, script, why))
     return refuse(o.script + ": cannot read the script: " + why);
@@ -908,32 +919,30 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     if (std::string in = InputAt(inputs, o.trace); !in.empty())
       return refuse("--trace " + o.trace + ": is the input " + in + "; it is not replaced");
 
-  // Each form is locked for the length of the batch, once however many names
-  // reach it (a second lock on it would wait for the first, held by this very
-  // run), in one order for every run: that of the files' full paths with links
-  // resolved. (Not their identities: a save puts a new file under the name, so
-  // two runs would order the same forms differently and wait for each other.)
-  std::vector<std::pair<std::string, std::string>> lockFiles;  // order, path
+  // The folder of each form (where its save writes: a link's target's) is
+  // locked for the length of the batch, once however many forms it holds (a
+  // second lock on it would wait for the first, held by this very run), in one
+  // order for every run: that of the folders' full paths with links resolved,
+  // which no save changes, so two runs never each hold what the other waits for.
+  std::set<std::string> lockFolders;
   {
-    std::unordered_map<std::string, std::string> folders;  // each folder resolved once
+    std::unordered_map<std::string, std::string> resolvedFolders;  // each folder resolved once
     for (const std::string& path : lockPaths) {
-      const fs::path target(common::ResolveLinks(path));
-      const std::string folder = target.parent_path().string();
-      auto [at, added] = folders.try_emplace(folder, folder);
+      const std::string folder = fs::path(common::ResolveLinks(path)).parent_path().string();
+      auto [at, added] = resolvedFolders.try_emplace(folder, folder.empty() ? "." : folder);
       if (added) {
         char resolved[PATH_MAX];
-        if (::realpath(folder.empty() ? "." : folder.c_str(), resolved) != nullptr) at->second = resolved;
+        if (::realpath(at->second.c_str(), resolved) != nullptr) at->second = resolved;
+        lockFolders.insert(at->second);
       }
-      lockFiles.emplace_back(at->second + "/" + target.filename().string(), path);
     }
   }
-  std::sort(lockFiles.begin(), lockFiles.end());
   std::set<FileId> lockedIds;
   std::vector<FormLock> locks;
-  for (const auto& [order, path] : lockFiles) {
-    if (FileId id; IdentityOf(path, id) && !lockedIds.insert(id).second) continue;
+  for (const std::string& folder : lockFolders) {
+    if (FileId id; IdentityOf(folder, id) && !lockedIds.insert(id).second) continue;
     FormLock lock;
-    if (std::string problem = lock.Take(path, o.write, o.lockTimeoutSeconds, err); !problem.empty())
+    if (std::string problem = lock.Take(folder, o.write, o.lockTimeoutSeconds, err); !problem.empty())
       return refuse(problem + (o.write || !o.outDir.empty() ? "; nothing was written" : ""));
     locks.push_back(std::move(lock));
   }

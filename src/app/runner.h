@@ -59,3 +59,8 @@ void InstallInterruptHandler();
 
 // A Ctrl+C as the handler takes it (tests stand in for the terminal).
 void RequestInterrupt();
+
+// Called once every run of a batch is done, just before its files are saved
+// (tests and fuzzers stand in there for another program that changes them);
+// nullptr: none.
+void SetBeforeSaveHook(void (*hook)());
