@@ -224,6 +224,9 @@ struct RememberedStatement {
   std::int16_t lineEndKind = 0;
 };
 
+// The most statements a compiled body holds.
+inline constexpr std::size_t MaxBodyStatements = 64;
+
 // A loop's body, or an If's first block: its statements one after another (an
 // If followed where its condition is false), and where reading the closing
 // word leaves the reader.

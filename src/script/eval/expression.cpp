@@ -1137,8 +1137,7 @@ int LookedInVain(std::int32_t& slot, Unfound why) {
 
 namespace {
 
-// The most statements a body the run remembers whole holds.
-inline constexpr std::size_t MaxBodyStatements = 64;
+using compiled::MaxBodyStatements;
 
 // The statement at pos, one of a chain of them, learnt if it was not looked
 // at yet: its number, else -1 and why.
@@ -1174,8 +1173,13 @@ int LearnBody(std::int32_t& slot, std::uint16_t pos, Token closer) {
       if (p.stop != TokEndOfStatement || p.stopEndKind == 0) return never();
       pos = p.stopNext;
     } else {
-      if (a.falseEnd == 0) return notYet();
-      pos = a.falseEnd;
+      // A block If whose condition has been true alone learns where it ends
+      // from its block.
+      if (a.falseEnd == 0) static_cast<void>(RememberedTrueBlock(number));
+      // Learning the block may move the statements.
+      const RememberedStatement& learnt = Remembered.assignments[static_cast<std::size_t>(number)];
+      if (learnt.falseEnd == 0) return notYet();
+      pos = learnt.falseEnd;
     }
     body.statements.push_back(number);
   }
@@ -1211,8 +1215,9 @@ int LearnTrueBlock(int statement) {
   const auto never = [&entry]() { return LookedInVain(entry().trueBlock, Unfound::Never); };
   const RememberedStatement a = entry();
   const Program& condition = Remembered.programs[static_cast<std::size_t>(a.program)];
-  // If condition Then, the line's end, in the block form.
-  if (condition.stop != KwThen || a.falseEndKind == 0) return never();
+  // If condition Then, the line's end, in the block form; an If whose
+  // condition was false ended behind a line's end (not at the text's end).
+  if (condition.stop != KwThen || (a.falseEnd != 0 && a.falseEndKind == 0)) return never();
   const std::uint16_t afterThen = condition.stopNext;
   const std::int8_t form = RememberedLineTestAt(afterThen);
   if (form == 0) return notYet();
@@ -1237,9 +1242,17 @@ int LearnTrueBlock(int statement) {
       // ended when its condition was false.
       const RememberedStart end = RememberedTokenAt(behind);
       if (end.kind == RememberedStart::NotYet) return notYet();
-      if (end.kind != RememberedStart::LineEnd || end.token != TokEndOfStatement || end.next != a.falseEnd ||
-          end.endKind != a.falseEndKind)
+      if (end.kind != RememberedStart::LineEnd || end.token != TokEndOfStatement) return never();
+      if (a.falseEnd == 0) {
+        // Its condition has not been false yet. Passing over a block of
+        // assignments up to its End If and reading the end of that line is
+        // where reading the block and its End If leaves the reader too: the
+        // If ends there either way.
+        entry().falseEnd = end.next;
+        entry().falseEndKind = end.endKind;
+      } else if (end.next != a.falseEnd || end.endKind != a.falseEndKind) {
         return never();
+      }
       break;
     }
     Unfound why = Unfound::NotYet;

@@ -50,10 +50,11 @@ enum class Passes {
 
 // Which way each If of a pass went, for putting the reader in place: an If
 // whose condition was true leaves its block's statements in the reader.
+// One bit by statement of the body.
+static_assert(compiled::MaxBodyStatements <= 64);
 struct PassPaths {
-  std::vector<std::uint8_t> wentTrue;  // by statement of the body
-  bool anyTrue = false;
-  explicit PassPaths(std::size_t count) : wentTrue(count, 0) {}
+  std::uint64_t wentTrue = 0;
+  bool Went(std::size_t k) const { return ((wentTrue >> k) & 1u) != 0; }
 };
 
 // The reader behind the first `done` statements of a remembered body, which
@@ -61,7 +62,7 @@ struct PassPaths {
 void SettleInside(const RememberedBody& b, std::size_t done, const PassPaths* paths) {
   for (std::size_t i = 0; i < done; ++i) {
     const RememberedStatement& a = RememberedStatementNumber(b.statements[i]);
-    if (paths != nullptr && paths->wentTrue[i] != 0)
+    if (paths != nullptr && paths->Went(i))
       FinishTrueIf(a, TrueBlockNumber(a.trueBlock - 1));
     else
       FinishStatement(a);
@@ -115,7 +116,7 @@ template <class Settle>
 [[gnu::always_inline]] inline Passes RunRememberedBody(const RememberedBody& b, PassPaths& paths,
                                                        const Settle& settle) {
   const std::size_t count = b.statements.size();
-  paths.anyTrue = false;
+  paths.wentTrue = 0;
   for (std::size_t k = 0; k < count; ++k) {
     const int number = b.statements[k];
     const RememberedStatement& a = RememberedStatementNumber(number);
@@ -125,7 +126,6 @@ template <class Settle>
       StopRun();
       return Passes::Stopped;
     }
-    paths.wentTrue[k] = 0;
     if (a.kind == StatementKind::Assignment) {
       if (TakeAssignmentDeferred(a)) continue;
     } else {
@@ -134,8 +134,7 @@ template <class Settle>
         if (CurrentValue.number == 0) continue;
         Passes result = Passes::NotNow;
         if (!RunRememberedTrueBlock(number, k, settle, result)) return result;
-        paths.wentTrue[k] = 1;
-        paths.anyTrue = true;
+        paths.wentTrue |= std::uint64_t{1} << k;
         continue;
       }
     }
@@ -150,14 +149,15 @@ template <class Settle>
 // The passes of a loop whose body the run remembers whole. A pass is what
 // reading does from the top of one pass to the top of the next: pre() (what
 // comes before the body's first statement), the body's statements, post()
-// (the closing word and what follows it). Passes whose Ifs were all false
-// are owed, the reader left where it stood: one of them puts it in place for
-// all, since each leaves in the reader what the one before left.
+// (the closing word and what follows it). Passes whose Ifs went the same
+// ways are owed, the reader left where it stood: one of them puts it in place
+// for all, since each leaves in the reader what the one before left; a pass
+// whose Ifs go another way first puts the reader in place for those owed.
 template <class Pre, class Post>
 class RememberedPasses {
  public:
   RememberedPasses(int bodyNumber, Pre pre, Post post)
-      : body_(RememberedBodyNumber(bodyNumber)), paths_(body_.statements.size()), pre_(pre), post_(post) {}
+      : body_(RememberedBodyNumber(bodyNumber)), pre_(pre), post_(post) {}
 
   // Whether the body may run so, as the run stands now.
   bool MayRun() const {
@@ -168,7 +168,7 @@ class RememberedPasses {
   void SettleAtTop() {
     if (!owed_) return;
     pre_();
-    SettleInside(body_, body_.statements.size(), nullptr);
+    SettleInside(body_, body_.statements.size(), owedPaths_.wentTrue != 0 ? &owedPaths_ : nullptr);
     post_();
     owed_ = false;
   }
@@ -184,19 +184,16 @@ class RememberedPasses {
   }
   // The pass under way ran up to the top of the next one.
   [[gnu::always_inline]] void EndPass() {
-    if (!paths_.anyTrue) {
-      owed_ = true;
-      return;
-    }
-    // Its Ifs went both ways: the reader is put in place for it at once.
-    Settle(body_.statements.size());
-    post_();
+    if (owed_ && paths_.wentTrue != owedPaths_.wentTrue) SettleAtTop();
+    owedPaths_ = paths_;
+    owed_ = true;
   }
   std::size_t Statements() const { return body_.statements.size(); }
 
  private:
   const RememberedBody& body_;
   PassPaths paths_;
+  PassPaths owedPaths_;  // the ways the Ifs of the passes owed went
   Pre pre_;
   Post post_;
   bool owed_ = false;
