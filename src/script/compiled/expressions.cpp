@@ -782,7 +782,6 @@ void ForgetExpressions() {
   std::vector<std::string>().swap(Remembered.texts);
 }
 
-
 bool EvaluateCompiledExpression(ValueKind& r) {
   EngineStateRecord& s = EngineState;
   const std::uint16_t pos = s.ReadPos;

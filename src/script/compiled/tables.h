@@ -26,8 +26,9 @@
 // statement not compiled; more than            | run   | |             | compiled statements                |
 // | compiled                         | MaxBodyStatements                              |       |
 //
-// Where: tokens and passes are learned and handed over by the tokenizer
-// (script/lexer/tokenizer.cpp, which alone knows how a token is read); a first
+// Where: tokens are learned and handed over by the tokenizer
+// (script/lexer/tokenizer.cpp, which alone knows how a token is read), the
+// memory's life and the passes are in script/compiled/tokens.cpp; a first
 // evaluation is watched by the evaluator (script/eval/expression.cpp); the
 // steps, statements and bodies are kept, learned and taken in
 // script/compiled/expressions.cpp, with the evaluator's own arithmetic

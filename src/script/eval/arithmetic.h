@@ -155,4 +155,3 @@ inline const char* NumericResult(int level, Token t, double left, double x, doub
   }
   return std::isfinite(result) ? nullptr : MsgOverflow;
 }
-
