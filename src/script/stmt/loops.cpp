@@ -306,6 +306,36 @@ Passes RunRememberedWhilePasses(int bodyNumber, std::uint16_t conditionPos, int 
   }
 }
 
+// How a pass of a loop's body, run by reading, ended.
+enum class BodyEnd { Closed, Taken, Error, Outward };
+
+// The statements of one pass of a loop's body, by reading, from the reader (or
+// from where a statement handed over by the compiled passes left it) up to the
+// word that closes the body: the loop's own Exit request taken, any other
+// travelling outward. One body loop for For, While and Do.
+BodyEnd RunBodyByReading(Token closer, const char* missingMessage, std::int16_t ownRequest, bool handedOver) {
+  for (;;) {
+    if (handedOver) {
+      handedOver = false;
+    } else if (RunRememberedStatements()) {
+      const Token t = NextToken();
+      if (t == closer) return BodyEnd::Closed;
+      if (EngineState.ErrorFlag != 0) return BodyEnd::Error;
+      if (t == TokEndOfText) {
+        ReportError(missingMessage);
+        return BodyEnd::Error;
+      }
+      DispatchStatement(t, true);
+    }
+    switch (LookAtState(ownRequest)) {
+      case BodyState::Go: break;
+      case BodyState::Error: return BodyEnd::Error;
+      case BodyState::Outward: return BodyEnd::Outward;
+      case BodyState::Taken: return BodyEnd::Taken;
+    }
+  }
+}
+
 // Passing over the rest of a loop ends as it ended before from the same place.
 bool PassOverRest(PassOver kind, Token opener, Token closer, const char* missingMessage) {
   if (RepeatPassOver(kind)) return true;
@@ -346,22 +376,9 @@ void RunWhile() {
     }
     passRan = true;
     if (!handedOver && !testByReading && PollStopKeys()) return;
-    for (; !testByReading;) {
-      if (handedOver) {
-        handedOver = false;
-        if (LookAtState(0) != BodyState::Go) return;
-      }
-      if (!RunRememberedStatements() && LookAtState(0) != BodyState::Go) return;
-      const Token t = NextToken();
-      if (t == KwWend) break;
-      if (EngineState.ErrorFlag != 0) return;
-      if (t == TokEndOfText) {
-        ReportError("While without Wend");
-        return;
-      }
-      DispatchStatement(t, true);
-      if (LookAtState(0) != BodyState::Go) return;
-    }
+    // While takes no Exit request of its own.
+    if (!testByReading && RunBodyByReading(KwWend, "While without Wend", 0, handedOver) != BodyEnd::Closed)
+      return;
     // Later passes do not test the kind: a text counts as false.
     EngineState.ReadPos = conditionPos;
     EngineState.PushedToken = 0;
@@ -419,32 +436,13 @@ void RunDo() {
       body = EngineState.ReadPos;
     }
     if (!handedOver && PollStopKeys()) return;
-    bool left = false;
-    for (;;) {
-      if (handedOver) {
-        handedOver = false;
-      } else if (RunRememberedStatements()) {
-        const Token t = NextToken();
-        if (t == KwLoop) break;
-        if (EngineState.ErrorFlag != 0) return;
-        if (t == TokEndOfText) {
-          ReportError("\"Loop\" missing");
-          return;
-        }
-        DispatchStatement(t, true);
-      }
-      const BodyState s = LookAtState(1);
-      if (s == BodyState::Error) return;
-      if (s == BodyState::Outward) {
-        --EngineState.DoDepth;
-        return;
-      }
-      if (s == BodyState::Taken) {
-        left = true;
-        break;
-      }
+    const BodyEnd end = RunBodyByReading(KwLoop, "\"Loop\" missing", 1, handedOver);
+    if (end == BodyEnd::Error) return;
+    if (end == BodyEnd::Outward) {
+      --EngineState.DoDepth;
+      return;
     }
-    if (left) break;
+    if (end == BodyEnd::Taken) break;
     if (form != DoForm::Bottom) {
       EngineState.ReadPos = p;
       EngineState.PushedToken = 0;
@@ -551,32 +549,13 @@ void RunFor() {
       EngineState.ReadPos = body;
       EngineState.PushedToken = 0;
     }
-    bool left = false;
-    for (;;) {
-      if (handedOver) {
-        handedOver = false;
-      } else if (RunRememberedStatements()) {
-        const Token s = NextToken();
-        if (s == KwNext) break;
-        if (EngineState.ErrorFlag != 0) return;
-        if (s == TokEndOfText) {
-          ReportError("For without Next");
-          return;
-        }
-        DispatchStatement(s, true);
-      }
-      const BodyState state = LookAtState(2);
-      if (state == BodyState::Error) return;
-      if (state == BodyState::Outward) {
-        --EngineState.ForDepth;
-        return;
-      }
-      if (state == BodyState::Taken) {
-        left = true;
-        break;
-      }
+    const BodyEnd end = RunBodyByReading(KwNext, "For without Next", 2, handedOver);
+    if (end == BodyEnd::Error) return;
+    if (end == BodyEnd::Outward) {
+      --EngineState.ForDepth;
+      return;
     }
-    if (left) {
+    if (end == BodyEnd::Taken) {
       behindNext = false;
       break;
     }
