@@ -337,10 +337,10 @@ BodyEnd RunBodyByReading(Token closer, const char* missingMessage, std::int16_t 
 }
 
 // Passing over the rest of a loop ends as it ended before from the same place.
-bool PassOverRest(PassOver kind, Token opener, Token closer, const char* missingMessage) {
+bool PassOverRest(PassOver kind, Token opener, const char* missingMessage) {
   if (RepeatPassOver(kind)) return true;
   PassOverWatch watch(kind, true);
-  if (!SkipStatements(opener, closer, missingMessage)) return false;
+  if (!SkipStatements(opener, StatementCloser(opener), missingMessage)) return false;
   watch.Ended();
   return true;
 }
@@ -388,7 +388,7 @@ void RunWhile() {
     if (EngineState.ErrorFlag != 0) return;
     go = kind == KindNumber && CurrentValue.number != 0;
   }
-  PassOverRest(PassOver::WhileRest, KwWhile, KwWend, "While without Wend");
+  PassOverRest(PassOver::WhileRest, KwWhile, "While without Wend");
 }
 
 // Do [While|Until cond] ... Loop [While|Until cond]: exactly one condition, at the top or the bottom.
@@ -470,7 +470,7 @@ void RunDo() {
   }
   // Leave the loop: pass over the rest of the body up to the matching Loop.
   --EngineState.DoDepth;
-  if (!PassOverRest(PassOver::DoRest, KwDo, KwLoop, "Do without Loop")) return;
+  if (!PassOverRest(PassOver::DoRest, KwDo, "Do without Loop")) return;
   if (form != DoForm::Bottom) return;
   // A bottom condition is read past by evaluating it; its value is not used.
   const Token which = NextToken();
@@ -564,7 +564,7 @@ void RunFor() {
     if (EngineState.ErrorFlag != 0) return;
     behindNext = true;
   }
-  if (!behindNext && !PassOverRest(PassOver::ForRest, KwFor, KwNext, "For without Next")) return;
+  if (!behindNext && !PassOverRest(PassOver::ForRest, KwFor, "For without Next")) return;
   --EngineState.ForDepth;
 }
 
