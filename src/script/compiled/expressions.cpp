@@ -177,7 +177,8 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
 // left op x, by the evaluator's own arithmetic and comparisons; false where
 // it fails (reading the expression again reports the failure).
 [[gnu::always_inline]] inline bool ApplyStep(Token op, double& left, double x) {
-  const int level = OperatorLevel(op);
+  // A step's operator is always one of the level table's tokens, all below 256.
+  const int level = OperatorLevels[static_cast<std::uint8_t>(op)];
   if (level == LevelComparison) {
     left = NumbersHold(left, x, op) ? -1 : 0;
     return true;

@@ -77,7 +77,7 @@ inline int OperatorLevel(Token t) {
 // gives it: the quotient is a whole number, exact, so the fraction q - i is
 // +0, and +0 times the divisor has the divisor's sign. A left operand of 0
 // keeps the general rule, whose quotient is a zero of either sign.
-inline bool WholeRemainder(double left, double right, double& result) {
+[[gnu::always_inline]] inline bool WholeRemainder(double left, double right, double& result) {
   constexpr double Bound = 2147483648.0;
   if (!(left > -Bound && left < Bound && right > -Bound && right < Bound)) return false;
   // Both lie strictly inside the signed 32-bit range, so the narrower (and
@@ -96,7 +96,7 @@ inline bool WholeRemainder(double left, double right, double& result) {
 }
 
 // Whether left op right holds for two numbers.
-inline bool NumbersHold(double left, double right, Token op) {
+[[gnu::always_inline]] inline bool NumbersHold(double left, double right, Token op) {
   switch (op) {
     case TokEqual: return left == right;
     case TokNotEqual: return left != right;
@@ -110,7 +110,7 @@ inline bool NumbersHold(double left, double right, Token op) {
 
 // The value of left op right for the operators of the multiplying level, or
 // the message its failure is reported with.
-inline const char* MulDivResult(double left, double right, Token t, double& result) {
+[[gnu::noinline]] inline const char* MulDivResult(double left, double right, Token t, double& result) {
   if (t == TokTimes) {
     result = left * right;
   } else if (t == TokDivide) {
@@ -141,12 +141,19 @@ inline const char* MulDivResult(double left, double right, Token t, double& resu
 // The value of left op x for an operator of a level that works on numbers
 // (Or, And, the arithmetic levels), or the message its failure is reported
 // with: a result that is not a finite double is "Overflow".
-inline const char* NumericResult(int level, Token t, double left, double x, double& result) {
+[[gnu::always_inline]] inline const char* NumericResult(int level, Token t, double left, double x,
+                                                        double& result) {
   switch (level) {
     case LevelOr: result = (left != 0 || x != 0) ? 1 : 0; return nullptr;
     case LevelAnd: result = (left != 0 && x != 0) ? 1 : 0; return nullptr;
     case LevelAddSub: result = t == TokPlus ? left + x : left - x; break;
     case LevelMulDiv: {
+      if (t == TokTimes) {
+        result = left * x;
+        break;
+      }
+      // The remainder of whole numbers, as MulDivResult takes it, without the call.
+      if (t == KwMod && x != 0 && WholeRemainder(left, x, result)) return nullptr;
       const char* failure = MulDivResult(left, x, t, result);
       if (failure != nullptr) return failure;
       break;
