@@ -783,13 +783,8 @@ void ForgetExpressions() {
   std::vector<std::string>().swap(Remembered.texts);
 }
 
-bool EvaluateCompiledExpression(ValueKind& r) {
-  EngineStateRecord& s = EngineState;
-  const std::uint16_t pos = s.ReadPos;
-  if (pos >= Remembered.length || s.ErrorFlag != 0 || s.SkipMode != 0) return false;
-  std::int32_t& slot = (s.PushedToken == 0 ? Remembered.plain : Remembered.pushed)[pos];
-  if (slot > 0) return TakeSteps(Remembered.programs[static_cast<std::size_t>(slot - 1)], r);
-  if (slot == NeverRemembered) return false;
-  r = ReadAndWatch(slot);
-  return true;
+bool TakeCompiledSteps(std::int32_t program, ValueKind& r) {
+  return TakeSteps(Remembered.programs[static_cast<std::size_t>(program)], r);
 }
+
+ValueKind ReadAndWatchInto(std::int32_t& slot) { return ReadAndWatch(slot); }

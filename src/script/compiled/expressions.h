@@ -14,7 +14,24 @@
 // The expression at the reader by what the run compiled of it, into r: its
 // steps taken, or its first evaluation read and watched. False, having
 // touched nothing, when it must be read plainly.
-[[nodiscard]] bool EvaluateCompiledExpression(ValueKind& r);
+[[nodiscard]] inline bool EvaluateCompiledExpression(ValueKind& r);
+// Program number `program`'s steps taken at the reader, into r; false, having
+// touched nothing, when this evaluation must be read.
+[[nodiscard]] bool TakeCompiledSteps(std::int32_t program, ValueKind& r);
+// The expression at the reader read and watched; what was learnt goes to
+// slot (a program's number + 1, or the count of looks in vain).
+[[nodiscard]] ValueKind ReadAndWatchInto(std::int32_t& slot);
+inline bool EvaluateCompiledExpression(ValueKind& r) {
+  EngineStateRecord& s = EngineState;
+  compiled::ExpressionMemory& m = Compiled.expressions;
+  const std::uint16_t pos = s.ReadPos;
+  if (pos >= m.length || s.ErrorFlag != 0 || s.SkipMode != 0) return false;
+  std::int32_t& slot = (s.PushedToken == 0 ? m.plain : m.pushed)[pos];
+  if (slot > 0) return TakeCompiledSteps(slot - 1, r);
+  if (slot == compiled::NeverRemembered) return false;
+  r = ReadAndWatchInto(slot);
+  return true;
+}
 // The evaluator's reading of the expression at the reader, watched: what the
 // first evaluation at a position computed is written down as it goes.
 [[nodiscard]] ValueKind ReadWatchedExpression();
