@@ -154,6 +154,14 @@ let running=false;
 let lastCopied=null;  // the clipboard text the browser was last given
 function closePopup(){if(popup){popup.remove();popup=null;}popupAt=null;popupHot=-1;
   document.querySelectorAll(".menubar span.open").forEach(s=>s.classList.remove("open"));}
+// One item of a popup is highlighted, the pointer's or the keyboard's, whichever moved last.
+// Only a move of the pointer counts: a popup drawn again under a pointer at rest
+// leaves the highlight where the keyboard put it.
+let pointerAt="";
+function hotOnHover(d,index){
+  d.addEventListener("mousemove",(x)=>{const at=x.screenX+","+x.screenY;if(!popup||at===pointerAt)return;pointerAt=at;
+    popupHot=index;popup.items.forEach((y,i)=>y.el.classList.toggle("hot",i===index));});
+}
 function findTop(hwnd){return snap?snap.windows.find(w=>w.hwnd===hwnd):null;}
 // The popup shows the states its owner set on WM_INITMENUPOPUP: it is drawn
 // again whenever a snapshot newer than the one it was opened on arrives.
@@ -167,7 +175,7 @@ function fillPopup(){
   for(const c of w.menu[popupAt.position].children){
     if(c.separator){el("hr",null,popup);continue;}
     const d=el("div","item"+(c.grayed?" gray":"")+(popup.items.length===popupHot?" hot":""),popup);
-    popup.items.push({el:d,text:c.text});
+    hotOnHover(d,popup.items.length);popup.items.push({el:d,text:c.text});
     const parts=c.text.split("\t");
     const t=el("span","text",d);labelInto(t,(c.checked?"\u2713 ":"")+parts[0]);
     if(parts[1]){const k=el("span","key",d);k.textContent=parts[1];}
@@ -475,60 +483,95 @@ function clipOf(d,byId){
     const r=k.rect;c=c?[Math.max(c[0],r[0]),Math.max(c[1],r[1]),Math.min(c[2],r[2]),Math.min(c[3],r[3])]:r.slice();}
   return c;
 }
+// The faces a browser may lack are drawn with the nearest it has: the
+// system's sans serif faces (MS Sans Serif, System, Small Fonts, ...) with
+// Arial or Liberation Sans, fixed-pitch ones with Courier New or Liberation
+// Mono, serif ones with Times New Roman or Liberation Serif.
+function fontFamily(name){
+  const n=name.toLowerCase(),face='"'+name.replace(/["\\]/g,"")+'",';
+  if(/courier|fixedsys|terminal|mono|console/.test(n))return face+'"Courier New","Liberation Mono",monospace';
+  if(/serif|times|roman|georgia|garamond|bookman|palatino/.test(n)&&!/sans/.test(n))
+    return face+'"Times New Roman","Liberation Serif",serif';
+  return face+'Arial,"Liberation Sans",Helvetica,sans-serif';
+}
+// A control's font, caption layout, frame and enabled look, as the designer draws them.
+function applyLook(e,d,st){
+  const f=d.font;
+  if(f&&st!=="other"&&st!=="icon"){
+    e.style.fontFamily=fontFamily(f.name);e.style.fontSize=f.size+"pt";e.style.lineHeight="normal";
+    e.style.fontWeight=f.bold?"bold":"normal";e.style.fontStyle=f.italic?"italic":"normal";
+    e.style.textDecoration=[f.underline?"underline":"",f.strikethru?"line-through":""].join(" ").trim()||"none";
+  }
+  if(d.align){e.classList.add(d.align===1?"right":"center");}
+  if(st==="lbl"&&d.wrap)e.classList.add("wrap");
+  if(d.border===0)e.classList.add("noborder");
+  else if(d.border===1)e.classList.add("border");
+  e.classList.add(d.threeD?"d3":"flat");
+  if(d.transparent)e.classList.add("clear");
+  if(d.enabled===false)e.classList.add("off");
+}
+// One control of a form: its elements (the control, and its handles when it
+// is selected), drawn at `z` in the form's drawing order.
+function drawDecoration(w,d,z,client,byId){
+  const k=d.kind.toLowerCase(),st=CTL_STYLE[k]||"other",r=d.rect;
+  const caption=(t,into)=>{if(d.mnemonic===false)into.textContent=t;else labelInto(into,t);};
+  let e;
+  if(k==="line"){
+    e=el("div","ctl line",client);e.dataset.id=d.id;
+    const dx=r[2]-r[0],dy=r[3]-r[1];
+    place(e,r[0],r[1],Math.max(1,Math.hypot(dx,dy)),0);
+    e.style.transform="rotate("+Math.atan2(dy,dx)+"rad)";
+  } else {
+    // A timer is always drawn as its clock, as the designer shows it.
+    const shown=d.visible||st==="tmr";
+    e=el("div","ctl "+(shown?st:"icon"),client);e.dataset.name=d.name;e.dataset.id=d.id;
+    place(e,r[0],r[1],r[2]-r[0],r[3]-r[1]);
+    if(!shown)e.textContent=d.kind;
+    else if(st==="frm"){caption(d.caption,el("span",null,e));}
+    else if(st==="chk"){const c=d.checked||0;e.dataset.checked=String(c);
+      el("span","mark "+(k==="optionbutton"?"radio":"box")+(c===1?" on":c===2?" mixed":""),e);
+      caption(d.caption,el("span","text",e));}
+    else if(st==="cmd"){caption(d.caption,el("span","text",e));}
+    else if(st==="lbl")caption(d.caption,e);
+    else if(st==="txt"||st==="cbo")e.textContent=d.caption;
+    else if(st==="other"||st==="pic"||st==="img")e.title=d.kind+" "+d.name;
+    // A control the designer knows only by name shows it within its own rectangle.
+    if(st==="other")el("span","name",e).textContent=d.name;
+    // Its picture from the form's side file, at the top left, or filling it when stretched.
+    if(shown&&d.picture){const im=el("img","picture",e);im.src=d.picture;im.alt="";im.draggable=false;
+      im.style.cssText="position:absolute;left:0;top:0;pointer-events:none"+(d.stretch?";width:100%;height:100%":"");}
+    if(shown)applyLook(e,d,st);
+  }
+  e.style.zIndex=z;
+  // Its colours as its file gives them (a frame's caption stands on the same
+  // colour); a command button is the button face whatever its BackColor says,
+  // a transparent label shows what is under it.
+  if(d.back&&k!=="line"&&st!=="cmd"&&!d.transparent){e.style.backgroundColor=d.back;const cap=st==="frm"?e.querySelector("span"):null;if(cap)cap.style.backgroundColor=d.back;}
+  else if(st==="frm"&&w.back){const cap=e.querySelector("span");if(cap)cap.style.backgroundColor=w.back;}  // on the form's colour
+  if(d.fore)e.style.color=d.fore;
+  const c=k!=="line"&&d.container?clipOf(d,byId):null;
+  if(c&&(c[0]>r[0]||c[1]>r[1]||c[2]<r[2]||c[3]<r[3]))
+    e.style.clipPath="inset("+Math.max(0,c[1]-r[1])+"px "+Math.max(0,r[2]-c[2])+"px "+Math.max(0,r[3]-c[3])+"px "+Math.max(0,c[0]-r[0])+"px)";
+  e.addEventListener("mousedown",(x)=>{
+    if(x.button!==0)return;
+    x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();
+    if(runMode()){send({type:"sysCommand",hwnd:w.hwnd,command:"activate"});return;}  // the program's form: no design edits
+    if(toolClass){formBandStart(x,w,client);return;}  // a tool draws over controls too
+    send({type:"select",hwnd:w.hwnd,control:d.id,add:x.ctrlKey});
+    if(!x.ctrlKey&&k!=="line")ctlDragStart(x,e,null,w,d);
+  });
+  if(d.selected){
+    const xs=k==="line"?[r[0],r[2]]:[r[0],(r[0]+r[2])/2,r[2]],ys=k==="line"?[r[1],r[3]]:[r[1],(r[1]+r[3])/2,r[3]];
+    xs.forEach((gx,a)=>ys.forEach((gy,b)=>{
+      if(k==="line"?a!==b:(a===1&&b===1))return;
+      const g=el("div","grab",client);place(g,Math.round(gx)-3,Math.round(gy)-3,6,6);g.dataset.for=d.id;
+      if(k!=="line"){g.classList.add("h");g.addEventListener("mousedown",(x)=>{if(x.button!==0)return;
+        x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();ctlDragStart(x,e,[a,b],w,d);});}}));
+  }
+}
 function drawDecorations(w,client){
   const byId=new Map(w.decorations.map(d=>[d.id,d]));
-  w.decorations.forEach((d,i)=>{
-    const k=d.kind.toLowerCase(),st=CTL_STYLE[k]||"other",r=d.rect;
-    let e;
-    if(k==="line"){
-      e=el("div","ctl line",client);e.dataset.id=d.id;
-      const dx=r[2]-r[0],dy=r[3]-r[1];
-      place(e,r[0],r[1],Math.max(1,Math.hypot(dx,dy)),0);
-      e.style.transform="rotate("+Math.atan2(dy,dx)+"rad)";
-    } else {
-      // A timer is always drawn as its clock, as the designer shows it.
-      const shown=d.visible||st==="tmr";
-      e=el("div","ctl "+(shown?st:"icon"),client);e.dataset.name=d.name;e.dataset.id=d.id;
-      place(e,r[0],r[1],r[2]-r[0],r[3]-r[1]);
-      if(!shown)e.textContent=d.kind;
-      else if(st==="frm"){const t=el("span",null,e);t.textContent=label(d.caption);}
-      else if(st==="chk"){const c=d.checked||0;e.dataset.checked=String(c);
-        el("span","mark "+(k==="optionbutton"?"radio":"box")+(c===1?" on":c===2?" mixed":""),e);
-        el("span",null,e).textContent=label(d.caption);}
-      else if(st==="cmd"||st==="lbl")e.textContent=label(d.caption);
-      else if(st==="txt"||st==="cbo")e.textContent=d.caption;
-      else if(st==="other"||st==="pic"||st==="img")e.title=d.kind+" "+d.name;
-      if(st==="other")e.textContent=d.name;
-      // Its picture from the form's side file, at the top left, or filling it when stretched.
-      if(shown&&d.picture){const im=el("img","picture",e);im.src=d.picture;im.alt="";im.draggable=false;
-        im.style.cssText="position:absolute;left:0;top:0;pointer-events:none"+(d.stretch?";width:100%;height:100%":"");}
-    }
-    e.style.zIndex=i+1;
-    // Its colours as its file gives them (a frame's caption stands on the same
-    // colour); a command button is the button face whatever its BackColor says.
-    if(d.back&&k!=="line"&&st!=="cmd"){e.style.backgroundColor=d.back;const cap=st==="frm"?e.querySelector("span"):null;if(cap)cap.style.backgroundColor=d.back;}
-    else if(st==="frm"&&w.back){const cap=e.querySelector("span");if(cap)cap.style.backgroundColor=w.back;}  // on the form's colour
-    if(d.fore)e.style.color=d.fore;
-    const c=k!=="line"&&d.container?clipOf(d,byId):null;
-    if(c&&(c[0]>r[0]||c[1]>r[1]||c[2]<r[2]||c[3]<r[3]))
-      e.style.clipPath="inset("+Math.max(0,c[1]-r[1])+"px "+Math.max(0,r[2]-c[2])+"px "+Math.max(0,r[3]-c[3])+"px "+Math.max(0,c[0]-r[0])+"px)";
-    e.addEventListener("mousedown",(x)=>{
-      if(x.button!==0)return;
-      x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();
-      if(runMode()){send({type:"sysCommand",hwnd:w.hwnd,command:"activate"});return;}  // the program's form: no design edits
-      if(toolClass){formBandStart(x,w,client);return;}  // a tool draws over controls too
-      send({type:"select",hwnd:w.hwnd,control:d.id,add:x.ctrlKey});
-      if(!x.ctrlKey&&k!=="line")ctlDragStart(x,e,null,w,d);
-    });
-    if(d.selected){
-      const xs=k==="line"?[r[0],r[2]]:[r[0],(r[0]+r[2])/2,r[2]],ys=k==="line"?[r[1],r[3]]:[r[1],(r[1]+r[3])/2,r[3]];
-      xs.forEach((gx,a)=>ys.forEach((gy,b)=>{
-        if(k==="line"?a!==b:(a===1&&b===1))return;
-        const g=el("div","grab",client);place(g,Math.round(gx)-3,Math.round(gy)-3,6,6);g.dataset.for=d.id;
-        if(k!=="line"){g.classList.add("h");g.addEventListener("mousedown",(x)=>{if(x.button!==0)return;
-          x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();ctlDragStart(x,e,[a,b],w,d);});}}));
-    }
-  });
+  w.decorations.forEach((d,i)=>drawDecoration(w,d,i+1,client,byId));
 }
 // Direct editing on a form: a control dragged moves the selection, a handle
 // sizes it; the host hears of it once, in twips, when the button comes up
@@ -939,7 +982,7 @@ function openControlMenu(w,x,y,above){
   popup=el("div","popup sysmenu",screenEl);popup.sys=true;popup.items=[];popupHot=-1;
   for(const it of items){
     if(!it){el("hr",null,popup);continue;}
-    const d=el("div","item"+(it.gray?" gray":""),popup);popup.items.push({el:d,text:it.text});
+    const d=el("div","item"+(it.gray?" gray":""),popup);hotOnHover(d,popup.items.length);popup.items.push({el:d,text:it.text});
     labelInto(el("span","text",d),it.text);
     if(it.key){const k=el("span","key",d);k.textContent=it.key;}
     d.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();if(it.gray)return;
