@@ -370,3 +370,30 @@ test('one menu item is highlighted at a time, the pointer\'s or the keyboard\'s;
     await s.close();
   }
 });
+
+test('an arrow move draws again only the control it moved, and what stands is what a fresh drawing shows', async () => {
+  const s = await Session.open('drawing-partial', { files: { 'Looks.frm': looks }, forms: ['Looks.frm'] });
+  try {
+    await showForm(s, 'Looks');
+    await s.page.locator('.ctl[data-name="Solid"]').click();
+    await s.until((snap) => snap.windows[0].decorations.some((d) => d.name === 'Solid' && d.selected));
+    // Every control's element is marked; the ones drawn again lose the mark.
+    await s.page.evaluate(() => document.querySelectorAll('.ctl').forEach((e) => { e.dataset.kept = '1'; }));
+    const left = await s.state(() => window.qm.snapshot().windows[0].decorations.find((d) => d.name === 'Solid').rect[0]);
+    await s.page.keyboard.press('ArrowRight');
+    await s.until((snap, l) => snap.windows[0].decorations.find((d) => d.name === 'Solid').rect[0] > l, left);
+    await s.page.locator('.props .prow[data-prop="Left"] .pval', { hasText: /^1560$/ }).waitFor();
+    const redrawn = await s.page.evaluate(() => [...document.querySelectorAll('.win .ctl')].filter((e) => !e.dataset.kept).map((e) => e.dataset.name));
+    assert.deepEqual(redrawn, ['Solid']);
+    const drawn = () => s.page.evaluate(() => {
+      const client = [...document.querySelectorAll('.win')].find((w) => w.querySelector('.cap .title').textContent === 'Looks').querySelector(':scope > .client');
+      return [...client.children].map((e) => { const c = e.cloneNode(true); delete c.dataset.kept; return c.outerHTML; }).sort();
+    });
+    const patched = await drawn();
+    await s.page.evaluate(() => window.render());
+    assert.deepEqual(await drawn(), patched);
+    await s.shot('moved');
+  } finally {
+    await s.close();
+  }
+});

@@ -556,9 +556,11 @@ function drawDecoration(w,d,z,client,byId){
     if(x.button!==0)return;
     x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();
     if(runMode()){send({type:"sysCommand",hwnd:w.hwnd,command:"activate"});return;}  // the program's form: no design edits
-    if(toolClass){formBandStart(x,w,client);return;}  // a tool draws over controls too
+    // Controls are drawn again one by one, so the window's latest tree is looked up here.
+    const now=findTop(w.hwnd)||w;
+    if(toolClass){formBandStart(x,now,client);return;}  // a tool draws over controls too
     send({type:"select",hwnd:w.hwnd,control:d.id,add:x.ctrlKey});
-    if(!x.ctrlKey&&k!=="line")ctlDragStart(x,e,null,w,d);
+    if(!x.ctrlKey&&k!=="line")ctlDragStart(x,e,null,now,d);
   });
   if(d.selected){
     const xs=k==="line"?[r[0],r[2]]:[r[0],(r[0]+r[2])/2,r[2]],ys=k==="line"?[r[1],r[3]]:[r[1],(r[1]+r[3])/2,r[3]];
@@ -566,7 +568,7 @@ function drawDecoration(w,d,z,client,byId){
       if(k==="line"?a!==b:(a===1&&b===1))return;
       const g=el("div","grab",client);place(g,Math.round(gx)-3,Math.round(gy)-3,6,6);g.dataset.for=d.id;
       if(k!=="line"){g.classList.add("h");g.addEventListener("mousedown",(x)=>{if(x.button!==0)return;
-        x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();ctlDragStart(x,e,[a,b],w,d);});}}));
+        x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();ctlDragStart(x,e,[a,b],findTop(w.hwnd)||w,d);});}}));
   }
 }
 function drawDecorations(w,client){
@@ -683,6 +685,7 @@ function drawProperties(w,client){
         ownInput(inp);propEdit.input=inp;
       }
       txt.remove();v.appendChild(propEdit.input);
+      if(propEdit.input.className==="ppal"){row.classList.add("haspal");v.classList.add("haspal");}
       if(document.activeElement!==propEdit.input)propEdit.input.focus();
     }
     row.addEventListener("mousedown",(x)=>{if(x.button!==0||editing)return;x.preventDefault();
@@ -691,6 +694,26 @@ function drawProperties(w,client){
       propEdit={prop:d.name,input:null};render();});
   }
   if(fontOpen)drawFontDialog(box,ds,w);
+}
+// The values of the properties window's rows written again in place, when
+// only values changed (a control moved by the keys changes its Left) and no
+// row is being edited: the window is not built again for them.
+function patchPropertyRows(old,w,changed){
+  if(propEdit||fontOpen)return false;
+  const rows=[];
+  for(const i of changed){
+    const a=old.w.decorations[i],b=w.decorations[i];
+    if(!b.kind.startsWith("row:")||a.kind!==b.kind||a.name!==b.name||a.selected!==b.selected||b.selected)return false;
+    const v=old.e.querySelector('.prow[data-prop="'+CSS.escape(b.name)+'"] > .pval');
+    if(!v)return false;
+    rows.push([v,b]);
+  }
+  for(const [v,b] of rows){
+    const lines=b.caption.split("\n");v.textContent="";
+    if(b.kind==="row:color"){const c=colorCss(lines[1]);if(c){const sw=el("span","swatch",v);sw.style.background=c;}}
+    el("span",null,v).textContent=lines[0];
+  }
+  return true;
 }
 // The fonts dialog: the font's properties together, as one edit. It is made
 // once for its target and kept across redraws, so what is being typed in it,
@@ -817,7 +840,7 @@ function drawTop(w,z,active){
         send({type:"sysCommand",hwnd:w.hwnd,command:w.maximized?"restore":"maximize"});};
     }
     if(top&&(w.style&WS_MINIMIZEBOX)){
-      const mn=el("span","capbtn min",cap);mn.title="Minimize";
+      const mn=el("span","capbtn min"+(top&&(w.style&WS_MAXIMIZEBOX)?"":" alone"),cap);mn.title="Minimize";
       mn.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();closePopup();
         send({type:"sysCommand",hwnd:w.hwnd,command:"minimize"});};
     }
@@ -851,7 +874,7 @@ function drawTop(w,z,active){
   else if(w.decorations&&w.decorations.length)drawDecorations(w,client);
   if(w.class==="ThunderForm")client.addEventListener("mousedown",(x)=>{
     if(x.button===0&&!x.ctrlKey)send({type:"select",hwnd:w.hwnd,control:0,add:false});});
-  if(w.class==="ThunderForm")client.addEventListener("mousedown",(x)=>formBandStart(x,w,client));
+  if(w.class==="ThunderForm")client.addEventListener("mousedown",(x)=>formBandStart(x,findTop(w.hwnd)||w,client));
   for(const c of w.children)drawChild(c,client,ox,oy);
   return e;
 }
@@ -883,8 +906,34 @@ let drawnWindows=new Map(),drawnState=null;
 // The page's own state the windows are drawn in: when it changed, all are drawn.
 function pageState(){return JSON.stringify([menuMode,popupAt,toolClass,propEdit&&propEdit.prop,fontOpen,projectPick]);}
 const EDIT_STATE=["text","selStart","selEnd","caret","firstVisibleLine","scrollX","focused"];
+// A form's controls the newer tree changed, by index, with the controls inside
+// any of them (their clipping follows their containers); null when the list
+// itself changed (a control added, removed or put in another place in it).
+function changedDecorations(a,b){
+  if(a.length!==b.length)return null;
+  const ids=new Set(),changed=[];
+  for(let i=0;i<b.length;i++){
+    if(a[i].id!==b[i].id)return null;
+    // File order puts a container before what it holds: one pass finds them all.
+    if(!same(a[i],b[i])||(b[i].container&&ids.has(b[i].container))||(a[i].container&&ids.has(a[i].container))){
+      ids.add(b[i].id);changed.push(i);}
+  }
+  return changed;
+}
+// True when the window's elements now show `w`: nothing changed, or only what
+// is drawn again here. Each part of the tree is compared once.
 function patchWindow(old,w){
-  if(w.minimized||!sameBut(old.w,w,["children"])||old.w.children.length!==w.children.length)return false;
+  if(w.minimized||old.w.minimized)return same(old.w,w);
+  if(!sameBut(old.w,w,["children","decorations"])||old.w.children.length!==w.children.length)return false;
+  // Controls of a form are drawn again one by one: moving one of hundreds redraws that one.
+  let controls=changedDecorations(old.w.decorations,w.decorations);
+  if(controls===null)return false;
+  if(controls.length&&TOOL_WINDOWS[w.class]){
+    if(w.class!=="QuilmarkProperties"||!patchPropertyRows(old,w,controls))return false;
+    controls=[];
+  }
+  const client=controls.length?old.e.querySelector(":scope > .client"):null;
+  if(controls.length&&!client)return false;
   const edits=[];
   for(let i=0;i<w.children.length;i++){
     const a=old.w.children[i],b=w.children[i];
@@ -895,6 +944,14 @@ function patchWindow(old,w){
     edits.push([cv,b]);
   }
   for(const [cv,b] of edits)paintEdit(cv,b);
+  if(controls.length){
+    const byId=new Map(w.decorations.map(d=>[d.id,d]));
+    for(const i of controls){
+      const id=w.decorations[i].id;
+      for(const x of client.querySelectorAll('.ctl[data-id="'+id+'"],.grab[data-for="'+id+'"]'))x.remove();
+      drawDecoration(w,w.decorations[i],i+1,client,byId);
+    }
+  }
   return true;
 }
 // Without `changedOnly` every window is drawn afresh (after the page's own
@@ -909,7 +966,7 @@ function render(changedOnly){
   snap.windows.forEach((w,i)=>{
     if(!w.visible)return;
     const z=n-i,active=i===0,old=reuse?drawnWindows.get(w.hwnd):null;
-    const kept=old&&old.z===z&&old.active===active&&old.e.isConnected&&(same(old.w,w)||patchWindow(old,w));
+    const kept=old&&old.z===z&&old.active===active&&old.e.isConnected&&patchWindow(old,w);
     const e=kept?old.e:drawTop(w,z,active);
     next.set(w.hwnd,{w:w,e:e,z:z,active:active});order.push(e);
   });
