@@ -12,6 +12,7 @@
 #include "designer/editing.h"
 #include "designer/form_window.h"
 #include "designer/properties_view.h"
+#include "editor/editor.h"
 #include "host/host_services.h"
 #include "platform/display.h"
 
@@ -113,8 +114,16 @@ void Decorate(HWND hwnd, WindowSnapshot& s) {
     DecorateProject(s);
   else if (hwnd == gToolbox)
     DecorateToolbox(s);
-  else if (hwnd == DesignerWindow())
+  else if (hwnd == DesignerWindow()) {
     s.decorations.push_back(Item(1, "desktop", "", DesktopColor()));  // the page's desktop is drawn in it
+    // Whether closing the page would lose work: a form changed since it was
+    // saved, or the script since it was last saved or opened.
+    bool unsaved = ScriptModified != 0;
+    for (const designer::ProjectEntry& f : designer::ViewProject().forms) unsaved = unsaved || f.changed;
+    DecorationSnapshot d = Item(2, "unsaved", "", "");
+    d.visible = unsaved;
+    s.decorations.push_back(std::move(d));
+  }
 }
 
 void Queue(const std::string& command) {

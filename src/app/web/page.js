@@ -56,7 +56,29 @@ function patched(text,ops){
 let cellSpacing=null;
 // The library's icons by number, as the server gives them in the page.
 const ICONS=JSON.parse(document.getElementById("icons").textContent);
-function send(o){if(ws&&ws.readyState===1)ws.send(JSON.stringify(o));}
+// While the browser's clipboard is being read for the host, what the page
+// sends waits behind it, so the host has every input in the order it was made.
+let held=null;
+function send(o){if(held){held.push(o);return;}if(ws&&ws.readyState===1)ws.send(JSON.stringify(o));}
+// The browser's clipboard as the host's: text copied outside the page is on
+// the host's clipboard before a menu opens, so Edit > Paste is enabled for it
+// as the platform enables it for its own. Read only where the browser allows
+// it without asking, or on the click that opens a menu; never longer than a
+// moment, and a refusal leaves the host's clipboard as it was.
+let clipRead="prompt",hostClip="";
+if(navigator.permissions&&navigator.permissions.query)
+  navigator.permissions.query({name:"clipboard-read"}).then((p)=>{clipRead=p.state;p.onchange=()=>{clipRead=p.state;};}).catch(()=>{});
+function withBrowserClipboard(then){
+  if(held||!navigator.clipboard||!navigator.clipboard.readText||clipRead==="denied"){then();return;}
+  held=[];
+  const flush=()=>{if(!held)return;const q=held;held=null;for(const o of q)send(o);};
+  const read=navigator.clipboard.readText().then((t)=>{
+    const host=t.replace(/\r?\n/g,"\r\n");
+    if(t&&host!==hostClip){hostClip=host;const q=held;held=null;send({type:"paste",text:t});held=q;}
+  }).catch(()=>{});
+  then();
+  Promise.race([read,new Promise((r)=>setTimeout(r,250))]).then(flush);
+}
 function connect(){
   ws=new WebSocket((location.protocol==="https:"?"wss://":"ws://")+location.host+"/ws"+(token?"?token="+encodeURIComponent(token):""));
   ws.onopen=()=>{stateEl.textContent="connected";};
@@ -79,6 +101,7 @@ function connect(){
       if(!drag)render(true);}
     else if(d.type==="clipboard"){
       // Copies made by the host (a menu's Copy, Ctrl+Y) reach the browser's clipboard too.
+      hostClip=d.text;
       if(d.text!==lastCopied&&navigator.clipboard)navigator.clipboard.writeText(d.text.replace(/\r\n/g,"\n")).catch(()=>{});
       lastCopied=d.text;}
     else if(d.type==="help")openHelp(wordAtCaret());
@@ -274,7 +297,7 @@ function menuKey(e){
 let altAlone=false;
 function openPopup(w,i,span){
   closePopup();
-  send({type:"menuOpen",hwnd:w.hwnd,position:i});
+  withBrowserClipboard(()=>send({type:"menuOpen",hwnd:w.hwnd,position:i}));
   span.classList.add("open");
   popup=el("div","popup",screenEl);
   popupAt={hwnd:w.hwnd,position:i,inits:w.menuInits||0};
@@ -805,6 +828,13 @@ window.addEventListener("mouseup",(ev)=>{if(!band)return;const d=band;band=null;
 // The designer's own window tells the desktop's colour; it draws nothing of it.
 const TOOL_WINDOWS={QuilmarkProperties:drawProperties,QuilmarkProject:drawProject,QuilmarkToolbox:drawToolbox,
   QuilmarkDesigner:()=>{}};
+// Closing or leaving the page with work not saved asks first, as far as a
+// browser lets a page ask.
+function unsavedWork(){
+  const d=snap&&snap.windows.find(w=>w.class==="QuilmarkDesigner");
+  return !!(d&&d.decorations.some(x=>x.kind==="unsaved"&&x.visible));
+}
+window.addEventListener("beforeunload",(e)=>{if(unsavedWork()){e.preventDefault();e.returnValue="";}});
 function desktopColor(){
   const d=snap.windows.find(w=>w.class==="QuilmarkDesigner"),c=d&&d.decorations.find(x=>x.kind==="desktop");
   return c&&/^#[0-9a-f]{6}$/i.test(c.caption)?c.caption:"";
@@ -1168,6 +1198,7 @@ document.addEventListener("paste",(e)=>{
   if(!ws||ws.readyState!==1)return;
   e.preventDefault();
   const t=e.clipboardData.getData("text/plain");
+  hostClip=t.replace(/\r?\n/g,"\r\n");
   send({type:"paste",text:t});
   sendCtrlKey(86);
 });
