@@ -785,8 +785,10 @@ function drawProject(w,client){
   if(!forms.some(f=>f.id===projectPick)){const a=forms.find(f=>f.selected);projectPick=a?a.id:null;}
   for(const f of forms){const r=el("div","pform"+(f.id===projectPick?" on":""),list);r.dataset.form=f.name;
     r.textContent=(f.visible?"  ":"* ")+f.name+" ("+f.caption+")";
-    r.onmousedown=(x)=>{x.preventDefault();projectPick=f.id;render();};
-    r.ondblclick=()=>send({type:"tool",hwnd:w.hwnd,op:"viewForm",form:f.id});}
+    // The row is drawn again on its first click, so the second is told by the click count.
+    r.onmousedown=(x)=>{x.preventDefault();if(x.button!==0)return;
+      if(x.detail>=2&&projectPick===f.id){send({type:"tool",hwnd:w.hwnd,op:"viewForm",form:f.id});return;}
+      projectPick=f.id;render();};}
   const btns=el("div","pbtns",box);
   const view=el("button",null,btns);view.textContent="View Form";
   view.onclick=()=>{if(projectPick!==null)send({type:"tool",hwnd:w.hwnd,op:"viewForm",form:projectPick});};
@@ -984,6 +986,26 @@ function patchWindow(old,w){
   }
   return true;
 }
+// The stacking of the top-level windows: the host's order, except that the
+// designer's tool windows (Project, Properties, Toolbox) float above the forms,
+// as the old designer kept them: they are drawn just above the topmost form
+// that the host has over any of them, everything else where the host has it.
+// The active window is still the host's first.
+const FLOATING=new Set(["QuilmarkProperties","QuilmarkProject","QuilmarkToolbox"]);
+function stacking(ws){
+  const floating=(w)=>w.visible&&!w.minimized&&FLOATING.has(w.class);
+  let lowest=-1;
+  ws.forEach((w,i)=>{if(floating(w))lowest=i;});
+  const first=ws.findIndex((w,i)=>i<lowest&&w.visible&&!w.minimized&&w.class==="ThunderForm");
+  const order=[];
+  ws.forEach((w,i)=>{
+    if(i===first)ws.forEach((t,j)=>{if(floating(t)&&j>first)order.push(j);});
+    if(!(first>=0&&i>first&&floating(w)))order.push(i);
+  });
+  const z=new Array(ws.length);
+  order.forEach((i,k)=>{z[i]=ws.length-k;});
+  return z;
+}
 // Without `changedOnly` every window is drawn afresh (after the page's own
 // state changed); with it, what the tree did not change keeps its elements.
 function render(changedOnly){
@@ -993,9 +1015,10 @@ function render(changedOnly){
   drawnState=state;
   const n=snap.windows.length,next=new Map(),order=[];
   fitLater=[];
+  const zs=stacking(snap.windows);
   snap.windows.forEach((w,i)=>{
     if(!w.visible)return;
-    const z=n-i,active=i===0,old=reuse?drawnWindows.get(w.hwnd):null;
+    const z=zs[i],active=i===0,old=reuse?drawnWindows.get(w.hwnd):null;
     const kept=old&&old.z===z&&old.active===active&&old.e.isConnected&&patchWindow(old,w);
     const e=kept?old.e:drawTop(w,z,active);
     next.set(w.hwnd,{w:w,e:e,z:z,active:active});order.push(e);
