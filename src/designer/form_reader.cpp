@@ -3,6 +3,8 @@
 // follows the form. The reader stops at the first line that breaks it.
 #include "designer/form_reader.h"
 
+#include <cctype>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -244,15 +246,24 @@ struct Reader {
 
   // The form's End must be the last line of its blocks: a Begin, a property or
   // another End right behind it shows an End too many inside the form, which
-  // would otherwise carry the controls after it into the code section.
+  // would otherwise carry the controls after it into the code section. The
+  // same lines behind the Attribute lines that follow the form are an End too
+  // many as well: no code comes before those.
   bool NothingOfTheFormAfterItsEnd() {
     const std::size_t formEnd = at;  // 1-based line of the form's End
+    bool attributes = false;         // behind the form's Attribute lines
     for (std::size_t i = at; i < lines.size(); ++i) {
       std::string_view t = Trim(lines[i].text);
       if (t.empty() || t.front() == '\'') continue;
+      if (StartsWordNoCase(t, "Attribute")) {
+        attributes = true;
+        continue;
+      }
       bool structure = common::EqualsAsciiNoCase(t, "End") || StartsWordNoCase(t, "Begin") ||
                        StartsWordNoCase(t, "BeginProperty") || common::EqualsAsciiNoCase(t, "EndProperty");
-      if (!structure && !StartsWordNoCase(t, "Attribute")) {
+      if (structure && attributes)
+        return Fail(i + 1, "\"" + std::string(t) + "\" after the form's End and its Attribute lines");
+      if (!structure && !attributes) {
         std::size_t eq = t.find('=');
         std::string_view lhs = eq == std::string_view::npos ? std::string_view{} : Trim(t.substr(0, eq));
         structure = !lhs.empty() && IsIdentifier(lhs, codePage);
@@ -357,7 +368,16 @@ std::optional<SideFileRef> ReadSideFileRef(std::string_view v) {
   std::size_t i = colon + 1;
   std::uint64_t off = 0;
   std::size_t digits = 0;
-  if (!ReadHexDigits(v, i, off, digits)) return std::nullopt;
+  if (!ReadHexDigits(v, i, off, digits)) {
+    // More than eight digits: still a reference, to a place no side file has
+    // (it reads as one beyond the file's end, and is warned of as such).
+    std::size_t end = colon + 1;
+    while (end < v.size() && std::isxdigit(static_cast<unsigned char>(v[end])) != 0) ++end;
+    if (end - (colon + 1) <= 8) return std::nullopt;
+    i = end;
+    ref.offsetTooLong = true;
+    off = 0xFFFFFFFFu;
+  }
   std::string_view rest = Trim(v.substr(i));
   if (!rest.empty() && rest.front() != '\'') return std::nullopt;
   ref.offset = static_cast<std::uint32_t>(off);
