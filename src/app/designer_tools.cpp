@@ -232,8 +232,17 @@ void RunToolCommand(const std::string& command) {
     // A double-click on the toolbox: one of the class's own size in the middle of the current form.
     if (form != 0) Show(designer::AddControlCentered(form, Text(j, "class")));
   } else if (op == "band") {
-    designer::SelectInRectangle(form, Number(j, "left"), Number(j, "top"), Number(j, "width"),
-                                Number(j, "height"), Flag(j, "add"));
+    // Drawn inside a frame or picture box (with Ctrl), the band selects among its
+    // controls, in its coordinates; the container must be one of this form's.
+    ControlRef in = form;
+    if (const ControlRef c = Ref(j, "container"); c != 0 && form != 0) {
+      in = 0;
+      for (const designer::PickEntry& p : designer::ViewProperties().pick)
+        if (p.ref == c && c != form) in = c;
+    }
+    if (in != 0)
+      designer::SelectInRectangle(in, Number(j, "left"), Number(j, "top"), Number(j, "width"),
+                                  Number(j, "height"), Flag(j, "add"));
   } else if (op == "viewForm") {
     Show(designer::ViewForm(Ref(j, "form")));
   } else if (op == "saveForm") {

@@ -589,6 +589,8 @@ function drawDecoration(w,d,z,client,byId){
     // Controls are drawn again one by one, so the window's latest tree is looked up here.
     const now=findTop(w.hwnd)||w;
     if(toolClass){formBandStart(x,now,client);return;}  // a tool draws over controls too
+    // Ctrl and a drag on a frame's or picture box's own area: a band that selects inside it.
+    if(x.ctrlKey&&(st==="frm"||st==="pic")){formBandStart(x,now,client,{id:d.id,x:r[0],y:r[1]});return;}
     send({type:"select",hwnd:w.hwnd,control:d.id,add:x.ctrlKey});
     if(!x.ctrlKey&&k!=="line")ctlDragStart(x,e,null,now,d);
   });
@@ -818,20 +820,37 @@ function drawToolbox(w,client){
       if(x.detail>=2){toolClass=null;render();send({type:"tool",hwnd:w.hwnd,op:"addCentered",class:d.name});return;}
       toolClass=toolClass===d.name?null:d.name;render();};}
 }
-function formBandStart(x,w,client){
+// `inside`: the container (frame or picture box) a Ctrl+drag on it selects in.
+function formBandStart(x,w,client,inside){
   if(x.button!==0||runMode())return;
   const b=client.getBoundingClientRect();
-  band={w:w,client:client,x0:x.clientX-b.left,y0:x.clientY-b.top,x1:x.clientX-b.left,y1:x.clientY-b.top,add:x.ctrlKey,e:null};
+  band={w:w,client:client,x0:x.clientX-b.left,y0:x.clientY-b.top,x1:x.clientX-b.left,y1:x.clientY-b.top,add:x.ctrlKey,e:null,
+    inside:inside||null};
+}
+// The form's client area as drawn now: a newer tree may have drawn the window
+// again since the drag began (its first click activates the form), and the
+// old element, out of the page, has no place to measure from.
+function bandClient(d){
+  if(!d.client.isConnected){
+    const c=screenEl.querySelector('.win[data-hwnd="'+d.w.hwnd+'"] > .client');
+    if(c){d.client=c;d.e=null;}
+  }
+  return d.client;
 }
 function bandRect(d){return {l:Math.min(d.x0,d.x1),t:Math.min(d.y0,d.y1),w:Math.abs(d.x1-d.x0),h:Math.abs(d.y1-d.y0)};}
 window.addEventListener("mousemove",(ev)=>{if(!band)return;if(!(ev.buttons&1)){band=null;return;}
-  const b=band.client.getBoundingClientRect();band.x1=ev.clientX-b.left;band.y1=ev.clientY-b.top;
-  if(!band.client.isConnected)return;
-  if(!band.e)band.e=el("div","band",band.client);const r=bandRect(band);place(band.e,r.l,r.t,r.w,r.h);},true);
+  const client=bandClient(band);if(!client.isConnected)return;
+  const b=client.getBoundingClientRect();band.x1=ev.clientX-b.left;band.y1=ev.clientY-b.top;
+  if(!band.e||!band.e.isConnected)band.e=el("div","band",client);const r=bandRect(band);place(band.e,r.l,r.t,r.w,r.h);},true);
 window.addEventListener("mouseup",(ev)=>{if(!band)return;const d=band;band=null;
-  const b=d.client.getBoundingClientRect();d.x1=ev.clientX-b.left;d.y1=ev.clientY-b.top;const r=bandRect(d);
+  const client=bandClient(d);
+  if(!client.isConnected){render();return;}  // the form is gone: nothing to draw on
+  const b=client.getBoundingClientRect();d.x1=ev.clientX-b.left;d.y1=ev.clientY-b.top;const r=bandRect(d);
   if(toolClass){send({type:"tool",hwnd:d.w.hwnd,op:"add",class:toolClass,left:r.l*TWIPS,top:r.t*TWIPS,
       width:r.w>2?r.w*TWIPS:0,height:r.h>2?r.h*TWIPS:0,free:ev.altKey});toolClass=null;}
+  else if((r.w>2||r.h>2)&&d.inside)send({type:"tool",hwnd:d.w.hwnd,op:"band",container:d.inside.id,
+      left:(r.l-d.inside.x)*TWIPS,top:(r.t-d.inside.y)*TWIPS,width:r.w*TWIPS,height:r.h*TWIPS,add:false});
+  else if(d.inside)send({type:"select",hwnd:d.w.hwnd,control:d.inside.id,add:true});  // a Ctrl+click toggles it, as on any control
   else if(r.w>2||r.h>2)send({type:"tool",hwnd:d.w.hwnd,op:"band",left:r.l*TWIPS,top:r.t*TWIPS,width:r.w*TWIPS,height:r.h*TWIPS,add:d.add});
   render();},true);
 // The designer's own window tells the desktop's colour; it draws nothing of it.
