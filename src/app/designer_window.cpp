@@ -9,6 +9,7 @@
 #include "app/designer_tools.h"
 #include "designer/designer.h"
 #include "designer/editing.h"
+#include "editor/editor.h"
 #include "host/host_services.h"
 #include "host/library.h"
 #include "platform/dialog.h"
@@ -290,6 +291,11 @@ void RebuildWindowMenu() {
     AppendMenu(popup, MF_STRING, DesignerCmdProject, "Pro&ject");
     AppendMenu(popup, MF_STRING, DesignerCmdToolbox, "&Toolbox");
   }
+  // The script editor, which a large form can cover.
+  if (EditorWindow != 0 && IsWindow(EditorWindow)) {
+    AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(popup, MF_STRING, DesignerCmdEditor, "&Editor");
+  }
   AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
   AppendMenu(popup, MF_STRING, DesignerCmdDesktop, "&Desktop...");
   ModifyMenu(bar, DesignerWindowMenuPosition, MF_BYPOSITION | MF_POPUP, static_cast<UINT>(popup), "&Window");
@@ -378,6 +384,13 @@ LRESULT DesignerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
           }
           break;
         }
+        case DesignerCmdEditor:
+          if (EditorWindow != 0 && IsWindow(EditorWindow)) {
+            // An icon is restored, as its own double-click restores it.
+            ShowWindow(EditorWindow, IsIconic(EditorWindow) ? SW_RESTORE : SW_SHOWNORMAL);
+            BringWindowToTop(EditorWindow);
+          }
+          break;
         case DesignerCmdSave:
           if (const ControlRef form = CurrentForm(); form != 0) Save(hwnd, form);
           break;

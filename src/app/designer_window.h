@@ -22,6 +22,7 @@ inline constexpr UINT DesignerCmdEnd = 2012;
 inline constexpr UINT DesignerCmdProperties = 2021;
 inline constexpr UINT DesignerCmdProject = 2022;
 inline constexpr UINT DesignerCmdToolbox = 2023;
+inline constexpr UINT DesignerCmdEditor = 2025;  // the script editor, brought forward
 // Window: the desktop's colour, chosen in a small dialog.
 inline constexpr UINT DesignerCmdDesktop = 2024;
 // Edit: the designer's own edits of the current form's selection, as its keys make them.

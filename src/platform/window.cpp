@@ -528,11 +528,13 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
   return TRUE;
 }
 
-// Icons line up along the bottom of the desktop, each in a slot of its own.
+// Icons line up along the bottom of the desktop, each in a slot of its own,
+// high enough that the title under each stays on the desktop.
 static RECT FreeIconSlot(HWND self) {
-  constexpr int kSlot = 76, kIcon = 36;
+  constexpr int kSlot = 76, kIcon = 36, kTitle = 16;
+  const int top = ScreenHeight - 4 - kTitle - kIcon;
   for (int x = 0; x + kSlot <= ScreenWidth; x += kSlot) {
-    const RECT r{x + (kSlot - kIcon) / 2, ScreenHeight - 40, x + (kSlot + kIcon) / 2, ScreenHeight - 4};
+    const RECT r{x + (kSlot - kIcon) / 2, top, x + (kSlot + kIcon) / 2, top + kIcon};
     bool taken = false;
     for (const auto& [h, other] : Table().windows) {
       if (h != self && other->minimized && other->rect.left == r.left && other->rect.top == r.top)
@@ -540,7 +542,7 @@ static RECT FreeIconSlot(HWND self) {
     }
     if (!taken) return r;
   }
-  return RECT{(kSlot - kIcon) / 2, ScreenHeight - 40, (kSlot + kIcon) / 2, ScreenHeight - 4};
+  return RECT{(kSlot - kIcon) / 2, top, (kSlot + kIcon) / 2, top + kIcon};
 }
 
 BOOL ShowWindow(HWND hwnd, int command) {
