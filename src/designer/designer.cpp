@@ -448,7 +448,18 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
       if (FileValueText(d, v).size() > 60000) return "text too long for a form file";
       break;
     case PropInteger:
-    case PropBoolean: v.raw = static_cast<std::int16_t>(static_cast<std::uint32_t>(v.raw) & 0xFFFFu); break;
+    case PropBoolean:
+      v.raw = static_cast<std::int16_t>(static_cast<std::uint32_t>(v.raw) & 0xFFFFu);
+      // A VB4-6 form keeps its fonts in a Font block, which holds a bold,
+      // italic, underline or strikethrough as true or false only: such a value
+      // holds only those, so that it reads the same before and after a save.
+      // The value the file gave it can always be put back, as Undo Script does.
+      if (d.type == PropBoolean && f.version >= 4 && d.stdCode >= StdFontBold &&
+          d.stdCode <= StdFontUnderline && std::none_of(c.origs.begin(), c.origs.end(), [&](const auto& o) {
+            return o.first == prop && o.second.raw == v.raw;
+          }))
+        v.raw = v.raw != 0 ? -1 : 0;
+      break;
     case PropEnum: v.raw = static_cast<std::int32_t>(static_cast<std::uint32_t>(v.raw) & 0xFFu); break;
     case PropPicture:
       v.raw = static_cast<std::int16_t>(static_cast<std::uint32_t>(v.raw) & 0xFFFFu);
