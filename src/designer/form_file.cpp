@@ -735,11 +735,17 @@ void CommitWrite(Form& form, const std::string& out, const std::string& frxOut) 
   Form fresh;
   fresh.frxName = form.frxName;
   fresh.frxLoaded = true;
-  fresh.frxBytes = frxOut;
   fresh.frxMissing = form.frxMissing && frxOut.empty();
+  // The lines are read against the side file as written, held once: the form
+  // takes those bytes, and lends them to the reading (a side file may be large).
+  std::string before = std::move(form.frxBytes);
+  fresh.frxBytes = frxOut;
   const FormText text = ReadFormText(out, State().codePage);
   Binder b(text, form.path, fresh, true);
-  if (!b.Run() || fresh.controls.size() != form.controls.size()) return;
+  const bool read = b.Run() && fresh.controls.size() == form.controls.size();
+  form.frxBytes = read ? std::move(fresh.frxBytes) : std::move(before);
+  if (!read) return;
+  before = std::string();
   // The lines that refer into the side file, at their new places.
   for (SideFileUse& u : fresh.frxUses)
     u.control = u.control == &fresh.self ? &form.self : form.controls[u.control->pos].get();
@@ -761,7 +767,6 @@ void CommitWrite(Form& form, const std::string& out, const std::string& frxOut) 
   form.source = out;
   form.headerLen = fresh.headerLen;
   form.trailerOff = fresh.trailerOff;
-  form.frxBytes = frxOut;
   form.renamedOrChanged = false;
 }
 
