@@ -540,7 +540,10 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
   // the other, behind what the batch's earlier runs added to it.
   for (const Output& earlier : earlierSideFiles) designer::BuildOnSideFile(earlier.path, earlier.bytes);
   const std::vector<ControlRef> all = designer::Forms();
-  std::vector<designer::RenderedForm> rendered = designer::RenderForms(o.outDir.empty() ? changed : all);
+  // Only a copy into --out needs a side file's bytes that no form adds to.
+  std::vector<designer::RenderedForm> rendered = designer::RenderForms(
+      o.outDir.empty() ? changed : all,
+      o.outDir.empty() ? designer::SideFileCopy::WhenChanged : designer::SideFileCopy::Whole);
   for (const designer::RenderedForm& r : rendered)
     if (r.status.ok && r.frxChanged) result.sideFiles.push_back({r.frxPath, r.frx});
   auto render = [&](ControlRef form, designer::RenderedForm& r) {
@@ -880,11 +883,11 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "quilmark: warning: %s\n", ShownMessage(note).c_str());
     for (ControlRef form : designer::Forms()) {
       if (!seenForms.insert(form).second) continue;
-      const designer::RenderedForm r = designer::RenderForm(form);
+      const designer::RenderedForm r = designer::RenderForm(form, designer::SideFileCopy::WhenChanged);
       const std::string path = designer::FormFilePath(form);
       if (!unit.forms.empty()) {
         addInput(path);
-        if (r.status.ok && !r.frx.empty()) addInput(r.frxPath);
+        if (r.status.ok && r.frxSize != 0) addInput(r.frxPath);
         // So are the other side files its lines name: they were read too.
         if (r.status.ok)
           for (const auto& other : r.otherSideFiles) addInput(other.path);

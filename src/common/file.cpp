@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -168,6 +169,10 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& why
   // The stamp of the file opened, before its bytes are read: a change while they are read changes it.
   struct stat opened {};
   const bool stamped = ::fstat(fd, &opened) == 0;
+  // Room for the whole file at once: growing by doubling would hold half as
+  // much again while the last half is read (1.5 GB for a 1 GB side file).
+  if (stamped && opened.st_size > 0 && static_cast<std::uintmax_t>(opened.st_size) < bytes.max_size())
+    bytes.reserve(static_cast<std::size_t>(opened.st_size));
   char chunk[65536];
   for (;;) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);

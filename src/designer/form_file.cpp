@@ -728,18 +728,28 @@ void AdoptSideFile(const Form* except, const std::string& path, const std::strin
 
 // After a successful save the form describes the bytes written: its lines are
 // read again for their places, its values stay as they are.
-void CommitWrite(Form& form, const std::string& out, const std::string& frxOut) {
+void CommitWrite(Form& form, const std::string& out, const std::string* frxOut) {
   // Another open form that shares the side file adds behind what this save put
   // there: it now holds what it held, and more behind it.
-  AdoptSideFile(&form, form.frxPath, frxOut);
+  AdoptSideFile(&form, form.frxPath, frxOut ? *frxOut : form.frxBytes);
   Form fresh;
   fresh.frxName = form.frxName;
   fresh.frxLoaded = true;
-  fresh.frxBytes = frxOut;
-  fresh.frxMissing = form.frxMissing && frxOut.empty();
+  fresh.frxMissing = form.frxMissing && (frxOut ? frxOut->empty() : form.frxBytes.empty());
+  // The lines are read against the side file as written, held once: the form
+  // takes those bytes (or keeps its own, unchanged), and lends them to the
+  // reading (a side file may be large).
+  std::string before = std::move(form.frxBytes);
+  if (frxOut)
+    fresh.frxBytes = *frxOut;
+  else
+    fresh.frxBytes = std::move(before);
   const FormText text = ReadFormText(out, State().codePage);
   Binder b(text, form.path, fresh, true);
-  if (!b.Run() || fresh.controls.size() != form.controls.size()) return;
+  const bool read = b.Run() && fresh.controls.size() == form.controls.size();
+  form.frxBytes = read || !frxOut ? std::move(fresh.frxBytes) : std::move(before);
+  if (!read) return;
+  before = std::string();
   // The lines that refer into the side file, at their new places.
   for (SideFileUse& u : fresh.frxUses)
     u.control = u.control == &fresh.self ? &form.self : form.controls[u.control->pos].get();
@@ -761,7 +771,6 @@ void CommitWrite(Form& form, const std::string& out, const std::string& frxOut) 
   form.source = out;
   form.headerLen = fresh.headerLen;
   form.trailerOff = fresh.trailerOff;
-  form.frxBytes = frxOut;
   form.renamedOrChanged = false;
 }
 
