@@ -22,6 +22,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "app/code_renames.h"
 #include "app/diff.h"
 #include "app/trace.h"
 #include "app/world.h"
@@ -395,6 +396,30 @@ std::string OpenUnit(const RunOptions& o, const Unit& unit) {
   return {};
 }
 
+// The places in the code that use a name the run changed, on stderr and as
+// code-reference events; with --rename-code they are rewritten first. True
+// when the rewrite was refused: the run then saves nothing.
+bool ReportCodeRenames(const RunOptions& o, std::FILE* err) {
+  const CodeRenameReport report = CarryRenamesIntoCode(o.renameCode);
+  for (const std::string& note : report.notes)
+    std::fprintf(err, "quilmark: warning: %s\n", ShownMessage(note).c_str());
+  for (const CodePlace& p : report.places) {
+    KeepVerbatim(p.file);
+    std::fprintf(err, "%s\n", ShownMessage(CodePlaceMessage(p, report.asked)).c_str());
+    Event e{"code-reference", {}};
+    e.Add("file", p.file);
+    e.Add("line", p.line);
+    e.Add("column", p.column);
+    e.Add("what", p.what);
+    e.Add("old", p.oldName);
+    e.Add("new", p.newName);
+    e.Add("action", CodePlaceAction(p, report.asked));
+    if (!p.why.empty()) e.Add("why", p.why);
+    RecordEvent(std::move(e));
+  }
+  return report.refused;
+}
+
 // One whole run: open the forms, start the add-in, run, replay; then what it
 // would write. The add-in stays loaded until EndRun, so that --write can mark
 // the forms saved once their files are in place.
@@ -432,6 +457,7 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
   SetEventListener(&WriteEvent, &sink);
   const Clock::time_point start = Clock::now();
   StartDeadline(o.timeoutSeconds);
+  InstallCodeRenames();
   SendMessage(EditorWindow, WM_COMMAND, CmdExecuteScript, 0);
   const std::int16_t flag = refused ? std::int16_t{1} : EngineState.ErrorFlag;
   const ControlRef errorControl = EngineState.CurrentControl;
@@ -442,6 +468,7 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
   end.Add("flag", static_cast<int>(flag));
   if (!stoppedBy.empty()) end.Add("stopped", stoppedBy);
   RecordEvent(std::move(end));
+  const bool codeRefused = ReportCodeRenames(o, err);
   // The replays count against the same deadline.
   std::string replayStoppedBy;
   int replays = 0;
@@ -492,6 +519,12 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
       std::fprintf(err, "%s: %s (%s)\n", o.script.c_str(), ShownText(sink.lastMessage).c_str(),
                    ShownMessage(where).c_str());
     }
+  }
+  if (codeRefused) {
+    // Forms renamed with their code left behind would not work: --rename-code asked for both.
+    result.status = std::max(result.status, RunScriptError);
+    std::fprintf(err, "quilmark: %s: the renames could not be carried into the code (%s)\n", o.script.c_str(),
+                 ShownMessage(where).c_str());
   }
   const std::string& stop = !stoppedBy.empty() ? stoppedBy : replayStoppedBy;
   if (!stop.empty()) {
@@ -561,7 +594,20 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
       result.saved.emplace_back(form, std::move(r));
     }
   }
-  if (o.check && !changed.empty() && result.status == RunOk) result.status = RunCheckChanged;
+  // The project's modules that a rename was carried into are saved with the forms, all together.
+  const std::vector<ModuleChange> modules = ChangedModules();
+  for (const ModuleChange& m : modules) {
+    if (o.diff) {
+      const ShowLine show = gDisplay.mapTexts ? &ShownText : nullptr;
+      const std::string d = UnifiedDiff(m.loaded, m.now, m.path, m.path, 3, show);
+      std::fwrite(d.data(), 1, d.size(), out);
+    }
+    if (o.check) std::fprintf(o.trace == "-" ? err : out, "%s: would be changed\n", m.path.c_str());
+    if (o.write) outputs.push_back({m.path, m.now});
+    if (!o.outDir.empty()) outputs.push_back({(fs::path(o.outDir) / FileNameOf(m.path)).string(), m.now});
+  }
+  if (o.check && (!changed.empty() || !modules.empty()) && result.status == RunOk)
+    result.status = RunCheckChanged;
   if (!o.outDir.empty()) {
     for (ControlRef form : designer::Forms()) {
       designer::RenderedForm r;

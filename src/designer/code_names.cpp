@@ -170,16 +170,17 @@ class Tokenizer {
         return;
       }
     }
-    const bool hexOrOctal = c == '&' && i_ + 1 < s_.size() &&
-                            (s_[i_ + 1] == 'H' || s_[i_ + 1] == 'h' || s_[i_ + 1] == 'O' || s_[i_ + 1] == 'o');
+    const bool hexOrOctal =
+        c == '&' && i_ + 1 < s_.size() &&
+        (s_[i_ + 1] == 'H' || s_[i_ + 1] == 'h' || s_[i_ + 1] == 'O' || s_[i_ + 1] == 'o');
     if (IsDigit(c) || hexOrOctal || (c == '.' && i_ + 1 < s_.size() && IsDigit(s_[i_ + 1]))) {
       std::size_t j = i_ + (hexOrOctal ? 2 : 1);
       while (j < s_.size()) {
         const char d = s_[j];
         if (IsDigit(d) || IsAsciiLetter(d) || d == '.') {
           ++j;
-        } else if ((d == '+' || d == '-') && !hexOrOctal && (s_[j - 1] == 'E' || s_[j - 1] == 'e' ||
-                                                             s_[j - 1] == 'D' || s_[j - 1] == 'd')) {
+        } else if ((d == '+' || d == '-') && !hexOrOctal &&
+                   (s_[j - 1] == 'E' || s_[j - 1] == 'e' || s_[j - 1] == 'D' || s_[j - 1] == 'd')) {
           ++j;
         } else {
           break;
@@ -232,7 +233,7 @@ struct Analysis {
   std::vector<int> scopeOf;       // per token: 0 the module, k the k-th procedure
   std::vector<Scope> scopes;      // [0] the module
   std::vector<std::pair<std::size_t, std::size_t>> statements;  // token ranges
-  std::vector<std::size_t> statementOf;                          // per token
+  std::vector<std::size_t> statementOf;                         // per token
 };
 
 class Analyzer {
@@ -265,7 +266,8 @@ class Analyzer {
            (a_.tokens[i].kind == CodeTokenKind::Name || a_.tokens[i].kind == CodeTokenKind::Bracketed);
   }
   bool IsPunct(std::size_t i, std::size_t e, char c) const {
-    return i < e && a_.tokens[i].kind == CodeTokenKind::Punct && a_.tokens[i].len == 1 && s_[a_.tokens[i].off] == c;
+    return i < e && a_.tokens[i].kind == CodeTokenKind::Punct && a_.tokens[i].len == 1 &&
+           s_[a_.tokens[i].off] == c;
   }
   void Declare(int scope, std::size_t token, Declared::Kind kind) {
     a_.scopes[static_cast<std::size_t>(scope)].names.push_back({token, kind});
@@ -303,7 +305,8 @@ class Analyzer {
       } else if (block_ == Block::Enum && IsName(b, e)) {
         Declare(0, b, Declared::Kind::Variable);
       }
-    } else if (Is(b, e, "End") && (Is(b + 1, e, "Sub") || Is(b + 1, e, "Function") || Is(b + 1, e, "Property"))) {
+    } else if (Is(b, e, "End") &&
+               (Is(b + 1, e, "Sub") || Is(b + 1, e, "Function") || Is(b + 1, e, "Property"))) {
       scopeAfter = 0;
     } else {
       bool modifier = false;
@@ -315,7 +318,8 @@ class Analyzer {
       std::size_t nameAt = e;
       if (Is(p, e, "Sub") || Is(p, e, "Function")) {
         nameAt = p + 1;
-      } else if (Is(p, e, "Property") && (Is(p + 1, e, "Get") || Is(p + 1, e, "Let") || Is(p + 1, e, "Set"))) {
+      } else if (Is(p, e, "Property") &&
+                 (Is(p + 1, e, "Get") || Is(p + 1, e, "Let") || Is(p + 1, e, "Set"))) {
         nameAt = p + 2;
       }
       if (nameAt < e && IsName(nameAt, e) && scope_ == 0) {
@@ -394,7 +398,8 @@ const std::map<std::string, Events, std::less<>>& EventTable() {
     t["checkbox"] = join({{"Click"}, drag, mouse, keys, ole});
     t["optionbutton"] = join({{"Click", "DblClick"}, drag, mouse, keys, ole});
     t["frame"] = join({{"Click", "DblClick"}, drag, mouse, ole});
-    t["picturebox"] = join({{"Change", "Click", "DblClick", "Paint", "Resize"}, drag, mouse, keys, ole, link});
+    t["picturebox"] =
+        join({{"Change", "Click", "DblClick", "Paint", "Resize"}, drag, mouse, keys, ole, link});
     t["image"] = join({{"Click", "DblClick"}, drag, mouse, ole});
     t["listbox"] = join({{"Click", "DblClick", "ItemCheck", "Scroll"}, drag, mouse, keys, ole});
     t["combobox"] = join({{"Change", "Click", "DblClick", "DropDown", "Scroll"}, drag, keys, ole});
@@ -403,7 +408,8 @@ const std::map<std::string, Events, std::less<>>& EventTable() {
     t["timer"] = {"Timer"};
     t["drivelistbox"] = join({{"Change", "Scroll"}, drag, keys, ole});
     t["dirlistbox"] = join({{"Change", "Click", "Scroll"}, drag, mouse, keys, ole});
-    t["filelistbox"] = join({{"Click", "DblClick", "PathChange", "PatternChange", "Scroll"}, drag, mouse, keys, ole});
+    t["filelistbox"] =
+        join({{"Click", "DblClick", "PathChange", "PatternChange", "Scroll"}, drag, mouse, keys, ole});
     t["shape"] = {};
     t["line"] = {};
     t["menu"] = {"Click"};
@@ -434,10 +440,12 @@ class Finder {
   const CodeToken& T(std::size_t i) const { return a_.tokens[i]; }
   std::string_view Text(std::size_t i) const { return T(i).Text(f_.bytes); }
   bool IsName(std::size_t i) const {
-    return i < a_.tokens.size() && (T(i).kind == CodeTokenKind::Name || T(i).kind == CodeTokenKind::Bracketed);
+    return i < a_.tokens.size() &&
+           (T(i).kind == CodeTokenKind::Name || T(i).kind == CodeTokenKind::Bracketed);
   }
   bool IsPunct(std::size_t i, std::string_view p) const {
-    return i < a_.tokens.size() && T(i).kind == CodeTokenKind::Punct && f_.bytes.substr(T(i).off, T(i).len) == p;
+    return i < a_.tokens.size() && T(i).kind == CodeTokenKind::Punct &&
+           f_.bytes.substr(T(i).off, T(i).len) == p;
   }
   bool SameStatement(std::size_t i, std::size_t j) const {
     return i < a_.tokens.size() && j < a_.tokens.size() && a_.statementOf[i] == a_.statementOf[j] &&
@@ -478,7 +486,9 @@ class Finder {
     u.what = std::move(what);
     return u;
   }
-  std::size_t NameOff(std::size_t i) const { return T(i).kind == CodeTokenKind::Bracketed ? T(i).off + 1 : T(i).off; }
+  std::size_t NameOff(std::size_t i) const {
+    return T(i).kind == CodeTokenKind::Bracketed ? T(i).off + 1 : T(i).off;
+  }
 
   // An unqualified use: left when a declaration shadows it, refused when the new name is taken there.
   void Unqualified(std::size_t i, const std::string& what) {
@@ -486,9 +496,11 @@ class Finder {
     CodeUse u = Use(i, NameOff(i), Text(i).size(), what);
     if (const auto d = DeclarationAt(i, r_.oldName)) {
       u.action = CodeAction::Leave;
-      u.why = std::string(d->token == i ? "declares" : "means") + " the " +
-              (a_.scopeOf[d->token] == 0 || d->kind == Declared::Kind::Procedure ? "module-level " : "local ") +
-              KindText(d->kind) + " " + std::string(Text(d->token)) + " of line " + std::to_string(T(d->token).line);
+      u.why =
+          std::string(d->token == i ? "declares" : "means") + " the " +
+          (a_.scopeOf[d->token] == 0 || d->kind == Declared::Kind::Procedure ? "module-level " : "local ") +
+          KindText(d->kind) + " " + std::string(Text(d->token)) + " of line " +
+          std::to_string(T(d->token).line);
     } else if (const auto c = DeclarationAt(i, r_.newName)) {
       u.action = CodeAction::Refuse;
       u.why = r_.newName + " is already declared there, as the " + KindText(c->kind) + " of line " +
@@ -512,8 +524,8 @@ class Finder {
                       ((ownCode_ && Equal(Text(q), "Me", f_.codePage)) || IsFormName(Text(q)));
       if (ok)
         out_.push_back(Use(i, NameOff(i), text.size(),
-                           "reference " + std::string(Text(q)) + std::string(f_.bytes.substr(T(i - 1).off, 1)) +
-                               std::string(text)));
+                           "reference " + std::string(Text(q)) +
+                               std::string(f_.bytes.substr(T(i - 1).off, 1)) + std::string(text)));
       return;
     }
     if (ownCode_) Unqualified(i, "reference " + std::string(text));
@@ -522,7 +534,8 @@ class Finder {
   // Old_Event, the name of an event procedure of the control that this module declares.
   bool EventProcedure(std::size_t i, std::string_view text) {
     const std::size_t n = r_.oldName.size();
-    if (text.size() <= n + 1 || text[n] != '_' || !Equal(text.substr(0, n), r_.oldName, f_.codePage)) return false;
+    if (text.size() <= n + 1 || text[n] != '_' || !Equal(text.substr(0, n), r_.oldName, f_.codePage))
+      return false;
     const std::string_view event = text.substr(n + 1);
     const Events& events = EventsOfClass(r_.fileClass);
     const bool known = EventTable().count(ClassKey(r_.fileClass)) != 0;
@@ -560,7 +573,8 @@ class Finder {
   }
 
   static std::string ClassKey(std::string_view fileClass) {
-    if (fileClass.size() > 3 && common::EqualsAsciiNoCase(fileClass.substr(0, 3), "VB.")) fileClass.remove_prefix(3);
+    if (fileClass.size() > 3 && common::EqualsAsciiNoCase(fileClass.substr(0, 3), "VB."))
+      fileClass.remove_prefix(3);
     std::string key(fileClass);
     for (char& c : key) c = common::AsciiLower(c);
     return key;
@@ -583,7 +597,8 @@ std::vector<CodeToken> TokenizeCode(std::string_view bytes, std::size_t start, C
 
 const std::vector<std::string_view>& EventsOfClass(std::string_view fileClass) {
   static const Events none;
-  if (fileClass.size() > 3 && common::EqualsAsciiNoCase(fileClass.substr(0, 3), "VB.")) fileClass.remove_prefix(3);
+  if (fileClass.size() > 3 && common::EqualsAsciiNoCase(fileClass.substr(0, 3), "VB."))
+    fileClass.remove_prefix(3);
   std::string key(fileClass);
   for (char& c : key) c = common::AsciiLower(c);
   const auto& table = EventTable();
@@ -652,7 +667,8 @@ std::vector<std::string> ProjectModules(std::string_view bytes) {
   };
   while (pos < bytes.size()) {
     std::size_t nl = bytes.find('\n', pos);
-    std::string_view line = bytes.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    std::string_view line =
+        bytes.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     pos = nl == std::string_view::npos ? bytes.size() : nl + 1;
     while (!line.empty() && (line.back() == '\r' || IsBlank(line.back()))) line.remove_suffix(1);
     while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
@@ -662,7 +678,8 @@ std::vector<std::string> ProjectModules(std::string_view bytes) {
       const std::size_t semi = line.find(';');
       file = semi == std::string_view::npos ? line.substr(line.find('=') + 1) : line.substr(semi + 1);
       while (!file.empty() && IsBlank(file.front())) file.remove_prefix(1);
-    } else if (line.find('=') == std::string_view::npos && (endsWith(line, ".bas") || endsWith(line, ".cls"))) {
+    } else if (line.find('=') == std::string_view::npos &&
+               (endsWith(line, ".bas") || endsWith(line, ".cls"))) {
       file = line;
     }
     if (file.size() >= 2 && file.front() == '"' && file.back() == '"') file = file.substr(1, file.size() - 2);

@@ -1,0 +1,287 @@
+// Renames carried into the code of a project: the places reported, rewritten
+// with --rename-code, refused whole, and given back by Undo Script.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/runner.h"
+#include "platform/profile.h"
+#include "support/fixture.h"
+
+namespace {
+
+std::string Crlf(std::initializer_list<const char*> lines, const char* eol = "\r\n") {
+  std::string s;
+  for (const char* l : lines) s += std::string(l) + eol;
+  return s;
+}
+
+const std::string kDescription = Crlf({
+    "VERSION 5.00",
+    "Begin VB.Form frmMain ",
+    "   Caption         =   \"Main\"",
+    "   ClientHeight    =   3000",
+    "   ClientLeft      =   60",
+    "   ClientTop       =   345",
+    "   ClientWidth     =   4000",
+    "   Begin VB.TextBox txtName ",
+    "      Height          =   285",
+    "      Left            =   120",
+    "      TabIndex        =   3",
+    "      Top             =   900",
+    "      Width           =   1215",
+    "   End",
+    "   Begin VB.CommandButton cmdTool ",
+    "      Caption         =   \"B\"",
+    "      Height          =   375",
+    "      Index           =   1",
+    "      Left            =   1440",
+    "      TabIndex        =   2",
+    "      Top             =   480",
+    "      Width           =   1215",
+    "   End",
+    "   Begin VB.CommandButton cmdTool ",
+    "      Caption         =   \"A\"",
+    "      Height          =   375",
+    "      Index           =   0",
+    "      Left            =   120",
+    "      TabIndex        =   1",
+    "      Top             =   480",
+    "      Width           =   1215",
+    "   End",
+    "   Begin VB.CommandButton cmdOK ",
+    "      Caption         =   \"OK\"",
+    "      Height          =   375",
+    "      Left            =   120",
+    "      TabIndex        =   0",
+    "      Top             =   120",
+    "      Width           =   1215",
+    "   End",
+    "End",
+});
+
+const std::string kMainCode = Crlf({
+    "Attribute VB_Name = \"frmMain\"",
+    "Option Explicit",
+    "Private Sub cmdOK_Click()",
+    "    Dim txtName As String      ' shadows the text box",
+    "    txtName = \"x\"",
+    "    cmdOK.Caption = \"cmdOK pressed\" ' cmdOK",
+    "    MsgBox \"Total: \" & _",
+    "        cmdOK.Tag",
+    "    frmOrders.Show",
+    "End Sub",
+    "Private Sub cmdTool_Click(Index As Integer)",
+    "    cmdTool(Index).Enabled = False",
+    "    Me!txtName.Text = \"\"",
+    "End Sub",
+});
+
+const std::string kMainCodeRenamed = Crlf({
+    "Attribute VB_Name = \"frmMain\"",
+    "Option Explicit",
+    "Private Sub btnOK_Click()",
+    "    Dim txtName As String      ' shadows the text box",
+    "    txtName = \"x\"",
+    "    btnOK.Caption = \"cmdOK pressed\" ' cmdOK",
+    "    MsgBox \"Total: \" & _",
+    "        btnOK.Tag",
+    "    frmSales.Show",
+    "End Sub",
+    "Private Sub btnTool_Click(Index As Integer)",
+    "    btnTool(Index).Enabled = False",
+    "    Me!txtFirst.Text = \"\"",
+    "End Sub",
+});
+
+const std::string kOrders = Crlf({
+    "VERSION 5.00",
+    "Begin VB.Form frmOrders ",
+    "   Caption         =   \"Orders\"",
+    "   ClientHeight    =   3000",
+    "   ClientLeft      =   60",
+    "   ClientTop       =   345",
+    "   ClientWidth     =   4000",
+    "End",
+    "Attribute VB_Name = \"frmOrders\"",
+    "Option Explicit",
+    "Private Sub Form_Load()",
+    "    frmMain.cmdOK.Enabled = False",
+    "    Me.Caption = \"frmOrders\"",
+    "End Sub",
+});
+
+// A module written with line feeds alone keeps them.
+const std::string kModule = Crlf({"Attribute VB_Name = \"modMain\"", "Sub Main()", "    frmOrders.Show",
+                                  "    frmMain!cmdOK.Enabled = True", "End Sub"},
+                                 "\n");
+const std::string kModuleRenamed = Crlf({"Attribute VB_Name = \"modMain\"", "Sub Main()", "    frmSales.Show",
+                                         "    frmMain!btnOK.Enabled = True", "End Sub"},
+                                        "\n");
+
+const std::string kScript =
+    "frmMain!cmdOK.Name = \"btnOK\"\r\n"
+    "frmMain!cmdTool(0).Name = \"btnTool\"\r\n"
+    "frmMain!cmdTool(1).Name = \"btnTool\"\r\n"
+    "frmMain!txtName.Name = \"txtFirst\"\r\n"
+    "frmOrders.Name = \"frmSales\"\r\n";
+
+std::string ReadAll(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string s;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  return s;
+}
+
+class CodeRenames : public FolderTest {
+ protected:
+  void SetUp() override {
+    FolderTest::SetUp();
+    project_ = Write("Orders.vbp", "Type=Exe\r\nForm=frmMain.frm\r\nForm=frmOrders.frm\r\nModule=modMain; modMain.bas\r\n");
+    Write("frmMain.frm", kDescription + kMainCode);
+    Write("frmOrders.frm", kOrders);
+    Write("modMain.bas", kModule);
+  }
+  // A run leaves the profile read-only (it belongs to the interactive editor); the tests after these write it.
+  void TearDown() override {
+    SetProfileReadOnly(false);
+    FolderTest::TearDown();
+  }
+
+  struct Result {
+    int status;
+    std::string out, err, trace;
+  };
+  Result Run(RunOptions o, const std::string& script = kScript) {
+    o.script = Write("rename.qmk", script);
+    o.forms = {project_};
+    o.trace = (dir_ / "trace.jsonl").string();
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    Result r{RunBatch(o, out, err), ReadAll(out), ReadAll(err), ""};
+    std::fclose(out);
+    std::fclose(err);
+    r.trace = Read(dir_ / "trace.jsonl");
+    return r;
+  }
+  std::string File(const char* name) const { return Read(dir_ / name); }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+
+  std::string project_;
+};
+
+TEST_F(CodeRenames, EveryPlaceIsReportedWithFileAndLineAndNothingOfTheCodeChanges) {
+  RunOptions o;
+  o.write = true;
+  const Result r = Run(o);
+  ASSERT_EQ(r.status, RunOk) << r.err;
+  const std::string main = Path("frmMain.frm");
+  const std::vector<std::string> expected = {
+      main + ":44:13: event procedure cmdOK_Click still uses the old name of control frmMain!cmdOK, now btnOK",
+      main + ":45:9: reference txtName is left as it is: it declares the local variable txtName of line 45",
+      main + ":46:5: reference txtName is left as it is: it means the local variable txtName of line 45",
+      main + ":47:5: reference cmdOK still uses the old name of control frmMain!cmdOK, now btnOK",
+      main + ":49:9: reference cmdOK still uses the old name of control frmMain!cmdOK, now btnOK",
+      main + ":50:5: reference frmOrders still uses the old name of form frmOrders, now frmSales",
+      main + ":52:13: event procedure cmdTool_Click still uses the old name of control array frmMain!cmdTool, now btnTool",
+      main + ":53:5: reference cmdTool still uses the old name of control array frmMain!cmdTool, now btnTool",
+      main + ":54:8: reference Me!txtName still uses the old name of control frmMain!txtName, now txtFirst",
+      Path("frmOrders.frm") + ":9:22: the form's attribute VB_Name still uses the old name of form frmOrders, now frmSales",
+      Path("frmOrders.frm") + ":12:13: reference frmMain.cmdOK still uses the old name of control frmMain!cmdOK, now btnOK",
+      Path("modMain.bas") + ":3:5: reference frmOrders still uses the old name of form frmOrders, now frmSales",
+      Path("modMain.bas") + ":4:13: reference frmMain!cmdOK still uses the old name of control frmMain!cmdOK, now btnOK",
+  };
+  for (const std::string& line : expected) EXPECT_NE(r.err.find(line + "\n"), std::string::npos) << line << "\n" << r.err;
+  EXPECT_NE(r.trace.find("{\"event\":\"code-reference\",\"file\":\"" + main +
+                         "\",\"line\":44,\"column\":13,\"what\":\"event procedure cmdOK_Click\",\"old\":\"cmdOK\","
+                         "\"new\":\"btnOK\",\"action\":\"reported\"}"),
+            std::string::npos)
+      << r.trace;
+  // The forms' descriptions take the new names; their code and the module stay as they were.
+  EXPECT_NE(File("frmMain.frm").find("Begin VB.CommandButton btnOK "), std::string::npos);
+  EXPECT_EQ(File("frmMain.frm").substr(File("frmMain.frm").find("Attribute VB_Name")), kMainCode);
+  EXPECT_EQ(File("frmOrders.frm").substr(File("frmOrders.frm").find("End\r\n") + 5),
+            kOrders.substr(kOrders.find("End\r\n") + 5));
+  EXPECT_EQ(File("modMain.bas"), kModule);
+}
+
+TEST_F(CodeRenames, RenameCodeRewritesOnlyTheNamesAndUndoGivesEveryByteBack) {
+  struct Case {
+    int replay;
+    bool renamed;
+  };
+  for (const Case c : {Case{0, true}, Case{1, false}, Case{2, true}}) {
+    SCOPED_TRACE(c.replay);
+    Write("frmMain.frm", kDescription + kMainCode);
+    Write("frmOrders.frm", kOrders);
+    Write("modMain.bas", kModule);
+    RunOptions o;
+    o.write = true;
+    o.renameCode = true;
+    o.replay = c.replay;
+    const Result r = Run(o);
+    ASSERT_EQ(r.status, RunOk) << r.err;
+    const std::string main = File("frmMain.frm");
+    if (c.renamed) {
+      EXPECT_EQ(main.substr(main.find("Attribute VB_Name")), kMainCodeRenamed);
+      EXPECT_EQ(File("modMain.bas"), kModuleRenamed);
+      std::string orders = kOrders;
+      for (auto [from, to] : {std::pair{"Form frmOrders", "Form frmSales"},
+                              std::pair{"VB_Name = \"frmOrders\"", "VB_Name = \"frmSales\""},
+                              std::pair{"frmMain.cmdOK", "frmMain.btnOK"}})
+        orders.replace(orders.find(from), std::string(from).size(), to);
+      EXPECT_EQ(File("frmOrders.frm"), orders);
+      EXPECT_NE(r.err.find(Path("frmMain.frm") + ":44:13: event procedure cmdOK_Click now uses btnOK"),
+                std::string::npos)
+          << r.err;
+      EXPECT_NE(r.trace.find("\"action\":\"rewritten\""), std::string::npos);
+    } else {
+      EXPECT_EQ(main, kDescription + kMainCode);
+      EXPECT_EQ(File("frmOrders.frm"), kOrders);
+      EXPECT_EQ(File("modMain.bas"), kModule);
+    }
+  }
+}
+
+TEST_F(CodeRenames, ARewriteThatCannotBeMadeWritesNothing) {
+  // A line of frmOrders just short of the longest a code line may hold.
+  std::string longLine = "    frmMain.cmdOK.Tag = \"";
+  longLine += std::string(1020 - longLine.size(), 'x') + "\"";
+  std::string longOrders = kOrders;
+  longOrders.insert(longOrders.find("End Sub"), longLine + "\r\n");
+  struct Case {
+    const char* name;
+    std::string script, orders, message;
+  };
+  const std::vector<Case> cases = {
+      {"the new name is a parameter where the old one is used",
+       "frmMain!cmdTool(0).Name = \"Index\"\r\nfrmMain!cmdTool(1).Name = \"Index\"\r\n", kOrders,
+       Path("frmMain.frm") + ":53:5: reference cmdTool cannot take the new name Index of control array "
+                             "frmMain!cmdTool: Index is already declared there, as the parameter of line 52; no code "
+                             "was rewritten"},
+      {"a line would grow too long", "frmMain!cmdOK.Name = \"btnOKAgain\"\r\n", longOrders,
+       Path("frmOrders.frm") + ":14:13: reference frmMain.cmdOK cannot take the new name btnOKAgain of control "
+                               "frmMain!cmdOK: the line would be 1026 characters long, more than the 1023 a code line "
+                               "may hold; no code was rewritten"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("frmOrders.frm", c.orders);
+    RunOptions o;
+    o.write = true;
+    o.renameCode = true;
+    const Result r = Run(o, c.script);
+    EXPECT_EQ(r.status, RunScriptError) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(File("frmMain.frm"), kDescription + kMainCode);
+    EXPECT_EQ(File("frmOrders.frm"), c.orders);
+    EXPECT_EQ(File("modMain.bas"), kModule);
+  }
+}
+
+}  // namespace
