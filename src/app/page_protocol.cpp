@@ -602,8 +602,41 @@ std::string Utf8ToWindows1252(std::string_view utf8) {
   return out;
 }
 
+namespace {
+
+// The page's messages nest a few levels at most. Anything deeper is not our
+// page, and is refused before the JSON reader builds (and later tears down,
+// recursively) a value as deep as the bytes ask for.
+constexpr int kMostNesting = 32;
+
+bool NestsWithin(std::string_view json, int most) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > most) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 PageMessage ParsePageMessage(std::string_view json) {
   PageMessage result;
+  if (!NestsWithin(json, kMostNesting)) return result;
   const Json j = Json::parse(json.begin(), json.end(), nullptr, false);
   if (j.is_discarded() || !j.is_object()) return result;
   auto type = j.find("type");

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <list>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -43,6 +44,14 @@ constexpr const char* kCookieName = "qm_token";
 // Input events the host may have waiting before the sockets stop being read:
 // a flood from the page then waits in the peer's buffers, not in our memory.
 constexpr std::size_t kInputBacklog = 4096;
+// Connections that have not yet shown the token. Anyone on the machine can
+// open them, so they are held to a number well below the open-file limit: a
+// new one past it closes the oldest, and our own page, which asks at once,
+// always gets in.
+constexpr std::size_t kMostStrangers = 64;
+// How long the listener rests when it cannot take a connection (no descriptor
+// left, say) before it tries again, instead of spinning on the same error.
+constexpr auto kAcceptRest = std::chrono::milliseconds(50);
 constexpr auto kBacklogRetry = std::chrono::milliseconds(5);
 
 std::string_view View(beast::string_view s) { return {s.data(), s.size()}; }
@@ -113,10 +122,15 @@ bool SameToken(std::string_view given, std::string_view expected) {
 }
 
 class WsSession;
+class HttpSession;
 
 struct PageServer::Impl {
+  // HTTP connections that have not shown the token yet, oldest first. Before
+  // the io_context, so it outlives the sessions its handlers still hold.
+  std::list<std::weak_ptr<HttpSession>> strangers;
   asio::io_context ioc{1};
   tcp::acceptor acceptor{ioc};
+  asio::steady_timer acceptRest{ioc};
   asio::steady_timer timer{ioc};
   asio::steady_timer soon{ioc};  // a tree held back by kSnapshotGap
   bool soonArmed = false;
@@ -147,6 +161,10 @@ struct PageServer::Impl {
   bool running = false;
 
   void Accept();
+  // Counts a new connection among the strangers, closing the oldest when they
+  // are too many; gives back its place in the list.
+  std::list<std::weak_ptr<HttpSession>>::iterator AdmitStranger(const std::shared_ptr<HttpSession>& s);
+  void EvictOldestStranger();
   void Tick();
   void Flush();     // takes the newest tree if it is new and sends it now or soon
   void SendSoon();  // sends lastContent, but no sooner than kSnapshotGap after the last
@@ -298,8 +316,19 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(tcp::socket&& socket, PageServer::Impl* server) : stream_(std::move(socket)), server_(server) {}
+  ~HttpSession() { Known(); }
 
-  void Run() { Read(); }
+  void Run() {
+    stranger_ = server_->AdmitStranger(shared_from_this());
+    Read();
+  }
+
+  // Made room for a newer stranger: the connection is closed unanswered.
+  void Evict() {
+    stranger_.reset();
+    ErrorCode ignored;
+    stream_.socket().close(ignored);
+  }
 
  private:
   void Read() {
@@ -319,6 +348,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     Request req = parser_->release();
     bool fromQuery = false;
     const http::status verdict = server_->Check(req, &fromQuery);
+    if (verdict == http::status::ok) Known();
     if (verdict == http::status::ok && websocket::is_upgrade(req) && PathOf(View(req.target())) == "/ws") {
       std::make_shared<WsSession>(stream_.release_socket(), server_)->Run(std::move(req));
       return;
@@ -342,8 +372,16 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     Read();
   }
 
+  // Showed the token: no longer among the strangers.
+  void Known() {
+    if (!stranger_) return;
+    server_->strangers.erase(*stranger_);
+    stranger_.reset();
+  }
+
   beast::tcp_stream stream_;
   PageServer::Impl* server_;
+  std::optional<std::list<std::weak_ptr<HttpSession>>::iterator> stranger_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   std::shared_ptr<Response> response_;
@@ -351,13 +389,41 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
 void PageServer::Impl::Accept() {
   acceptor.async_accept([this](ErrorCode ec, tcp::socket socket) {
-    if (ec) {
-      if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
-    } else {
+    if (!ec) {
       std::make_shared<HttpSession>(std::move(socket), this)->Run();
+      Accept();
+      return;
     }
-    Accept();
+    if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+    // Out of descriptors: free one of the strangers' and try again; with none
+    // to free (or on any other refusal) rest a moment first.
+    const bool outOfRoom = ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
+                           ec == asio::error::no_memory;
+    if (outOfRoom && !strangers.empty()) {
+      EvictOldestStranger();
+      asio::post(ioc, [this] {
+        if (acceptor.is_open()) Accept();
+      });
+      return;
+    }
+    acceptRest.expires_after(kAcceptRest);
+    acceptRest.async_wait([this](ErrorCode e) {
+      if (!e && acceptor.is_open()) Accept();
+    });
   });
+}
+
+std::list<std::weak_ptr<HttpSession>>::iterator PageServer::Impl::AdmitStranger(
+    const std::shared_ptr<HttpSession>& s) {
+  while (strangers.size() >= kMostStrangers) EvictOldestStranger();
+  return strangers.insert(strangers.end(), s);
+}
+
+void PageServer::Impl::EvictOldestStranger() {
+  if (strangers.empty()) return;
+  std::shared_ptr<HttpSession> oldest = strangers.front().lock();
+  strangers.pop_front();
+  if (oldest) oldest->Evict();
 }
 
 void PageServer::Impl::SendSoon() {
@@ -588,6 +654,7 @@ void PageServer::Stop() {
   asio::post(s.ioc, [&s] {
     ErrorCode ec;
     s.acceptor.close(ec);
+    s.acceptRest.cancel();
     s.timer.cancel();
     s.soon.cancel();
     for (auto& w : s.sockets)

@@ -18,6 +18,20 @@ namespace designer {
 
 namespace {
 
+// A side file named inside the form's folder whose name a symbolic link takes
+// outside it: refused as a name outside it is (only a file that is there can be
+// read through a link; one that is not there yet is judged by its folder). A
+// form that is itself a link to another folder may take its side files from there.
+bool ReachesOutside(const std::string& file, const std::string& formPath) {
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return false;
+  const std::string folder = std::filesystem::path(formPath).parent_path().string();
+  if (common::LiesWithin(file, folder.empty() ? "." : folder)) return false;
+  const std::string real = std::filesystem::path(common::ResolveLinks(formPath)).parent_path().string();
+  return real == folder || !common::LiesWithin(file, real.empty() ? "." : real);
+}
+constexpr const char* kOutsideThroughLink = "it lies outside the form's folder (through a symbolic link)";
+
 std::string_view Trim(std::string_view s) { return TrimLine(s); }
 
 struct Binder {
@@ -113,7 +127,9 @@ struct Binder {
       const std::filesystem::path dir = std::filesystem::path(path).parent_path();
       const std::string found = ResolveCaseInsensitive(dir.string(), ref.file);
       o.path = found.empty() ? (dir / ref.file).string() : found;
-      if (!common::ReadWholeFile(o.path, o.bytes, o.why)) {
+      if (ReachesOutside(o.path, path)) {
+        o.why = kOutsideThroughLink;
+      } else if (!common::ReadWholeFile(o.path, o.bytes, o.why)) {
         o.bytes.clear();
         if (o.why.empty()) o.why = "cannot be read";
       } else if (!structureOnly) {
@@ -139,7 +155,11 @@ struct Binder {
     std::string found = ResolveCaseInsensitive(dir.string(), form.frxName);
     form.frxPath = found.empty() ? (dir / form.frxName).string() : found;
     std::string why;
-    if (!common::ReadWholeFile(form.frxPath, form.frxBytes, why)) {
+    if (ReachesOutside(form.frxPath, path)) {
+      form.frxBytes.clear();
+      form.frxMissing = true;
+      frxWhy = kOutsideThroughLink;
+    } else if (!common::ReadWholeFile(form.frxPath, form.frxBytes, why)) {
       form.frxBytes.clear();
       form.frxMissing = true;
       frxWhy = why;
@@ -162,11 +182,12 @@ struct Binder {
   std::map<std::string, std::vector<Named>, NameLess> named;
 
   bool NameRule(std::string_view name, std::size_t lineNo) {
-    if (structureOnly || IsNameText(name)) return true;
+    // The limit is that of the designer that saved the file, which wrote the name.
+    const std::size_t limit = NameLimitOf(form.version);
+    if (structureOnly || IsNameText(name, limit)) return true;
     const std::string n(name);
-    if (name.size() > MaxNameLength)
-      return Fail(lineNo,
-                  "the name " + n + " is longer than " + std::to_string(MaxNameLength) + " characters");
+    if (name.size() > limit)
+      return Fail(lineNo, "the name " + n + " is longer than " + std::to_string(limit) + " characters");
     return Fail(lineNo, "the name " + n + " does not start with a letter");
   }
 
@@ -310,7 +331,17 @@ struct Binder {
     } else if (ParseValueText(PropText, t.value, v)) {
       d.type = PropText;
     } else if (ParseValueText(PropLong, t.value, v)) {
-      d.type = Trim(t.value).rfind("&H", 0) == 0 ? PropColor : PropLong;
+      // The comment the designer writes beside a value tells its kind: 'True
+      // and 'False a boolean, any other name a value of a list.
+      const std::string_view value = Trim(t.value);
+      const std::size_t quote = value.find('\'');
+      const std::string_view comment = quote == std::string_view::npos ? "" : Trim(value.substr(quote + 1));
+      if (comment == "True" || comment == "False")
+        d.type = PropBoolean;
+      else if (!comment.empty() && v.raw >= 0 && v.raw <= 255)
+        d.type = PropEnum;
+      else
+        d.type = value.rfind("&H", 0) == 0 ? PropColor : PropLong;
     } else if (ParseValueText(PropSingle, t.value, v)) {
       d.type = PropSingle;
     } else {
@@ -630,7 +661,8 @@ Status ParseForm(std::string_view bytes, const std::string& path, Form& form, co
     if (!form.frxLoaded) {
       const std::string found = ResolveCaseInsensitive(fp.parent_path().string(), form.frxName);
       std::string why;
-      if (!found.empty() && common::ReadWholeFile(found, form.frxBytes, why)) {
+      if (!found.empty() && !ReachesOutside(found, path) &&
+          common::ReadWholeFile(found, form.frxBytes, why)) {
         form.frxPath = found;
         form.frxName = EntryAsWritten(std::filesystem::path(found).filename().string());
       } else {

@@ -244,15 +244,24 @@ struct Reader {
 
   // The form's End must be the last line of its blocks: a Begin, a property or
   // another End right behind it shows an End too many inside the form, which
-  // would otherwise carry the controls after it into the code section.
+  // would otherwise carry the controls after it into the code section. The
+  // same lines behind the Attribute lines that follow the form are an End too
+  // many as well: no code comes before those.
   bool NothingOfTheFormAfterItsEnd() {
     const std::size_t formEnd = at;  // 1-based line of the form's End
+    bool attributes = false;         // behind the form's Attribute lines
     for (std::size_t i = at; i < lines.size(); ++i) {
       std::string_view t = Trim(lines[i].text);
       if (t.empty() || t.front() == '\'') continue;
+      if (StartsWordNoCase(t, "Attribute")) {
+        attributes = true;
+        continue;
+      }
       bool structure = common::EqualsAsciiNoCase(t, "End") || StartsWordNoCase(t, "Begin") ||
                        StartsWordNoCase(t, "BeginProperty") || common::EqualsAsciiNoCase(t, "EndProperty");
-      if (!structure && !StartsWordNoCase(t, "Attribute")) {
+      if (structure && attributes)
+        return Fail(i + 1, "\"" + std::string(t) + "\" after the form's End and its Attribute lines");
+      if (!structure && !attributes) {
         std::size_t eq = t.find('=');
         std::string_view lhs = eq == std::string_view::npos ? std::string_view{} : Trim(t.substr(0, eq));
         structure = !lhs.empty() && IsIdentifier(lhs, codePage);

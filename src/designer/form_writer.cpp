@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
+
+#include "common/text.h"
 
 #include "designer/form_file.h"
 #include "designer/form_reader.h"
@@ -91,7 +94,81 @@ struct Writer {
         error = Status::Error(form.path + ": " + c.name + "." + d.name +
                               " holds a line break, which a form file line cannot hold");
     }
+    if (d.type == PropEnum) return EnumText(c, d, prop, static_cast<std::uint32_t>(v.raw) & 0xFFu);
     return FileValueText(d, v);
+  }
+
+  // The comment a line of this form gives the value, for a property of the
+  // control's class: the designer that saved the file may name values in its
+  // own language ("Alignment = 2  'Zentriert").
+  std::string CommentInForm(const Control& c, int prop, const std::string& number) const {
+    auto look = [&](const Control& o) -> std::string {
+      if (o.cls != c.cls) return {};
+      for (const Item& it : o.items) {
+        if (it.kind != ItemKind::Prop || it.prop != prop) continue;
+        std::string_view t = Trim(Src(it.off, it.len));
+        const std::size_t eq = t.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string_view v = Trim(t.substr(eq + 1));
+        if (v.substr(0, number.size()) != number) continue;
+        v.remove_prefix(number.size());
+        if (v.empty() || (v.front() != ' ' && v.front() != '\'')) continue;
+        v = Trim(v);
+        if (v.size() > 1 && v.front() == '\'') return std::string(v.substr(1));
+      }
+      return {};
+    };
+    std::string found = look(form.self);
+    for (std::size_t i = 0; found.empty() && i < form.controls.size(); ++i) found = look(*form.controls[i]);
+    return found;
+  }
+
+  // An enumerated value as the designers write it: the number, two blanks and
+  // the value's name as a comment ("2  'Center").
+  std::string EnumText(const Control& c, const PropDef& d, int prop, std::uint32_t value) const {
+    const std::string number = std::to_string(value);
+    std::string name = CommentInForm(c, prop, number);
+    if (name.empty() && c.cls->known) name = EnumValueName(c, d, value);
+    return name.empty() ? number : number + "  '" + name;
+  }
+
+  // How this form's designer opens a Font block: VB4 with the font's class
+  // id, VB5 and VB6 bare for their own controls and with the id for others'
+  // (as the form's own blocks of that kind show, when it has any).
+  std::string FontBlockOpening(const Control& c) const {
+    static constexpr std::string_view kFontClassId = "{0BE35203-8F91-11CE-9DE3-00AA004BB851}";
+    auto spelled = [&](const Control& o) -> std::optional<std::string> {
+      if (o.cls->known != c.cls->known) return std::nullopt;
+      for (const Item& it : o.items) {
+        if (it.kind != ItemKind::FontOpen) continue;
+        std::string_view t = Trim(Src(it.off, it.len));
+        const std::size_t open = t.find('{'), close = t.find('}');
+        if (open == std::string_view::npos || close == std::string_view::npos || close < open) return "";
+        return std::string(t.substr(open, close - open + 1));
+      }
+      return std::nullopt;
+    };
+    std::optional<std::string> id = spelled(form.self);
+    for (std::size_t i = 0; !id && i < form.controls.size(); ++i) id = spelled(*form.controls[i]);
+    if (!id) id = form.version == 4 || !c.cls->known ? std::string(kFontClassId) : std::string();
+    return "BeginProperty Font " + (id->empty() ? std::string() : *id + " ");
+  }
+
+  // The character set a new Font block gives: the form's own, when its Font
+  // block names one (a control takes its form's font), else the default.
+  std::string FontCharset() const {
+    for (const Item& it : form.self.items) {
+      if (it.kind != ItemKind::Raw) continue;
+      std::string_view t = Trim(Src(it.off, it.len));
+      const std::size_t eq = t.find('=');
+      if (eq == std::string_view::npos || !common::EqualsAsciiNoCase(Trim(t.substr(0, eq)), "Charset"))
+        continue;
+      std::string_view v = Trim(t.substr(eq + 1));
+      std::size_t n = 0;
+      while (n < v.size() && n < 3 && v[n] >= '0' && v[n] <= '9') ++n;
+      if (n > 0) return std::string(v.substr(0, n));
+    }
+    return "0";
   }
 
   static std::string Indent(const Control& c, int extra = 0) {
@@ -143,11 +220,11 @@ struct Writer {
 
   std::string FontBlock(const Control& c) {
     std::string in = Indent(c), in2 = Indent(c, 1);
-    std::string s = in + "BeginProperty Font " + form.eol;
+    std::string s = in + FontBlockOpening(c) + form.eol;
     for (int code : std::initializer_list<int>{StdFontName, StdFontSize, -1, StdFontBold, StdFontUnderline,
                                                StdFontItalic, StdFontStrikethru}) {
       if (code < 0) {
-        s += PropLine(in2, "Charset", "0");
+        s += PropLine(in2, "Charset", FontCharset());
         continue;
       }
       for (std::size_t p = 0; p < c.cls->props.size(); ++p)

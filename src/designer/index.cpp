@@ -203,3 +203,44 @@ ControlRef HostNextFormNamed(const char* name, ControlRef after) {
   }
   return best != nullptr ? best->self.ref : 0;
 }
+
+namespace {
+
+// The first property of the class bearing the name, as the add-in's lookup by
+// name finds it; -1 when there is none. Name and Index come first in every
+// class, so this is one or two comparisons.
+int FirstPropertyNamed(const ClassDef& cls, std::string_view name) {
+  for (std::size_t i = 0; i < cls.props.size(); ++i) {
+    if (common::EqualsAsciiNoCase(cls.props[i].name, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+// The Name and Index that the properties of those names read, without making
+// a string handle.
+const char* HostControlName(ControlRef ref) {
+  const Control* c = Lookup(ref);
+  if (c == nullptr) return nullptr;
+  const int p = FirstPropertyNamed(*c->cls, "name");
+  if (p < 0) return nullptr;
+  const int code = c->cls->props[static_cast<std::size_t>(p)].stdCode;
+  return code == StdName || code == StdFormName ? c->name.c_str() : nullptr;
+}
+
+std::int16_t HostControlIndex(ControlRef ref) {
+  const Control* c = Lookup(ref);
+  if (c == nullptr) return -1;
+  const int p = FirstPropertyNamed(*c->cls, "index");
+  if (p < 0) return -1;
+  const PropDef& d = c->cls->props[static_cast<std::size_t>(p)];
+  if (d.stdCode < 0 && (d.flags & (PropFlagNoScript1 | PropFlagNoScript2)) != 0) return -1;
+  if (d.stdCode == StdIndex) {
+    return static_cast<std::int16_t>(
+        static_cast<std::uint16_t>(static_cast<std::uint32_t>(c->index) & 0xFFFFu));
+  }
+  std::uint8_t b[4] = {0, 0, 0, 0};
+  (void)HostGetProperty(ref, static_cast<std::uint16_t>(p), b);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | (b[1] << 8)));
+}

@@ -115,6 +115,25 @@ void OpenScript() {
   SetEditorCaption();
 }
 
+int OpenScriptPath(const char* path) {
+  if (path == nullptr) return 0;
+  const std::size_t length = std::strlen(path);
+  const char* slash = std::strrchr(path, '/');
+  const char* title = slash != nullptr ? slash + 1 : path;
+  if (length + 1 > static_cast<std::size_t>(ScriptPathSize) ||
+      std::strlen(title) + 1 > static_cast<std::size_t>(ScriptFileTitleSize))
+    return 0;
+  std::memcpy(ScriptPath, path, length + 1);
+  std::memcpy(ScriptFileTitle, title, std::strlen(title) + 1);
+  const int read = ReadScriptFile();
+  if (read != 0)
+    ScriptModified = 0;
+  else
+    ForgetScriptFile();
+  SetEditorCaption();
+  return read;
+}
+
 // Save: write to the script's file (Save As without one); 1 when written.
 int SaveScript() {
   if (ScriptPath[0] == '\0') return SaveScriptAs();
@@ -168,6 +187,14 @@ LRESULT RunMenuCommand(UINT command) {
     case CmdAbout: RunEditorDialog(AboutDialogName, ABOUTWNDPROC); return 0;
     case CmdExecuteScript: ExecuteScriptCommand(); return 0;
     case CmdGoToLine: RunEditorDialog(GoToLineDialogId, GOTOLINEWNDPROC); return 0;
+    case CmdFind: RunEditorDialog(FindDialogId, FINDWNDPROC); return 0;
+    case CmdFindNext:
+      if (FindState.what[0] == '\0')
+        RunEditorDialog(FindDialogId, FINDWNDPROC);
+      else
+        (void)FindNextMatch();
+      return 0;
+    case CmdReplace: RunEditorDialog(ReplaceDialogId, REPLACEWNDPROC); return 0;
     case CmdUndoScript: ReplayJournal(); return 0;
     default: return 0;
   }

@@ -655,4 +655,5 @@ void PlatformReset() {
   ResetDialogs();
   ClearRecordedEvents();
   SetEventListener(nullptr, nullptr);
+  SetEventKeeping(true);
 }

@@ -1,17 +1,23 @@
 // The interactive front end: the page's server (who may connect, what the page
 // receives and sends) and its protocol, driven in-process over 127.0.0.1.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -78,6 +84,13 @@ class Client {
       }
       if (!Fill()) return buffered_;
     }
+  }
+  // True when the server closes this connection within `ms` without a word.
+  bool ClosedWithin(int ms) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return false;
+    char c;
+    return recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
   }
   std::string ReadAll() {
     while (Fill()) {
@@ -296,6 +309,53 @@ TEST_F(InteractiveTest, OnlyRequestsWithTheTokenTheRightHostAndNoForeignOriginGe
   }
 }
 
+TEST_F(InteractiveTest, IdleConnectionsWithoutTheTokenAreHeldToAFewAndThePageStillGetsIn) {
+  std::vector<std::unique_ptr<Client>> idle;
+  for (int i = 0; i < 200; ++i) {
+    idle.push_back(std::make_unique<Client>(port_));
+    ASSERT_TRUE(idle.back()->Connected());
+  }
+  EXPECT_EQ(StatusOf(Get("/?token=" + token_, Here())), 200);
+  // The oldest were closed to make room for the newer; the newest are kept.
+  EXPECT_TRUE(idle.front()->ClosedWithin(2000));
+  EXPECT_FALSE(idle.back()->ClosedWithin(100));
+}
+
+TEST_F(InteractiveTest, WithNoDescriptorLeftTheServerFreesAStrangersAndAnswersThePage) {
+  // Hold the process (server and these clients alike) to a few descriptors
+  // more than it has, and fill them with connections that never speak.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  int inUse = 0, highest = 0;
+  for (int fd = 0; fd < 4096; ++fd)
+    if (fcntl(fd, F_GETFD) != -1) {
+      ++inUse;
+      highest = fd;
+    }
+  // 150 free: the 100 connections below and all but 50 of the server's ends.
+  rlimit low = old;
+  low.rlim_cur = static_cast<rlim_t>(std::max(inUse + 150, highest + 1));
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<std::unique_ptr<Client>> idle;
+  for (int i = 0; i < 100; ++i) idle.push_back(std::make_unique<Client>(port_));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Every descriptor left is taken; one is given back for the page's own
+  // connection on this side, so the server has none to take it with.
+  std::vector<int> filler;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) filler.push_back(fd);
+  ASSERT_FALSE(filler.empty());
+  ::close(filler.back());
+  filler.pop_back();
+  const auto start = std::chrono::steady_clock::now();
+  const int status = StatusOf(Get("/?token=" + token_, Here()));
+  const auto took = std::chrono::steady_clock::now() - start;
+  for (int fd : filler) ::close(fd);
+  idle.clear();
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+  EXPECT_EQ(status, 200);
+  EXPECT_LT(took, std::chrono::seconds(5));
+}
+
 TEST_F(InteractiveTest, ThePageComesWithTheCookieAndStrictHeaders) {
   const std::string res = Get("/?token=" + token_, Here());
   ASSERT_EQ(StatusOf(res), 200);
@@ -424,6 +484,24 @@ TEST(PageProtocol, TextsFromThePageBecomeWindows1252) {
       {"\xc0\xaf", ""},                          // overlong
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8ToWindows1252(c.utf8), c.bytes) << c.utf8;
+}
+
+TEST(PageProtocol, AMessageNestedDeeperThanThePageEverNestsIsRefusedWithoutBeingBuilt) {
+  // 32,000 arrays in one 64 KB message once overflowed the stack.
+  std::string deep = R"({"type":"paste","text":"x","extra":)";
+  deep += std::string(32000, '[') + std::string(32000, ']') + "}";
+  EXPECT_EQ(ParsePageMessage(deep).kind, PageMessage::Kind::Invalid);
+  std::string deepObjects = R"({"type":"quit","a":)";
+  for (int i = 0; i < 20000; ++i) deepObjects += R"({"a":)";
+  deepObjects += "1" + std::string(20001, '}');
+  EXPECT_EQ(ParsePageMessage(deepObjects).kind, PageMessage::Kind::Invalid);
+  // Brackets inside a text are the text, however many; escaped quotes do not end it.
+  const std::string brackets(40000, '[');
+  const PageMessage paste = ParsePageMessage(R"({"type":"paste","text":"\"\\)" + brackets + R"("})");
+  ASSERT_EQ(paste.kind, PageMessage::Kind::Input);
+  EXPECT_EQ(paste.events[0].text, "\"\\" + brackets);
+  // A few levels are fine.
+  EXPECT_EQ(ParsePageMessage(R"({"type":"quit","a":[[[{"b":[1]}]]]})").kind, PageMessage::Kind::Quit);
 }
 
 TEST(PageProtocol, MessagesFromThePageAreCheckedBeforeTheyBecomeInput) {

@@ -223,6 +223,10 @@ TEST_F(FormFiles, BadInputIsRefusedWithFileAndLine) {
       {"VERSION 2.00\r\nBegin Form F \r\n   Begin TextBox T \r\n      Left = 1\r\n   End\r\n   End\r\n"
        "      Top = 2\r\nEnd\r\n",
        "line 6: an End where a property or Begin is expected (the form's lines go on at line 7)"},
+      // Behind the Attribute lines that close the form, code begins; an End there is one too many.
+      {"VERSION 5.00\r\nBegin VB.Form F \r\n   Caption = \"x\"\r\nEnd\r\nAttribute VB_Name = \"F\"\r\n"
+       "Attribute VB_Exposed = False\r\n\r\nEnd\r\n",
+       "line 8: \"End\" after the form's End and its Attribute lines"},
       {"VERSION 2.00\r\nBegin Form F \r\n   Begin Label L \r\nEnd\r\nSub Form_Load ()\r\nEnd Sub\r\n",
        "line 5: \"Begin Form F\" (line 2) is not closed before the code"},
       // Names no rename could give back: Undo Script renames by the designer's rules.
@@ -230,9 +234,9 @@ TEST_F(FormFiles, BadInputIsRefusedWithFileAndLine) {
        "line 3: the name _T does not start with a letter"},
       {"VERSION 2.00\r\nBegin Form " + std::string(42, 'F') + " \r\nEnd\r\n",
        "line 2: the name " + std::string(42, 'F') + " is longer than 41 characters"},
-      {"VERSION 5.00\r\nBegin VB.Form F \r\n   Begin VB.TextBox " + std::string(42, 'T') +
+      {"VERSION 5.00\r\nBegin VB.Form F \r\n   Begin VB.TextBox " + std::string(256, 'T') +
            " \r\n   End\r\nEnd\r\n",
-       "line 3: the name " + std::string(42, 'T') + " is longer than 41 characters"},
+       "line 3: the name " + std::string(256, 'T') + " is longer than 255 characters"},
       // Two controls one reference names alike: a replay would reach only the first.
       {"VERSION 2.00\r\nBegin Form F \r\n   Begin TextBox T \r\n   End\r\n   Begin Label t \r\n   End\r\n"
        "End\r\n",

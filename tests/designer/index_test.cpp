@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "script/eval/property.h"
 #include "support/fixture.h"
+#include "undo/journal.h"
 
 namespace {
 
@@ -183,6 +184,35 @@ class IndexServices : public QuilmarkTest {
       for (const std::string& n : names) {
         const std::string asked = RandomCase(rng, n);
         ASSERT_EQ(ServiceControlsNamed(f, asked), Named(controls, asked)) << NameOf(f) << " " << asked;
+      }
+      // A control's Name and Index as the host gives them to the journal, and
+      // the journal's lookup by form name, name and Index: what the properties
+      // read and what the walk finds first.
+      const std::string formName = NameOf(f);
+      std::vector<ControlRef> withForm = controls;
+      withForm.insert(withForm.begin(), f);
+      for (ControlRef k : withForm) {
+        const char* name = HostControlName(k);
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name, NameOf(k));
+        EXPECT_EQ(HostControlIndex(k), ReadControlIndex(k)) << NameOf(k);
+      }
+      // (The first form of this name is the one the journal finds.)
+      const std::vector<ControlRef> firstFormControls = WalkControls(Named(forms, formName).front());
+      for (ControlRef k : controls) {
+        const std::string asked = RandomCase(rng, NameOf(k));
+        for (const std::int16_t index :
+             {ReadControlIndex(k), static_cast<std::int16_t>(ReadControlIndex(k) + 1)}) {
+          ControlRef walked = 0;
+          for (ControlRef w : Named(firstFormControls, asked)) {
+            if (ReadControlIndex(w) == index) {
+              walked = w;
+              break;
+            }
+          }
+          EXPECT_EQ(FindControlByName(RandomCase(rng, formName).c_str(), asked.c_str(), index), walked)
+              << formName << "!" << asked << "(" << index << ")";
+        }
       }
       // A control has no list of its own, as the walk from it finds none.
       if (!controls.empty()) {
