@@ -70,7 +70,8 @@ Command Describe(const CLI::App& app, const std::string& name, const CliDocs& do
   c.about = Trimmed(app.get_footer());
   for (const CliNote& n : docs.about)
     if (n.term == name) c.about = n.text;
-  for (const CLI::Option* opt : app.get_options([](const CLI::Option* o) { return !o->get_group().empty(); })) {
+  for (const CLI::Option* opt :
+       app.get_options([](const CLI::Option* o) { return !o->get_group().empty(); })) {
     Arg a;
     const bool positional = opt->get_positional();
     a.tagName = formatter->make_option_name(opt, positional);
@@ -111,18 +112,10 @@ std::string Roff(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '\\':
-        out += "\\e";
-        break;
-      case '-':
-        out += "\\-";
-        break;
-      case '\'':
-        out += "\\(aq";
-        break;
-      case '`':
-        out += "\\(ga";
-        break;
+      case '\\': out += "\\e"; break;
+      case '-': out += "\\-"; break;
+      case '\'': out += "\\(aq"; break;
+      case '`': out += "\\(ga"; break;
       case '\n':
         if (!out.empty() && out.back() != ' ') out += ' ';
         break;
@@ -182,15 +175,11 @@ std::string Quoted(std::string_view text) {
 std::string BashValues(const Arg& a) {
   if (!a.values.empty()) return "COMPREPLY=($(compgen -W " + Quoted(Joined(a.values, " ")) + " -- \"$cur\"))";
   switch (a.kind) {
-    case ValueKind::Folder:
-      return "_quilmark_folders";
-    case ValueKind::File:
-      return "_quilmark_files ''";
+    case ValueKind::Folder: return "_quilmark_folders";
+    case ValueKind::File: return "_quilmark_files ''";
     case ValueKind::Script:
-    case ValueKind::Forms:
-      return "_quilmark_files " + Quoted(Joined(KindExtensions(a.kind), " "));
-    case ValueKind::Any:
-      break;
+    case ValueKind::Forms: return "_quilmark_files " + Quoted(Joined(KindExtensions(a.kind), " "));
+    case ValueKind::Any: break;
   }
   return "COMPREPLY=()";
 }
@@ -198,15 +187,11 @@ std::string BashValues(const Arg& a) {
 std::string ZshAction(const Arg& a) {
   if (!a.values.empty()) return "(" + Joined(a.values, " ") + ")";
   switch (a.kind) {
-    case ValueKind::Folder:
-      return "_files -/";
-    case ValueKind::File:
-      return "_files";
+    case ValueKind::Folder: return "_files -/";
+    case ValueKind::File: return "_files";
     case ValueKind::Script:
-    case ValueKind::Forms:
-      return "_files -g \"*.(#i)(" + Joined(KindExtensions(a.kind), "|") + ")(-.)\"";
-    case ValueKind::Any:
-      break;
+    case ValueKind::Forms: return "_files -g \"*.(#i)(" + Joined(KindExtensions(a.kind), "|") + ")(-.)\"";
+    case ValueKind::Any: break;
   }
   return " ";
 }
@@ -237,14 +222,17 @@ std::string ZshSpecs(const Command& c, const CLI::App& app) {
   std::string s;
   for (const Arg& a : c.options) {
     const bool alone = sub->get_help_ptr() != nullptr && sub->get_help_ptr()->check_name(a.names.back());
-    const bool version = sub->get_version_ptr() != nullptr && sub->get_version_ptr()->check_name(a.names.back());
-    std::string exclusion = alone || version ? "(- *)" : a.names.size() > 1 ? "(" + Joined(a.names, " ") + ")" : "";
+    const bool version =
+        sub->get_version_ptr() != nullptr && sub->get_version_ptr()->check_name(a.names.back());
+    std::string exclusion = alone || version     ? "(- *)"
+                            : a.names.size() > 1 ? "(" + Joined(a.names, " ") + ")"
+                                                 : "";
     std::string names = a.names.size() > 1 ? "{" + Joined(a.names, ",") + "}" : a.names.front();
     std::string spec = exclusion + (a.repeats ? "*" : "");
     std::string tail = (a.takesValue ? "=" : "") + std::string("[") + ZshExplanation(a.description) + "]";
     if (a.takesValue) tail += ":" + a.label + ":" + ZshAction(a);
-    s += "    " + (spec.empty() ? "" : Quoted(spec)) + (a.names.size() > 1 ? names : Quoted(names)) + Quoted(tail) +
-         " \\\n";
+    s += "    " + (spec.empty() ? "" : Quoted(spec)) + (a.names.size() > 1 ? names : Quoted(names)) +
+         Quoted(tail) + " \\\n";
   }
   return s;
 }
@@ -263,14 +251,11 @@ std::string ZshArguments(const Command& c) {
 
 std::vector<std::string> KindExtensions(ValueKind kind) {
   switch (kind) {
-    case ValueKind::Script:
-      return {"qmk"};
-    case ValueKind::Forms:
-      return {"frm", "mak", "vbp"};
+    case ValueKind::Script: return {"qmk"};
+    case ValueKind::Forms: return {"frm", "mak", "vbp"};
     case ValueKind::Any:
     case ValueKind::File:
-    case ValueKind::Folder:
-      break;
+    case ValueKind::Folder: break;
   }
   return {};
 }
@@ -308,7 +293,8 @@ std::string ManualPage(const CLI::App& app, const CliDocs& docs) {
   if (!docs.files.empty()) m += ".SH FILES\n" + Notes(docs.files);
   if (!docs.examples.empty()) {
     m += ".SH EXAMPLES\n";
-    for (const CliNote& e : docs.examples) m += ".PP\n" + Roff(e.text) + "\n.PP\n.RS\n.nf\n" + Roff(e.term) + "\n.fi\n.RE\n";
+    for (const CliNote& e : docs.examples)
+      m += ".PP\n" + Roff(e.text) + "\n.PP\n.RS\n.nf\n" + Roff(e.term) + "\n.fi\n.RE\n";
   }
   return m;
 }
@@ -351,7 +337,8 @@ std::string BashCompletion(const CLI::App& app, const CliDocs& docs) {
       "    fi\n"
       "    case \"$cmd $w\" in\n";
   for (std::size_t i = 1; i < commands.size(); ++i)
-    s += "    " + Quoted(" " + commands[i].name) + ") cmd=" + Quoted(commands[i].name) + "; n=0; continue ;;\n";
+    s += "    " + Quoted(" " + commands[i].name) + ") cmd=" + Quoted(commands[i].name) +
+         "; n=0; continue ;;\n";
   for (const Command& c : commands) {
     std::vector<std::string> valued;
     for (const Arg& a : c.options)
@@ -359,14 +346,13 @@ std::string BashCompletion(const CLI::App& app, const CliDocs& docs) {
         for (const std::string& n : a.names) valued.push_back(Quoted(c.name + " " + n));
     if (!valued.empty()) s += "    " + Joined(valued, " | ") + ") want=$w; continue ;;\n";
   }
-  s +=
-      "    *\" -\"*) continue ;;\n"
-      "    esac\n"
-      "    n=$((n + 1))\n"
-      "  done\n"
-      "  if [[ -n $want ]]; then\n"
-      "    [[ $cur == = ]] && cur=\n"
-      "    case \"$cmd $want\" in\n";
+  s += "    *\" -\"*) continue ;;\n"
+       "    esac\n"
+       "    n=$((n + 1))\n"
+       "  done\n"
+       "  if [[ -n $want ]]; then\n"
+       "    [[ $cur == = ]] && cur=\n"
+       "    case \"$cmd $want\" in\n";
   for (const Command& c : commands)
     for (const Arg& a : c.options) {
       if (!a.takesValue) continue;
@@ -374,22 +360,21 @@ std::string BashCompletion(const CLI::App& app, const CliDocs& docs) {
       for (const std::string& n : a.names) keys.push_back(Quoted(c.name + " " + n));
       s += "    " + Joined(keys, " | ") + ") " + BashValues(a) + " ;;\n";
     }
-  s +=
-      "    esac\n"
-      "    return 0\n"
-      "  fi\n"
-      "  if [[ $cur == -* ]]; then\n"
-      "    case $cmd in\n";
+  s += "    esac\n"
+       "    return 0\n"
+       "  fi\n"
+       "  if [[ $cur == -* ]]; then\n"
+       "    case $cmd in\n";
   for (const Command& c : commands) {
     std::vector<std::string> names;
     for (const Arg& a : c.options) names.insert(names.end(), a.names.begin(), a.names.end());
-    s += "    " + Quoted(c.name) + ") COMPREPLY=($(compgen -W " + Quoted(Joined(names, " ")) + " -- \"$cur\")) ;;\n";
+    s += "    " + Quoted(c.name) + ") COMPREPLY=($(compgen -W " + Quoted(Joined(names, " ")) +
+         " -- \"$cur\")) ;;\n";
   }
-  s +=
-      "    esac\n"
-      "    return 0\n"
-      "  fi\n"
-      "  case $cmd in\n";
+  s += "    esac\n"
+       "    return 0\n"
+       "  fi\n"
+       "  case $cmd in\n";
   for (const Command& c : commands) {
     s += "  " + Quoted(c.name) + ")\n    case $n in\n";
     for (std::size_t i = 0; i < c.arguments.size(); ++i) {
@@ -402,15 +387,15 @@ std::string BashCompletion(const CLI::App& app, const CliDocs& docs) {
     if (c.name.empty() && commands.size() > 1) {
       std::vector<std::string> names;
       for (std::size_t i = 1; i < commands.size(); ++i) names.push_back(commands[i].name);
-      s += "    if ((n == 0)); then COMPREPLY+=($(compgen -W " + Quoted(Joined(names, " ")) + " -- \"$cur\")); fi\n";
+      s += "    if ((n == 0)); then COMPREPLY+=($(compgen -W " + Quoted(Joined(names, " ")) +
+           " -- \"$cur\")); fi\n";
     }
     s += "    ;;\n";
   }
-  s +=
-      "  esac\n"
-      "  return 0\n"
-      "}\n"
-      "complete -F _quilmark quilmark\n";
+  s += "  esac\n"
+       "  return 0\n"
+       "}\n"
+       "complete -F _quilmark quilmark\n";
   return s;
 }
 
@@ -435,28 +420,28 @@ std::string ZshCompletion(const CLI::App& app, const CliDocs& docs) {
     s += "      " + Quoted(commands[i].name + ":" + ZshExplanation(commands[i].description)) + "\n";
   s += "    )\n    _alternative 'commands:command:_describe -t commands command commands'";
   if (!top.arguments.empty())
-    s += " " + Quoted("files:" + ZshExplanation(top.arguments.front().label) + ":" + ZshAction(top.arguments.front()));
-  s +=
-      " && ret=0\n"
-      "    ;;\n"
-      "  rest)\n"
-      "    case $words[1] in\n";
+    s += " " + Quoted("files:" + ZshExplanation(top.arguments.front().label) + ":" +
+                      ZshAction(top.arguments.front()));
+  s += " && ret=0\n"
+       "    ;;\n"
+       "  rest)\n"
+       "    case $words[1] in\n";
   for (std::size_t i = 1; i < commands.size(); ++i) {
     const Command& c = commands[i];
-    s += "    " + c.name + ")\n      curcontext=\"${curcontext%:*:*}:quilmark-" + c.name + ":\"\n      _arguments \\\n" +
-         ZshSpecs(c, app) + ZshArguments(c) + "        && ret=0\n      ;;\n";
+    s += "    " + c.name + ")\n      curcontext=\"${curcontext%:*:*}:quilmark-" + c.name +
+         ":\"\n      _arguments \\\n" + ZshSpecs(c, app) + ZshArguments(c) + "        && ret=0\n      ;;\n";
   }
   s += "    *)\n      ";
   const Arg* forms = top.arguments.empty() ? nullptr : &top.arguments.back();
-  s += forms != nullptr && forms->repeats ? ZshAction(*forms) + " && ret=0" : std::string("_message 'no more arguments'");
-  s +=
-      "\n      ;;\n"
-      "    esac\n"
-      "    ;;\n"
-      "  esac\n"
-      "  return ret\n"
-      "}\n"
-      "\n"
-      "_quilmark \"$@\"\n";
+  s += forms != nullptr && forms->repeats ? ZshAction(*forms) + " && ret=0"
+                                          : std::string("_message 'no more arguments'");
+  s += "\n      ;;\n"
+       "    esac\n"
+       "    ;;\n"
+       "  esac\n"
+       "  return ret\n"
+       "}\n"
+       "\n"
+       "_quilmark \"$@\"\n";
   return s;
 }

@@ -5,10 +5,12 @@
 #include <map>
 #include <optional>
 
+#include "app/designer_window.h"
 #include "common/file.h"
 #include "common/text.h"
 #include "designer/designer.h"
 #include "designer/form_file.h"
+#include "platform/platform.h"
 #include "undo/journal.h"
 
 namespace {
@@ -53,7 +55,8 @@ void Remember() {
   State& s = S();
   s.before.clear();
   s.edits.clear();
-  for (ControlRef f : designer::Forms()) s.before.push_back({f, designer::PathOf(f), designer::ControlsOf(f)});
+  for (ControlRef f : designer::Forms())
+    s.before.push_back({f, designer::PathOf(f), designer::ControlsOf(f)});
   s.haveBefore = true;
 }
 
@@ -131,7 +134,8 @@ std::vector<Renamed> RenamesOfRun() {
       r.rename.formNew = now;
       r.rename.fileClass = fileClass;
       r.subject = (array ? "control array " : "control ") + now + "!" + c.name;
-      for (std::size_t k = 1; k < newNames.size(); ++k) r.several += (k == 1 ? newNames[0] : "") + ", " + newNames[k];
+      for (std::size_t k = 1; k < newNames.size(); ++k)
+        r.several += (k == 1 ? newNames[0] : "") + ", " + newNames[k];
       out.push_back(std::move(r));
     }
   }
@@ -169,7 +173,8 @@ std::vector<Source> SourcesOfProject(std::vector<std::string>& notes) {
     notes.push_back(project + ": cannot be read again for its modules: " + why);
     return out;
   }
-  const bool old = project.size() > 4 && common::EqualsAsciiNoCase(project.substr(project.size() - 4), ".mak");
+  const bool old =
+      project.size() > 4 && common::EqualsAsciiNoCase(project.substr(project.size() - 4), ".mak");
   const std::string dir = fs::path(project).parent_path().string();
   for (std::string name : designer::ProjectModules(bytes)) {
     std::replace(name.begin(), name.end(), '\\', '/');
@@ -304,7 +309,8 @@ const char* CodePlaceAction(const CodePlace& p, bool asked) {
 }
 
 std::string CodePlaceMessage(const CodePlace& p, bool asked) {
-  std::string m = p.file + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + ": " + p.what + " ";
+  std::string m =
+      p.file + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + ": " + p.what + " ";
   switch (p.action) {
     case designer::CodeAction::Leave: return m + "is left as it is: it " + p.why;
     case designer::CodeAction::Refuse:
@@ -314,5 +320,59 @@ std::string CodePlaceMessage(const CodePlace& p, bool asked) {
   }
   if (!asked) return m + "still uses the old name of " + p.subject + ", now " + p.newName;
   if (p.rewritten) return m + "now uses " + p.newName + ", the new name of " + p.subject;
-  return m + "still uses the old name of " + p.subject + ", now " + p.newName + " (not rewritten: another place was refused)";
+  return m + "still uses the old name of " + p.subject + ", now " + p.newName +
+         " (not rewritten: another place was refused)";
+}
+
+bool SaveChangedModules(std::string& why) {
+  const std::vector<ModuleChange> modules = ChangedModules();
+  std::vector<common::PendingFile> pending(modules.size());
+  for (std::size_t i = 0; i < modules.size(); ++i)
+    if (!pending[i].Prepare(modules[i].path, modules[i].now, why)) {
+      why = modules[i].path + ": cannot be written: " + why + "; no module was written";
+      return false;
+    }
+  for (std::size_t i = 0; i < modules.size(); ++i)
+    if (!pending[i].Commit(why)) {
+      why = modules[i].path + ": " + why;
+      return false;
+    }
+  MarkModulesSaved();
+  return true;
+}
+
+void OfferCodeRenames(std::uint32_t owner) {
+  if (!S().haveBefore) return;
+  const CodeRenameReport report = CarryRenamesIntoCode(RenameInCode());
+  if (report.places.empty()) return;
+  std::size_t rewritten = 0, left = 0;
+  for (const CodePlace& p : report.places) {
+    if (p.rewritten) ++rewritten;
+    if (p.action != designer::CodeAction::Rewrite) ++left;
+  }
+  const std::string count = std::to_string(report.places.size());
+  std::string text;
+  if (report.refused)
+    text = "The renames could not be carried into the code: of the " + count +
+           " places that name the renamed controls and forms, some cannot take the new name. No code was "
+           "changed.";
+  else if (report.asked)
+    text = std::to_string(rewritten) + " of the " + count +
+           " places in the code that name the renamed controls and forms now use the new names" +
+           (left != 0 ? "; " + std::to_string(left) + " are left as they are." : ".");
+  else
+    text = "The code still names the renamed controls and forms in " + count +
+           " places (Options > Environment > Rename in Code carries renames into the code).";
+  text += "\n\nShow the list?";
+  if (MessageBox(owner, text.c_str(), "Rename in Code", MB_YESNO | MB_ICONINFORMATION) != IDYES) return;
+  constexpr std::size_t kShown = 30;
+  std::string list;
+  for (std::size_t i = 0; i < report.places.size() && i < kShown; ++i) {
+    CodePlace p = report.places[i];
+    p.file = fs::path(p.file).filename().string();
+    list += CodePlaceMessage(p, report.asked) + "\n";
+  }
+  if (report.places.size() > kShown)
+    list += "... and " + std::to_string(report.places.size() - kShown) + " more\n";
+  MessageBox(owner, list.c_str(), "Rename in Code", MB_OK);
 }

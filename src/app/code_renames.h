@@ -26,9 +26,9 @@ struct CodePlace {
 };
 
 struct CodeRenameReport {
-  std::vector<CodePlace> places;  // file by file, in the order of their text
-  bool asked = false;             // the rewrite was asked for
-  bool refused = false;           // asked, but a place could not take the new name: nothing was rewritten
+  std::vector<CodePlace> places;   // file by file, in the order of their text
+  bool asked = false;              // the rewrite was asked for
+  bool refused = false;            // asked, but a place could not take the new name: nothing was rewritten
   std::vector<std::string> notes;  // files of the project that could not be read
 };
 
@@ -49,6 +49,14 @@ struct ModuleChange {
 std::vector<ModuleChange> ChangedModules();
 // The modules are saved: what they hold now is what they were loaded as.
 void MarkModulesSaved();
+// Writes every changed module, all or none (each beside its file first, then
+// renamed over it), and marks them saved; false with `why` when one cannot be.
+bool SaveChangedModules(std::string& why);
+
+// The designer's run has ended (a run started since the last call): carries its
+// renames into the code when Options > Environment asks for it, and tells how
+// many places name them, offering the list.
+void OfferCodeRenames(std::uint32_t owner);  // the owner window of its message boxes
 
 // "FILE:LINE:COLUMN: ..." as the batch prints a place.
 std::string CodePlaceMessage(const CodePlace& place, bool asked);

@@ -6,9 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "app/code_renames.h"
+#include "app/designer_window.h"
 #include "app/runner.h"
+#include "designer/designer.h"
+#include "platform/events.h"
+#include "platform/platform.h"
 #include "platform/profile.h"
 #include "support/fixture.h"
+#include "support/script_harness.h"
+#include "undo/journal.h"
 
 namespace {
 
@@ -142,12 +149,14 @@ class CodeRenames : public FolderTest {
  protected:
   void SetUp() override {
     FolderTest::SetUp();
-    project_ = Write("Orders.vbp", "Type=Exe\r\nForm=frmMain.frm\r\nForm=frmOrders.frm\r\nModule=modMain; modMain.bas\r\n");
+    project_ = Write("Orders.vbp",
+                     "Type=Exe\r\nForm=frmMain.frm\r\nForm=frmOrders.frm\r\nModule=modMain; modMain.bas\r\n");
     Write("frmMain.frm", kDescription + kMainCode);
     Write("frmOrders.frm", kOrders);
     Write("modMain.bas", kModule);
   }
-  // A run leaves the profile read-only (it belongs to the interactive editor); the tests after these write it.
+  // A run leaves the profile read-only (it belongs to the interactive editor); the tests after these write
+  // it.
   void TearDown() override {
     SetProfileReadOnly(false);
     FolderTest::TearDown();
@@ -182,25 +191,34 @@ TEST_F(CodeRenames, EveryPlaceIsReportedWithFileAndLineAndNothingOfTheCodeChange
   ASSERT_EQ(r.status, RunOk) << r.err;
   const std::string main = Path("frmMain.frm");
   const std::vector<std::string> expected = {
-      main + ":44:13: event procedure cmdOK_Click still uses the old name of control frmMain!cmdOK, now btnOK",
+      main +
+          ":44:13: event procedure cmdOK_Click still uses the old name of control frmMain!cmdOK, now btnOK",
       main + ":45:9: reference txtName is left as it is: it declares the local variable txtName of line 45",
       main + ":46:5: reference txtName is left as it is: it means the local variable txtName of line 45",
       main + ":47:5: reference cmdOK still uses the old name of control frmMain!cmdOK, now btnOK",
       main + ":49:9: reference cmdOK still uses the old name of control frmMain!cmdOK, now btnOK",
       main + ":50:5: reference frmOrders still uses the old name of form frmOrders, now frmSales",
-      main + ":52:13: event procedure cmdTool_Click still uses the old name of control array frmMain!cmdTool, now btnTool",
+      main +
+          ":52:13: event procedure cmdTool_Click still uses the old name of control array frmMain!cmdTool, "
+          "now btnTool",
       main + ":53:5: reference cmdTool still uses the old name of control array frmMain!cmdTool, now btnTool",
       main + ":54:8: reference Me!txtName still uses the old name of control frmMain!txtName, now txtFirst",
-      Path("frmOrders.frm") + ":9:22: the form's attribute VB_Name still uses the old name of form frmOrders, now frmSales",
-      Path("frmOrders.frm") + ":12:13: reference frmMain.cmdOK still uses the old name of control frmMain!cmdOK, now btnOK",
-      Path("modMain.bas") + ":3:5: reference frmOrders still uses the old name of form frmOrders, now frmSales",
-      Path("modMain.bas") + ":4:13: reference frmMain!cmdOK still uses the old name of control frmMain!cmdOK, now btnOK",
+      Path("frmOrders.frm") +
+          ":9:22: the form's attribute VB_Name still uses the old name of form frmOrders, now frmSales",
+      Path("frmOrders.frm") +
+          ":12:13: reference frmMain.cmdOK still uses the old name of control frmMain!cmdOK, now btnOK",
+      Path("modMain.bas") +
+          ":3:5: reference frmOrders still uses the old name of form frmOrders, now frmSales",
+      Path("modMain.bas") +
+          ":4:13: reference frmMain!cmdOK still uses the old name of control frmMain!cmdOK, now btnOK",
   };
-  for (const std::string& line : expected) EXPECT_NE(r.err.find(line + "\n"), std::string::npos) << line << "\n" << r.err;
-  EXPECT_NE(r.trace.find("{\"event\":\"code-reference\",\"file\":\"" + main +
-                         "\",\"line\":44,\"column\":13,\"what\":\"event procedure cmdOK_Click\",\"old\":\"cmdOK\","
-                         "\"new\":\"btnOK\",\"action\":\"reported\"}"),
-            std::string::npos)
+  for (const std::string& line : expected)
+    EXPECT_NE(r.err.find(line + "\n"), std::string::npos) << line << "\n" << r.err;
+  EXPECT_NE(
+      r.trace.find("{\"event\":\"code-reference\",\"file\":\"" + main +
+                   "\",\"line\":44,\"column\":13,\"what\":\"event procedure cmdOK_Click\",\"old\":\"cmdOK\","
+                   "\"new\":\"btnOK\",\"action\":\"reported\"}"),
+      std::string::npos)
       << r.trace;
   // The forms' descriptions take the new names; their code and the module stay as they were.
   EXPECT_NE(File("frmMain.frm").find("Begin VB.CommandButton btnOK "), std::string::npos);
@@ -261,13 +279,15 @@ TEST_F(CodeRenames, ARewriteThatCannotBeMadeWritesNothing) {
   const std::vector<Case> cases = {
       {"the new name is a parameter where the old one is used",
        "frmMain!cmdTool(0).Name = \"Index\"\r\nfrmMain!cmdTool(1).Name = \"Index\"\r\n", kOrders,
-       Path("frmMain.frm") + ":53:5: reference cmdTool cannot take the new name Index of control array "
-                             "frmMain!cmdTool: Index is already declared there, as the parameter of line 52; no code "
-                             "was rewritten"},
+       Path("frmMain.frm") +
+           ":53:5: reference cmdTool cannot take the new name Index of control array "
+           "frmMain!cmdTool: Index is already declared there, as the parameter of line 52; no code "
+           "was rewritten"},
       {"a line would grow too long", "frmMain!cmdOK.Name = \"btnOKAgain\"\r\n", longOrders,
-       Path("frmOrders.frm") + ":14:13: reference frmMain.cmdOK cannot take the new name btnOKAgain of control "
-                               "frmMain!cmdOK: the line would be 1026 characters long, more than the 1023 a code line "
-                               "may hold; no code was rewritten"},
+       Path("frmOrders.frm") +
+           ":14:13: reference frmMain.cmdOK cannot take the new name btnOKAgain of control "
+           "frmMain!cmdOK: the line would be 1026 characters long, more than the 1023 a code line "
+           "may hold; no code was rewritten"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -282,6 +302,66 @@ TEST_F(CodeRenames, ARewriteThatCannotBeMadeWritesNothing) {
     EXPECT_EQ(File("frmOrders.frm"), c.orders);
     EXPECT_EQ(File("modMain.bas"), kModule);
   }
+}
+
+// The designer's own runs: Options > Environment > Rename in Code (kept in
+// quilmark.ini) asks for the rewrite; after the run a message names the count and
+// offers the list; Undo Script and Redo Script take the code back and again.
+TEST_F(CodeRenames, TheDesignersRunRewritesAsTheEnvironmentSaysAndUndoTakesItBack) {
+  struct Case {
+    const char* ini;
+    const char* message;
+    bool rewritten;
+  };
+  const Case cases[] = {
+      {"[Quilmark]\r\nRenameCode=1\r\n",
+       "11 of the 13 places in the code that name the renamed controls and forms now use the new names; 2 "
+       "are left "
+       "as they are.\n\nShow the list?",
+       true},
+      {"[Quilmark]\r\n",
+       "The code still names the renamed controls and forms in 13 places (Options > Environment > Rename in "
+       "Code "
+       "carries renames into the code).\n\nShow the list?",
+       false},
+  };
+  const std::filesystem::path config = dir_ / "config";
+  std::filesystem::create_directories(config);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    ResetEverything();
+    SetProfileDirectory(config.string());
+    Write("config/quilmark.ini", c.ini);
+    DestroyDesignerWindow();  // forgets what it read of the profile
+    ASSERT_TRUE(designer::OpenFiles({project_}).ok);
+    InstallCodeRenames();
+    ASSERT_EQ(RunScript(kScript).errorFlag, 0);
+    ClearRecordedEvents();
+    QueueMessageBoxAnswer(IDYES);
+    OfferCodeRenames(0);
+    const std::vector<Event> boxes = RecordedEventsNamed("msgbox");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].Text("text"), c.message);
+    EXPECT_NE(boxes[1].Text("text").find("frmMain.frm:44:13: event procedure cmdOK_Click"), std::string::npos)
+        << boxes[1].Text("text");
+    const ControlRef main = designer::FindByPath("frmMain");
+    auto code = [&] {
+      const std::string bytes = designer::SerializeForm(main);
+      return bytes.substr(bytes.find("Attribute VB_Name"));
+    };
+    EXPECT_EQ(code(), c.rewritten ? kMainCodeRenamed : kMainCode);
+    EXPECT_EQ(ChangedModules().size(), c.rewritten ? 1u : 0u);
+    ReplayJournal();  // Undo Script
+    EXPECT_EQ(code(), kMainCode);
+    EXPECT_TRUE(ChangedModules().empty());
+    ReplayJournal();  // Redo Script
+    EXPECT_EQ(code(), c.rewritten ? kMainCodeRenamed : kMainCode);
+    std::string why;
+    ASSERT_TRUE(SaveChangedModules(why)) << why;
+    EXPECT_EQ(File("modMain.bas"), c.rewritten ? kModuleRenamed : kModule);
+    Write("modMain.bas", kModule);
+  }
+  SetProfileDirectory("");
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ TEST(ScriptArgument, AScriptThatCannotBeOpenedEndsTheCommandBeforeThePageStarts)
     std::string args;
     std::string message;
   } cases[] = {
-      {(dir / "missing.qmk").string(), "the script " + (dir / "missing.qmk").string() +
-                                           " cannot be opened (No such file or directory)"},
+      {(dir / "missing.qmk").string(),
+       "the script " + (dir / "missing.qmk").string() + " cannot be opened (No such file or directory)"},
       {(dir / "big.qmk").string(), "a script must be smaller than 32000 bytes"},
       {(dir / "folder.qmk").string(), "not a regular file"},
       {(dir / "a.qmk").string() + " " + (dir / "b.QMK").string(), "one script at a time"},
