@@ -679,7 +679,7 @@ std::vector<std::string> ProjectModules(std::string_view bytes) {
       file = semi == std::string_view::npos ? line.substr(line.find('=') + 1) : line.substr(semi + 1);
       while (!file.empty() && IsBlank(file.front())) file.remove_prefix(1);
     } else if (line.find('=') == std::string_view::npos &&
-               (endsWith(line, ".bas") || endsWith(line, ".cls"))) {
+               (endsWith(line, ".bas") || endsWith(line, ".cls") || endsWith(line, ".glb"))) {
       file = line;
     }
     if (file.size() >= 2 && file.front() == '"' && file.back() == '"') file = file.substr(1, file.size() - 2);

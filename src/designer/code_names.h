@@ -99,7 +99,8 @@ bool ApplyCodeUses(std::string_view bytes, std::vector<CodeUse>& uses, std::stri
 
 // The files of code a project file lists beside its forms: .bas and .cls modules
 // ("Module=Name; file.bas", "Class=Name; file.cls", or bare names in an old
-// project), by the names the project gives them.
+// project, where the global module may end in .glb), by the names the project
+// gives them.
 std::vector<std::string> ProjectModules(std::string_view projectBytes);
 
 // ---------------------------------------------------------------------------

@@ -252,8 +252,9 @@ TEST(CodeNames, ProjectModulesAreTheBasAndClsFilesItLists) {
       "Type=Exe\r\nForm=frmMain.frm\r\nModule=modMain; modMain.bas\r\nClass=COrder; Order.cls\r\n"
       "Reference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE\r\n";
   EXPECT_EQ(designer::ProjectModules(vbp), (std::vector<std::string>{"modMain.bas", "Order.cls"}));
-  const std::string mak = "MAIN.FRM\r\nGLOBAL.BAS\r\nC:\\VB\\THREED.VBX\r\nProjWinSize=1,2,3,4\r\n";
-  EXPECT_EQ(designer::ProjectModules(mak), (std::vector<std::string>{"GLOBAL.BAS"}));
+  const std::string mak =
+      "MAIN.FRM\r\nGLOBAL.BAS\r\nMEMORIA.GLB\r\nC:\\VB\\THREED.VBX\r\nProjWinSize=1,2,3,4\r\n";
+  EXPECT_EQ(designer::ProjectModules(mak), (std::vector<std::string>{"GLOBAL.BAS", "MEMORIA.GLB"}));
 }
 
 }  // namespace
