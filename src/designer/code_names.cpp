@@ -234,6 +234,7 @@ struct Analysis {
   std::vector<Scope> scopes;      // [0] the module
   std::vector<std::pair<std::size_t, std::size_t>> statements;  // token ranges
   std::vector<std::size_t> statementOf;                         // per token
+  std::vector<bool> member;  // per token: a line inside Type ... End Type, whose names are its fields
 };
 
 class Analyzer {
@@ -244,6 +245,7 @@ class Analyzer {
     a_.scopes.resize(1);
     a_.scopeOf.assign(a_.tokens.size(), 0);
     a_.statementOf.assign(a_.tokens.size(), 0);
+    a_.member.assign(a_.tokens.size(), false);
     std::size_t b = 0;
     for (std::size_t i = 0; i <= a_.tokens.size(); ++i) {
       if (i < a_.tokens.size() && a_.tokens[i].kind != CodeTokenKind::End) continue;
@@ -299,6 +301,7 @@ class Analyzer {
     a_.statements.emplace_back(b, e);
     int scopeAfter = scope_;
     std::size_t p = b;
+    const bool member = block_ == Block::Type && !(Is(b, e, "End") && Is(b + 1, e, "Type"));
     if (block_ != Block::None) {
       if (Is(b, e, "End") && (Is(b + 1, e, "Type") || Is(b + 1, e, "Enum"))) {
         block_ = Block::None;
@@ -351,6 +354,7 @@ class Analyzer {
     for (std::size_t i = b; i < e; ++i) {
       a_.scopeOf[i] = scope_;
       a_.statementOf[i] = index;
+      a_.member[i] = member;
     }
     scope_ = scopeAfter;
   }
@@ -510,6 +514,7 @@ class Finder {
   }
 
   void Token(std::size_t i) {
+    if (a_.member[i]) return;  // a field of a Type
     if (r_.what == CodeRename::What::Form) {
       FormToken(i);
       return;
