@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t last = 0;
   for (const designer::CodeUse& u : uses) {
     Check(u.off >= file.start && u.off + u.len <= bytes.size(), "a place outside the code");
-    Check(common::EqualsCodePageNoCase(std::string_view(bytes).substr(u.off, u.len), rename.oldName, file.codePage),
+    Check(common::EqualsCodePageNoCase(std::string_view(bytes).substr(u.off, u.len), rename.oldName,
+                                       file.codePage),
           "a place that is not the old name");
     Check(u.off >= last, "places out of the text's order");
     last = u.off;
@@ -68,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     put += u.replacement.size();
     at = u.off + u.len;
   }
-  Check(out.compare(put, std::string::npos, bytes, at, std::string::npos) == 0, "the end of the text changed");
+  Check(out.compare(put, std::string::npos, bytes, at, std::string::npos) == 0,
+        "the end of the text changed");
   return 0;
 }

@@ -239,7 +239,7 @@ struct Analysis {
 
 class Analyzer {
  public:
-  Analyzer(std::string_view s, int codePage, Analysis& a) : s_(s), codePage_(codePage), a_(a) {}
+  Analyzer(std::string_view s, Analysis& a) : s_(s), a_(a) {}
 
   void Run() {
     a_.scopes.resize(1);
@@ -361,7 +361,6 @@ class Analyzer {
 
   enum class Block : std::uint8_t { None, Type, Enum };
   std::string_view s_;
-  int codePage_;
   Analysis& a_;
   int scope_ = 0;
   Block block_ = Block::None;
@@ -616,7 +615,7 @@ std::vector<CodeUse> FindCodeUses(const CodeFile& file, const CodeRename& rename
   Analysis a;
   for (CodeToken& t : TokenizeCode(file.bytes, file.start, file.dialect, file.codePage))
     if (t.kind != CodeTokenKind::Comment) a.tokens.push_back(t);
-  Analyzer(file.bytes, file.codePage, a).Run();
+  Analyzer(file.bytes, a).Run();
   return Finder(file, rename, a).Run();
 }
 
