@@ -246,8 +246,11 @@ struct Binder {
     u.control = &c;
     u.prop = prop;
     u.what = c.name + "." + std::string(t.name);
-    u.inside = !form.frxMissing && ref.offset < form.frxBytes.size();
-    if (!u.inside) {
+    u.inside = !form.frxMissing && !ref.offsetTooLong && ref.offset < form.frxBytes.size();
+    if (ref.offsetTooLong) {
+      form.notes.push_back(path + ", line " + std::to_string(t.line) + ": " + u.what + " refers to " +
+                           ref.file + " at an offset of more than 8 hex digits, which no side file holds");
+    } else if (!u.inside) {
       std::string where = path + ", line " + std::to_string(t.line) + ": " + u.what + " refers to " +
                           ref.file + ":" + Hex(ref.offset) + ", ";
       form.notes.push_back(where + (form.frxMissing ? "but the side file cannot be read (" + frxWhy + ")"

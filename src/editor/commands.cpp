@@ -4,10 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "common/text.h"
 #include "editor/editor.h"
 #include "host/host_services.h"
 #include "host/library.h"
 #include "host/task_windows.h"
+#include "platform/drop.h"
 #include "platform/help.h"
 #include "resources/resources.h"
 #include "script/state.h"
@@ -132,6 +134,29 @@ int OpenScriptPath(const char* path) {
     ForgetScriptFile();
   SetEditorCaption();
   return read;
+}
+
+void OpenDroppedScript(WPARAM drop) {
+  std::string name, bytes;
+  bool complete = false;
+  if (!DragQueryFile(drop, &name, &bytes, &complete)) return;
+  DragFinish(drop);
+  const bool script =
+      name.size() > 4 && common::EqualsAsciiNoCase(std::string_view(name).substr(name.size() - 4), ".qmk");
+  if (!script || name.size() + 1 > static_cast<std::size_t>(ScriptFileTitleSize)) return;
+  if (ScriptModified != 0 && PromptSaveChanges(MB_YESNOCANCEL) == IDCANCEL) return;
+  if (!complete || bytes.size() >= static_cast<std::size_t>(ScriptFileLimit)) {
+    // As Open says of a file it cannot take, and the script stays as it was.
+    char text[ScriptFileTitleSize + 64];
+    std::snprintf(text, sizeof text, ReadFailedMessage, name.c_str());
+    MessageBox(0, text, ApplicationTitle, MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+    return;
+  }
+  if (EditControl != 0) SetWindowText(EditControl, bytes.c_str());
+  ForgetScriptFile();
+  std::memcpy(ScriptFileTitle, name.c_str(), name.size() + 1);
+  ScriptModified = 0;
+  SetEditorCaption();
 }
 
 // Save: write to the script's file (Save As without one); 1 when written.

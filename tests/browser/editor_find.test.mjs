@@ -19,6 +19,25 @@ test('a script named among the forms opens in the editor with its name in the ca
   }
 });
 
+test('a script file dropped on the page opens in the editor, byte for byte', async () => {
+  const s = await Session.open('script-drop');
+  try {
+    const bytes = 'Rem caf\u00e9\r\nMsgBox 1\r\n';
+    await s.page.evaluate((text) => {
+      const dt = new DataTransfer();
+      // Windows-1252 bytes as they are in a file: é is one byte, 0xE9.
+      const raw = Uint8Array.from(text, (ch) => ch.charCodeAt(0));
+      dt.items.add(new File([raw], 'dropped.qmk'));
+      document.getElementById('screen').dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+    }, bytes);
+    await s.win('Quilmark - dropped.qmk').waitFor();
+    assert.equal(await s.editorText(), bytes);
+    await s.shot('dropped');
+  } finally {
+    await s.close();
+  }
+});
+
 test('Find selects the text looked for and Replace All changes every match', async () => {
   const s = await Session.open('find-replace', { files: { 'tidy.qmk': SCRIPT }, forms: ['tidy.qmk'] });
   try {

@@ -191,6 +191,11 @@ function openByKeyboard(w,i){
   if(span&&w.menu[i].children.length){openPopup(w,i,span);popupHot=0;fillPopup();}
 }
 function leaveMenus(){closePopup();menuMode=null;render();}
+// The script editor's text has the keyboard focus.
+function scriptHasKeyboard(){
+  const walk=(ws)=>{for(const w of ws){if(w.class&&w.class.toLowerCase()==="edit"&&w.focused&&w.style&4)return true;if(w.children&&walk(w.children))return true;}return false;};
+  return !!snap&&snap.windows.some(w=>w.class==="QuilmarkClass"&&w.visible&&walk(w.children||[]));
+}
 // Alt+Space opens the active window's control menu; in it the arrows, Enter,
 // the underlined letters and Esc work as in a menu.
 function openControlMenuByKey(){
@@ -220,7 +225,9 @@ function menuKey(e){
   if(!menuMode&&popup&&popupAt)menuMode={hwnd:popupAt.hwnd,index:popupAt.position};
   if(!menuMode){
     if(!w)return false;
-    if(e.key==="F10"){menuMode={hwnd:w.hwnd,index:0};render();return true;}
+    // F10 is the designer's way into its menus; in the script editor every
+    // function key but F1 and F5 does nothing (Alt still opens the menu).
+    if(e.key==="F10"){if(scriptHasKeyboard())return false;menuMode={hwnd:w.hwnd,index:0};render();return true;}
     if(e.altKey&&!e.ctrlKey&&/^Key[A-Z]$/.test(e.code)){
       const letter=e.code.slice(3).toLowerCase();
       const i=w.menu.findIndex(m=>mnemonicOf(m.text)===letter);
@@ -1148,5 +1155,25 @@ document.addEventListener("keydown",(e)=>{
   if((e.ctrlKey&&["s","o","n","a","p","f","g","h","w"].includes(k))||e.key==="F5"||e.key==="F1"||e.key==="F3"||e.key==="F10"){
     e.preventDefault();}
 },true);
+// A script file dragged onto the page opens in the editor, as Open would open
+// it; the file's bytes go as they are (base64), never as decoded text. One too
+// large for a script goes by name only, for the editor to say it cannot be read.
+const SCRIPT_LIMIT=32000;
+function toBase64(bytes){let s="";for(let i=0;i<bytes.length;i+=0x8000)s+=String.fromCharCode.apply(null,bytes.subarray(i,i+0x8000));return btoa(s);}
+document.addEventListener("dragover",(e)=>{if(e.dataTransfer&&[...e.dataTransfer.types].includes("Files")){e.preventDefault();e.dataTransfer.dropEffect="copy";}});
+document.addEventListener("drop",async(e)=>{
+  if(!e.dataTransfer||!e.dataTransfer.files.length)return;
+  e.preventDefault();
+  const editor=snap&&snap.windows.find(w=>w.class==="QuilmarkClass");
+  if(!editor)return;
+  for(const f of e.dataTransfer.files){
+    if(!/\.qmk$/i.test(f.name))continue;
+    const complete=f.size<SCRIPT_LIMIT;
+    const data=complete?toBase64(new Uint8Array(await f.arrayBuffer())):"";
+    send({type:"drop",hwnd:editor.hwnd,name:f.name,data:data,complete:complete});
+    break;  // one script at a time
+  }
+  screenEl.focus();
+});
 connect();
 screenEl.focus();
