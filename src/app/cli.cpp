@@ -89,15 +89,13 @@ CliDocs Docs() {
                "start (a form that cannot be opened, a port that is taken).";
   d.environment = {
       {"QUILMARK_CONFIG_DIR",
-       "The folder of quilmark.ini, where the editor keeps its settings and the recovery files of scripts "
-       "that "
-       "could not be saved; quilmark run never leaves a recovery file there."},
+       "The folder of quilmark.ini, where the editor keeps its settings and the recovery files of "
+       "scripts that could not be saved; quilmark run never leaves a recovery file there."},
       {"XDG_CONFIG_HOME", "When QUILMARK_CONFIG_DIR is not set, the folder is $XDG_CONFIG_HOME/quilmark."},
       {"HOME", "When neither is set, the folder is $HOME/.config/quilmark."},
       {"QM_PAGE_TIMING",
-       "Set, and not 0: the page's server writes to standard error, for every tree it sends, the time from "
-       "the "
-       "input it received to the tree sent."},
+       "Set, and not 0: the page's server writes to standard error, for every tree it sends, the time "
+       "from the input it received to the tree sent."},
       {"QM_PLAIN_READING",
        "Set, and not 0: a run reads its script's text afresh at every step, keeping none of what it would "
        "otherwise remember of it for the run's length (slower; the reference that memory is checked "
@@ -105,9 +103,9 @@ CliDocs Docs() {
   };
   d.files = {
       {"share/doc/quilmark/",
-       "Under the install prefix (/usr for the package, /usr/local from source): language.md, the reference "
-       "of "
-       "the script language; runner.md, all that quilmark run promises; version-defaults.md; page.md."},
+       "Under the install prefix (/usr for the package, /usr/local from source): language.md, the "
+       "reference of the script language; runner.md, all that quilmark run promises; version-defaults.md; "
+       "page.md; ci.md, the check in CI and pre-commit hooks; install.md."},
       {"share/quilmark/examples/", "Under the install prefix: scripts worth starting from."},
   };
   d.examples = {
@@ -115,12 +113,12 @@ CliDocs Docs() {
        "Show what a script would change in a form, writing nothing:"},
       {"quilmark run --write accelerators.qmk project.vbp", "Change every form of a project in place:"},
       {"quilmark run --check accelerators.qmk project.vbp",
-       "Use a script as a linter in a CI job: list the forms it would change, and exit with 4 if there are "
-       "any:"},
+       "Use a script as a linter in a CI job: list the forms it would change, and exit with 4 if there "
+       "are any (docs/ci.md):"},
       {"quilmark run --each --keep-going --out fixed renumber_tabindex.qmk *.frm",
        "Run a script once for each form, going on past failures, and save the results into a folder:"},
-      {"quilmark run --answer yes --input Total --trace run.jsonl captions_from_input.qmk Form1.frm",
-       "Answer the script's message box and input box, and keep every event of the run:"},
+      {"quilmark run --input '&OK' --input '&Cancel' --trace run.jsonl captions_from_input.qmk Form1.frm",
+       "Answer the script's input boxes, one after the other, and keep every event of the run:"},
       {"quilmark project.vbp",
        "Open a project in the designer and the script editor, on a page in a browser:"},
   };

@@ -6,12 +6,14 @@
 set -euo pipefail
 bash_completion=$1
 zsh_completion=$2
+here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/qm-completion.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 failures=0
 
 # A project folder: scripts, forms and projects in both letter cases, a folder.
-cd "$tmp"
+mkdir "$tmp/project"
+cd "$tmp/project"
 mkdir sub
 touch a.qmk B.QMK form.frm FORM2.FRM proj.vbp old.MAK notes.txt trace.jsonl
 
@@ -75,6 +77,29 @@ if command -v zsh >/dev/null; then
       echo "FAIL: compinit does not take _quilmark for quilmark" >&2
       exit 1
     }
+  # zexpect "REPLIES" LINE: what a Tab at the end of LINE offers.
+  zexpect() {
+    local got
+    got=$(HOME=$tmp timeout 60 zsh -f "$here/zsh_complete.zsh" "$tmp/fpath" "$2" | tr '\n' ' ' | sed 's/ $//')
+    if [ "$got" != "$1" ]; then
+      echo "FAIL: zsh: $2<TAB>: got '$got', expected '$1'" >&2
+      failures=$((failures + 1))
+    fi
+  }
+  zexpect "--codepage" "quilmark --co"
+  zexpect "1250 1251 1252 1253 1254 1255 1256 1257 1258" "quilmark --codepage 125"
+  zexpect "932 936" "quilmark run --codepage=93"
+  zexpect "FORM2.FRM form.frm old.MAK proj.vbp run sub" "quilmark "
+  zexpect "$forms" "quilmark form.frm "
+  zexpect "B.QMK a.qmk sub" "quilmark run "
+  zexpect "B.QMK a.qmk sub" "quilmark --codepage 932 run "
+  zexpect "$forms" "quilmark run a.qmk form.frm "
+  zexpect "--check --codepage" "quilmark run --c"
+  zexpect "sub" "quilmark run --out "
+  zexpect "yes" "quilmark run --answer y"
+  zexpect "B.QMK FORM2.FRM a.qmk form.frm notes.txt old.MAK proj.vbp sub trace.jsonl" "quilmark run --trace "
+  zexpect "" "quilmark run --timeout "
+  [ "$failures" -eq 0 ] || exit 1
 else
   echo "zsh is missing: only the bash completion was tried"
 fi
