@@ -350,19 +350,22 @@ void OfferCodeRenames(std::uint32_t owner) {
     if (p.rewritten) ++rewritten;
     if (p.action != designer::CodeAction::Rewrite) ++left;
   }
-  const std::string count = std::to_string(report.places.size());
+  auto places = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " place" : " places"); };
+  const std::string where =
+      places(report.places.size()) + " in the code that name the renamed controls and forms";
   std::string text;
   if (report.refused)
-    text = "The renames could not be carried into the code: of the " + count +
-           " places that name the renamed controls and forms, some cannot take the new name. No code was "
-           "changed.";
+    text = "The renames could not be carried into the code: of the " + where +
+           ", some cannot take the new name. No code was changed.";
   else if (report.asked)
-    text = std::to_string(rewritten) + " of the " + count +
-           " places in the code that name the renamed controls and forms now use the new names" +
-           (left != 0 ? "; " + std::to_string(left) + " are left as they are." : ".");
+    text = "Of the " + where + ", " + std::to_string(rewritten) +
+           (rewritten == 1 ? " now uses" : " now use") + " the new name" +
+           (left != 0 ? " and " + std::to_string(left) + (left == 1 ? " is" : " are") + " left as " +
+                            (left == 1 ? "it is." : "they are.")
+                      : ".");
   else
-    text = "The code still names the renamed controls and forms in " + count +
-           " places (Options > Environment > Rename in Code carries renames into the code).";
+    text = "The code still names the renamed controls and forms in " + places(report.places.size()) +
+           " (Options > Environment > Rename in Code carries renames into the code).";
   text += "\n\nShow the list?";
   if (MessageBox(owner, text.c_str(), "Rename in Code", MB_YESNO | MB_ICONINFORMATION) != IDYES) return;
   constexpr std::size_t kShown = 30;

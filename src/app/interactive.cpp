@@ -198,6 +198,7 @@ int RunInteractive(const InteractiveOptions& options, std::FILE* out, std::FILE*
     return 2;
   }
 
+  InstallCodeRenames();   // the runs' renames are offered to the code after each run
   SignalWatcher signals;  // before the server's thread, which inherits the mask
   PageServer server;
   server.SetRunningProbe(&ScriptRunning);

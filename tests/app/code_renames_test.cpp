@@ -315,9 +315,9 @@ TEST_F(CodeRenames, TheDesignersRunRewritesAsTheEnvironmentSaysAndUndoTakesItBac
   };
   const Case cases[] = {
       {"[Quilmark]\r\nRenameCode=1\r\n",
-       "11 of the 13 places in the code that name the renamed controls and forms now use the new names; 2 "
-       "are left "
-       "as they are.\n\nShow the list?",
+       "Of the 13 places in the code that name the renamed controls and forms, 11 now use the new name and 2 "
+       "are "
+       "left as they are.\n\nShow the list?",
        true},
       {"[Quilmark]\r\n",
        "The code still names the renamed controls and forms in 13 places (Options > Environment > Rename in "
