@@ -266,6 +266,37 @@ TEST_F(CodeRenames, RenameCodeRewritesOnlyTheNamesAndUndoGivesEveryByteBack) {
   }
 }
 
+// The modules the rewrite changes are shown, counted and copied with the forms.
+TEST_F(CodeRenames, DiffCheckAndOutTakeTheModulesAlong) {
+  RunOptions diff;
+  diff.diff = true;
+  diff.renameCode = true;
+  Result r = Run(diff);
+  ASSERT_EQ(r.status, RunOk) << r.err;
+  EXPECT_NE(r.out.find("--- " + Path("modMain.bas") + "\n+++ " + Path("modMain.bas") + "\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\n-    frmMain!cmdOK.Enabled = True\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n+    frmMain!btnOK.Enabled = True\n"), std::string::npos) << r.out;
+
+  RunOptions check;
+  check.check = true;
+  check.renameCode = true;
+  r = Run(check, "frmMain!cmdOK.Name = \"btnOK\"\r\nfrmMain!btnOK.Name = \"cmdOK\"\r\n");
+  EXPECT_EQ(r.status, RunOk) << r.out << r.err;  // renamed back: nothing would change
+  r = Run(check);
+  EXPECT_EQ(r.status, RunCheckChanged);
+  EXPECT_NE(r.out.find(Path("modMain.bas") + ": would be changed\n"), std::string::npos) << r.out;
+
+  RunOptions out;
+  out.outDir = Path("out");
+  out.renameCode = true;
+  r = Run(out);
+  ASSERT_EQ(r.status, RunOk) << r.err;
+  EXPECT_EQ(Read(dir_ / "out" / "modMain.bas"), kModuleRenamed);
+  EXPECT_EQ(File("modMain.bas"), kModule);
+}
+
 TEST_F(CodeRenames, ARewriteThatCannotBeMadeWritesNothing) {
   // A line of frmOrders just short of the longest a code line may hold.
   std::string longLine = "    frmMain.cmdOK.Tag = \"";
