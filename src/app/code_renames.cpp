@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "designer/designer.h"
 #include "designer/form_file.h"
+#include "designer/form_reader.h"
 #include "platform/platform.h"
 #include "undo/journal.h"
 
@@ -36,6 +37,8 @@ struct Module {
 };
 
 struct State {
+  std::string project;                         // SetCodeProject
+  std::map<std::string, std::string> earlier;  // UseEarlierRunsFiles
   std::vector<FormNames> before;
   bool haveBefore = false;
   std::vector<CodeEdit> edits;
@@ -166,7 +169,7 @@ std::vector<Source> SourcesOfProject(std::vector<std::string>& notes) {
     s.file.codePage = designer::CodePage();
     out.push_back(std::move(s));
   }
-  const std::string project = designer::ProjectPath();
+  const std::string project = designer::ProjectPath().empty() ? S().project : designer::ProjectPath();
   if (project.empty()) return out;
   std::string bytes, why;
   if (!common::ReadWholeFile(project, bytes, why)) {
@@ -182,7 +185,9 @@ std::vector<Source> SourcesOfProject(std::vector<std::string>& notes) {
     if (path.empty()) path = (fs::path(dir) / name).string();
     Module& m = S().modules[path];
     if (m.loaded.empty() && m.now.empty()) {
-      if (!common::ReadWholeFile(path, m.loaded, why)) {
+      if (const auto e = S().earlier.find(path); e != S().earlier.end()) {
+        m.loaded = e->second;
+      } else if (!common::ReadWholeFile(path, m.loaded, why)) {
         S().modules.erase(path);
         notes.push_back(project + ": the module " + name + " cannot be read: " + why);
         continue;
@@ -197,12 +202,66 @@ std::vector<Source> SourcesOfProject(std::vector<std::string>& notes) {
     s.file.codePage = designer::CodePage();
     out.push_back(std::move(s));
   }
+  // The project's forms that the run has not opened: their code sections, as modules are read.
+  std::vector<std::string> open;
+  for (ControlRef f : designer::Forms()) open.push_back(designer::FormFilePath(f));
+  for (const designer::ProjectForm& listed : designer::ListProjectForms(project)) {
+    if (!listed.missing.empty()) continue;
+    if (std::any_of(open.begin(), open.end(),
+                    [&](const std::string& p) { return designer::IsSameFile(p, listed.path); }))
+      continue;
+    Module& m = S().modules[listed.path];
+    if (m.loaded.empty() && m.now.empty()) {
+      if (const auto e = S().earlier.find(listed.path); e != S().earlier.end()) {
+        m.loaded = e->second;
+      } else if (!common::ReadWholeFile(listed.path, m.loaded, why)) {
+        S().modules.erase(listed.path);
+        notes.push_back(project + ": the form " + listed.path + " cannot be read for its code: " + why);
+        continue;
+      }
+      m.now = m.loaded;
+    }
+    if (m.now.size() >= 2 && static_cast<unsigned char>(m.now[1]) == 0xCC) continue;  // binary: no text
+    const designer::FormText text = designer::ReadFormText(m.now, designer::CodePage());
+    Source s;
+    s.file.start = m.now.size();
+    for (const designer::TextItem& item : text.items) {
+      if (item.kind == designer::TextItemKind::Begin && item.depth == 0 && s.file.ownForm.empty())
+        s.file.ownForm = std::string(item.value);
+      if (item.kind == designer::TextItemKind::Attribute || item.kind == designer::TextItemKind::Code) {
+        s.file.start = item.off;
+        break;
+      }
+    }
+    if (!text.ok || s.file.start >= m.now.size()) continue;
+    s.bytes = m.now;
+    s.file.path = listed.path;
+    s.file.dialect = text.version >= 4 ? designer::CodeDialect::Brackets : designer::CodeDialect::NoBrackets;
+    s.file.codePage = designer::CodePage();
+    out.push_back(std::move(s));
+  }
   return out;
 }
 
 }  // namespace
 
 void InstallCodeRenames() { SetJournalRunHook(&OnJournal); }
+
+void SetCodeProject(std::string project) { S().project = std::move(project); }
+
+void UseEarlierRunsFiles(const std::vector<std::pair<std::string, std::string>>& files) {
+  S().earlier.clear();
+  for (const auto& [path, bytes] : files) S().earlier[path] = bytes;
+  // An open form an earlier run rewrote the code of (it was not open then) takes that code.
+  for (ControlRef f : designer::Forms()) {
+    const auto e = S().earlier.find(designer::FormFilePath(f));
+    if (e == S().earlier.end()) continue;
+    const designer::FormCode code = designer::FormCodeOf(f);
+    if (code.text && e->second.size() >= code.start &&
+        e->second.compare(0, code.start, code.bytes, 0, code.start) == 0)
+      designer::SetFormCode(f, e->second.substr(code.start));
+  }
+}
 
 void ResetCodeRenames() { S() = State{}; }
 

@@ -32,6 +32,15 @@ struct CodeRenameReport {
   std::vector<std::string> notes;  // files of the project that could not be read
 };
 
+// A run that opens one form of a project alone (--each): the project, whose
+// other forms and modules its code may name. "" when the forms' own project
+// (or none) is meant.
+void SetCodeProject(std::string project);
+// The files the batch's earlier runs changed, by path: the project's files are
+// read from them rather than from the disk, and an open form takes its code
+// section from them, so that each run builds on what the runs before it did.
+void UseEarlierRunsFiles(const std::vector<std::pair<std::string, std::string>>& files);
+
 // Registers the journal's run hook (once is enough; again does no harm).
 void InstallCodeRenames();
 // Forgets everything of the last run and every module's bytes (a new world).

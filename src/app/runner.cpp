@@ -374,6 +374,7 @@ struct Unit {
   std::vector<std::string> forms;  // as given; empty: the sample project
   bool skip = false;               // could not be opened (with --keep-going)
   std::string problem;             // known before opening: why it cannot be (a project's missing form)
+  std::string project;  // --each: the project that listed the form, whose other files its code names
 };
 
 // A file the batch will write once every run is done.
@@ -389,6 +390,8 @@ struct RunResult {
   std::vector<Output> outputs;  // what the run asks to be written
   std::vector<std::pair<ControlRef, designer::RenderedForm>> saved;  // --write: to mark once written
   std::vector<Output> sideFiles;  // the new bytes of the side files it adds to, by their own paths
+  std::vector<Output>
+      codeFiles;  // the new bytes of the forms and modules it changed, for later runs to build on
 };
 
 // The form files a set of forms describes, joined for a message.
@@ -447,7 +450,8 @@ bool ReportCodeRenames(const RunOptions& o, std::FILE* err) {
 // would write. The add-in stays loaded until EndRun, so that --write can mark
 // the forms saved once their files are in place.
 RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& unit, Sink& sink,
-                  std::FILE* out, std::FILE* err, const std::vector<Output>& earlierSideFiles) {
+                  std::FILE* out, std::FILE* err, const std::vector<Output>& earlierSideFiles,
+                  const std::vector<Output>& earlierCodeFiles) {
   RunResult result;
   const bool sample = unit.forms.empty();
   if (std::string why = OpenUnit(o, unit); !why.empty()) {
@@ -459,6 +463,11 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
     result.status = skipped ? RunScriptError : RunCannotRun;
     return result;
   }
+  // A run of --each reads the project's other files, as the batch's earlier runs left them.
+  SetCodeProject(unit.project);
+  std::vector<std::pair<std::string, std::string>> earlierCode;
+  for (const Output& f : earlierCodeFiles) earlierCode.emplace_back(f.path, f.bytes);
+  UseEarlierRunsFiles(earlierCode);
   for (const std::string& ref : o.selects) designer::SetSelected(designer::FindByPath(Typed(ref)), true);
   designer::SetRunMode(o.running);
   for (const std::string& a : o.answers) ResponderPushAnswer(AnswerFromWord(a));
@@ -585,6 +594,9 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
   std::vector<designer::RenderedForm> rendered = designer::RenderForms(o.outDir.empty() ? changed : all);
   for (const designer::RenderedForm& r : rendered)
     if (r.status.ok && r.frxChanged) result.sideFiles.push_back({r.frxPath, r.frx});
+  for (const designer::RenderedForm& r : rendered)
+    if (r.status.ok && r.frm != r.loaded) result.codeFiles.push_back({r.path, r.frm});
+  for (const ModuleChange& m : ChangedModules()) result.codeFiles.push_back({m.path, m.now});
   auto render = [&](ControlRef form, designer::RenderedForm& r) {
     const std::vector<ControlRef>& order = o.outDir.empty() ? changed : all;
     const auto at = std::find(order.begin(), order.end(), form);
@@ -855,27 +867,27 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     // that cannot be found is a run that cannot open, so that --keep-going
     // names every such form and runs the others.
     std::set<FileId> seen;
-    auto addUnit = [&](const std::string& f) {
+    auto addUnit = [&](const std::string& f, const std::string& project) {
       FileId id;
       if (IdentityOf(f, id) && !seen.insert(id).second) return;
-      units.push_back({{f}, false, {}});
+      units.push_back({{f}, false, {}, project});
     };
     for (const std::string& f : o.forms) {
       const std::vector<designer::ProjectForm> listed = designer::ListProjectForms(f);
       if (listed.empty()) {
-        addUnit(f);
+        addUnit(f, {});
         continue;
       }
       addInput(f);
       for (const designer::ProjectForm& form : listed) {
         if (form.missing.empty())
-          addUnit(form.path);
+          addUnit(form.path, f);
         else
-          units.push_back({{}, false, form.missing});
+          units.push_back({{}, false, form.missing, f});
       }
     }
   } else {
-    units.push_back({o.forms, false, {}});
+    units.push_back({o.forms, false, {}, {}});
   }
 
   // Nothing is written until the runs are done, so each folder of forms is
@@ -1038,6 +1050,7 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   std::vector<Output> outputs;
   std::unordered_map<std::string, std::size_t> outputAt;  // each output's place in `outputs`, by path
   std::vector<Output> sideFiles;  // what the runs so far add to side files, for the next runs to add behind
+  std::vector<Output> codeFiles;  // the forms and modules the runs so far changed, for the next runs to read
   bool halted = false;            // a run failed and there is no --keep-going
   bool discarded = false;
   int haltStatus = RunOk;
@@ -1047,7 +1060,15 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     ++done;
     if (unit.skip) continue;
     if (progress) std::fprintf(err, "\r[%zu/%zu] %s\033[K", done, units.size(), unit.forms[0].c_str());
-    RunResult r = RunOnce(o, script, unit, sink, out, err, sideFiles);
+    RunResult r = RunOnce(o, script, unit, sink, out, err, sideFiles, codeFiles);
+    for (Output& c : r.codeFiles) {
+      const auto same =
+          std::find_if(codeFiles.begin(), codeFiles.end(), [&](const Output& w) { return w.path == c.path; });
+      if (same != codeFiles.end())
+        same->bytes = std::move(c.bytes);
+      else
+        codeFiles.push_back(std::move(c));
+    }
     status = std::max(status, r.status);
     // A file an earlier run writes too (a side file both add to) takes the later bytes, which hold the
     // earlier.

@@ -297,6 +297,54 @@ TEST_F(CodeRenames, DiffCheckAndOutTakeTheModulesAlong) {
   EXPECT_EQ(File("modMain.bas"), kModule);
 }
 
+// --each runs a project's forms one at a time: a run reads the forms it has not
+// opened for their code as it reads the modules, and each run builds on what the
+// runs before it changed.
+TEST_F(CodeRenames, EachRunOfAProjectReadsItsOtherFormsAndBuildsOnTheRunsBefore) {
+  const std::string script =
+      "Dim i As Variant\r\nDim c As Control\r\n"
+      "For i = 0 To Controls.Count - 1\r\n"
+      "  c = Controls(i)\r\n"
+      "  If c.Name = \"cmdOK\" Then c.Name = \"btnOK\"\r\n"
+      "Next\r\n"
+      "If Forms(0).Name = \"frmOrders\" Then Forms(0).Name = \"frmSales\"\r\n";
+  auto replaced = [](std::string text, std::initializer_list<std::pair<const char*, const char*>> changes) {
+    for (const auto& [from, to] : changes)
+      for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1))
+        text.replace(at, std::string(from).size(), to);
+    return text;
+  };
+  for (const int replay : {0, 1}) {
+    SCOPED_TRACE(replay);
+    Write("frmMain.frm", kDescription + kMainCode);
+    Write("frmOrders.frm", kOrders);
+    Write("modMain.bas", kModule);
+    RunOptions o;
+    o.each = true;
+    o.write = true;
+    o.renameCode = true;
+    o.replay = replay;
+    const Result r = Run(o, script);
+    ASSERT_EQ(r.status, RunOk) << r.err;
+    if (replay == 1) {
+      EXPECT_EQ(File("frmMain.frm"), kDescription + kMainCode);
+      EXPECT_EQ(File("frmOrders.frm"), kOrders);
+      EXPECT_EQ(File("modMain.bas"), kModule);
+      continue;
+    }
+    EXPECT_EQ(File("frmMain.frm"),
+              replaced(kDescription + kMainCode, {{"CommandButton cmdOK", "CommandButton btnOK"},
+                                                  {"cmdOK_Click", "btnOK_Click"},
+                                                  {"    cmdOK.", "    btnOK."},
+                                                  {"        cmdOK.Tag", "        btnOK.Tag"},
+                                                  {"frmOrders.Show", "frmSales.Show"}}));
+    EXPECT_EQ(File("frmOrders.frm"), replaced(kOrders, {{"Form frmOrders", "Form frmSales"},
+                                                        {"VB_Name = \"frmOrders\"", "VB_Name = \"frmSales\""},
+                                                        {"frmMain.cmdOK", "frmMain.btnOK"}}));
+    EXPECT_EQ(File("modMain.bas"), kModuleRenamed);
+  }
+}
+
 TEST_F(CodeRenames, ARewriteThatCannotBeMadeWritesNothing) {
   // A line of frmOrders just short of the longest a code line may hold.
   std::string longLine = "    frmMain.cmdOK.Tag = \"";
