@@ -60,6 +60,9 @@ bool SetDesktopColor(std::string_view colour);
 // still places it freely), and the grid's spacing: kept in quilmark.ini under
 // "AlignToGrid" and "GridWidth", set in Options > Environment.
 bool AlignToGrid();
+// Whether a run's renames are carried into the code that names the controls
+// and forms: kept in quilmark.ini under "RenameCode", set in Options > Environment.
+bool RenameInCode();
 inline constexpr int GridWidthChoices[] = {60, 120, 240};
 
 // The designer's caption for the project and its mode.

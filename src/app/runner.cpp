@@ -23,6 +23,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "app/code_renames.h"
 #include "app/diff.h"
 #include "app/trace.h"
 #include "app/world.h"
@@ -364,6 +365,7 @@ struct Unit {
   std::vector<std::string> forms;  // as given; empty: the sample project
   bool skip = false;               // could not be opened (with --keep-going)
   std::string problem;             // known before opening: why it cannot be (a project's missing form)
+  std::string project;  // --each: the project that listed the form, whose other files its code names
 };
 
 // A file the batch will write once every run is done.
@@ -379,6 +381,8 @@ struct RunResult {
   std::vector<Output> outputs;  // what the run asks to be written
   std::vector<std::pair<ControlRef, designer::RenderedForm>> saved;  // --write: to mark once written
   std::vector<Output> sideFiles;  // the new bytes of the side files it adds to, by their own paths
+  std::vector<Output>
+      codeFiles;  // the new bytes of the forms and modules it changed, for later runs to build on
 };
 
 // The form files a set of forms describes, joined for a message.
@@ -409,11 +413,36 @@ std::string OpenUnit(const RunOptions& o, const Unit& unit) {
   return {};
 }
 
+// The places in the code that use a name the run changed, on stderr and as
+// code-reference events; with --rename-code they are rewritten first. True
+// when the rewrite was refused: the run then saves nothing.
+bool ReportCodeRenames(const RunOptions& o, std::FILE* err) {
+  const CodeRenameReport report = CarryRenamesIntoCode(o.renameCode);
+  for (const std::string& note : report.notes)
+    std::fprintf(err, "quilmark: warning: %s\n", ShownMessage(note).c_str());
+  for (const CodePlace& p : report.places) {
+    KeepVerbatim(p.file);
+    std::fprintf(err, "%s\n", ShownMessage(CodePlaceMessage(p, report.asked)).c_str());
+    Event e{"code-reference", {}};
+    e.Add("file", p.file);
+    e.Add("line", p.line);
+    e.Add("column", p.column);
+    e.Add("what", p.what);
+    e.Add("old", p.oldName);
+    e.Add("new", p.newName);
+    e.Add("action", CodePlaceAction(p, report.asked));
+    if (!p.why.empty()) e.Add("why", p.why);
+    RecordEvent(std::move(e));
+  }
+  return report.refused;
+}
+
 // One whole run: open the forms, start the add-in, run, replay; then what it
 // would write. The add-in stays loaded until EndRun, so that --write can mark
 // the forms saved once their files are in place.
 RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& unit, Sink& sink,
-                  std::FILE* out, std::FILE* err, const std::vector<Output>& earlierSideFiles) {
+                  std::FILE* out, std::FILE* err, const std::vector<Output>& earlierSideFiles,
+                  const std::vector<Output>& earlierCodeFiles) {
   RunResult result;
   const bool sample = unit.forms.empty();
   if (std::string why = OpenUnit(o, unit); !why.empty()) {
@@ -425,6 +454,11 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
     result.status = skipped ? RunScriptError : RunCannotRun;
     return result;
   }
+  // A run of --each reads the project's other files, as the batch's earlier runs left them.
+  SetCodeProject(unit.project);
+  std::vector<std::pair<std::string, std::string>> earlierCode;
+  for (const Output& f : earlierCodeFiles) earlierCode.emplace_back(f.path, f.bytes);
+  UseEarlierRunsFiles(earlierCode);
   for (const std::string& ref : o.selects) designer::SetSelected(designer::FindByPath(Typed(ref)), true);
   designer::SetRunMode(o.running);
   for (const std::string& a : o.answers) ResponderPushAnswer(AnswerFromWord(a));
@@ -450,6 +484,7 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
   SetEventKeeping(false);
   const Clock::time_point start = Clock::now();
   StartDeadline(o.timeoutSeconds);
+  InstallCodeRenames();
   SendMessage(EditorWindow, WM_COMMAND, CmdExecuteScript, 0);
   const std::int16_t flag = refused ? std::int16_t{1} : EngineState.ErrorFlag;
   const ControlRef errorControl = EngineState.CurrentControl;
@@ -460,6 +495,7 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
   end.Add("flag", static_cast<int>(flag));
   if (!stoppedBy.empty()) end.Add("stopped", stoppedBy);
   RecordEvent(std::move(end));
+  const bool codeRefused = ReportCodeRenames(o, err);
   // The replays count against the same deadline.
   std::string replayStoppedBy;
   int replays = 0;
@@ -512,6 +548,12 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
                    ShownMessage(where).c_str());
     }
   }
+  if (codeRefused) {
+    // Forms renamed with their code left behind would not work: --rename-code asked for both.
+    result.status = std::max(result.status, RunScriptError);
+    std::fprintf(err, "quilmark: %s: the renames could not be carried into the code (%s)\n", o.script.c_str(),
+                 ShownMessage(where).c_str());
+  }
   const std::string& stop = !stoppedBy.empty() ? stoppedBy : replayStoppedBy;
   if (!stop.empty()) {
     result.status = RunStopped;
@@ -546,6 +588,9 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
       o.outDir.empty() ? designer::SideFileCopy::WhenChanged : designer::SideFileCopy::Whole);
   for (const designer::RenderedForm& r : rendered)
     if (r.status.ok && r.frxChanged) result.sideFiles.push_back({r.frxPath, r.frx});
+  for (const designer::RenderedForm& r : rendered)
+    if (r.status.ok && r.frm != r.loaded) result.codeFiles.push_back({r.path, r.frm});
+  for (const ModuleChange& m : ChangedModules()) result.codeFiles.push_back({m.path, m.now});
   auto render = [&](ControlRef form, designer::RenderedForm& r) {
     const std::vector<ControlRef>& order = o.outDir.empty() ? changed : all;
     const auto at = std::find(order.begin(), order.end(), form);
@@ -593,7 +638,20 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
       result.saved.emplace_back(form, std::move(r));
     }
   }
-  if (o.check && !changed.empty() && result.status == RunOk) result.status = RunCheckChanged;
+  // The project's modules that a rename was carried into are saved with the forms, all together.
+  const std::vector<ModuleChange> modules = ChangedModules();
+  for (const ModuleChange& m : modules) {
+    if (o.diff) {
+      const ShowLine show = gDisplay.mapTexts ? &ShownText : nullptr;
+      const std::string d = UnifiedDiff(m.loaded, m.now, m.path, m.path, 3, show);
+      std::fwrite(d.data(), 1, d.size(), out);
+    }
+    if (o.check) std::fprintf(o.trace == "-" ? err : out, "%s: would be changed\n", m.path.c_str());
+    if (o.write) outputs.push_back({m.path, m.now});
+    if (!o.outDir.empty()) outputs.push_back({(fs::path(o.outDir) / FileNameOf(m.path)).string(), m.now});
+  }
+  if (o.check && (!changed.empty() || !modules.empty()) && result.status == RunOk)
+    result.status = RunCheckChanged;
   if (!o.outDir.empty()) {
     for (ControlRef form : designer::Forms()) {
       designer::RenderedForm r;
@@ -810,27 +868,27 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     // that cannot be found is a run that cannot open, so that --keep-going
     // names every such form and runs the others.
     std::set<FileId> seen;
-    auto addUnit = [&](const std::string& f) {
+    auto addUnit = [&](const std::string& f, const std::string& project) {
       FileId id;
       if (IdentityOf(f, id) && !seen.insert(id).second) return;
-      units.push_back({{f}, false, {}});
+      units.push_back({{f}, false, {}, project});
     };
     for (const std::string& f : o.forms) {
       const std::vector<designer::ProjectForm> listed = designer::ListProjectForms(f);
       if (listed.empty()) {
-        addUnit(f);
+        addUnit(f, {});
         continue;
       }
       addInput(f);
       for (const designer::ProjectForm& form : listed) {
         if (form.missing.empty())
-          addUnit(form.path);
+          addUnit(form.path, f);
         else
-          units.push_back({{}, false, form.missing});
+          units.push_back({{}, false, form.missing, f});
       }
     }
   } else {
-    units.push_back({o.forms, false, {}});
+    units.push_back({o.forms, false, {}, {}});
   }
 
   // Nothing is written until the runs are done, so each folder of forms is
@@ -991,6 +1049,7 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   std::vector<Output> outputs;
   std::unordered_map<std::string, std::size_t> outputAt;  // each output's place in `outputs`, by path
   std::vector<Output> sideFiles;  // what the runs so far add to side files, for the next runs to add behind
+  std::vector<Output> codeFiles;  // the forms and modules the runs so far changed, for the next runs to read
   bool halted = false;            // a run failed and there is no --keep-going
   bool discarded = false;
   int haltStatus = RunOk;
@@ -1000,7 +1059,15 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     ++done;
     if (unit.skip) continue;
     if (progress) std::fprintf(err, "\r[%zu/%zu] %s\033[K", done, units.size(), unit.forms[0].c_str());
-    RunResult r = RunOnce(o, script, unit, sink, out, err, sideFiles);
+    RunResult r = RunOnce(o, script, unit, sink, out, err, sideFiles, codeFiles);
+    for (Output& c : r.codeFiles) {
+      const auto same =
+          std::find_if(codeFiles.begin(), codeFiles.end(), [&](const Output& w) { return w.path == c.path; });
+      if (same != codeFiles.end())
+        same->bytes = std::move(c.bytes);
+      else
+        codeFiles.push_back(std::move(c));
+    }
     status = std::max(status, r.status);
     // A file an earlier run writes too (a side file both add to) takes the later bytes, which hold the
     // earlier.

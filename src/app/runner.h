@@ -32,6 +32,7 @@ struct RunOptions {
   std::string trace;               // "" none, "-" standard output, else a file
   int codePage = 1252;             // how texts are shown and typed, and the letters of names
   bool codePageGiven = false;      // --codepage: --diff and stderr show the forms' texts through it too
+  bool renameCode = false;         // a rename is carried into the code that names the control or form
 };
 
 // Exit statuses. With --keep-going, the highest status of the runs.

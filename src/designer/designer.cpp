@@ -887,6 +887,9 @@ bool FormChanged(const Form& f) {
     return false;
   };
   if (f.renamedOrChanged || changed(f.self)) return true;
+  if (f.code &&
+      std::string_view(f.source).substr(std::min<std::size_t>(f.trailerOff, f.source.size())) != *f.code)
+    return true;
   return std::any_of(f.controls.begin(), f.controls.end(), [&](const auto& c) { return changed(*c); });
 }
 

@@ -771,6 +771,7 @@ void CommitWrite(Form& form, const std::string& out, const std::string* frxOut) 
   form.source = out;
   form.headerLen = fresh.headerLen;
   form.trailerOff = fresh.trailerOff;
+  form.code.reset();  // the source holds it now
   form.renamedOrChanged = false;
 }
 

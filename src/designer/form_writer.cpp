@@ -394,7 +394,10 @@ Status WriteForm(Form& form, std::string& out, std::string& frxOut, bool& frxCha
   Writer w{form, out, frxOut, frxChanged, Status::Ok()};
   out.append(form.source, 0, form.headerLen);
   w.Control_(form.self);
-  out.append(form.source, form.trailerOff, std::string::npos);
+  if (form.code)
+    out += *form.code;
+  else
+    out.append(form.source, form.trailerOff, std::string::npos);
   if (!frxChanged && copy == SideFileCopy::Whole) frxOut = form.frxBytes;
   if (w.error.ok && frxChanged) w.error = SideFileKeepsEveryRange(form);
   return w.error;
