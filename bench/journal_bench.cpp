@@ -29,8 +29,9 @@ std::string FormText(int controls, Naming naming) {
       "   ClientHeight    =   6000\r\n   ClientWidth     =   9000\r\n";
   for (int i = 0; i < controls; ++i) {
     const std::string n = std::to_string(i);
-    text += naming == Naming::Apart ? "   Begin CommandButton Command" + n + "\r\n"
-                                    : "   Begin CommandButton Command\r\n      Index           =   " + n + "\r\n";
+    text += naming == Naming::Apart
+                ? "   Begin CommandButton Command" + n + "\r\n"
+                : "   Begin CommandButton Command\r\n      Index           =   " + n + "\r\n";
     text += "      Caption         =   \"C" + n + "\"\r\n";
     text += "      Height          =   255\r\n";
     text += "      Left            =   " + std::to_string((i % 15) * 600) + "\r\n";
@@ -99,8 +100,8 @@ void BM_RecordedPropertySet(benchmark::State& state) {
 void UndoThousandChanges(benchmark::State& state, Naming naming) {
   const int controls = static_cast<int>(state.range(0));
   const std::string step = std::to_string(controls / 1000);
-  const std::string script = "Dim i As Variant\r\nFor i = 0 To 999\r\n  Controls(i * " + step +
-                             ").Left = 15\r\nNext\r\n";
+  const std::string script =
+      "Dim i As Variant\r\nFor i = 0 To 999\r\n  Controls(i * " + step + ").Left = 15\r\nNext\r\n";
   if (!SetUpRun(script, controls, naming)) {
     state.SkipWithError("the form could not be opened");
     return;
@@ -115,7 +116,9 @@ void UndoThousandChanges(benchmark::State& state, Naming naming) {
 }
 
 void BM_UndoThousandChanges(benchmark::State& state) { UndoThousandChanges(state, Naming::Apart); }
-void BM_UndoThousandChangesOfOneArray(benchmark::State& state) { UndoThousandChanges(state, Naming::OneArray); }
+void BM_UndoThousandChangesOfOneArray(benchmark::State& state) {
+  UndoThousandChanges(state, Naming::OneArray);
+}
 
 }  // namespace
 
