@@ -51,3 +51,7 @@ const char* HostControlName(ControlRef ref);
 // signed); -1 when it has no Index property a script can read, or the ref
 // names nothing.
 std::int16_t HostControlIndex(ControlRef ref);
+// 1009: the first control of the form's list whose Name is `name` without
+// regard to case and whose Index (as HostControlIndex reads it) is `index`;
+// 0 when there is none.
+ControlRef HostControlNamedIndexed(ControlRef form, const char* name, std::int16_t index);
