@@ -2,18 +2,25 @@
 // built-in sample project with every box and dialog answered by the responder
 // and a pass budget standing in for the stop keys. The run must end, its
 // ErrorFlag be 0, 1 or 2, show at most one error, and Undo Script must put back
-// every property the journal recorded.
+// every property the journal recorded. Every input runs twice, under the
+// plain reading and under the compiled one, and the two runs must show the
+// same: the same events in the same order (the stop budget counts polls, so
+// the stop keys must be polled at the same moments too), the same flag, the
+// same forms after the run and after its Undo.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "editor/editor.h"
 #include "fuzz/fuzz_support.h"
 #include "host/lifecycle.h"
 #include "resources/resources.h"
+#include "script/state.h"
 #include "script/stmt/driver.h"
 #include "undo/journal.h"
 
@@ -62,6 +69,24 @@ long LineOf(const std::string& text, std::size_t pos) {
   return line;
 }
 
+// One event as a line, its fields in their order.
+std::string EventLine(const Event& e) {
+  std::string line = e.name;
+  for (const EventField& f : e.fields) {
+    line += ' ';
+    line += f.key;
+    line += '=';
+    if (const auto* n = std::get_if<std::int64_t>(&f.value)) {
+      line += std::to_string(*n);
+    } else if (const auto* t = std::get_if<std::string>(&f.value)) {
+      line += *t;
+    } else {
+      line += std::get<bool>(f.value) ? "true" : "false";
+    }
+  }
+  return line;
+}
+
 std::string EditText() {
   std::string text(static_cast<std::size_t>(GetWindowTextLength(EditControl)) + 1, '\0');
   const int n = GetWindowText(EditControl, text.data(), static_cast<int>(text.size()));
@@ -69,13 +94,20 @@ std::string EditText() {
   return text;
 }
 
-}  // namespace
+// What one run of the script showed, and the forms after it and after its Undo.
+struct Outcome {
+  std::vector<std::string> events;
+  std::int16_t flag = 0;
+  std::vector<std::string> formsAfterRun;
+  std::vector<std::string> formsAfterUndo;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size >= 32000) return 0;
-  std::string script(reinterpret_cast<const char*>(data), size);
-  if (script.find('\0') != std::string::npos) return 0;  // an edit control holds no zero byte
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome RunOnce(const std::string& script, unsigned parts) {
+  Outcome outcome;
   ResetWorld();
+  Compiled.parts = parts;
   fuzzsupport::UseFreshProfile("script");  // the add-in reads and writes its settings
   Require(designer::OpenSampleProject().ok, "the sample project opens");
   RegisterResources();
@@ -98,6 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool skipUndoCheck = false;
   std::string lastBox;
   for (const Event& e : RecordedEvents()) {
+    outcome.events.push_back(EventLine(e));
     if (e.name == "caret") {
       ++errors;
       // The caret lands inside the text, and the box before it names a line of it.
@@ -116,12 +149,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A run reads the text in place and leaves it as it was.
   Require(EditText() == script, "the run leaves the text as it was");
 
+  outcome.flag = flag;
+  for (ControlRef f : designer::Forms()) outcome.formsAfterRun.push_back(designer::SerializeForm(f));
+
   SendMessage(EditorWindow, WM_COMMAND, CmdUndoScript, 0);
-  if (!skipUndoCheck) {
-    std::vector<std::string> after;
-    for (ControlRef f : designer::Forms()) after.push_back(designer::SerializeForm(f));
-    Require(after == before, "Undo Script puts back every recorded property");
-  }
+  for (ControlRef f : designer::Forms()) outcome.formsAfterUndo.push_back(designer::SerializeForm(f));
+  if (!skipUndoCheck)
+    Require(outcome.formsAfterUndo == before, "Undo Script puts back every recorded property");
   VBTERMCC();
+  return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size >= 32000) return 0;
+  std::string script(reinterpret_cast<const char*>(data), size);
+  if (script.find('\0') != std::string::npos) return 0;  // an edit control holds no zero byte
+  const unsigned kept = Compiled.parts;
+  const Outcome plain = RunOnce(script, 0);
+  const Outcome compiledRun = RunOnce(script, compiled::AllParts);
+  Compiled.parts = kept;
+  if (!(plain == compiledRun)) {
+    for (std::size_t i = 0; i < std::max(plain.events.size(), compiledRun.events.size()); ++i) {
+      const std::string a = i < plain.events.size() ? plain.events[i] : "(none)";
+      const std::string b = i < compiledRun.events.size() ? compiledRun.events[i] : "(none)";
+      if (a != b) {
+        std::fprintf(stderr, "script_fuzz: event %zu differs\n  plain:    %s\n  compiled: %s\n", i, a.c_str(),
+                     b.c_str());
+        break;
+      }
+    }
+    std::fprintf(stderr, "script_fuzz: flag plain %d, compiled %d\n", plain.flag, compiledRun.flag);
+  }
+  Require(plain == compiledRun, "the plain and the compiled reading show the same");
   return 0;
 }

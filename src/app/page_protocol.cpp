@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
 
 #include "app/trace.h"
 #include "resources/icon.h"
@@ -180,6 +182,35 @@ bool WindowField(const Json& j, HWND* hwnd) {
   return true;
 }
 
+// Standard base64 with its padding; nothing for any other character.
+std::optional<std::string> FromBase64(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  std::string out;
+  out.reserve(text.size() / 4 * 3);
+  for (std::size_t i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    const int pad = last ? (text[i + 3] == '=' ? (text[i + 2] == '=' ? 2 : 1) : 0) : 0;
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const int v = k >= 4 - static_cast<std::size_t>(pad) ? 0 : value(text[i + k]);
+      if (v < 0) return std::nullopt;
+      group = group << 6 | static_cast<std::uint32_t>(v);
+    }
+    out += static_cast<char>(group >> 16 & 0xFF);
+    if (pad < 2) out += static_cast<char>(group >> 8 & 0xFF);
+    if (pad < 1) out += static_cast<char>(group & 0xFF);
+  }
+  return out;
+}
+
 bool ParseInput(const Json& j, const std::string& type, std::vector<InputEvent>* events) {
   InputEvent e;
   if (type == "key") {
@@ -270,6 +301,26 @@ bool ParseInput(const Json& j, const std::string& type, std::vector<InputEvent>*
   if (type == "scroll") {
     e.kind = InputKind::Scroll;
     if (!WindowField(j, &e.hwnd) || !IntField(j, "lines", -kCoord, kCoord, &e.lines)) return false;
+    events->push_back(e);
+    return true;
+  }
+  if (type == "drop") {
+    // A file dropped on a window: its name (UTF-8, as the browser gives it) and
+    // its bytes in base64, or only its name when the page would not send it whole.
+    auto name = j.find("name");
+    auto data = j.find("data");
+    auto complete = j.find("complete");
+    if (name == j.end() || !name->is_string() || data == j.end() || !data->is_string() ||
+        complete == j.end() || !complete->is_boolean() || !WindowField(j, &e.hwnd))
+      return false;
+    const std::string fileName = Utf8ToWindows1252(name->get_ref<const std::string&>());
+    if (fileName.empty() || fileName.find_first_of("/\\") != std::string::npos) return false;
+    std::optional<std::string> bytes = FromBase64(data->get_ref<const std::string&>());
+    if (!bytes) return false;
+    e.kind = InputKind::DropFile;
+    e.fileName = fileName;
+    e.text = std::move(*bytes);
+    e.fileComplete = complete->get<bool>();
     events->push_back(e);
     return true;
   }

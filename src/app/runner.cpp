@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <compare>
 #include <csignal>
@@ -88,6 +89,9 @@ bool LooksLikeFormFile(const std::string& bytes) {
 // Stopping a run from outside: the deadline of --timeout and Ctrl+C.
 std::atomic<bool> gInterrupted{false};
 std::atomic<int> gInterruptCount{0};
+// Set while the files are being put in place: a second interrupt then waits
+// for the save to finish or roll back instead of ending the program midway.
+std::atomic<bool> gSaving{false};
 Clock::time_point gDeadline;
 bool gHasDeadline = false;
 // Open while the stop hook can say yes: a deadline is set, or Ctrl+C came.
@@ -109,7 +113,7 @@ bool StopRequested() {
 }
 
 void OnInterrupt(int) {
-  if (gInterruptCount.fetch_add(1) >= 1) _exit(130);
+  if (gInterruptCount.fetch_add(1) >= 1 && !gSaving.load()) _exit(130);
   gInterrupted.store(true);
   gStopGate.store(true);
 }
@@ -259,23 +263,40 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The name a form's side file takes in --out's folder: the name the form refers
-// to it by, unless it was found under another (the folder keeps the name in
-// UTF-8, the form writes it in its code page): then the name it was read from,
-// so that the copy sits in its folder as the original sits in its own.
+// The name a form's side file takes in --out's folder: the name it was read
+// from (its letter case, and the UTF-8 a checkout keeps a code page's name
+// in), as --write keeps it, so that the copy sits in its folder as the
+// original sits in its own; the name the form refers to it by when there was
+// none to read.
 std::string OutSideFileName(const std::string& frxName, const std::string& frxPath) {
-  const std::string referred = FileNameOf(frxName);
-  const std::string found = FileNameOf(frxPath);
-  const bool ascii = std::all_of(referred.begin(), referred.end(),
-                                 [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
-  return ascii || found.empty() || common::EqualsAsciiNoCase(referred, found) ? referred : found;
+  std::error_code ec;
+  if (!frxPath.empty() && fs::exists(frxPath, ec)) return fs::path(frxPath).filename().string();
+  return FileNameOf(frxName);
 }
 
 // Where --out puts another side file a form's lines name ("pics.frx",
-// "res\\pics.frx"): under that name in the folder, as the copied lines look for it.
-std::string OtherSideFileTarget(const std::string& outDir, std::string name) {
+// "res\\pics.frx"): where the copied lines look for it, each part of the path
+// spelt as it was found on disk.
+std::string OtherSideFileTarget(const std::string& outDir, std::string name, const std::string& found) {
   std::replace(name.begin(), name.end(), '\\', '/');
-  return (fs::path(outDir) / fs::path(name).lexically_normal()).string();
+  const fs::path referred = fs::path(name).lexically_normal();
+  const fs::path read = fs::path(found).lexically_normal();
+  std::vector<fs::path> parts(read.begin(), read.end());
+  const auto wanted = static_cast<std::size_t>(std::distance(referred.begin(), referred.end()));
+  if (found.empty() || wanted > parts.size()) return (fs::path(outDir) / referred).string();
+  fs::path target(outDir);
+  for (std::size_t i = parts.size() - wanted; i < parts.size(); ++i) target /= parts[i];
+  return target.string();
+}
+
+// Where --out puts the form's own side file: in the folder its name gives
+// ("sub\\real.frx" under sub/), so that the copied lines find it there.
+std::string OwnSideFileTarget(const std::string& outDir, const std::string& frxName,
+                              const std::string& frxPath) {
+  std::string folder = frxName.substr(0, frxName.find_last_of("/\\") + 1);  // "" without a folder
+  std::replace(folder.begin(), folder.end(), '\\', '/');
+  return (fs::path(outDir) / fs::path(folder + OutSideFileName(frxName, frxPath)).lexically_normal())
+      .string();
 }
 
 std::string Lower(std::string s) {
@@ -351,12 +372,14 @@ class FormLock {
 struct Unit {
   std::vector<std::string> forms;  // as given; empty: the sample project
   bool skip = false;               // could not be opened (with --keep-going)
+  std::string problem;             // known before opening: why it cannot be (a project's missing form)
 };
 
 // A file the batch will write once every run is done.
 struct Output {
   std::string path;
   std::string bytes;
+  bool sideFile = false;  // put in place before the forms, which point into it
 };
 
 struct RunResult {
@@ -539,6 +562,7 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
     return false;
   };
   std::vector<Output> outputs;
+  std::unordered_set<std::string> sideFilesWritten;
   for (ControlRef form : changed) {
     designer::RenderedForm r;
     if (!render(form, r)) {
@@ -558,11 +582,20 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
       std::fprintf(to, "%s: would be changed\n", r.path.c_str());
     }
     if (o.write) {
+      // A side file is never written through a link that leads out of the form's folder.
+      std::error_code ec;
+      if (r.frxChanged && !r.frx.empty() && fs::exists(fs::symlink_status(r.frxPath, ec)) &&
+          !common::LiesWithin(r.frxPath, fs::path(r.path).parent_path().string()) &&
+          !common::LiesWithin(r.frxPath, fs::path(common::ResolveLinks(r.path)).parent_path().string())) {
+        std::fprintf(err, "quilmark: %s: cannot be saved: its side file %s lies outside the form's folder\n",
+                     r.path.c_str(), r.frxPath.c_str());
+        result.status = RunCannotRun;
+        return result;
+      }
       outputs.push_back({r.path, r.frm});
       // A side file another changed form shares is written once: each carries the whole.
-      if (r.frxChanged && !r.frx.empty() &&
-          std::none_of(outputs.begin(), outputs.end(), [&](const Output& w) { return w.path == r.frxPath; }))
-        outputs.push_back({r.frxPath, r.frx});
+      if (r.frxChanged && !r.frx.empty() && sideFilesWritten.insert(r.frxPath).second)
+        outputs.push_back({r.frxPath, r.frx, true});
       result.saved.emplace_back(form, std::move(r));
     }
   }
@@ -578,10 +611,10 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
       // The form's own side file goes beside it, replacing whatever the folder held under that name.
       outputs.push_back({(fs::path(o.outDir) / FileNameOf(r.path)).string(), r.frm});
       if (!r.frx.empty() && !r.frxName.empty())
-        outputs.push_back({(fs::path(o.outDir) / OutSideFileName(r.frxName, r.frxPath)).string(), r.frx});
+        outputs.push_back({OwnSideFileTarget(o.outDir, r.frxName, r.frxPath), r.frx, true});
       // Other side files its lines refer to go where those lines look for them.
       for (const auto& other : r.otherSideFiles)
-        outputs.push_back({OtherSideFileTarget(o.outDir, other.name), other.bytes});
+        outputs.push_back({OtherSideFileTarget(o.outDir, other.name, other.path), other.bytes, true});
     }
   }
   result.outputs = std::move(outputs);
@@ -593,13 +626,36 @@ void EndRun(const RunResult& run) {
   if (run.started) VBTERMCC();
 }
 
-// Puts every output in place, or none: every file's bytes are written beside
-// it first, and only then are they renamed over their targets.
+// A folder below --out's that is a symbolic link: "" when there is none. A
+// side file named with a folder goes into that folder, never through a link.
+std::string LinkBelow(const std::string& outDir, const std::string& path) {
+  const fs::path base = fs::path(outDir).lexically_normal();
+  const fs::path rel = fs::path(path).lexically_normal().lexically_relative(base);
+  fs::path at = base;
+  for (auto part = rel.begin(); part != rel.end() && std::next(part) != rel.end(); ++part) {
+    at /= *part;
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return at.string();
+  }
+  return {};
+}
+
+// Puts every output in place, or none: every file's bytes are written and
+// synced beside it first; only when every target still holds what was read
+// are they renamed over their targets, each side file before the forms that
+// point into it, so that a save cut short leaves every form readable.
 int CommitAll(const RunOptions& o, std::vector<Output>& outputs, std::FILE* err) {
   if (outputs.empty()) return RunOk;
   if (!o.outDir.empty()) {
     std::error_code ec;
     fs::create_directories(o.outDir, ec);
+    for (const Output& w : outputs)
+      if (std::string link = LinkBelow(o.outDir, w.path); !link.empty()) {
+        std::fprintf(err,
+                     "quilmark: %s: is a symbolic link; %s is not written through it; nothing was written\n",
+                     link.c_str(), w.path.c_str());
+        return RunCannotRun;
+      }
     // A side file a form names inside a folder of its own ("res\\pics.frx") goes into that folder.
     for (const Output& w : outputs)
       if (!ec) fs::create_directories(fs::path(w.path).parent_path(), ec);
@@ -609,30 +665,55 @@ int CommitAll(const RunOptions& o, std::vector<Output>& outputs, std::FILE* err)
       return RunCannotRun;
     }
   }
-  std::vector<common::PendingFile> pending(outputs.size());
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    std::string why;
-    if (!pending[i].Prepare(outputs[i].path, outputs[i].bytes, why)) {
-      std::fprintf(err, "quilmark: %s: cannot be written: %s; nothing was written\n", outputs[i].path.c_str(),
-                   why.c_str());
-      return RunCannotRun;  // the prepared files are removed with `pending`
+  std::stable_partition(outputs.begin(), outputs.end(), [](const Output& w) { return w.sideFile; });
+  common::SaveTransaction save;
+  for (Output& w : outputs) {
+    // --write replaces what was read, or creates what was not there when it was looked for.
+    std::optional<common::FileStamp> expected;
+    if (o.write) {
+      common::FileStamp read;
+      expected = common::StampWhenRead(w.path, read) ? read : common::FileStamp{};
     }
+    save.Add(w.path, std::move(w.bytes), o.write ? common::Links::Keep : common::Links::Replace, expected);
   }
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    std::string why;
-    if (pending[i].Commit(why)) continue;
-    std::fprintf(err, "quilmark: %s: %s\n", outputs[i].path.c_str(), why.c_str());
-    std::string done, notDone;
-    for (std::size_t k = 0; k < outputs.size(); ++k) {
-      std::string& list = k < i ? done : notDone;
-      list += "\n  " + outputs[k].path;
-    }
-    if (!done.empty()) std::fprintf(err, "quilmark: these files were replaced:%s\n", done.c_str());
-    std::fprintf(err, "quilmark: these files were not replaced (they hold their old bytes):%s\n",
-                 notDone.c_str());
-    return RunCannotRun;
+  common::SaveTransaction::Options options;
+  options.force = o.force;
+  options.interrupted = &gInterrupted;
+  std::string why;
+  std::vector<std::string> notes;
+  gSaving = true;
+  const common::SaveTransaction::Result result = save.Run(options, why, notes);
+  gSaving = false;
+  using Result = common::SaveTransaction::Result;
+  if (result == Result::Done || result == Result::Partly)
+    for (const std::string& note : notes) std::fprintf(err, "quilmark: warning: %s\n", note.c_str());
+  switch (result) {
+    case Result::Done:
+      if (gInterrupted) {
+        std::fprintf(err, "quilmark: interrupted while the files were put in place; all %zu were written\n",
+                     save.size());
+        return RunStopped;
+      }
+      return RunOk;
+    case Result::NotWritten:
+      std::fprintf(err, "quilmark: %s%s; nothing was written\n", why.c_str(),
+                   why.find(": is read-only") != std::string::npos ? " (--force replaces it)" : "");
+      return RunCannotRun;
+    case Result::Interrupted:
+      std::fprintf(err, "quilmark: interrupted while the files were being written; nothing was written\n");
+      return RunStopped;
+    case Result::Partly: break;
   }
-  return RunOk;
+  std::fprintf(err, "quilmark: %s\n", why.c_str());
+  std::string done, notDone;
+  for (std::size_t k = 0; k < save.size(); ++k) {
+    std::string& list = k < save.replaced() ? done : notDone;
+    list += "\n  " + save.path(k);
+  }
+  std::fprintf(err, "quilmark: these files were replaced:%s\n", done.c_str());
+  std::fprintf(err, "quilmark: these files were not replaced (they hold their old bytes):%s\n",
+               notDone.c_str());
+  return RunPartlyWritten;
 }
 
 }  // namespace
@@ -647,7 +728,9 @@ void InstallInterruptHandler() {
   struct sigaction sa {};
   sa.sa_handler = &OnInterrupt;
   sigemptyset(&sa.sa_mask);
+  // A terminating signal (a service manager's, `timeout`'s, `kill`'s) stops the run as Ctrl+C does.
   sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
 }
 
 void RequestInterrupt() { OnInterrupt(SIGINT); }
@@ -722,14 +805,31 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   // The runs: all forms together, or one run per form (a file named twice runs once).
   std::vector<Unit> units;
   if (o.each) {
+    // A project stands for the forms it lists, one run each; a form it lists
+    // that cannot be found is a run that cannot open, so that --keep-going
+    // names every such form and runs the others.
     std::set<FileId> seen;
-    for (const std::string& f : o.forms) {
+    auto addUnit = [&](const std::string& f) {
       FileId id;
-      if (IdentityOf(f, id) && !seen.insert(id).second) continue;
-      units.push_back({{f}, false});
+      if (IdentityOf(f, id) && !seen.insert(id).second) return;
+      units.push_back({{f}, false, {}});
+    };
+    for (const std::string& f : o.forms) {
+      const std::vector<designer::ProjectForm> listed = designer::ListProjectForms(f);
+      if (listed.empty()) {
+        addUnit(f);
+        continue;
+      }
+      addInput(f);
+      for (const designer::ProjectForm& form : listed) {
+        if (form.missing.empty())
+          addUnit(form.path);
+        else
+          units.push_back({{}, false, form.missing});
+      }
     }
   } else {
-    units.push_back({o.forms, false});
+    units.push_back({o.forms, false, {}});
   }
 
   // Nothing is written until the runs are done, so each folder of forms is
@@ -754,7 +854,9 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   ResetWorld();
   for (Unit& unit : units) {
     std::string problem;
-    if (o.each) {
+    if (!unit.problem.empty()) {
+      problem = unit.problem;
+    } else if (o.each) {
       if (designer::FormCount() >= kFormsSideBySide) ResetWorld();
       SetProfileReadOnly(true);
       const designer::Status st = designer::OpenFiles(unit.forms);
@@ -793,11 +895,10 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
       if (!o.outDir.empty()) {
         outTargets.emplace_back((fs::path(o.outDir) / FileNameOf(path)).string(), path);
         if (r.status.ok && !r.frxName.empty())
-          outTargets.emplace_back((fs::path(o.outDir) / OutSideFileName(r.frxName, r.frxPath)).string(),
-                                  r.frxPath);
+          outTargets.emplace_back(OwnSideFileTarget(o.outDir, r.frxName, r.frxPath), r.frxPath);
         if (r.status.ok)
           for (const auto& other : r.otherSideFiles)
-            outTargets.emplace_back(OtherSideFileTarget(o.outDir, other.name), other.path);
+            outTargets.emplace_back(OtherSideFileTarget(o.outDir, other.name, other.path), other.path);
       }
     }
   }
@@ -822,23 +923,31 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
 
   // Each form is locked for the length of the batch, once however many names
   // reach it (a second lock on it would wait for the first, held by this very
-  // run), in one order for every run: that of the files' identities.
-  std::vector<std::pair<FileId, std::string>> lockFiles;
-  for (const std::string& path : lockPaths) {
-    FileId id;
-    if (!IdentityOf(path, id)) id = {};
-    lockFiles.emplace_back(id, path);
+  // run), in one order for every run: that of the files' full paths with links
+  // resolved. (Not their identities: a save puts a new file under the name, so
+  // two runs would order the same forms differently and wait for each other.)
+  std::vector<std::pair<std::string, std::string>> lockFiles;  // order, path
+  {
+    std::unordered_map<std::string, std::string> folders;  // each folder resolved once
+    for (const std::string& path : lockPaths) {
+      const fs::path target(common::ResolveLinks(path));
+      const std::string folder = target.parent_path().string();
+      auto [at, added] = folders.try_emplace(folder, folder);
+      if (added) {
+        char resolved[PATH_MAX];
+        if (::realpath(folder.empty() ? "." : folder.c_str(), resolved) != nullptr) at->second = resolved;
+      }
+      lockFiles.emplace_back(at->second + "/" + target.filename().string(), path);
+    }
   }
   std::sort(lockFiles.begin(), lockFiles.end());
-  lockFiles.erase(
-      std::unique(lockFiles.begin(), lockFiles.end(),
-                  [](const auto& a, const auto& b) { return a.first != FileId{} && a.first == b.first; }),
-      lockFiles.end());
+  std::set<FileId> lockedIds;
   std::vector<FormLock> locks;
-  for (const auto& [id, path] : lockFiles) {
+  for (const auto& [order, path] : lockFiles) {
+    if (FileId id; IdentityOf(path, id) && !lockedIds.insert(id).second) continue;
     FormLock lock;
     if (std::string problem = lock.Take(path, o.write, o.lockTimeoutSeconds, err); !problem.empty())
-      return refuse(problem + (o.write ? "; nothing was written" : ""));
+      return refuse(problem + (o.write || !o.outDir.empty() ? "; nothing was written" : ""));
     locks.push_back(std::move(lock));
   }
 
@@ -853,8 +962,35 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     sink.trace = traceFile;
   }
 
+  // What the runs printed must reach its files before anything is saved: a
+  // trace or diff lost to a full disk is an error, not a success.
+  bool streamFailed = false;
+  auto StreamsWritten = [&]() {
+    if (streamFailed) return false;
+    auto failed = [](std::FILE* f) {
+      errno = 0;
+      return std::fflush(f) != 0 || std::ferror(f) != 0;
+    };
+    const char* what = nullptr;
+    std::string name;
+    if (traceFile && failed(traceFile)) {
+      what = "cannot write the trace";
+      name = o.trace;
+    } else if (failed(out)) {
+      what = o.trace == "-" ? "cannot write the trace" : "cannot write what the run prints";
+      name = o.trace == "-" ? "--trace -: standard output" : "standard output";
+    }
+    if (what == nullptr) return true;
+    const int e = errno;
+    std::fprintf(err, "quilmark: %s: %s: %s\n", name.c_str(), what,
+                 e != 0 ? std::strerror(e) : "a write failed");
+    streamFailed = true;
+    return false;
+  };
+
   SetStopRequestHook(&StopRequested, &gStopGate);
   std::vector<Output> outputs;
+  std::unordered_map<std::string, std::size_t> outputAt;  // each output's place in `outputs`, by path
   std::vector<Output> sideFiles;  // what the runs so far add to side files, for the next runs to add behind
   bool halted = false;            // a run failed and there is no --keep-going
   bool discarded = false;
@@ -870,10 +1006,9 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     // A file an earlier run writes too (a side file both add to) takes the later bytes, which hold the
     // earlier.
     for (Output& out1 : r.outputs) {
-      const auto same =
-          std::find_if(outputs.begin(), outputs.end(), [&](const Output& w) { return w.path == out1.path; });
-      if (same != outputs.end())
-        same->bytes = std::move(out1.bytes);
+      const auto [same, fresh] = outputAt.try_emplace(out1.path, outputs.size());
+      if (!fresh)
+        outputs[same->second].bytes = std::move(out1.bytes);
       else
         outputs.push_back(std::move(out1));
     }
@@ -886,7 +1021,11 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     }
     // Without --keep-partial, a batch that failed writes nothing at all.
     discarded = halted && (haltStatus == RunCannotRun || !o.keepPartial);
-    if (discarded) outputs.clear();
+    if (!discarded && !o.each && !StreamsWritten()) discarded = true;
+    if (discarded) {
+      outputs.clear();
+      outputAt.clear();
+    }
     if (!o.each && !discarded) {
       // The forms are still open: once their files are in place they count as saved.
       listings.reset();
@@ -895,6 +1034,7 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
       if (s == RunOk)
         for (const auto& [form, rendered] : r.saved) designer::MarkFormSaved(form, rendered);
       outputs.clear();
+      outputAt.clear();
     }
     EndRun(r);
     if (halted) break;
@@ -903,13 +1043,23 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   SetStopRequestHook(nullptr);
   listings.reset();
 
+  if (!discarded && !outputs.empty() && !StreamsWritten()) discarded = true;
   if (discarded) {
     if (o.write || !o.outDir.empty()) std::fprintf(err, "quilmark: nothing was written\n");
   } else {
     status = std::max(status, CommitAll(o, outputs, err));
   }
   ResetWorld();
-  if (traceFile) std::fclose(traceFile);
-  std::fflush(out);
+  (void)StreamsWritten();
+  if (traceFile && std::fclose(traceFile) != 0 && !streamFailed) {
+    std::fprintf(err, "quilmark: %s: cannot write the trace: %s\n", o.trace.c_str(), std::strerror(errno));
+    streamFailed = true;
+  }
+  if (streamFailed) status = std::max(status, RunCannotRun);
+  // An interrupt that came when nothing was left to stop still means the command did not end as asked.
+  if (gInterrupted && status < RunStopped) {
+    std::fprintf(err, "quilmark: interrupted\n");
+    status = RunStopped;
+  }
   return status;
 }

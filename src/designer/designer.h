@@ -24,6 +24,15 @@ struct Status {
 void ResetDesigner();
 // Opens form files, or one project file (.mak/.vbp, recognised by content) whose forms are opened.
 Status OpenFiles(const std::vector<std::string>& paths);
+// A form a project file lists: its file, found as OpenFiles finds it, or, when
+// it cannot be found, the message OpenFiles refuses the project with.
+struct ProjectForm {
+  std::string path;
+  std::string missing;
+};
+// The forms a project file (.mak/.vbp) lists, in its order; empty when `path`
+// cannot be read or is no project (a form file).
+std::vector<ProjectForm> ListProjectForms(const std::string& path);
 // Opens a form from bytes as if read from `path` (its .frx, if any, is looked up beside `path`).
 Status OpenFormText(std::string_view bytes, const std::string& path);
 // While one lives, a folder that opening forms searches for a file named in

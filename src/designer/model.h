@@ -170,6 +170,12 @@ std::string FileValueText(const PropDef& def, const PropValue& v);
 float RawToFloat(std::int32_t raw);
 std::int32_t FloatToRaw(float f);
 
+// The values of an enumerated property as "2 - Center", for the control's class
+// and its form's version; none for a property of another type or unknown values.
+std::vector<std::string> EnumChoices(const Control& c, const PropDef& d);
+// The name of one value ("Center"), or "" when the property's values have none.
+std::string EnumValueName(const Control& c, const PropDef& d, std::uint32_t value);
+
 // The value of a property as the designer holds it (Name and Index live apart
 // from the other values).
 PropValue ValueOf(const Control& c, int prop);

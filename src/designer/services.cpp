@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/text.h"
 #include "designer/index.h"
 #include "designer/registry.h"
 #include "hostapi/services.h"
@@ -24,6 +25,15 @@ std::uint32_t NewHandle() {
 }  // namespace
 
 using namespace designer;
+
+bool HostIsClassName(const char* name) {
+  if (name == nullptr) return false;
+  (void)FormClass(false);  // the toolbox's classes are made on first use
+  const auto named = [name](const ClassDef& c) { return common::EqualsAsciiNoCase(c.name, name); };
+  const DesignerState& st = State();
+  return std::any_of(st.known.begin(), st.known.end(), named) ||
+         std::any_of(st.custom.begin(), st.custom.end(), named);
+}
 
 std::uint16_t HostGetMode() { return State().running ? HostModeRunning : HostModeDesign; }
 

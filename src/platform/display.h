@@ -89,7 +89,8 @@ enum class InputKind {
   SysCommand,
   ClipboardText,
   Scroll,
-  ToolCommand
+  ToolCommand,
+  DropFile
 };
 
 // What a window receives for a DecorationClick: wParam the decoration's id (0:
@@ -110,8 +111,11 @@ struct InputEvent {
   std::uint32_t commandId = 0;   // MenuChoose
   std::uint32_t decoration = 0;  // DecorationClick: the decoration's id
   bool add = false;              // DecorationClick: toggle it in the selection
-  std::string text;  // ClipboardText: what the front end's clipboard holds, for a paste that follows;
-                     // ToolCommand: the command's own text, for the tool that registered for them
+  std::string text;          // ClipboardText: what the front end's clipboard holds, for a paste that follows;
+                             // ToolCommand: the command's own text, for the tool that registered for them;
+                             // DropFile: the dropped file's bytes
+  std::string fileName;      // DropFile: the file's name, without a folder
+  bool fileComplete = true;  // DropFile: false when only the name came (the file was too large)
   std::uint32_t sysCommand =
       0;  // SysCommand: SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_CLOSE, or 0 to activate only
 };

@@ -15,6 +15,7 @@
 #include "platform/clipboard.h"
 #include "platform/dialog.h"
 #include "platform/display.h"
+#include "platform/drop.h"
 #include "platform/events.h"
 #include "platform/hook.h"
 #include "platform/internal/core.h"
@@ -240,6 +241,11 @@ void Convert(const PendingInput& in) {
         Post(e.hwnd, EM_LINESCROLL, 0, MAKELPARAM(Word16(e.lines), 0), &keys);
       break;
     case InputKind::ClipboardText: SetClipboardText(e.text); break;
+    case InputKind::DropFile:
+      // A window that a box or dialog holds takes no drop, as it takes no click.
+      if (TakesInput(e.hwnd))
+        Post(e.hwnd, WM_DROPFILES, RememberDrop(e.fileName, e.text, e.fileComplete), 0, &keys);
+      break;
     case InputKind::SysCommand:
       // The caption's buttons, the control menu and a double-click on an icon.
       if (TakesInput(e.hwnd) && TopLevelOf(e.hwnd) == e.hwnd) {

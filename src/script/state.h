@@ -1,6 +1,7 @@
 // Every record of a script run, in one place: the reader and its last token,
 // the run's flags and nesting, the current value, the variables, the InputBox
-// request, the stop keys and the journal's bookkeeping. Everything else of the
+// request, the stop keys, the journal's bookkeeping and what the run compiled
+// of its text. Everything else of the
 // interpreter works on these; they depend on nothing of it.
 #pragma once
 
@@ -14,6 +15,7 @@
 #include "host/host_services.h"
 #include "hostapi/number_form.h"
 #include "platform/platform.h"
+#include "script/compiled/tables.h"
 #include "script/lexer/tokens.h"
 
 // ---------------------------------------------------------------------------
@@ -187,6 +189,23 @@ class VariableText {
 // A number stored is kept as the number until somebody reads the text: its
 // text form is written out then, exactly as the store would have written it.
 // A loop's counter and sums are mostly read back only as numbers.
+// Whether the text form of a magnitude that is no whole number is its exact
+// decimal expansion, written without an exponent, so that it reads back as
+// the number itself: m is M / 2^k, M whole, and M * 5^k (its digits) has at
+// most the 15 digits the text form writes. 0.5, 2.75 and 1234.0625 are; 0.1
+// (no binary fraction ends) and 1e-5 (written with an exponent) are not.
+[[gnu::noinline]] inline bool TextFormIsExact(double m) {
+  if (!(m >= 1e-4 && m < 1e15)) return false;
+  std::uint64_t digitsBound = 999999999999999;  // M * 5^k below 10^15: M at most this / 5^k
+  for (int k = 1; k <= 21; ++k) {
+    m *= 2;  // exact: a power of two, far from the ends of the range
+    digitsBound /= 5;
+    if (m >= 0x1p53) return false;
+    if ((m + 0x1p52) - 0x1p52 == m) return static_cast<std::uint64_t>(m) <= digitsBound;
+  }
+  return false;
+}
+
 class VariantVariable {
  public:
   VariantVariable(std::string name, std::string_view text = {});
@@ -259,13 +278,15 @@ class VariantVariable {
     numberForm_ = true;
     // The text form of a whole number below 1e15 is exact, so it reads back
     // as the number itself; a negative zero is written 0, which reads as a
-    // positive one. Other numbers are read from their text when first needed.
+    // positive one. So is that of a short binary fraction (x + 0.5). Other
+    // numbers are read from their text when first needed.
     reading_ = x + 0.0;
     readingKind_ = KindNumber;
     // Below 2^52, adding 2^52 rounds to a whole number: a whole number is one
     // that this leaves as it is. Tested without branches.
     const double magnitude = x < 0 ? -x : x;
     readingKnown_ = (magnitude < 1e15) & ((magnitude + 0x1p52) - 0x1p52 == magnitude);
+    if (!readingKnown_) readingKnown_ = TextFormIsExact(magnitude);
     numberReady_ = readingKnown_;
   }
 
@@ -358,8 +379,13 @@ struct StopWatch {
 };
 extern StopWatch StopKeys;
 
+// ---------------------------------------------------------------------------
+// What the run compiled of its text (script/compiled/tables.h says what).
+extern compiled::CompiledReadingRecord Compiled;
+
 // Every record above as a fresh world has it: no run, no journal, no value,
-// no variables, no request, no stop hook.
+// no variables, no request, no stop hook, nothing compiled (the parts to
+// compile stay as they were set).
 void ResetScriptState();
 
 // The index of the first Control variable of that name, letter case aside; -1 when none.

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "app/runner.h"
@@ -20,6 +21,7 @@
 #include "platform/events.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
+#include "script/state.h"
 #include "support/fixture.h"
 #include "support/script_harness.h"
 
@@ -332,10 +334,49 @@ std::string CaseName(const ::testing::TestParamInfo<std::string>& info) {
   return name;
 }
 
-class GoldenScriptTest : public QuilmarkTest, public ::testing::WithParamInterface<std::string> {};
+// Each script runs under the plain reading, under the compiled one, and with
+// each part of the compiled reading read plainly: a divergence shows which
+// part it lies in.
+struct Reading {
+  const char* name;
+  unsigned parts;
+};
+constexpr Reading kReadings[] = {
+    {"compiled", compiled::AllParts},
+    {"plain", 0},
+    {"plain_tokens", compiled::AllParts & ~compiled::PartTokens},
+    {"plain_passes", compiled::AllParts & ~compiled::PartPasses},
+    {"plain_expressions", compiled::AllParts & ~compiled::PartExpressions},
+    {"plain_statements", compiled::AllParts & ~compiled::PartStatements},
+    {"plain_loops", compiled::AllParts & ~compiled::PartLoops},
+};
+
+void PrintTo(const Reading& r, std::ostream* os) { *os << r.name; }
+
+using GoldenCase = std::tuple<std::string, Reading>;
+
+std::string GoldenCaseName(const ::testing::TestParamInfo<GoldenCase>& info) {
+  return CaseName({std::get<0>(info.param), info.index}) + "_" + std::get<1>(info.param).name;
+}
+
+class GoldenScriptTest : public QuilmarkTest, public ::testing::WithParamInterface<GoldenCase> {
+ protected:
+  void SetUp() override {
+    QuilmarkTest::SetUp();
+    kept_ = Compiled.parts;
+    Compiled.parts = std::get<1>(GetParam()).parts;
+  }
+  void TearDown() override {
+    Compiled.parts = kept_;
+    QuilmarkTest::TearDown();
+  }
+
+ private:
+  unsigned kept_ = compiled::AllParts;
+};
 
 TEST_P(GoldenScriptTest, ShowsWhatItsExpectLinesSay) {
-  const GoldenScript g = Parse(GetParam());
+  const GoldenScript g = Parse(std::get<0>(GetParam()));
   for (const std::string& p : g.problems) ADD_FAILURE() << "tests/scripts/" << g.file << ": " << p;
   if (!g.problems.empty()) return;
 
@@ -352,8 +393,10 @@ TEST_P(GoldenScriptTest, ShowsWhatItsExpectLinesSay) {
   const std::vector<std::string> actual = Render(run, editorText);
 
   // QM_SCRIPTS_ACTUAL=<folder> writes what each run showed as expect lines,
-  // to start a new script's expectations from (read them before keeping them).
-  if (const char* dir = std::getenv("QM_SCRIPTS_ACTUAL"); dir != nullptr && *dir != '\0') {
+  // to start a new script's expectations from (read them before keeping them);
+  // the compiled reading's, since every reading must show the same.
+  if (const char* dir = std::getenv("QM_SCRIPTS_ACTUAL");
+      dir != nullptr && *dir != '\0' && std::get<1>(GetParam()).parts == compiled::AllParts) {
     const fs::path target = fs::path(dir) / (g.file + ".expect");
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
@@ -367,7 +410,10 @@ TEST_P(GoldenScriptTest, ShowsWhatItsExpectLinesSay) {
     ADD_FAILURE() << "tests/scripts/" << g.file << " showed other events:\n" << Diff(g, actual);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, GoldenScriptTest, ::testing::ValuesIn(ScriptFiles()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Scripts, GoldenScriptTest,
+                         ::testing::Combine(::testing::ValuesIn(ScriptFiles()),
+                                            ::testing::ValuesIn(kReadings)),
+                         GoldenCaseName);
 
 }  // namespace
 

@@ -53,6 +53,7 @@ inline constexpr const char* MsgOverflow = "Overflow";
 inline constexpr double Int32Min = -2147483648.0;
 inline constexpr double Int32Max = 2147483647.0;
 
+template <bool Watch>
 inline ValueKind EvalPrimary();
 
 inline void PushBack(Token t) { EngineState.PushedToken = t; }
@@ -76,86 +77,10 @@ inline void PushBack(Token t) { EngineState.PushedToken = t; }
 // variable holds a text, an operator fails (Division by zero, Overflow) or the
 // nesting would go too deep is evaluated by reading instead, from the start,
 // and reports and stops exactly as reading always does.
-enum class StepKind : std::uint8_t {
-  Number,      // a number taken
-  Variable,    // a variable's number taken
-  Negate,      // the last value negated
-  Not,         // Not of the last value
-  Operator,    // an operator applied to the last two values
-  OnNumber,    // an operator applied to the last value and a number
-  OnVariable,  // an operator applied to the last value and a variable's number
-  String,      // a string literal taken (its text in Remembered.texts)
-  OnString,    // & applied to the last value and a string literal
-  Length,      // Len of a variable taken
-};
-
-// The operators of the steps, one code each.
-enum class StepOp : std::uint8_t {
-  Add,
-  Subtract,
-  Times,
-  Divide,
-  IntDivide,
-  Modulo,
-  Power,
-  Or,
-  And,
-  Equal,
-  NotEqual,
-  Less,
-  LessEqual,
-  Greater,
-  GreaterEqual,
-  Concat,
-};
-
-struct Step {
-  StepKind kind = StepKind::Number;
-  StepOp op = StepOp::Add;
-  bool text = false;  // a variable that held a text when watched
-  std::uint8_t unused = 0;
-  std::int32_t variable = 0;  // a variable's index, a literal's text
-  double number = 0;
-};
-static_assert(sizeof(Step) == 16);
-
-// The forms of the usual expressions, taken without the general loop.
-enum class Shape : std::uint8_t {
-  Steps,          // any steps
-  Single,         // a variable or a number alone, taken as it is
-  OnNumber,       // a variable, then an operator with a number: i + 1
-  OnVariable,     // a variable, then an operator with a variable: x + i
-  OnNumberTwice,  // a variable, then two operators with numbers: i Mod 3 = 0
-  Texts,          // variables and literals joined with &: s & "a"
-};
-
-// The steps of one expression, and how its reading leaves the reader.
-struct Program {
-  std::uint32_t first = 0;  // its steps, in Remembered.steps
-  std::uint16_t count = 0;
-  Shape shape = Shape::Steps;
-  // The variable v of v & "literal", which an assignment to v appends to; -1.
-  std::int32_t appendsTo = -1;
-  // Nesting up to this ExpressionDepth leaves room for the levels opened inside it.
-  std::int16_t depthLimit = 0;
-  // The token that ends it: where reading it leaves the reader, and the
-  // EndKind it writes (0 none).
-  Token stop = 0;
-  std::uint16_t stopNext = 0;
-  std::int16_t stopEndKind = 0;
-  // The token pushed back when it started, which it takes first.
-  Token pushed = 0;
-  std::int32_t pushedVariable = 0;  // its index and kind
-  // The fields its tokens wrote last.
-  bool setsNumber = false;
-  bool setsVariable = false;
-  bool setsText = false;
-  std::int32_t tokenText = 0;  // the last string literal, in Remembered.texts
-  bool shortName = false;      // a name of at most seven characters: eight bytes written
-  std::int16_t variableIndex = 0;
-  double tokenNumber = 0;
-  char tokenName[42] = {};
-};
+using compiled::Program;
+using compiled::Shape;
+using compiled::Step;
+using compiled::StepKind;
 
 // The most values an expression of remembered steps holds at once.
 inline constexpr int MaxStepHeight = 32;
@@ -169,48 +94,10 @@ inline constexpr std::int32_t NeverRemembered = INT32_MIN;
 // remembered yet, before it is read for the rest of the run.
 inline constexpr std::int32_t MaxStatementTries = 8;
 
-struct ExpressionMemory {
-  // By position: 0 not known yet, k > 0 program k - 1, -n n watches failed,
-  // NeverRemembered. One table for an expression that starts at the reader,
-  // one for an expression whose first token was read and pushed back.
-  std::vector<std::int32_t> plain, pushed;
-  // By position: where the reader stands behind an assignment's = read
-  // there (0 not known).
-  std::vector<std::uint16_t> behindEqual;
-  std::vector<Program> programs;
-  std::vector<Step> steps;
-  std::vector<std::string> texts;  // the string literals of the steps
-  std::size_t length = 0;
-  // The run's variables, declared before it starts remembering.
-  VariantVariable* variables = nullptr;
-  std::size_t variableCount = 0;
-  // By position of a statement's start: 0 not known yet, k > 0 assignment
-  // k - 1, -n n lookings found it not known yet, NeverRemembered.
-  std::vector<std::int32_t> statements;
-  std::vector<RememberedStatement> assignments;
-  // By position of a body's start, as statements: its statements one after
-  // another up to the word that closes it.
-  std::vector<std::int32_t> bodyAt;
-  std::vector<RememberedBody> bodies;
-  std::vector<RememberedBody> trueBlocks;
-};
-ExpressionMemory Remembered;
-
-// The evaluation being watched, if any: every evaluation nested inside it is
-// part of it.
-struct Watching {
-  bool on = false;
-  bool never = false;    // never remembered at this position
-  bool sawText = false;  // a variable held a text
-  int depth = 0;         // ExpressionDepth of the watched evaluation
-  int deepest = 0;
-  int height = 0;
-  std::uint16_t lastRead = 0;  // where the last token read from the text started
-  bool readFresh = false;      // the last token was read from the text, not taken back
-  Program program;
-  std::vector<Step> steps;
-};
-Watching Watched;
+// What the run compiled of its expressions, and the evaluation being watched
+// (every evaluation nested inside it is part of it), in the run's state.
+constexpr compiled::ExpressionMemory& Remembered = Compiled.expressions;
+constexpr compiled::Watching& Watched = Compiled.watched;
 
 [[gnu::cold, gnu::noinline]] void WatchStep(const Step& step) {
   if (Watched.never) return;
@@ -226,32 +113,11 @@ Watching Watched;
   if (Watched.height > MaxStepHeight || Watched.steps.size() > 0xFFFF) Watched.never = true;
 }
 
-StepOp OperatorStep(Token t) {
-  switch (t) {
-    case TokPlus: return StepOp::Add;
-    case TokMinus: return StepOp::Subtract;
-    case TokTimes: return StepOp::Times;
-    case TokDivide: return StepOp::Divide;
-    case TokIntDivide: return StepOp::IntDivide;
-    case KwMod: return StepOp::Modulo;
-    case TokPower: return StepOp::Power;
-    case TokConcat: return StepOp::Concat;
-    case KwOr: return StepOp::Or;
-    case KwAnd: return StepOp::And;
-    case TokEqual: return StepOp::Equal;
-    case TokNotEqual: return StepOp::NotEqual;
-    case TokLess: return StepOp::Less;
-    case TokLessEqual: return StepOp::LessEqual;
-    case TokGreater: return StepOp::Greater;
-    default: return StepOp::GreaterEqual;
-  }
-}
-
 // Steps of the watched evaluation.
 [[gnu::cold, gnu::noinline]] void WatchOperator(Token t) {
   Step step;
   step.kind = StepKind::Operator;
-  step.op = OperatorStep(t);
+  step.op = t;
   WatchStep(step);
 }
 [[gnu::cold, gnu::noinline]] void WatchUnary(StepKind kind) {
@@ -259,11 +125,15 @@ StepOp OperatorStep(Token t) {
   step.kind = kind;
   WatchStep(step);
 }
+// Watch: the evaluation is watched. The plain reading is its own instance,
+// with no watching inside it at all.
+template <bool Watch>
 inline void WatchOperatorIf(Token t) {
-  if (Watched.on) WatchOperator(t);
+  if constexpr (Watch) WatchOperator(t);
 }
+template <bool Watch>
 inline void WatchUnaryIf(StepKind kind) {
-  if (Watched.on) WatchUnary(kind);
+  if constexpr (Watch) WatchUnary(kind);
 }
 
 // Whether the number token just read is a literal of the text: the host's
@@ -293,8 +163,9 @@ bool ReadNumberLiteralJustNow() {
     Watched.program.tokenNumber = x;
   }
 }
+template <bool Watch>
 inline void WatchNumberIf(double x, bool fromToken) {
-  if (Watched.on) WatchNumber(x, fromToken);
+  if constexpr (Watch) WatchNumber(x, fromToken);
 }
 
 [[gnu::cold, gnu::noinline]] void WatchVariable(int index, ValueKind kind) {
@@ -312,8 +183,9 @@ inline void WatchNumberIf(double x, bool fromToken) {
   p.shortName = length < 8;
   std::memcpy(p.tokenName, EngineState.TokenName, p.shortName ? 8 : length + 1);
 }
+template <bool Watch>
 inline void WatchVariableIf(int index, ValueKind kind) {
-  if (Watched.on) WatchVariable(index, kind);
+  if constexpr (Watch) WatchVariable(index, kind);
 }
 
 // A string literal taken, TokenText its text.
@@ -339,14 +211,16 @@ inline void WatchVariableIf(int index, ValueKind kind) {
 }
 
 // Something that takes no steps: never remembered at this position.
+template <bool Watch>
 inline void WatchNever() {
-  if (Watched.on) Watched.never = true;
+  if constexpr (Watch) Watched.never = true;
 }
 
 // The next token, as NextToken gives it; a watched evaluation notes where a
 // token read from the text starts.
+template <bool Watch>
 inline Token ReadNext() {
-  if (Watched.on) {
+  if constexpr (Watch) {
     Watched.readFresh = EngineState.PushedToken == 0;
     if (Watched.readFresh) Watched.lastRead = EngineState.ReadPos;
   }
@@ -356,13 +230,14 @@ inline Token ReadNext() {
 // The token behind an operand. Every level looks at the token the level below
 // pushed back and mostly pushes it back again: that token is taken here as
 // NextToken would take it, without the call.
+template <bool Watch>
 inline Token NextOperatorToken() {
   const Token pushed = EngineState.PushedToken;
   if (pushed != 0) {
     EngineState.PushedToken = 0;
     return pushed;
   }
-  if (Watched.on) {
+  if constexpr (Watch) {
     Watched.lastRead = EngineState.ReadPos;
     Watched.readFresh = true;
   }
@@ -527,26 +402,30 @@ inline const char* NumericResult(int level, Token t, double left, double x, doub
   return std::isfinite(result) ? nullptr : MsgOverflow;
 }
 
+template <bool Watch>
 ValueKind EvalLevel(int minLevel);
+template <bool Watch>
 inline ValueKind EvalOperand(int level);
 
 // & and its right operand: the joined texts, kind by the number test.
+template <bool Watch>
 [[gnu::noinline]] ValueKind ApplyConcat(Token t) {
   // The left text is taken over, not copied: the right operand sets its own
   // value before anything reads the current text again.
   static_cast<void>(CurrentValue.Text());
   std::string joined = std::move(CurrentValue.MutableText());
-  if (EvalOperand(LevelConcat) == KindFailed) return FailLevel(MsgIllegalConcat, t);
+  if (EvalOperand<Watch>(LevelConcat) == KindFailed) return FailLevel(MsgIllegalConcat, t);
   // The joined text is kept whole up to the longest text a run holds: nothing
   // is cut silently, and a longer one is an error.
   if (joined.size() + CurrentValue.Text().size() > MaxRunTextLength) return FailLevel(MsgStringTooLong, t);
   joined += CurrentValue.Text();
   CurrentValue.MutableText() = std::move(joined);
-  WatchOperatorIf(t);
+  WatchOperatorIf<Watch>(t);
   return ClassifyCurrentText();
 }
 
 // A comparison and its right operand: numbers when both are numbers, else texts; -1 or 0.
+template <bool Watch>
 [[gnu::noinline]] ValueKind ApplyComparison(ValueKind r, Token t) {
   // The left text matters only when one side is not a number; a number whose
   // text is not written out yet keeps just the number.
@@ -554,14 +433,14 @@ inline ValueKind EvalOperand(int level);
   const bool leftPending = CurrentValue.TextPending();
   std::string leftText;
   if (!leftPending) leftText = CurrentValue.Text();
-  const ValueKind r2 = EvalOperand(LevelComparison);
+  const ValueKind r2 = EvalOperand<Watch>(LevelComparison);
   if (r2 == KindFailed) return FailLevel(MsgIllegalComparison, t);
   int holds = 0;
   if (r == KindNumber && r2 == KindNumber) {
     holds = NumbersHold(leftNumber, CurrentValue.number, t) ? 1 : 0;
-    WatchOperatorIf(t);
+    WatchOperatorIf<Watch>(t);
   } else {
-    if (Watched.on) Watched.sawText = true;
+    if constexpr (Watch) Watched.sawText = true;
     if (leftPending) FormatNumber(leftNumber, leftText);
     holds = CompareTexts(leftText, CurrentValue.Text(), t);
   }
@@ -583,13 +462,14 @@ inline ValueKind EvalOperand(int level);
 //
 // Climb goes on from an operand already read, at minLevel and up; EvalLevel
 // reads that operand first.
+template <bool Watch>
 ValueKind Climb(int minLevel, ValueKind r) {
   int maxLevel = LevelPower;
   for (;;) {
     if (r == KindFailed) return r;
     // A text is looked at only by & and the comparisons.
     if (r != KindNumber && minLevel > LevelConcat) return r;
-    const Token t = NextOperatorToken();
+    const Token t = NextOperatorToken<Watch>();
     const int level = OperatorLevel(t);
     if (level < minLevel || level > maxLevel ||
         (r != KindNumber && level != LevelConcat && level != LevelComparison)) {
@@ -598,26 +478,29 @@ ValueKind Climb(int minLevel, ValueKind r) {
     }
     maxLevel = level;
     if (level == LevelConcat) {
-      r = ApplyConcat(t);
+      r = ApplyConcat<Watch>(t);
       continue;
     }
     if (level == LevelComparison) {
-      r = ApplyComparison(r, t);
+      r = ApplyComparison<Watch>(r, t);
       continue;
     }
     const double left = CurrentValue.number;
-    const ValueKind right = EvalOperand(level);
+    const ValueKind right = EvalOperand<Watch>(level);
     if (right != KindNumber) return FailLevel(OperatorMessage(t), t);
     double result = 0;
     const char* failure = NumericResult(level, t, left, CurrentValue.number, result);
     if (failure != nullptr) return FailLevel(failure, t);
     SetCurrentNumber(result);
-    WatchOperatorIf(t);
+    WatchOperatorIf<Watch>(t);
     r = KindNumber;
   }
 }
 
-ValueKind EvalLevel(int minLevel) { return Climb(minLevel, EvalPrimary()); }
+template <bool Watch>
+ValueKind EvalLevel(int minLevel) {
+  return Climb<Watch>(minLevel, EvalPrimary<Watch>());
+}
 
 // The right operand of an operator at level: EvalLevel(level + 1), and for the
 // tightest level a primary alone, so that nothing behind it is read before the
@@ -625,52 +508,56 @@ ValueKind EvalLevel(int minLevel) { return Climb(minLevel, EvalPrimary()); }
 // binds no tighter (or by the end of the expression): that token is read and
 // pushed back here, exactly as the level above would read it, and the climb
 // is not entered at all.
+template <bool Watch>
 [[gnu::always_inline]] inline ValueKind EvalOperand(int level) {
-  const ValueKind r = EvalPrimary();
+  const ValueKind r = EvalPrimary<Watch>();
   if (level == LevelPower || r == KindFailed) return r;
   if (r != KindNumber && level + 1 > LevelConcat) return r;
-  const Token t = NextOperatorToken();
+  const Token t = NextOperatorToken<Watch>();
   PushBack(t);
   if (OperatorLevel(t) <= level) return r;
-  return Climb(level + 1, r);
+  return Climb<Watch>(level + 1, r);
 }
 
 // Primary := literal | True | False | "(" expr ")" | "-" expr | "Not" expr | variable | control | property |
 // function.
+template <bool Watch>
 ValueKind EvalPrimaryToken(Token t);
 
 // A primary: the plain operands, numbers and Variant variables, are taken here
 // at once; everything else by its token below.
+template <bool Watch>
 inline ValueKind EvalPrimary() {
-  const Token t = ReadNext();
+  const Token t = ReadNext<Watch>();
   if (t == TokNumber) {
     SetCurrentNumber(EngineState.TokenNumber);
-    WatchNumberIf(EngineState.TokenNumber, true);
+    WatchNumberIf<Watch>(EngineState.TokenNumber, true);
     return KindNumber;
   }
   if (t == TokVariable && EngineState.VariableKind == 1) {
     const int index = EngineState.VariableIndex;
     if (index >= 0 && static_cast<std::size_t>(index) < VariableTable.variants.size()) {
       const ValueKind kind = ReadVariantVariable(index);
-      WatchVariableIf(index, kind);
+      WatchVariableIf<Watch>(index, kind);
       return kind;
     }
   }
-  return EvalPrimaryToken(t);
+  return EvalPrimaryToken<Watch>(t);
 }
 
+template <bool Watch>
 [[gnu::noinline]] ValueKind EvalPrimaryToken(Token t) {
   // Anything but the operands below reaches beyond the expression's own text.
   if (t != TokNumber && t != KwTrue && t != KwFalse && t != TokLParen && t != TokMinus && t != KwNot &&
       t != TokString && t != KwLen && !(t == TokVariable && EngineState.VariableKind == 1))
-    WatchNever();
+    WatchNever<Watch>();
   switch (t) {
     case TokNumber:
       SetCurrentNumber(EngineState.TokenNumber);
-      WatchNumberIf(EngineState.TokenNumber, true);
+      WatchNumberIf<Watch>(EngineState.TokenNumber, true);
       return KindNumber;
     case TokString:
-      if (Watched.on) {
+      if constexpr (Watch) {
         if (Watched.readFresh)
           WatchString();
         else
@@ -679,16 +566,16 @@ inline ValueKind EvalPrimary() {
       return SetCurrentText(EngineState.TokenText);
     case KwTrue:
       SetCurrentNumber(-1);
-      WatchNumberIf(-1, false);
+      WatchNumberIf<Watch>(-1, false);
       return KindNumber;
     case KwFalse:
       SetCurrentNumber(0);
-      WatchNumberIf(0, false);
+      WatchNumberIf<Watch>(0, false);
       return KindNumber;
     case TokLParen: {
       const ValueKind r = EvaluateExpression();
       if (r == KindFailed) return r;
-      if (ReadNext() != TokRParen) {
+      if (ReadNext<Watch>() != TokRParen) {
         ReportError(MsgUnmatchedParen);
         return KindFailed;
       }
@@ -703,7 +590,7 @@ inline ValueKind EvalPrimary() {
         return KindFailed;
       }
       SetCurrentNumber(-CurrentValue.number);
-      WatchUnaryIf(StepKind::Negate);
+      WatchUnaryIf<Watch>(StepKind::Negate);
       return KindNumber;
     }
     case KwNot: {
@@ -714,19 +601,19 @@ inline ValueKind EvalPrimary() {
         return KindFailed;
       }
       SetCurrentNumber(CurrentValue.number == 0 ? 1 : 0);
-      WatchUnaryIf(StepKind::Not);
+      WatchUnaryIf<Watch>(StepKind::Not);
       return KindNumber;
     }
     case TokVariable: {
       if (EngineState.VariableKind == 2) return EvalControlIs();
       const int index = EngineState.VariableIndex;
       if (index < 0 || static_cast<std::size_t>(index) >= VariableTable.variants.size()) {
-        WatchNever();
+        WatchNever<Watch>();
         ReportError(MsgIllegalExpression);
         return KindFailed;
       }
       const ValueKind kind = ReadVariantVariable(index);
-      WatchVariableIf(index, kind);
+      WatchVariableIf<Watch>(index, kind);
       return kind;
     }
     case TokControl: return EvalControlIs();
@@ -738,10 +625,13 @@ inline ValueKind EvalPrimary() {
     case KwSgn:
     case KwRGB: return CallNumericFunction(t);
     case KwLen: {
-      const std::size_t before = Watched.steps.size();
-      const ValueKind r = CallTextFunction(t);
-      if (Watched.on && !Watched.never && r != KindFailed) WatchLength(before);
-      return r;
+      if constexpr (Watch) {
+        const std::size_t before = Watched.steps.size();
+        const ValueKind r = CallTextFunction(t);
+        if (!Watched.never && r != KindFailed) WatchLength(before);
+        return r;
+      }
+      return CallTextFunction(t);
     }
     case KwMid:
     case KwLeft:
@@ -762,12 +652,15 @@ inline ValueKind EvalPrimary() {
 namespace {
 
 // Expression := Or, read from the text.
+template <bool Watch>
 ValueKind ReadExpression() {
   // Parentheses, unary operators and argument lists nest through here.
   int& depth = EngineState.ExpressionDepth;
   ++depth;
-  if (Watched.on && depth - Watched.depth > Watched.deepest) Watched.deepest = depth - Watched.depth;
-  const ValueKind r = EvalLevel(LevelOr);
+  if constexpr (Watch) {
+    if (depth - Watched.depth > Watched.deepest) Watched.deepest = depth - Watched.depth;
+  }
+  const ValueKind r = EvalLevel<Watch>(LevelOr);
   --depth;
   // A lexical error met while looking for the next operator (a stray '%', an
   // open string) leaves a complete value behind; it must not be used as if the
@@ -807,7 +700,7 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
 // took only steps and ended at a plain token.
 [[gnu::noinline]] ValueKind ReadAndWatch(std::int32_t& slot) {
   EngineStateRecord& s = EngineState;
-  Watching& w = Watched;
+  compiled::Watching& w = Watched;
   w.on = true;
   w.never = w.sawText = false;
   w.depth = s.ExpressionDepth;
@@ -820,7 +713,7 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
   Program& p = w.program;
   p.pushed = s.PushedToken;
   if (p.pushed == TokVariable) p.pushedVariable = s.VariableIndex * 4 + s.VariableKind;
-  const ValueKind r = ReadExpression();
+  const ValueKind r = ReadExpression<true>();
   w.on = false;
 
   const Token stop = s.PushedToken;
@@ -832,9 +725,7 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
   std::vector<Step> steps;
   Fuse(w.steps, steps);
   const auto is = [&](std::size_t i, StepKind k) { return steps.size() > i && steps[i].kind == k; };
-  const auto joins = [](const Step& step) {
-    return step.op == StepOp::Concat || step.kind == StepKind::String;
-  };
+  const auto joins = [](const Step& step) { return step.op == TokConcat || step.kind == StepKind::String; };
   // Whatever the operands hold, these read the same tokens the same way, as
   // long as no operator ends them: a text stops before + where a number goes
   // on. One operand alone, and operands joined with & alone.
@@ -866,7 +757,7 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
                (is(0, StepKind::Variable) || is(0, StepKind::Number) || is(0, StepKind::String));
   for (std::size_t i = 1; chain && i < steps.size(); ++i) {
     const StepKind k = steps[i].kind;
-    chain = steps[i].op == StepOp::Concat &&
+    chain = steps[i].op == TokConcat &&
             (k == StepKind::OnVariable || k == StepKind::OnNumber || k == StepKind::OnString);
   }
   if (!single && !chain && (texts || textOperand || r != KindNumber)) {
@@ -917,40 +808,17 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
   return r;
 }
 
-// left op x, as the evaluator computes it; false where it fails.
-[[gnu::always_inline]] inline bool ApplyStep(StepOp op, double& left, double x) {
-  switch (op) {
-    case StepOp::Add: left = left + x; return std::isfinite(left);
-    case StepOp::Subtract: left = left - x; return std::isfinite(left);
-    case StepOp::Times: left = left * x; return std::isfinite(left);
-    case StepOp::Divide:
-      if (x == 0) return false;
-      left = left / x;
-      return std::isfinite(left);
-    case StepOp::Or: left = (left != 0 || x != 0) ? 1 : 0; return true;
-    case StepOp::And: left = (left != 0 && x != 0) ? 1 : 0; return true;
-    case StepOp::Equal: left = left == x ? -1 : 0; return true;
-    case StepOp::NotEqual: left = left != x ? -1 : 0; return true;
-    case StepOp::Less: left = left < x ? -1 : 0; return true;
-    case StepOp::LessEqual: left = left <= x ? -1 : 0; return true;
-    case StepOp::Greater: left = left > x ? -1 : 0; return true;
-    case StepOp::GreaterEqual: left = left >= x ? -1 : 0; return true;
-    case StepOp::Modulo: {
-      // Whole numbers need no general rule: this is what it gives them.
-      double remainder = 0;
-      if (x != 0 && WholeRemainder(left, x, remainder)) {
-        left = remainder;
-        return true;
-      }
-      break;
-    }
-    case StepOp::IntDivide:
-    case StepOp::Power: break;
-    case StepOp::Concat: return false;
+// left op x, by the evaluator's own arithmetic and comparisons; false where
+// it fails (reading the expression again reports the failure).
+[[gnu::always_inline]] inline bool ApplyStep(Token op, double& left, double x) {
+  const int level = OperatorLevel(op);
+  if (level == LevelComparison) {
+    left = NumbersHold(left, x, op) ? -1 : 0;
+    return true;
   }
+  if (level == LevelConcat) return false;
   double result = 0;
-  const Token t = op == StepOp::IntDivide ? TokIntDivide : op == StepOp::Modulo ? Token{KwMod} : TokPower;
-  if (NumericResult(t == TokPower ? LevelPower : LevelMulDiv, t, left, x, result) != nullptr) return false;
+  if (NumericResult(level, op, left, x, result) != nullptr) return false;
   left = result;
   return true;
 }
@@ -1248,11 +1116,15 @@ int LookedInVain(std::int32_t& slot, Unfound why) {
     // The condition starts behind If.
     a.kind = StatementKind::If;
     a.start = a.afterName;
-  } else if (first.kind == RememberedStart::ShortVariable && first.index >= 0 &&
-             static_cast<std::size_t>(first.index) < Remembered.variableCount) {
+  } else if ((first.kind == RememberedStart::ShortVariable || first.kind == RememberedStart::LongVariable) &&
+             first.index >= 0 && static_cast<std::size_t>(first.index) < Remembered.variableCount) {
     a.kind = StatementKind::Assignment;
     a.target = first.index;
     a.nameWord = first.nameWord;
+    if (first.kind == RememberedStart::LongVariable) {
+      a.nameAt = first.nameAt;
+      a.nameLength = first.nameLength;
+    }
     a.start = Remembered.behindEqual[a.afterName];
     if (a.start == 0 || a.start >= Remembered.length) return notYet();
   } else {
@@ -1274,8 +1146,6 @@ int LookedInVain(std::int32_t& slot, Unfound why) {
 }
 
 }  // namespace
-
-StatementMemory RememberedStatements;
 
 namespace {
 
@@ -1330,7 +1200,7 @@ int LearnBody(std::int32_t& slot, std::uint16_t pos, Token closer) {
 }  // namespace
 
 int RememberedBodyAt(std::uint16_t pos, Token closer) {
-  if (pos >= Remembered.length) return -1;
+  if (pos >= Remembered.bodyAt.size()) return -1;
   std::int32_t& slot = Remembered.bodyAt[pos];
   if (slot > 0) return slot - 1;
   if (slot == NeverRemembered) return -1;
@@ -1506,19 +1376,22 @@ void RememberFalseIfEnd(int statement, std::uint16_t end, std::int16_t endKind) 
 
 void RememberExpressions() {
   ForgetExpressions();
-  const std::size_t length = RememberedLength();
-  if (length == 0) return;
+  const unsigned parts = Compiled.parts;
+  const std::size_t length = EngineState.ScriptText != nullptr ? EngineState.ScriptLength : 0;
+  if (length == 0 || (parts & compiled::PartExpressions) == 0) return;
   Remembered.plain.assign(length, 0);
   Remembered.pushed.assign(length, 0);
   Remembered.behindEqual.assign(length, 0);
-  Remembered.statements.assign(length, 0);
-  Remembered.bodyAt.assign(length, 0);
-  RememberedStatements.slots = Remembered.statements.data();
-  RememberedStatements.entries = nullptr;
-  RememberedStatements.length = length;
   Remembered.length = length;
   Remembered.variables = VariableTable.variants.data();
   Remembered.variableCount = VariableTable.variants.size();
+  // Statements are learned from the compiled tokens, bodies from the statements.
+  if ((parts & compiled::PartTokens) == 0 || (parts & compiled::PartStatements) == 0) return;
+  Remembered.statements.assign(length, 0);
+  RememberedStatements.slots = Remembered.statements.data();
+  RememberedStatements.entries = nullptr;
+  RememberedStatements.length = length;
+  if ((parts & compiled::PartLoops) != 0) Remembered.bodyAt.assign(length, 0);
 }
 
 void ForgetExpressions() {
@@ -1528,7 +1401,7 @@ void ForgetExpressions() {
   std::vector<std::int32_t>().swap(Remembered.plain);
   std::vector<std::int32_t>().swap(Remembered.pushed);
   std::vector<std::uint16_t>().swap(Remembered.behindEqual);
-  RememberedStatements = StatementMemory{};
+  RememberedStatements = compiled::StatementMemory{};
   std::vector<std::int32_t>().swap(Remembered.statements);
   std::vector<std::int32_t>().swap(Remembered.bodyAt);
   std::vector<RememberedBody>().swap(Remembered.trueBlocks);
@@ -1546,8 +1419,10 @@ ValueKind EvaluateExpression() {
     ReportError(OutOfStackMessage);
     return KindFailed;
   }
+  // Inside a watched evaluation every evaluation is watched too.
+  if (Watched.on) return ReadExpression<true>();
   const std::uint16_t pos = s.ReadPos;
-  if (pos < Remembered.length && !Watched.on && s.ErrorFlag == 0 && s.SkipMode == 0) {
+  if (pos < Remembered.length && s.ErrorFlag == 0 && s.SkipMode == 0) {
     std::int32_t& slot = (s.PushedToken == 0 ? Remembered.plain : Remembered.pushed)[pos];
     if (slot > 0) {
       ValueKind r = KindFailed;
@@ -1556,7 +1431,7 @@ ValueKind EvaluateExpression() {
       return ReadAndWatch(slot);
     }
   }
-  return ReadExpression();
+  return ReadExpression<false>();
 }
 
 // The six comparison operators.

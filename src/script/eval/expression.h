@@ -26,36 +26,12 @@ enum class Assigned { No, Evaluated, Stored };
 // The = of an assignment was read at `at` with nothing pushed back, leaving
 // the reader at behind.
 void RememberAssignmentEqual(std::uint16_t at, std::uint16_t behind);
-// A statement at the reader, nothing pushed back, that the run remembers
-// whole once it remembers what it needs of it: "v = expression", v a Variant
-// variable of a short name, once its name, its = and its expression are
-// remembered; or an If, once its condition is.
-enum class StatementKind : std::uint8_t { Assignment, If };
-struct RememberedStatement {
-  StatementKind kind = StatementKind::Assignment;
-  std::int32_t program = 0;  // its expression's, or its condition's
-  std::int16_t target = 0;
-  std::uint16_t afterName = 0;  // where reading the first word leaves the reader
-  std::uint16_t start = 0;      // where the expression or the condition starts
-  std::uint64_t nameWord = 0;   // the name and its terminator, as the name token writes them
-  // An If whose condition is false ends here, having left EndKind falseEndKind
-  // (0: as it was), once that was seen (falseEnd 0: not yet).
-  std::uint16_t falseEnd = 0;
-  std::int16_t falseEndKind = 0;
-  // A block If whose first block is remembered statements up to its End If:
-  // the block (trueBlock - 1; 0 not known yet, below 0 none), where it starts,
-  // and the EndKind the If line's end writes.
-  std::int32_t trueBlock = 0;
-  std::uint16_t blockStart = 0;
-  std::int16_t lineEndKind = 0;
-};
-// By position: 0 not known yet, k > 0 entry k - 1, below 0 not (yet) one.
-struct StatementMemory {
-  const std::int32_t* slots = nullptr;
-  const RememberedStatement* entries = nullptr;  // moves when one is learnt
-  std::size_t length = 0;                        // 0 while nothing is remembered
-};
-extern StatementMemory RememberedStatements;
+// A statement at the reader, nothing pushed back, that the run compiles
+// whole (script/compiled/tables.h), and the run's table of them by position.
+using compiled::RememberedBody;
+using compiled::RememberedStatement;
+using compiled::StatementKind;
+inline constexpr compiled::StatementMemory& RememberedStatements = Compiled.statements;
 [[nodiscard]] int LearnStatementAt(std::uint16_t pos);
 // The number of the statement at the reader, else -1.
 [[nodiscard]] inline int RememberedStatementAt() {
@@ -76,7 +52,13 @@ inline void TakeStatementName(const RememberedStatement& a) {
   EngineStateRecord& s = EngineState;
   s.ReadPos = a.afterName;
   if (a.kind != StatementKind::Assignment) return;
-  std::memcpy(s.TokenName, &a.nameWord, sizeof a.nameWord);
+  if (a.nameLength == 0) {
+    std::memcpy(s.TokenName, &a.nameWord, sizeof a.nameWord);
+  } else {
+    // The text stays locked while the run compiles it.
+    std::memcpy(s.TokenName, s.ScriptText + a.nameAt, a.nameLength);
+    s.TokenName[a.nameLength] = 0;
+  }
   s.VariableIndex = a.target;
   s.VariableKind = 1;
 }
@@ -102,13 +84,7 @@ inline void TakeStatementName(const RememberedStatement& a) {
 void FinishStatement(const RememberedStatement& a);
 void FinishProgram(int program);
 // A loop's body from pos up to its closing word (Next, Wend), once the run
-// remembers every statement of it: the statements one after another (an If
-// followed where its condition is false), and where reading the closing word
-// leaves the reader. Its number, else -1.
-struct RememberedBody {
-  std::vector<int> statements;
-  std::uint16_t closeNext = 0;
-};
+// compiles every statement of it. Its number, else -1.
 [[nodiscard]] int RememberedBodyAt(std::uint16_t pos, Token closer);
 [[nodiscard]] const RememberedBody& RememberedBodyNumber(int body);
 // The first block of remembered If number `statement`, once every statement

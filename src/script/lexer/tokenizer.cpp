@@ -376,59 +376,17 @@ double LiteralValue(const char* chars, std::size_t n) {
   }
 }
 
-// What one reading of the text gave at a position, to be handed over again.
-enum class Replay : std::uint8_t {
-  Unknown,        // the position has not been read yet
-  Token,          // the token alone: keywords, operators
-  EndKindOne,     // the token, and EndKind 1: a line end (or the end of the text behind one)
-  EndKindTwo,     // the token, and EndKind 2: a colon
-  Number,         // a number literal: its value in payload
-  ShortVariable,  // a Variant variable of at most 7 characters: the index in aux, the name in payload
-  Variable,       // any other Variant variable: the name's start in aux, the index in payload
-  String,         // a string literal: its characters' start in aux
-  OtherName,      // any other name: its start in aux; resolved afresh every time
-};
+using compiled::RememberedPass;
+using compiled::RememberedToken;
+using compiled::Replay;
+static_assert(MaxTextLength < 256, "a string's length fits a remembered token");
 
-// 16 bytes a position. Names are at most 41 characters and strings 201.
-struct RememberedToken {
-  Token token = 0;
-  std::uint16_t next = 0;  // ReadPos behind the token (behind the name, for names)
-  Replay form = Replay::Unknown;
-  std::uint8_t length = 0;
-  std::uint16_t aux = 0;
-  std::uint64_t payload = 0;
-};
-static_assert(sizeof(RememberedToken) == 16 && MaxTextLength < 256);
-
-// How passing over code from a position ended, by the kind of pass; and the
-// form of an If line behind Then at the position (1 single-line, 2 block).
-struct RememberedPass {
-  std::uint16_t end[PassOverKinds] = {};
-  Token pushed[PassOverKinds] = {};
-  std::int8_t endKind[PassOverKinds] = {};
-  std::uint8_t known = 0;    // one bit by kind
-  std::int8_t lineTest = 0;  // 0: not known, 1 true, 2 false
-};
 // Whether an If stands behind an End at a position: 0 not known, NoEndIf no If,
 // else ReadPos behind it.
 inline constexpr std::uint16_t NoEndIf = 0xFFFF;
 
-// The run's memory: one entry per position of the text, while a run remembers.
-struct TokenMemory {
-  std::vector<RememberedToken> entries;
-  std::vector<RememberedPass> passes;
-  std::vector<std::uint16_t> endIfs;
-  RememberedToken* at = nullptr;
-  const char* text = nullptr;
-  unsigned length = 0;  // 0 while nothing is remembered
-};
-TokenMemory Memory;
-
-bool MemorySwitch() {
-  const char* plain = std::getenv("QM_PLAIN_READING");
-  return plain == nullptr || *plain == '\0' || std::strcmp(plain, "0") == 0;
-}
-bool MemoryOn = MemorySwitch();
+// The run's memory of its tokens, in the run's state.
+constexpr compiled::TokenMemory& Memory = Compiled.tokens;
 
 [[gnu::noinline]] Token ReadAndRemember(EngineStateRecord& s, std::uint16_t pos);
 
@@ -684,17 +642,23 @@ Token TakeVariantVariable(const char* name, std::size_t length, int index) {
 void RememberTokens() {
   const EngineStateRecord& s = EngineState;
   ForgetTokens();
-  if (!MemoryOn || s.ScriptText == nullptr || s.ScriptLength == 0) return;
-  Memory.entries.assign(s.ScriptLength, RememberedToken{});
-  Memory.passes.assign(s.ScriptLength, RememberedPass{});
-  Memory.endIfs.assign(s.ScriptLength, 0);
-  Memory.at = Memory.entries.data();
-  Memory.text = s.ScriptText;
-  Memory.length = s.ScriptLength;
+  if (s.ScriptText == nullptr || s.ScriptLength == 0) return;
+  if ((Compiled.parts & compiled::PartTokens) != 0) {
+    Memory.entries.assign(s.ScriptLength, RememberedToken{});
+    Memory.at = Memory.entries.data();
+    Memory.text = s.ScriptText;
+    Memory.length = s.ScriptLength;
+  }
+  if ((Compiled.parts & compiled::PartPasses) != 0) {
+    Memory.passes.assign(s.ScriptLength, RememberedPass{});
+    Memory.endIfs.assign(s.ScriptLength, 0);
+    Memory.passLength = s.ScriptLength;
+  }
 }
 
 void ForgetTokens() {
   Memory.length = 0;
+  Memory.passLength = 0;
   Memory.at = nullptr;
   Memory.text = nullptr;
   std::vector<RememberedToken>().swap(Memory.entries);
@@ -720,6 +684,12 @@ RememberedStart RememberedTokenAt(std::uint16_t pos) {
       r.index = static_cast<std::int16_t>(e.aux);
       r.nameWord = e.payload;
       break;
+    case Replay::Variable:
+      r.kind = RememberedStart::LongVariable;
+      r.index = static_cast<std::int16_t>(e.payload);
+      r.nameAt = e.aux;
+      r.nameLength = e.length;
+      break;
     case Replay::Token: r.kind = RememberedStart::Keyword; break;
     case Replay::EndKindOne:
     case Replay::EndKindTwo:
@@ -732,17 +702,17 @@ RememberedStart RememberedTokenAt(std::uint16_t pos) {
 }
 
 std::int8_t RememberedLineTestAt(std::uint16_t pos) {
-  return pos < Memory.length ? Memory.passes[pos].lineTest : 0;
+  return pos < Memory.passLength ? Memory.passes[pos].lineTest : 0;
 }
 
 std::uint16_t RememberedEndIfAt(std::uint16_t pos) {
   static_assert(NoEndIfBehind == NoEndIf);
-  return pos < Memory.length ? Memory.endIfs[pos] : 0;
+  return pos < Memory.passLength ? Memory.endIfs[pos] : 0;
 }
 
 bool RepeatPassOver(PassOver kind) {
   EngineStateRecord& s = EngineState;
-  if (s.PushedToken != 0 || s.ErrorFlag != 0 || s.ReadPos >= Memory.length) return false;
+  if (s.PushedToken != 0 || s.ErrorFlag != 0 || s.ReadPos >= Memory.passLength) return false;
   const RememberedPass& p = Memory.passes[s.ReadPos];
   const auto k = static_cast<std::size_t>(kind);
   if ((p.known & (1u << k)) == 0) return false;
@@ -756,7 +726,7 @@ bool RepeatPassOver(PassOver kind) {
 // Whether the pass writes EndKind shows in a value it never writes.
 PassOverWatch::PassOverWatch(PassOver kind, bool watch) : kind_(kind) {
   EngineStateRecord& s = EngineState;
-  if (!watch || s.PushedToken != 0 || s.ErrorFlag != 0 || s.ReadPos >= Memory.length) return;
+  if (!watch || s.PushedToken != 0 || s.ErrorFlag != 0 || s.ReadPos >= Memory.passLength) return;
   watching_ = true;
   start_ = s.ReadPos;
   endKindBefore_ = s.EndKind;
@@ -769,7 +739,7 @@ PassOverWatch::~PassOverWatch() {
 
 void PassOverWatch::Ended() {
   const EngineStateRecord& s = EngineState;
-  if (!watching_ || s.ErrorFlag != 0 || s.SkipMode != 0 || Memory.length == 0) return;
+  if (!watching_ || s.ErrorFlag != 0 || s.SkipMode != 0 || Memory.passLength == 0) return;
   RememberedPass& p = Memory.passes[start_];
   const auto k = static_cast<std::size_t>(kind_);
   p.end[k] = s.ReadPos;
@@ -780,7 +750,7 @@ void PassOverWatch::Ended() {
 
 bool RememberedLineTest(bool (*test)()) {
   const std::uint16_t pos = EngineState.ReadPos;
-  if (pos >= Memory.length) return test();
+  if (pos >= Memory.passLength) return test();
   std::int8_t& known = Memory.passes[pos].lineTest;
   if (known == 0) known = test() ? 1 : 2;
   return known == 1;
@@ -789,7 +759,7 @@ bool RememberedLineTest(bool (*test)()) {
 bool RememberedEndIfTake(bool (*take)()) {
   EngineStateRecord& s = EngineState;
   const std::uint16_t pos = s.ReadPos;
-  if (pos >= Memory.length) return take();
+  if (pos >= Memory.passLength) return take();
   std::uint16_t& known = Memory.endIfs[pos];
   if (known == 0) {
     // Taken, the reader stands behind the word, which is past pos and short
@@ -803,5 +773,5 @@ bool RememberedEndIfTake(bool (*take)()) {
   return true;
 }
 
-void SetTokenMemory(bool on) { MemoryOn = on; }
-bool TokenMemoryOn() { return MemoryOn; }
+void SetTokenMemory(bool on) { Compiled.parts = on ? compiled::AllParts : 0; }
+bool TokenMemoryOn() { return Compiled.parts != 0; }

@@ -72,9 +72,9 @@ void ForgetTokens();
 // The length of the text the run remembers readings of; 0 while it remembers
 // nothing (no run, an empty text, or remembering switched off).
 [[nodiscard]] std::size_t RememberedLength();
-// Whether RememberTokens remembers anything (on, unless QM_PLAIN_READING is set
-// in the environment to anything but 0): off, every token is read from the
-// text, the reference that remembering must agree with.
+// Whether the run compiles anything (every part, unless QM_PLAIN_READING is
+// set in the environment: script/compiled/tables.h): off, every token is read
+// from the text, the reference that the compiled reading must agree with.
 void SetTokenMemory(bool on);
 [[nodiscard]] bool TokenMemoryOn();
 
@@ -85,11 +85,15 @@ void SetTokenMemory(bool on);
 // another token, or nothing yet; and where reading it leaves the reader.
 struct RememberedStart {
   // LineEnd: the end of a statement, which writes EndKind endKind.
-  enum Kind : std::uint8_t { NotYet, ShortVariable, Keyword, LineEnd, Other } kind = NotYet;
+  // LongVariable: a Variant variable of a longer name, which stands at nameAt
+  // in the text, nameLength characters.
+  enum Kind : std::uint8_t { NotYet, ShortVariable, LongVariable, Keyword, LineEnd, Other } kind = NotYet;
   std::int16_t endKind = 0;
   Token token = 0;
   std::int16_t index = 0;
   std::uint64_t nameWord = 0;
+  std::uint16_t nameAt = 0;
+  std::uint8_t nameLength = 0;
   std::uint16_t next = 0;
 };
 [[nodiscard]] RememberedStart RememberedTokenAt(std::uint16_t pos);
@@ -104,15 +108,9 @@ inline constexpr std::uint16_t NoEndIfBehind = 0xFFFF;
 // position, with nothing pushed back, it always ends at the same place, at the
 // same token, having written the same EndKind, unless it reports an error.
 // What passes over code keeps it for the run's length, by where it started.
-enum class PassOver : std::uint8_t {
-  Block,       // a block of a block If, up to its Else, ElseIf or End If
-  LineBranch,  // a branch of a single-line If, up to its Else or the line's end
-  WhileRest,   // the rest of a While loop, up to its Wend
-  DoRest,      // the rest of a Do loop, up to its Loop
-  ForRest,     // the rest of a For loop, up to its Next
-  CaseBlock,   // a case block of Select Case, up to the next Case line or End Select
-};
-inline constexpr std::size_t PassOverKinds = 6;
+// The kinds of pass are listed in script/compiled/tables.h.
+using compiled::PassOver;
+using compiled::PassOverKinds;
 // A pass of this kind from ReadPos that the run remembers is made again at
 // once: the reader stands where it ended, PushedToken is what it left (the
 // token it ended at, or 0), EndKind is what it left and SkipMode is 0. False

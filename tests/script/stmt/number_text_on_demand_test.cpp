@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -51,7 +52,15 @@ const double Numbers[] = {0.0,
                           0.5e-5,
                           123456.789,
                           1e-5,
-                          -4503599627370496.5};
+                          -4503599627370496.5,
+                          0.5,
+                          -2.75,
+                          1234.0625,
+                          0.0001220703125,
+                          0.00006103515625,
+                          999999999999999.5,
+                          99999999999999.5,
+                          0.1 + 0.4};
 
 // What is read first before the text, in each order a run may read it.
 enum class First { Text, Reading, Kind, Copy, ReadIntoValue };
@@ -92,6 +101,42 @@ TEST_F(NumberTextOnDemandTest, TheTextIsTheNumbersTextFormWhateverIsReadFirst) {
       }
       EXPECT_EQ(text, expected) << what;
       EXPECT_TRUE(A().TextIsNumberForm()) << what;
+    }
+  }
+}
+
+// A number whose text form is said to be exact reads back as itself, so its
+// reading is known without writing the text: the claim is checked against
+// the text form and its reading, for chosen numbers and for many binary
+// fractions around the limits (15 digits, the exponent form below 1e-4).
+TEST(TextFormIsExact, OnlyForNumbersWhoseTextReadsBackAsThemselves) {
+  struct Case {
+    double x;
+    bool exact;
+  };
+  const Case chosen[] = {{0.5, true},
+                         {2.75, true},
+                         {1234.0625, true},
+                         {0.0001220703125, true},
+                         {0.00006103515625, false},  // written 6.103515625e-005
+                         {0.1, false},
+                         {1.0 / 3, false},
+                         {99999999999999.5, true},
+                         {999999999999999.5, false},  // 16 digits
+                         {1e15, false},
+                         {std::numeric_limits<double>::infinity(), false},
+                         {std::numeric_limits<double>::quiet_NaN(), false}};
+  for (const Case& c : chosen) EXPECT_EQ(TextFormIsExact(c.x), c.exact) << c.x;
+  std::mt19937_64 random(29);
+  for (int i = 0; i < 200000; ++i) {
+    const int k = static_cast<int>(random() % 24);
+    const double whole = static_cast<double>(random() % (std::uint64_t{1} << (random() % 54)));
+    const double x = std::ldexp(whole, -k);
+    if (x == 0 || x != std::floor(x)) {
+      if (!TextFormIsExact(x)) continue;
+      const std::string text = NumberToText(x);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(ReadNumericText(text)), std::bit_cast<std::uint64_t>(x)) << text;
+      ASSERT_EQ(text.find('e'), std::string::npos) << text;
     }
   }
 }

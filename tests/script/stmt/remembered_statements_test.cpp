@@ -114,6 +114,25 @@ const ScriptCase Cases[] = {
     {"a_loop_variable_changed_by_the_body",
      "Dim i, n As Variant\nFor i = 1 To 10\nIf i = 3 Then i = 8\nn = n + i\nNext\nMsgBox n & \" \" & i",
      "30 11"},
+    // Names longer than a word: the name a statement starts with is taken
+    // from the text, as written there (letter case and all).
+    {"assignments_to_long_names",
+     "Dim counter1, Total_Of_All_The_Passes, i As Variant\nFor i = 1 To 5\nCOUNTER1 = counter1 + i\n"
+     "If i Mod 2 = 0 Then\ntotal_of_all_the_passes = Total_Of_All_The_Passes + counter1\nEnd If\nNext\n"
+     "MsgBox counter1 & \" \" & Total_Of_All_The_Passes",
+     "15 13"},
+    {"a_long_name_whose_assignment_fails_later",
+     "Dim counter12, i As Variant\nFor i = 1 To 3\ncounter12 = counter12 + 6 / (2 - i)\nNext",
+     "Division by zero in line 3"},
+    {"a_name_of_41_characters",
+     "Dim abcdefghijklmnopqrstuvwxyzabcdefghijklmno, i As Variant\nWhile i < 4\n"
+     "abcdefghijklmnopqrstuvwxyzabcdefghijklmno = abcdefghijklmnopqrstuvwxyzabcdefghijklmno & i\ni = i + 1\n"
+     "Wend\nMsgBox abcdefghijklmnopqrstuvwxyzabcdefghijklmno",
+     "123"},
+    {"fractions_kept_beside_their_text",
+     "Dim x, i As Variant\nFor i = 1 To 7\nx = x + 0.5\nIf x = 2.5 Then MsgBox x & Len(x)\nNext\nMsgBox x - "
+     "3.5 & \" \" & x",
+     "2.53|0 3.5"},
 };
 INSTANTIATE_TEST_SUITE_P(Bodies, RememberedStatementsTest, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<ScriptCase>& i) {
