@@ -109,11 +109,15 @@ static std::atomic<unsigned> gHelpRequests{0};
 void InstallLiveRuns() {
   SetStopRequestHook(&LiveRunHook);
   // There is no help viewer: the page shows the reference when help is asked for.
+  // Nothing else of the session reads the events, so none is kept (the record
+  // would grow for as long as the page is open) and those only a trace reads
+  // are not built.
   SetEventListener(
       [](const Event& e, void*) {
         if (e.name == "help") gHelpRequests.fetch_add(1);
       },
-      nullptr);
+      nullptr, ListenerTakes::WhatIsShown);
+  SetEventKeeping(false);
 }
 
 unsigned HelpRequests() { return gHelpRequests.load(); }
@@ -121,6 +125,7 @@ unsigned HelpRequests() { return gHelpRequests.load(); }
 void RemoveLiveRuns() {
   SetStopRequestHook(nullptr);
   SetEventListener(nullptr, nullptr);
+  SetEventKeeping(true);
   gLastPoll.store(0);
 }
 

@@ -441,7 +441,9 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
     if (&c == &f.self) return "a form has no index";
     if (n == -1 ? SameName(c, c.name, -1, false) != nullptr : SameName(c, c.name, n, true) != nullptr)
       return n == -1 ? "other controls share this name" : "another control has this name and index";
+    const std::int16_t oldIndex = c.index;
     c.index = n;
+    IndexReindexed(c, oldIndex);
     return {};
   }
   // The tab order stays 0..n-1: the others make room or close up.

@@ -324,11 +324,7 @@ ControlRef FindControlByName(const char* formName, const char* controlName, std:
   // 3. The form itself.
   if (controlName == nullptr || controlName[0] == '\0') return form;
   // 4. The control by name and index.
-  for (ControlRef k = HostNextControlNamed(form, controlName, 0); k != 0;
-       k = HostNextControlNamed(form, controlName, k)) {
-    if (HostControlIndex(k) == index) return k;
-  }
-  return 0;
+  return HostControlNamedIndexed(form, controlName, index);
 }
 
 namespace {
