@@ -81,7 +81,7 @@ function withBrowserClipboard(then){
 }
 function connect(){
   ws=new WebSocket((location.protocol==="https:"?"wss://":"ws://")+location.host+"/ws"+(token?"?token="+encodeURIComponent(token):""));
-  ws.onopen=()=>{stateEl.textContent="connected";};
+  ws.onopen=()=>{stateEl.textContent="connected";sentDesk="";fitDesktop();};
   ws.onclose=()=>{stateEl.textContent="disconnected (reload to reconnect)";stateEl.className="";};
   ws.onmessage=(m)=>{const d=JSON.parse(m.data);
     if(d.type==="snapshot"){snap=d;treeText=m.data.slice(m.data.indexOf(',"windows":'));resyncAsked=false;
@@ -1069,7 +1069,19 @@ window.qm={snapshot:()=>snap,
     const c=f(w.children);if(c!==null)return c;}return null;};return snap?f(snap.windows)||"":"";}};
 // A window is moved by its caption and sized by its frame; the host hears of
 // it once, when the button comes up. Neither can leave the desktop.
-const MIN_W=100,MIN_H=40,DESK_W=1024,DESK_H=768;
+const MIN_W=100,MIN_H=40;
+// The desktop takes the browser window's room under the page's bar; the host
+// hears of each new size and keeps its windows within it.
+let DESK_W=1024,DESK_H=768,sentDesk="";
+function fitDesktop(){
+  const bar=document.getElementById("bar").offsetHeight;
+  DESK_W=Math.max(320,Math.floor(window.innerWidth));DESK_H=Math.max(200,Math.floor(window.innerHeight-bar));
+  screenEl.style.width=DESK_W+"px";screenEl.style.height=DESK_H+"px";
+  const now=DESK_W+"x"+DESK_H;
+  if(now!==sentDesk&&ws&&ws.readyState===1){sentDesk=now;send({type:"desktop",width:DESK_W,height:DESK_H});}
+}
+window.addEventListener("resize",fitDesktop);
+fitDesktop();
 function dragged(d,ev){
   const dx=ev.clientX-d.sx,dy=ev.clientY-d.sy;
   if(d.mode==="move")return {x:Math.round(Math.min(DESK_W-40,Math.max(40-(d.w.rect[2]-d.w.rect[0]),d.x+dx))),
