@@ -22,24 +22,35 @@ function windowSpans(text,count){
   }
   return spans.length===count?spans:null;
 }
-// Steps that all fall inside one top-level window's text (a key in the
-// editor): only that window is read again, and the others stay the very
-// objects the page has, which the drawing then knows unchanged at once.
+// Steps that each fall inside one top-level window's text (a key in the
+// editor; a control moved, and its Left in the Properties window): only the
+// windows they touch are read again, and the others stay the very objects the
+// page has, which the drawing then knows unchanged at once.
 function patchedWindow(d,text){
   const ops=d.ops;
   if(!treeSpans||treeSpans.length!==snap.windows.length||!ops.length)return null;
-  const first=ops[0][0],last=ops[ops.length-1],end=last[0]+last[1];
-  const i=treeSpans.findIndex(([a,b])=>a<first&&end<b);
-  if(i<0)return null;
-  let delta=0;
-  for(const op of ops)delta+=op[2].length-op[1];
-  const [a,b]=treeSpans[i];
-  let w=null;
-  try{w=JSON.parse(text.slice(a,b+delta));}catch(x){return null;}
-  if(!w||typeof w!=="object"||w.hwnd!==snap.windows[i].hwnd)return null;
-  const windows=snap.windows.slice();windows[i]=w;
-  return {tree:{type:"snapshot",serial:d.serial,windows:windows},
-    spans:treeSpans.map(([x,y],k)=>k<i?[x,y]:k===i?[x,y+delta]:[x+delta,y+delta])};
+  const grow=new Array(treeSpans.length).fill(0),touched=new Set();
+  let k=0;
+  for(const op of ops){  // the steps come in order, and so do the windows
+    const end=op[0]+op[1];
+    while(k<treeSpans.length&&treeSpans[k][1]<=op[0])k++;
+    if(k>=treeSpans.length||!(treeSpans[k][0]<op[0]&&end<treeSpans[k][1]))return null;
+    grow[k]+=op[2].length-op[1];touched.add(k);
+  }
+  const spans=[],windows=snap.windows.slice();
+  let shift=0;
+  for(let i=0;i<treeSpans.length;i++){
+    const [x,y]=treeSpans[i];
+    spans.push([x+shift,y+shift+grow[i]]);
+    shift+=grow[i];
+  }
+  for(const i of touched){
+    let w=null;
+    try{w=JSON.parse(text.slice(spans[i][0],spans[i][1]));}catch(x){return null;}
+    if(!w||typeof w!=="object"||w.hwnd!==snap.windows[i].hwnd)return null;
+    windows[i]=w;
+  }
+  return {tree:{type:"snapshot",serial:d.serial,windows:windows},spans:spans};
 }
 // The text the steps make of `text`, or null when they are not steps of it.
 function patched(text,ops){
