@@ -16,7 +16,8 @@ class ScreenSizeTest : public PlatformTest {
     RegisterLogger();
   }
   static HWND Make(int x, int y, int width, int height) {
-    return CreateWindow("logger", "w", WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, width, height, 0, 0, 0, nullptr);
+    return CreateWindow("logger", "w", WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, width, height, 0, 0, 0,
+                        nullptr);
   }
   static RECT Rect(HWND h) {
     RECT r;
@@ -47,7 +48,8 @@ TEST_F(ScreenSizeTest, AShrinkingScreenKeepsEachCaptionOnItAndMovesNoWindowThatS
   };
   std::vector<HWND> made;
   for (const auto& c : cases)
-    made.push_back(Make(c.before.left, c.before.top, c.before.right - c.before.left, c.before.bottom - c.before.top));
+    made.push_back(
+        Make(c.before.left, c.before.top, c.before.right - c.before.left, c.before.bottom - c.before.top));
   Resize(800, 600);
   for (std::size_t i = 0; i < made.size(); ++i) {
     const RECT r = Rect(made[i]);
