@@ -310,6 +310,14 @@ bool ParseInput(const Json& j, const std::string& type, std::vector<InputEvent>*
     events->push_back(e);
     return true;
   }
+  if (type == "desktop") {
+    // The room the browser's window has for the desktop, in pixels.
+    e.kind = InputKind::DesktopSize;
+    if (!IntField(j, "width", 0, kCoord, &e.width) || !IntField(j, "height", 0, kCoord, &e.height))
+      return false;
+    events->push_back(e);
+    return true;
+  }
   if (type == "select") {
     // A click on a decoration (a designer's control): "control" is its id, 0
     // for the window's own area; "add" when Ctrl was held.

@@ -101,7 +101,8 @@ enum class InputKind {
   ClipboardText,
   Scroll,
   ToolCommand,
-  DropFile
+  DropFile,
+  DesktopSize  // the front end's room for the screen: width by height
 };
 
 // What a window receives for a DecorationClick: wParam the decoration's id (0:

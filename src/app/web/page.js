@@ -22,24 +22,35 @@ function windowSpans(text,count){
   }
   return spans.length===count?spans:null;
 }
-// Steps that all fall inside one top-level window's text (a key in the
-// editor): only that window is read again, and the others stay the very
-// objects the page has, which the drawing then knows unchanged at once.
+// Steps that each fall inside one top-level window's text (a key in the
+// editor; a control moved, and its Left in the Properties window): only the
+// windows they touch are read again, and the others stay the very objects the
+// page has, which the drawing then knows unchanged at once.
 function patchedWindow(d,text){
   const ops=d.ops;
   if(!treeSpans||treeSpans.length!==snap.windows.length||!ops.length)return null;
-  const first=ops[0][0],last=ops[ops.length-1],end=last[0]+last[1];
-  const i=treeSpans.findIndex(([a,b])=>a<first&&end<b);
-  if(i<0)return null;
-  let delta=0;
-  for(const op of ops)delta+=op[2].length-op[1];
-  const [a,b]=treeSpans[i];
-  let w=null;
-  try{w=JSON.parse(text.slice(a,b+delta));}catch(x){return null;}
-  if(!w||typeof w!=="object"||w.hwnd!==snap.windows[i].hwnd)return null;
-  const windows=snap.windows.slice();windows[i]=w;
-  return {tree:{type:"snapshot",serial:d.serial,windows:windows},
-    spans:treeSpans.map(([x,y],k)=>k<i?[x,y]:k===i?[x,y+delta]:[x+delta,y+delta])};
+  const grow=new Array(treeSpans.length).fill(0),touched=new Set();
+  let k=0;
+  for(const op of ops){  // the steps come in order, and so do the windows
+    const end=op[0]+op[1];
+    while(k<treeSpans.length&&treeSpans[k][1]<=op[0])k++;
+    if(k>=treeSpans.length||!(treeSpans[k][0]<op[0]&&end<treeSpans[k][1]))return null;
+    grow[k]+=op[2].length-op[1];touched.add(k);
+  }
+  const spans=[],windows=snap.windows.slice();
+  let shift=0;
+  for(let i=0;i<treeSpans.length;i++){
+    const [x,y]=treeSpans[i];
+    spans.push([x+shift,y+shift+grow[i]]);
+    shift+=grow[i];
+  }
+  for(const i of touched){
+    let w=null;
+    try{w=JSON.parse(text.slice(spans[i][0],spans[i][1]));}catch(x){return null;}
+    if(!w||typeof w!=="object"||w.hwnd!==snap.windows[i].hwnd)return null;
+    windows[i]=w;
+  }
+  return {tree:{type:"snapshot",serial:d.serial,windows:windows},spans:spans};
 }
 // The text the steps make of `text`, or null when they are not steps of it.
 function patched(text,ops){
@@ -81,7 +92,7 @@ function withBrowserClipboard(then){
 }
 function connect(){
   ws=new WebSocket((location.protocol==="https:"?"wss://":"ws://")+location.host+"/ws"+(token?"?token="+encodeURIComponent(token):""));
-  ws.onopen=()=>{stateEl.textContent="connected";};
+  ws.onopen=()=>{stateEl.textContent="connected";sentDesk="";fitDesktop();};
   ws.onclose=()=>{stateEl.textContent="disconnected (reload to reconnect)";stateEl.className="";};
   ws.onmessage=(m)=>{const d=JSON.parse(m.data);
     if(d.type==="snapshot"){snap=d;treeText=m.data.slice(m.data.indexOf(',"windows":'));resyncAsked=false;
@@ -1069,7 +1080,19 @@ window.qm={snapshot:()=>snap,
     const c=f(w.children);if(c!==null)return c;}return null;};return snap?f(snap.windows)||"":"";}};
 // A window is moved by its caption and sized by its frame; the host hears of
 // it once, when the button comes up. Neither can leave the desktop.
-const MIN_W=100,MIN_H=40,DESK_W=1024,DESK_H=768;
+const MIN_W=100,MIN_H=40;
+// The desktop takes the browser window's room under the page's bar; the host
+// hears of each new size and keeps its windows within it.
+let DESK_W=1024,DESK_H=768,sentDesk="";
+function fitDesktop(){
+  const bar=document.getElementById("bar").offsetHeight;
+  DESK_W=Math.max(320,Math.floor(window.innerWidth));DESK_H=Math.max(200,Math.floor(window.innerHeight-bar));
+  screenEl.style.width=DESK_W+"px";screenEl.style.height=DESK_H+"px";
+  const now=DESK_W+"x"+DESK_H;
+  if(now!==sentDesk&&ws&&ws.readyState===1){sentDesk=now;send({type:"desktop",width:DESK_W,height:DESK_H});}
+}
+window.addEventListener("resize",fitDesktop);
+fitDesktop();
 function dragged(d,ev){
   const dx=ev.clientX-d.sx,dy=ev.clientY-d.sy;
   if(d.mode==="move")return {x:Math.round(Math.min(DESK_W-40,Math.max(40-(d.w.rect[2]-d.w.rect[0]),d.x+dx))),
