@@ -542,11 +542,12 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
         if (k != 0)
           for (const char* n : e.closure) formInputs.insert(n);
       }
-  // --write saves after a run that succeeded; --keep-going also after some runs
-  // failed, and --keep-partial also what a failed or stopped run had done.
-  const bool written =
-      cmd.write && !cmd.check &&
-      (status == 0 || (cmd.keepGoing && status == 1) || (cmd.keepPartial && (status == 1 || status == 3)));
+  // --write saves after a run that succeeded; --keep-going also the runs that
+  // ended well when others failed or were stopped, and --keep-partial also what
+  // a failed or stopped run had done; exit 5 says some files were replaced.
+  const bool written = cmd.write && !cmd.check &&
+                       (status == 0 || status == 5 || (cmd.keepGoing && (status == 1 || status == 3)) ||
+                        (cmd.keepPartial && (status == 1 || status == 3)));
   const std::string traceFile = cmd.trace.empty()      ? std::string()
                                 : cmd.trace == "L.FRM" ? "G.FRM"
                                                        : cmd.trace;

@@ -692,12 +692,13 @@ std::string LinkBelow(const std::string& outDir, const std::string& path) {
   return {};
 }
 
+// What stands in for another program between the runs and the save (tests, fuzzers).
+void (*gBeforeSave)() = nullptr;
+
 // Puts every output in place, or none: every file's bytes are written and
 // synced beside it first; only when every target still holds what was read
 // are they renamed over their targets, each side file before the forms that
 // point into it, so that a save cut short leaves every form readable.
-void (*gBeforeSave)() = nullptr;
-
 int CommitAll(const RunOptions& o, std::vector<Output>& outputs, std::FILE* err) {
   if (gBeforeSave) gBeforeSave();
   if (outputs.empty()) return RunOk;
