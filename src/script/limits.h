@@ -15,8 +15,9 @@ inline constexpr int MaxExpressionNesting = 256;
 // one level deeper than the statement that holds it.
 inline constexpr int MaxBlockNesting = 256;
 
-// The longest text a run holds: 65535 characters, the most a counted text of
-// the host holds, so that the longest property text a form can keep is read
-// and written back whole. A join (&) that would make a longer text is refused
-// with "String too long" rather than growing without bound.
+// The longest text a join (&) makes: 65535 characters, the most a counted
+// text of the host holds, so that any property text a form can keep is joined
+// and written back whole (a text read from a property is never cut, whatever
+// its length). A join that would make a longer text is refused with "String
+// too long" rather than growing until memory runs out.
 inline constexpr std::size_t MaxRunTextLength = 65535;
