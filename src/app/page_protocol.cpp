@@ -150,6 +150,18 @@ void AppendWindow(std::string& out, const WindowSnapshot& w) {
       out += (i > 0 ? "," : "") + std::to_string(w.tabStops[i]);
     out += "],";
   }
+  if (w.itemHeight > 0) {
+    out += "\"items\":[";
+    for (std::size_t i = 0; i < w.items.size(); ++i) {
+      if (i > 0) out += ',';
+      out += JsonQuote(w.items[i]);
+    }
+    out += "],";
+    Field(out, "currentItem", static_cast<std::int64_t>(w.currentItem));
+    Field(out, "topItem", static_cast<std::int64_t>(w.topItem));
+    Field(out, "itemHeight", static_cast<std::int64_t>(w.itemHeight));
+    Field(out, "dropped", w.dropped);
+  }
   if (!w.icon.empty()) Field(out, "icon", w.icon);
   if (w.check >= 0) Field(out, "checked", static_cast<std::int64_t>(w.check));
   if (!w.backColor.empty()) Field(out, "back", w.backColor);

@@ -62,10 +62,17 @@ struct WindowSnapshot {
   bool visible = false, enabled = false, focused = false, minimized = false, maximized = false;
   // Edit controls: selection and the first visible line.
   std::uint32_t selStart = 0, selEnd = 0, firstVisibleLine = 0;
-  std::uint32_t caret = 0;             // the selection's moving end
-  int scrollX = 0;                     // pixels scrolled to the left
-  int check = -1;                      // check boxes and option buttons: BST_* (-1: not one)
-  std::vector<int> tabStops;           // edit controls: the first tab stops, in pixels from the text's left
+  std::uint32_t caret = 0;    // the selection's moving end
+  int scrollX = 0;            // pixels scrolled to the left
+  int check = -1;             // check boxes and option buttons: BST_* (-1: not one)
+  std::vector<int> tabStops;  // edit controls: the first tab stops, in pixels from the text's left
+  // List boxes and combo boxes: their rows, the selected one (-1: none), the
+  // first one shown, the height of a row in pixels, and whether a combo box's list is open.
+  std::vector<std::string> items;
+  int currentItem = -1;
+  int topItem = 0;
+  int itemHeight = 0;
+  bool dropped = false;
   std::vector<MenuItemSnapshot> menu;  // the menu bar of a top-level window
   unsigned menuInits = 0;              // WM_INITMENUPOPUPs its owner has had from the queue
   std::string

@@ -589,6 +589,7 @@ WindowSnapshot SnapshotWindow(HWND h) {
   s.maximized = w->maximized;
   EditSnapshotInfo(h, &s);
   ButtonSnapshotInfo(h, &s);
+  if (!ListBoxSnapshotInfo(h, &s)) ComboBoxSnapshotInfo(h, &s);
   if ((w->style & WS_CHILD) == 0 && w->menu != 0) s.menu = SnapshotMenu(w->menu);
   s.menuInits = w->menuInits;
   if (g_decorator != nullptr) {
@@ -652,6 +653,8 @@ BOOL MessageBeep(UINT type) {
 void PlatformReset() {
   ResetWindows();
   ResetEditControls();
+  ResetListBoxes();
+  ResetComboBoxes();
   ResetMenus();
   ResetGlobalMemory();
   ResetClipboard();

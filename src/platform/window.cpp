@@ -61,6 +61,18 @@ void RegisterBuiltins() {
   edit.wc.style = CS_DBLCLKS;
   edit.wc.lpszClassName = nullptr;
   t.classes.push_back(std::move(edit));
+  struct Builtin {
+    const char* name;
+    WNDPROC proc;
+  };
+  for (const Builtin& b : {Builtin{"listbox", ListBoxWndProc}, Builtin{"combobox", ComboBoxWndProc}}) {
+    ClassRecord c;
+    c.name = b.name;
+    c.wc.lpfnWndProc = b.proc;
+    c.wc.style = CS_DBLCLKS;
+    c.wc.lpszClassName = nullptr;
+    t.classes.push_back(std::move(c));
+  }
 }
 
 ClassRecord* FindClass(std::string_view name) {
@@ -349,7 +361,9 @@ BOOL UnregisterClass(const char* className, HINSTANCE instance) {
   auto& classes = Table().classes;
   for (auto it = classes.begin(); it != classes.end(); ++it) {
     if (!common::EqualsAsciiNoCase(it->name, className)) continue;
-    if (common::EqualsAsciiNoCase(it->name, "edit")) return FALSE;  // built in
+    if (common::EqualsAsciiNoCase(it->name, "edit") || common::EqualsAsciiNoCase(it->name, "listbox") ||
+        common::EqualsAsciiNoCase(it->name, "combobox"))
+      return FALSE;  // built in
     for (const auto& [h, w] : Table().windows) {
       if (common::EqualsAsciiNoCase(w->className, className)) return FALSE;  // still in use
     }

@@ -71,6 +71,13 @@ void ButtonSnapshotInfo(HWND button, WindowSnapshot* snapshot);
 LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void ResetEditControls();
 void DropEditControl(HWND hwnd);
+// The list box and the combo box: their class procedures, their rows for the snapshot, their reset.
+LRESULT ListBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ComboBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+bool ListBoxSnapshotInfo(HWND hwnd, WindowSnapshot* snapshot);
+bool ComboBoxSnapshotInfo(HWND hwnd, WindowSnapshot* snapshot);
+void ResetListBoxes();
+void ResetComboBoxes();
 
 // Menus: the snapshot of a menu bar, and the reset.
 std::vector<MenuItemSnapshot> SnapshotMenu(HMENU menu);
