@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/code_renames.h"
 #include "app/designer_tools.h"
 #include "app/designer_window.h"
 #include "app/server.h"
@@ -108,11 +109,15 @@ static std::atomic<unsigned> gHelpRequests{0};
 void InstallLiveRuns() {
   SetStopRequestHook(&LiveRunHook);
   // There is no help viewer: the page shows the reference when help is asked for.
+  // Nothing else of the session reads the events, so none is kept (the record
+  // would grow for as long as the page is open) and those only a trace reads
+  // are not built.
   SetEventListener(
       [](const Event& e, void*) {
         if (e.name == "help") gHelpRequests.fetch_add(1);
       },
-      nullptr);
+      nullptr, ListenerTakes::WhatIsShown);
+  SetEventKeeping(false);
 }
 
 unsigned HelpRequests() { return gHelpRequests.load(); }
@@ -120,6 +125,7 @@ unsigned HelpRequests() { return gHelpRequests.load(); }
 void RemoveLiveRuns() {
   SetStopRequestHook(nullptr);
   SetEventListener(nullptr, nullptr);
+  SetEventKeeping(true);
   gLastPoll.store(0);
 }
 
@@ -142,6 +148,7 @@ void RunHostLoop() {
     DispatchMessage(&msg);
     // Runs happen inside a dispatch: back here, none goes on.
     gLastPoll.store(0, std::memory_order_relaxed);
+    OfferCodeRenames(DesignerWindow());
   }
 }
 
@@ -196,6 +203,7 @@ int RunInteractive(const InteractiveOptions& options, std::FILE* out, std::FILE*
     return 2;
   }
 
+  InstallCodeRenames();   // the runs' renames are offered to the code after each run
   SignalWatcher signals;  // before the server's thread, which inherits the mask
   PageServer server;
   server.SetRunningProbe(&ScriptRunning);

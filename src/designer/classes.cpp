@@ -282,7 +282,9 @@ constexpr ChoiceRow kChoices[] = {
     {Versions::Both, "CheckBox", "Value", "0 - Unchecked|1 - Checked|2 - Grayed"},
     {Versions::Both, "ComboBox", "Style", "0 - Dropdown Combo|1 - Simple Combo|2 - Dropdown List"},
     {Versions::Later, "ListBox", "Style", "0 - Standard|1 - Checkbox"},
-    {Versions::Later, "", "Style", "0 - Standard|1 - Graphical"},
+    {Versions::Later, "CommandButton", "Style", "0 - Standard|1 - Graphical"},
+    {Versions::Later, "CheckBox", "Style", "0 - Standard|1 - Graphical"},
+    {Versions::Later, "OptionButton", "Style", "0 - Standard|1 - Graphical"},
     {Versions::Vb3, "", "MousePointer",
      "0 - Default|1 - Arrow|2 - Cross|3 - I-Beam|4 - Icon|5 - Size|6 - Size NE SW|7 - Size N S|8 - Size NW "
      "SE|9 - Size W E|10 - Up Arrow|11 - Hourglass|12 - No Drop"},
@@ -330,8 +332,10 @@ std::vector<std::string> EnumChoices(const Control& c, const PropDef& d) {
   for (const ChoiceRow& row : kChoices) {
     if (!common::EqualsAsciiNoCase(row.prop, d.name)) continue;
     if (row.versions != Versions::Both && (row.versions == Versions::Later) != later) continue;
+    // Another maker's control has values of its own, which no row names.
+    if (!c.cls->known) break;
     std::string_view cls = row.cls;
-    if (cls == "form" ? !form : (!cls.empty() && (form || !c.cls->known || c.cls->name != cls))) continue;
+    if (cls == "form" ? !form : (!cls.empty() && (form || c.cls->name != cls))) continue;
     std::string_view names = row.names;
     while (!names.empty()) {
       std::size_t bar = names.find('|');

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -21,6 +22,7 @@
 #include "designer/form_window.h"
 #include "designer/index.h"
 #include "designer/registry.h"
+#include "designer/tab_order.h"
 #include "platform/display.h"
 #include "platform/events.h"
 #include "platform/platform.h"
@@ -211,7 +213,11 @@ int ScaleFollowing(const Control& c, const char* client, double& twips) {
   return twips > 0 ? c.cls->Find(across ? "ScaleWidth" : "ScaleHeight") : -1;
 }
 
-PropValue Measure(double x) { return PropValue{FloatToRaw(static_cast<float>(x)), {}}; }
+// A measure as a single: a sum near the single's limits stays within them.
+PropValue Measure(double x) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  return PropValue{FloatToRaw(static_cast<float>(std::clamp(x, -kMax, kMax))), {}};
+}
 
 }  // namespace
 
@@ -378,6 +384,7 @@ void OpenWindow(Form& f) {
 // Registers parsed forms: refs, windows, the list (first file first).
 void RegisterForms(std::vector<std::unique_ptr<Form>>& forms) {
   for (auto& f : forms) {
+    NumberTabOrder(*f, Marking::Loaded);
     NewRef(&f->self);
     for (auto& c : f->controls) NewRef(c.get());
     OpenWindow(*f);
@@ -434,16 +441,32 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
     if (&c == &f.self) return "a form has no index";
     if (n == -1 ? SameName(c, c.name, -1, false) != nullptr : SameName(c, c.name, n, true) != nullptr)
       return n == -1 ? "other controls share this name" : "another control has this name and index";
+    const std::int16_t oldIndex = c.index;
     c.index = n;
+    IndexReindexed(c, oldIndex);
     return {};
   }
+  // The tab order stays 0..n-1: the others make room or close up.
+  if (prop == TabIndexProperty(c))
+    return MoveInTabOrder(c, static_cast<std::int16_t>(static_cast<std::uint32_t>(v.raw) & 0xFFFFu));
   switch (d.type) {
     case PropText:
     case PropCountedText:
       if (FileValueText(d, v).size() > 60000) return "text too long for a form file";
       break;
     case PropInteger:
-    case PropBoolean: v.raw = static_cast<std::int16_t>(static_cast<std::uint32_t>(v.raw) & 0xFFFFu); break;
+    case PropBoolean:
+      v.raw = static_cast<std::int16_t>(static_cast<std::uint32_t>(v.raw) & 0xFFFFu);
+      // A VB4-6 form keeps its fonts in a Font block, which holds a bold,
+      // italic, underline or strikethrough as true or false only: such a value
+      // holds only those, so that it reads the same before and after a save.
+      // The value the file gave it can always be put back, as Undo Script does.
+      if (d.type == PropBoolean && f.version >= 4 && d.stdCode >= StdFontBold &&
+          d.stdCode <= StdFontUnderline && std::none_of(c.origs.begin(), c.origs.end(), [&](const auto& o) {
+            return o.first == prop && o.second.raw == v.raw;
+          }))
+        v.raw = v.raw != 0 ? -1 : 0;
+      break;
     case PropEnum: v.raw = static_cast<std::int32_t>(static_cast<std::uint32_t>(v.raw) & 0xFFu); break;
     case PropPicture:
       v.raw = static_cast<std::int16_t>(static_cast<std::uint32_t>(v.raw) & 0xFFFFu);
@@ -470,24 +493,19 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
     default: break;
   }
   v.text.shrink_to_fit();
-  if (const int client = DerivedFromClient(c, prop); client >= 0 || (&c == &f.self && f.version == 4))
-    if (const char* clientName = ClientOf(d)) {
-      // A later form's outer measure moves its client area: VERSION 5.00 keeps
-      // only that, VERSION 4.00 both (its Client lines follow when it has them).
-      const int cp = client >= 0 ? client : c.cls->Find(clientName);
-      const double at = static_cast<double>(RawToFloat(v.raw)) + OuterOffset(f, d);
-      if (at < 0 && (d.stdCode == StdWidth || d.stdCode == StdHeight)) return "smaller than the form's frame";
-      if (cp >= 0 && (client >= 0 || HasSlot(c, cp))) {
-        c.Put(cp, Measure(at), true);
-        double twips = 0;
-        if (const int scale = ScaleFollowing(c, clientName, twips); scale >= 0 && HasSlot(c, scale))
-          c.Put(scale, Measure(at / twips), true);
-      }
-      if (client >= 0) {
-        if (f.hwnd) PlaceWindow(f);
-        return {};
-      }
-    }
+  // A later form's outer measure that its file does not list (VERSION 5.00
+  // lists none) moves its client area, and the scale that follows it.
+  if (const int client = DerivedFromClient(c, prop); client >= 0) {
+    const char* clientName = ClientOf(d);
+    const double at = static_cast<double>(RawToFloat(v.raw)) + OuterOffset(f, d);
+    if (at < 0 && (d.stdCode == StdWidth || d.stdCode == StdHeight)) return "smaller than the form's frame";
+    c.Put(client, Measure(at), true);
+    double twips = 0;
+    if (const int scale = ScaleFollowing(c, clientName, twips); scale >= 0 && HasSlot(c, scale))
+      c.Put(scale, Measure(at / twips), true);
+    if (f.hwnd) PlaceWindow(f);
+    return {};
+  }
   const bool on = IsOptionValue(c, prop) && (static_cast<std::uint32_t>(v.raw) & 0xFFFFu) != 0;
   c.Put(prop, std::move(v), true);
   // Of a group of option buttons one at most is on: the one set turns the others off.
@@ -871,6 +889,9 @@ bool FormChanged(const Form& f) {
     return false;
   };
   if (f.renamedOrChanged || changed(f.self)) return true;
+  if (f.code &&
+      std::string_view(f.source).substr(std::min<std::size_t>(f.trailerOff, f.source.size())) != *f.code)
+    return true;
   return std::any_of(f.controls.begin(), f.controls.end(), [&](const auto& c) { return changed(*c); });
 }
 
@@ -890,21 +911,22 @@ Status SaveAs(Form& f, const std::string& formPath, const std::string& frxPath, 
     return Status::Error(formPath + ": cannot be written (" + why + ")");
   if (frxNeeded && !frxFile.Commit(why)) return Status::Error(frxPath + ": " + why);
   if (!formFile.Commit(why)) return Status::Error(formPath + ": " + why);
-  if (commit) CommitWrite(f, out, frx);
+  if (commit) CommitWrite(f, out, &frx);
   return Status::Ok();
 }
 
 }  // namespace
 
-RenderedForm RenderForm(ControlRef form) {
+RenderedForm RenderForm(ControlRef form, SideFileCopy copy) {
   RenderedForm r;
   Form* f = FormOf(form);
   if (!f) {
     r.status = Status::Error("no such form");
     return r;
   }
-  r.status = WriteForm(*f, r.frm, r.frx, r.frxChanged);
+  r.status = WriteForm(*f, r.frm, r.frx, r.frxChanged, copy);
   if (!r.status.ok) return r;
+  r.frxSize = r.frxChanged ? r.frx.size() : f->frxBytes.size();
   r.path = f->path;
   r.frxPath = f->frxPath;
   r.frxName = f->frxName;
@@ -913,7 +935,7 @@ RenderedForm RenderForm(ControlRef form) {
   return r;
 }
 
-std::vector<RenderedForm> RenderForms(const std::vector<ControlRef>& forms) {
+std::vector<RenderedForm> RenderForms(const std::vector<ControlRef>& forms, SideFileCopy copy) {
   std::vector<RenderedForm> out;
   out.reserve(forms.size());
   // The forms rendered so far that add to each side file, by the file itself
@@ -928,26 +950,38 @@ std::vector<RenderedForm> RenderForms(const std::vector<ControlRef>& forms) {
     Form* f = FormOf(ref);
     std::vector<std::size_t>* sharing = nullptr;
     if (f && !f->frxPath.empty()) sharing = &bySideFile[keyOf(f->frxPath)];
-    // The side file as the forms rendered before this one left it, when it is theirs too.
-    const RenderedForm* before = sharing && !sharing->empty() ? &out[sharing->back()] : nullptr;
-    if (!before || before->frx.compare(0, f->frxBytes.size(), f->frxBytes) != 0) {
-      out.push_back(RenderForm(ref));
+    // The side file as the forms rendered before this one left it, when it is
+    // theirs too (one that added nothing left it as it loaded it, and may not hold it).
+    const std::string* before = nullptr;
+    if (sharing && !sharing->empty()) {
+      const std::size_t at = sharing->back();
+      before = out[at].frxChanged ? &out[at].frx : &FormOf(forms[at])->frxBytes;
+    }
+    if (!before || before->compare(0, f->frxBytes.size(), f->frxBytes) != 0) {
+      out.push_back(RenderForm(ref, copy));
       if (sharing && out.back().status.ok) sharing->push_back(out.size() - 1);
       continue;
     }
     // Rendered over the other forms' additions: the bytes it was loaded with
     // lie where they lay, so its own lines keep pointing at what they did.
+    std::string base = *before;
     std::string loaded = std::move(f->frxBytes);
-    f->frxBytes = before->frx;
-    RenderedForm r = RenderForm(ref);
+    f->frxBytes = std::move(base);
+    RenderedForm r = RenderForm(ref, copy);
+    base = std::move(f->frxBytes);
     f->frxBytes = std::move(loaded);
     if (r.status.ok) {
-      if (r.frx != before->frx)
+      if (r.frxChanged) {
         for (std::size_t i : *sharing) {
           out[i].frx = r.frx;
           out[i].frxChanged = true;
+          out[i].frxSize = r.frx.size();
         }
-      if (r.frx != f->frxBytes) r.frxChanged = true;
+      } else if (base != f->frxBytes) {
+        // It adds nothing, but the side file it is saved with holds the others' additions.
+        r.frx = std::move(base);
+        r.frxChanged = true;
+      }
     }
     out.push_back(std::move(r));
     if (out.back().status.ok) sharing->push_back(out.size() - 1);
@@ -961,7 +995,8 @@ void BuildOnSideFile(const std::string& path, const std::string& bytes) {
 
 void MarkFormSaved(ControlRef form, const RenderedForm& rendered) {
   Form* f = FormOf(form);
-  if (f && rendered.status.ok) CommitWrite(*f, rendered.frm, rendered.frx);
+  // An unchanged side file (which a rendering may leave out) stays the form's own.
+  if (f && rendered.status.ok) CommitWrite(*f, rendered.frm, rendered.frxChanged ? &rendered.frx : nullptr);
 }
 
 std::vector<ControlRef> ChangedForms() {
@@ -981,7 +1016,7 @@ std::string SerializeForm(ControlRef form) {
   if (!f) return {};
   std::string out, frx;
   bool frxChanged = false;
-  (void)WriteForm(*f, out, frx, frxChanged);
+  (void)WriteForm(*f, out, frx, frxChanged, SideFileCopy::WhenChanged);
   return out;
 }
 

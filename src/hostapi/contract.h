@@ -47,6 +47,7 @@ inline constexpr int ServiceNextFormNamed = 1006;
 inline constexpr int ServiceControlName = 1007;
 inline constexpr int ServiceControlIndex = 1008;
 inline constexpr int ServiceIsClassName = 1009;
+inline constexpr int ServiceControlNamedIndexed = 1010;
 
 inline constexpr std::uint16_t HostModeDesign = 1;
 inline constexpr std::uint16_t HostModeRunning = 2;

@@ -54,3 +54,7 @@ std::int16_t HostControlIndex(ControlRef ref);
 // 1009: whether `name` is, without regard to case, the class name of a model
 // the designer knows (the toolbox's classes and those its open files use).
 bool HostIsClassName(const char* name);
+// 1010: the first control of the form's list whose Name is `name` without
+// regard to case and whose Index (as HostControlIndex reads it) is `index`;
+// 0 when there is none.
+ControlRef HostControlNamedIndexed(ControlRef form, const char* name, std::int16_t index);

@@ -38,6 +38,17 @@ struct DecorationSnapshot {
   std::string backColor, foreColor;  // "#rrggbb" as its file gives them ("" for the usual)
   std::string picture;   // a picture it shows at its rectangle's top left, as a data: URL ("" for none)
   bool stretch = false;  // the picture fills the rectangle
+  // How its text is drawn: its font ("" when its class has none), the caption's
+  // alignment (0 left, 1 right, 2 centred) and wrapping, and whether "&" marks an access key.
+  std::string fontName;
+  double fontSize = 0;  // points
+  bool fontBold = false, fontItalic = false, fontUnderline = false, fontStrikethru = false;
+  int alignment = 0;
+  bool wordWrap = false, mnemonic = true;
+  // Its frame: BorderStyle (-1 when its class has none), 3-D or flat, a label's
+  // transparent back, and the gray look of a control that is not enabled.
+  int borderStyle = -1;
+  bool threeD = false, transparent = false, enabled = true;
   bool operator==(const DecorationSnapshot&) const = default;
 };
 
@@ -97,7 +108,8 @@ enum class InputKind {
   ClipboardText,
   Scroll,
   ToolCommand,
-  DropFile
+  DropFile,
+  DesktopSize  // the front end's room for the screen: width by height
 };
 
 // What a window receives for a DecorationClick: wParam the decoration's id (0:

@@ -87,6 +87,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
     } else {
       block.bytes.resize(stored);
       block.bytes.shrink_to_fit();
+      if (size == 0) block.bytes[0] = 0;  // the byte kept for a lock is not the block's
     }
   } catch (const std::bad_alloc&) {
     return 0;

@@ -227,6 +227,7 @@ void Convert(const PendingInput& in) {
       if (GetWindowRect(e.hwnd, &r)) MoveWindow(e.hwnd, e.x, e.y, r.right - r.left, r.bottom - r.top, TRUE);
       break;
     }
+    case InputKind::DesktopSize: SetScreenSize(e.width, e.height); break;
     case InputKind::Size: {
       RECT r;
       if (GetWindowRect(e.hwnd, &r)) MoveWindow(e.hwnd, r.left, r.top, e.width, e.height, TRUE);

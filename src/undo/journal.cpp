@@ -161,6 +161,7 @@ void MakeFreshJournal(HGLOBAL& handle, std::uint32_t& capacity, std::uint32_t& u
 void ShowJournalFull() { MessageBox(0, JournalFullMessage, ApplicationTitle, MB_OK | MB_TASKMODAL); }
 
 JournalMenuHook MenuHook = nullptr;
+JournalRunHook RunHook = nullptr;
 
 void SetUndoMenuText(const char* text) {
   if (MenuHook != nullptr) MenuHook(text);
@@ -202,6 +203,7 @@ bool IsTextType(std::int16_t type) { return type == PropText || type == PropCoun
 }  // namespace
 
 void SetJournalMenuHook(JournalMenuHook hook) { MenuHook = hook; }
+void SetJournalRunHook(JournalRunHook hook) { RunHook = hook; }
 
 // The run's journal lives in EngineState.
 UndoJournalRef RunJournal() {
@@ -322,11 +324,7 @@ ControlRef FindControlByName(const char* formName, const char* controlName, std:
   // 3. The form itself.
   if (controlName == nullptr || controlName[0] == '\0') return form;
   // 4. The control by name and index.
-  for (ControlRef k = HostNextControlNamed(form, controlName, 0); k != 0;
-       k = HostNextControlNamed(form, controlName, k)) {
-    if (HostControlIndex(k) == index) return k;
-  }
-  return 0;
+  return HostControlNamedIndexed(form, controlName, index);
 }
 
 namespace {
@@ -474,6 +472,7 @@ void ReplayJournal() {
   // 4. Undo and Redo alternate.
   s.UndoMenuState = static_cast<std::int16_t>(1 - s.UndoMenuState);
   SetUndoMenuText(s.UndoMenuState == 1 ? RedoScriptText : UndoScriptText);
+  if (RunHook != nullptr) RunHook(s.UndoMenuState == 1 ? JournalMoment::Undone : JournalMoment::Redone);
 }
 
 // Every run starts with an empty journal of 2048 bytes and an enabled "&Undo Script".
@@ -500,6 +499,7 @@ void ResetJournalForRun() {
   gMisses = {};
   // Step 5: the menu item, enabled.
   SetUndoMenuText(UndoScriptText);
+  if (RunHook != nullptr) RunHook(JournalMoment::RunStarted);
 }
 
 // At unload the block goes back to the system.

@@ -313,9 +313,43 @@ TEST_F(IndexServices, DeadRefsAndAnEmptyDesignerGiveNothing) {
     EXPECT_EQ(HostControlAt(dead, 0), 0u);
     EXPECT_EQ(HostNextControlNamed(dead, firstName.c_str(), 0), 0u);
     EXPECT_EQ(HostNextFormNamed("Form1", dead), 0u);
+    EXPECT_EQ(HostControlName(dead), nullptr);
+    EXPECT_EQ(HostControlIndex(dead), -1);
+    EXPECT_EQ(HostControlNamedIndexed(dead, firstName.c_str(), -1), 0u);
   }
   EXPECT_EQ(HostNextControlNamed(form1, nullptr, 0), 0u);
   EXPECT_EQ(HostNextFormNamed(nullptr, 0), 0u);
+}
+
+// The journal's lookup finds a control array's members by their Index, and
+// follows an Index change and a rename at once: the old name and Index find
+// nothing any more, the new ones find the control.
+TEST_F(IndexServices, ArrayMembersAreFoundByIndexThroughTheirChanges) {
+  const std::string text =
+      "VERSION 2.00\r\nBegin Form Arr\r\n"
+      "   Begin CommandButton Cmd\r\n      Index           =   1\r\n   End\r\n"
+      "   Begin CommandButton Cmd\r\n      Index           =   2\r\n   End\r\n"
+      "   Begin CommandButton Cmd\r\n      Index           =   4\r\n   End\r\n"
+      "End\r\n";
+  ASSERT_TRUE(designer::OpenFormText(text, "arr.frm").ok);
+  const ControlRef form = designer::FindByPath("Arr");
+  ASSERT_EQ(HostControlCount(form), 3u);
+  const ControlRef first = HostControlAt(form, 0);
+  const ControlRef third = HostControlAt(form, 2);
+  EXPECT_EQ(FindControlByName("arr", "CMD", 1), first);
+  EXPECT_EQ(FindControlByName("Arr", "Cmd", 4), third);
+  EXPECT_EQ(FindControlByName("Arr", "Cmd", 3), 0u);
+  EXPECT_EQ(FindControlByName("Arr", "Cmd", -1), 0u);
+  const std::int16_t indexProp = FindProperty(first, "Index");
+  ASSERT_GE(indexProp, 0);
+  HostSetProperty(first, static_cast<std::uint16_t>(indexProp), 3);
+  ASSERT_EQ(ReadControlIndex(first), 3);
+  EXPECT_EQ(FindControlByName("Arr", "Cmd", 1), 0u);
+  EXPECT_EQ(FindControlByName("Arr", "Cmd", 3), first);
+  const std::int16_t nameProp = FindProperty(third, "Name");
+  HostSetProperty(third, static_cast<std::uint16_t>(nameProp), reinterpret_cast<std::uintptr_t>("Other"));
+  EXPECT_EQ(FindControlByName("Arr", "Cmd", 4), 0u);
+  EXPECT_EQ(FindControlByName("Arr", "other", 4), third);
 }
 
 // Each change the index follows, on its own, with what it must show right after.

@@ -335,3 +335,146 @@ TEST_F(LaterVersions, MovingAndSizingVb6FormsChangesOnlyTheirClientLines) {
 }
 
 }  // namespace
+
+namespace {
+
+class LaterSideTexts : public FolderTest {
+ protected:
+  static void Set(const std::string& path, const char* prop, const std::string& text) {
+    const ControlRef r = designer::FindByPath(path);
+    ASSERT_NE(r, 0u) << path;
+    const std::int16_t p = FindProperty(r, prop);
+    ASSERT_GE(p, 0) << prop;
+    HostSetProperty(r, static_cast<std::uint16_t>(p), reinterpret_cast<std::uintptr_t>(text.c_str()));
+  }
+  static std::string Get(const std::string& path, const char* prop) {
+    return designer::PropertyAsText(designer::FindByPath(path), prop).value_or("(none)");
+  }
+};
+
+std::string Length32(std::string_view bytes) {
+  std::string b;
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((bytes.size() >> (8 * i)) & 0xFF));
+  return b + std::string(bytes);
+}
+
+const std::string kLines = "First line\r\nSecond line";  // 23 bytes
+
+// Texts the later designers keep in the side file read as their texts: a text
+// box's several lines behind a one-byte length, a long caption or tip behind a
+// 32-bit one, a rich text box's TextRTF as its bytes. A script that reads them
+// and writes them back changes nothing; new texts go where those designers put
+// them, with the length they give them, and read back after a reload.
+TEST_F(LaterSideTexts, TextsKeptInTheSideFileReadAndWriteWithTheirLengths) {
+  const std::string caption(140, 'c');
+  const std::string rtf = "{\\rtf1\\ansi Hello}";
+  // 0000: a picture's blob; 0008: the text box's lines; 0020: the caption; 00B0: the tip; 00B9: the RTF.
+  const std::string frx = Length32("kept") + static_cast<char>(kLines.size()) + kLines + Length32(caption) +
+                          Length32("a tip") + Length32(rtf);
+  ASSERT_EQ(frx.size(), 0xB9u + 4 + rtf.size());
+  const std::string form =
+      "VERSION 5.00\r\n"
+      "Object = \"{3B7C8863-D78F-101B-B9B5-04021C009402}#1.2#0\"; \"RICHTX32.OCX\"\r\n"
+      "Begin VB.Form Main \r\n"
+      "   Caption         =   \"Main\"\r\n"
+      "   Icon            =   \"Main.frx\":0000\r\n"
+      "   Begin VB.TextBox txtNotes \r\n"
+      "      MultiLine       =   -1  'True\r\n"
+      "      Text            =   \"Main.frx\":0008\r\n"
+      "   End\r\n"
+      "   Begin VB.Label lblLong \r\n"
+      "      Caption         =   $\"Main.frx\":0020\r\n"
+      "      ToolTipText     =   $\"Main.frx\":00B0\r\n"
+      "   End\r\n"
+      "   Begin RichTextLib.RichTextBox rtfBox \r\n"
+      "      TextRTF         =   $\"Main.frx\":00B9\r\n"
+      "   End\r\n"
+      "End\r\n";
+  const std::string pm = Write("Main.frm", form);
+  Write("Main.frx", frx);
+  ASSERT_TRUE(designer::OpenFiles({pm}).ok);
+  EXPECT_TRUE(designer::LoadNotes().empty()) << designer::LoadNotes()[0];
+  EXPECT_EQ(Get("Main!txtNotes", "Text"), kLines);
+  EXPECT_EQ(Get("Main!lblLong", "Caption"), caption);
+  EXPECT_EQ(Get("Main!lblLong", "ToolTipText"), "a tip");
+  EXPECT_EQ(Get("Main!rtfBox", "TextRTF"), rtf);
+  // Read and written back: nothing changes.
+  const ScriptRun run = RunScript(
+      "Main!txtNotes.Text = Main!txtNotes.Text\r\nMain!lblLong.ToolTipText = Main!lblLong.ToolTipText\r\n"
+      "Main!rtfBox.TextRTF = Main!rtfBox.TextRTF");
+  ASSERT_EQ(run.errorFlag, 0);
+  EXPECT_TRUE(designer::ChangedForms().empty());
+  // New texts: each as its designer keeps it.
+  const std::string longText(300, 't');
+  const std::string shortRtf = "{\\rtf1 Bye}";
+  Set("Main!txtNotes", "Text", longText);
+  Set("Main!lblLong", "Caption", "Short again");
+  Set("Main!lblLong", "ToolTipText", kLines);
+  Set("Main!rtfBox", "TextRTF", shortRtf);
+  ASSERT_TRUE(designer::SaveForm(designer::FindByPath("Main")).ok);
+  std::string want = form;
+  auto replace = [&want](const std::string& from, const std::string& to) {
+    const std::size_t p = want.find(from);
+    ASSERT_NE(p, std::string::npos) << from;
+    want.replace(p, from.size(), to);
+  };
+  const std::size_t end = frx.size();
+  char hex[3][8];
+  std::snprintf(hex[0], sizeof hex[0], "%04zX", end);
+  std::snprintf(hex[1], sizeof hex[1], "%04zX", end + 3 + longText.size());
+  std::snprintf(hex[2], sizeof hex[2], "%04zX", end + 3 + longText.size() + 4 + kLines.size());
+  replace("Text            =   \"Main.frx\":0008", std::string("Text            =   \"Main.frx\":") + hex[0]);
+  replace("Caption         =   $\"Main.frx\":0020", "Caption         =   \"Short again\"");
+  replace("ToolTipText     =   $\"Main.frx\":00B0",
+          std::string("ToolTipText     =   $\"Main.frx\":") + hex[1]);
+  replace("TextRTF         =   $\"Main.frx\":00B9",
+          std::string("TextRTF         =   $\"Main.frx\":") + hex[2]);
+  EXPECT_EQ(Read(pm), want);
+  // 255 bytes and more: 0xFF and a 16-bit length.
+  EXPECT_EQ(Read(dir_ / "Main.frx"), frx + "\xFF" + std::string(1, static_cast<char>(300 & 0xFF)) +
+                                         std::string(1, 300 >> 8) + longText + Length32(kLines) +
+                                         Length32(shortRtf));
+  designer::ResetDesigner();
+  ASSERT_TRUE(designer::OpenFiles({pm}).ok);
+  EXPECT_TRUE(designer::LoadNotes().empty());
+  EXPECT_EQ(Get("Main!txtNotes", "Text"), longText);
+  EXPECT_EQ(Get("Main!lblLong", "ToolTipText"), kLines);
+  EXPECT_EQ(Get("Main!rtfBox", "TextRTF"), shortRtf);
+}
+
+// A reference that holds no text where it points is noted by name and reads
+// as the default; its line is kept as it is.
+TEST_F(LaterSideTexts, AReferenceThatHoldsNoTextIsNoted) {
+  const struct {
+    const char* what;
+    std::string line, frx, note;
+  } cases[] = {
+      {"a one-byte length past the end", "      Text            =   \"Main.frx\":0000\r\n",
+       std::string(1, '\x30') + "short",
+       "txtA.Text refers to Main.frx:0000, which cannot be read as a text (it gives 48 bytes where the file "
+       "holds 5)"},
+      {"a 16-bit length cut short", "      Text            =   \"Main.frx\":0000\r\n", "\xFF\x01",
+       "txtA.Text refers to Main.frx:0000, which cannot be read as a text (its 16-bit length runs past the "
+       "end of the file)"},
+      {"a 32-bit length past the end", "      Text            =   $\"Main.frx\":0000\r\n",
+       Length32("x").substr(0, 3),
+       "txtA.Text refers to Main.frx:0000, which cannot be read as a text (its 32-bit length runs past the "
+       "end of the file)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    designer::ResetDesigner();
+    const std::string form =
+        "VERSION 5.00\r\nBegin VB.Form Main \r\n   Begin VB.TextBox txtA \r\n" + c.line + "   End\r\nEnd\r\n";
+    const std::string pm = Write("Main.frm", form);
+    Write("Main.frx", c.frx);
+    ASSERT_TRUE(designer::OpenFiles({pm}).ok);
+    const std::vector<std::string> notes = designer::LoadNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find(c.note), std::string::npos) << notes[0];
+    EXPECT_EQ(Get("Main!txtA", "Text"), "");
+    EXPECT_EQ(designer::SerializeForm(designer::Forms()[0]), form);
+  }
+}
+
+}  // namespace

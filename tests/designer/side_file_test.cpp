@@ -390,9 +390,10 @@ TEST_F(SideFiles, ATextWithLineBreaksGoesIntoTheSideFileOfLaterVersions) {
       continue;
     }
     ASSERT_TRUE(s.ok) << s.message;
-    EXPECT_NE(Read(pm).find("      Text            =   $\"Main.frx\":0008\r\n"), std::string::npos)
+    // A text box's text: behind a reference without "$", a one-byte length and the bytes.
+    EXPECT_NE(Read(pm).find("      Text            =   \"Main.frx\":0008\r\n"), std::string::npos)
         << Read(pm);
-    EXPECT_EQ(Read(dir_ / "Main.frx"), frx + Blob(lines));
+    EXPECT_EQ(Read(dir_ / "Main.frx"), frx + static_cast<char>(lines.size()) + lines);
     designer::ResetDesigner();
     ASSERT_TRUE(designer::OpenFiles({pm}).ok);
     EXPECT_EQ(designer::PropertyAsText(designer::FindByPath("Main!txtNotes"), "Text"), lines);

@@ -17,9 +17,11 @@ namespace qm_platform {
 // character cell is CharWidth by CharHeight pixels.
 inline constexpr int CharWidth = 8;
 inline constexpr int CharHeight = 16;
-// The size of the one screen; a maximized window fills it.
-inline constexpr int ScreenWidth = 1024;
-inline constexpr int ScreenHeight = 768;
+// The size of the one screen; a maximized window fills it. A front end sets
+// it to what it has room for (SetScreenSize).
+inline constexpr int DefaultScreenWidth = 1024, DefaultScreenHeight = 768;
+inline int ScreenWidth = DefaultScreenWidth;
+inline int ScreenHeight = DefaultScreenHeight;
 
 struct WindowRecord {
   HWND hwnd = 0;

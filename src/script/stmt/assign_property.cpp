@@ -65,25 +65,34 @@ std::uint16_t ReadU16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (static_cast<unsigned>(p[1]) << 8));
 }
 
-// Whether the property at `position` of the control's model bears `name`. The
-// reference found `position` as the first property of its own name, so this
-// says whether it is the one FindProperty(control, name) finds, without
-// searching the model from its start on every assignment.
-bool PropertyBears(ControlRef control, std::int16_t position, const char* name) {
-  if (position < 0) return false;
+// Which of Name and Index, if either, the property at `position` of the
+// control's model is. The reference found `position` as the first property of
+// its own name, so a property named Name there is the one FindProperty(control,
+// "name") finds, and likewise Index, without searching the model from its start
+// on every assignment.
+enum class Bears { Other, Name, Index };
+
+Bears PropertyBears(ControlRef control, std::int16_t position) {
+  if (position < 0) return Bears::Other;
   const std::uint8_t* model = HostGetModel(control);
-  if (model == nullptr) return false;
+  if (model == nullptr) return Bears::Other;
   const std::uint8_t* list = model + ReadU16(model + ModelPropertyListOffset);
   for (std::int16_t pos = 0; pos < position; ++pos) {
-    if (ReadU16(list + 2 * pos) == 0) return false;  // the list ends before it
+    if (ReadU16(list + 2 * pos) == 0) return Bears::Other;  // the list ends before it
   }
   const std::uint16_t entry = ReadU16(list + 2 * position);
-  if (entry == 0) return false;
+  if (entry == 0) return Bears::Other;
+  const char* name = nullptr;
   if (entry >= StandardEntryMin) {
     const StandardPropertyRow* row = StandardRowOfCode(static_cast<std::uint16_t>(~entry & 0xFFFFu));
-    return row != nullptr && NamesEqual(row->name, name);
+    if (row == nullptr) return Bears::Other;
+    name = row->name;
+  } else {
+    name = reinterpret_cast<const char*>(model + ReadU16(model + entry));
   }
-  return NamesEqual(reinterpret_cast<const char*>(model + ReadU16(model + entry)), name);
+  if (NamesEqual(name, "name")) return Bears::Name;
+  if (NamesEqual(name, "index")) return Bears::Index;
+  return Bears::Other;
 }
 
 }  // namespace
@@ -106,8 +115,9 @@ void AssignProperty() {
   if (kind == KindFailed || s.ErrorFlag != 0) return;
 
   // 4. Name and Index take paths of their own.
-  const bool isName = PropertyBears(control, property, "name");
-  const bool isIndex = !isName && PropertyBears(control, property, "index");
+  const Bears bears = PropertyBears(control, property);
+  const bool isName = bears == Bears::Name;
+  const bool isIndex = bears == Bears::Index;
 
   // 5. The old value into the journal.
   int status = 0;
