@@ -526,7 +526,11 @@ BOOL RunFileDialog(OPENFILENAME* ofn, FileDialogKind kind) {
 
   bool accepted = false;
   if (ResponderHasFrontEnd()) {
-    run.folder = FolderText(StartFolder(*ofn));
+    // The folder shown is a whole path, so its parents can be listed and entered.
+    std::error_code ec;
+    const fs::path start = StartFolder(*ofn);
+    const fs::path whole = fs::absolute(start, ec);
+    run.folder = FolderText(ec ? start : whole);
     DialogTemplate tmpl = FileNameDialogTemplate(kind);
     tmpl.caption = run.title;
     int result = DialogBoxIndirectParam(ofn->hInstance, tmpl, ofn->hwndOwner, FileNameDialogProc,

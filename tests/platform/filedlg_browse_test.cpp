@@ -186,7 +186,8 @@ TEST_F(FileDialogBrowseTest, ListsTheFolderAndADoubleClickedFolderThenAFileFromT
         EXPECT_EQ(TextOf(FileNameField), "*.qmk") << "no initial name: the filter's pattern";
         EXPECT_EQ(Rows(FileList), (std::vector<std::string>{"a.qmk", "B.QMK"}))
             << "the pattern ignores case; hidden files and other types are left out";
-        EXPECT_EQ(Rows(FileTypeList), (std::vector<std::string>{"Quilmark Files (*.QMK)", "All Files (*.*)"}));
+        EXPECT_EQ(Rows(FileTypeList),
+                  (std::vector<std::string>{"Quilmark Files (*.QMK)", "All Files (*.*)"}));
         EXPECT_EQ(TextOf(FileTypeList), "Quilmark Files (*.QMK)");
         ASSERT_FALSE(Rows(DriveList).empty());
         EXPECT_EQ(Rows(DriveList)[0], "/");
@@ -259,7 +260,8 @@ TEST_F(FileDialogBrowseTest, TypedPatternsFilterTypedFoldersAreEnteredAndATypedN
       },
   });
   ASSERT_TRUE(chosen);
-  EXPECT_EQ(std::string(file_), In("sub/inner.qmk")) << "taken in the folder shown, with the default extension";
+  EXPECT_EQ(std::string(file_), In("sub/inner.qmk"))
+      << "taken in the folder shown, with the default extension";
   std::vector<Event> boxes = RecordedEventsNamed("msgbox");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Text("text"),

@@ -475,11 +475,40 @@ function drawStockIcon(g,name){
   else if(name==="question"){balloon();glyph("?","#0000ff",14);}
   else if(name==="information"){balloon();glyph("i","#0000ff",14);}
 }
+// A list box: a sunken white box of rows from its top row, the selected one
+// highlighted, and its scroll bar; clicks go to the control, which finds the
+// row (or the bar's part) under the pointer.
+function drawListBox(w,parent){
+  const e=el("div","child listbox",parent),h=w.itemHeight||16,items=w.items||[];
+  const rows=el("div","rows",e);if(w.style&WS_VSCROLL){rows.style.right="16px";const bar=el("div","lbbar",e);
+    el("div","up",bar);el("div","down",bar);}
+  for(let i=w.topItem||0,y=0;i<items.length&&y<w.rect[3]-w.rect[1];i++,y+=h){
+    const r=el("div","row"+(i===w.currentItem?" sel":""),rows);r.style.top=y+"px";r.style.height=h+"px";r.style.lineHeight=h+"px";
+    r.textContent=items[i];r.dataset.row=String(i);}
+  return e;
+}
+// A drop-down list: its current item and the drop button; open, its list of
+// rows lies below it, and a click there goes to the control, below its box.
+function drawComboBox(w,parent,originX,originY){
+  const e=el("div","child combobox",parent),h=w.itemHeight||16,items=w.items||[];
+  el("span","cur"+(w.focused?" sel":""),e).textContent=w.text;el("div","drop",e);
+  if(w.dropped){
+    const list=el("div","child combolist",parent),n=Math.max(1,Math.min(items.length,8)),top=w.topItem||0;
+    for(let i=top;i<items.length&&i<top+n;i++){const r=el("div","row"+(i===w.currentItem?" sel":""),list);
+      r.style.height=h+"px";r.style.lineHeight=h+"px";r.textContent=items[i];r.dataset.row=String(i);}
+    const ins=insets(w,false),bottom=w.rect[1]+ins.t+(w.rect[3]-w.rect[1]-ins.t-ins.b);
+    place(list,w.rect[0]-originX,bottom-originY,w.rect[2]-w.rect[0],n*h+2);
+    mouseTarget(list,w.hwnd,()=>({x:w.rect[0]+ins.l,y:w.rect[1]+ins.t}));
+  }
+  return e;
+}
 function drawChild(w,parent,originX,originY){
   if(!w.visible)return;
   const cls=w.class.toLowerCase(),kind=w.style&0x0F;
   let e;
   if(cls==="edit"){e=drawEdit(null,w,parent);}
+  else if(cls==="listbox"){e=drawListBox(w,parent);}
+  else if(cls==="combobox"){e=drawComboBox(w,parent,originX,originY);}
   else if(cls==="button"){
     if(kind===7){e=el("div","child group",parent);e.textContent=" "+label(w.text);}
     else if(kind===2||kind===3||kind===5||kind===6||kind===4||kind===9){
@@ -505,7 +534,7 @@ function drawChild(w,parent,originX,originY){
   if(!w.enabled)e.classList.add("disabled");
   if(w.focused&&cls!=="edit")e.classList.add("focused");
   place(e,w.rect[0]-originX,w.rect[1]-originY,w.rect[2]-w.rect[0],w.rect[3]-w.rect[1]);
-  if(cls!=="edit")fitLater.push(e);
+  if(cls!=="edit"&&cls!=="listbox"&&cls!=="combobox")fitLater.push(e);
   const ins=insets(w,false);
   mouseTarget(e,w.hwnd,()=>({x:w.rect[0]+ins.l,y:w.rect[1]+ins.t}));
   for(const c of w.children)drawChild(c,parent,originX,originY);
