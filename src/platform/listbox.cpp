@@ -85,6 +85,7 @@ LRESULT OnChar(HWND hwnd, ListModel* list, WPARAM wParam) {
 // (its arrows) or by a page (above or below the middle).
 LRESULT OnMouse(HWND hwnd, ListModel* list, UINT message, LPARAM lParam) {
   if (GetFocus() != hwnd) SetFocus(hwnd);
+  if (!IsWindow(hwnd)) return 0;  // the focus's change may have ended it, and its rows with it
   const int x = static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lParam)));
   const int y = static_cast<short>(HIWORD(static_cast<std::uintptr_t>(lParam)));
   RECT client;
