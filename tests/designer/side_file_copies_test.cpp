@@ -143,9 +143,9 @@ TEST_F(SideFileCopies, FormsSharingASideFileRenderedTogether) {
     ASSERT_TRUE(designer::OpenFiles({(dir_ / "A.frm").string(), (dir_ / "B.frm").string()}).ok);
     SetText("B!Label1", "Caption", "two\r\nlines");
     const ControlRef a = designer::FindByPath("A"), b = designer::FindByPath("B");
-    const auto rendered = designer::RenderForms(addingFirst ? std::vector<ControlRef>{b, a}
-                                                            : std::vector<ControlRef>{a, b},
-                                                SideFileCopy::WhenChanged);
+    const auto rendered =
+        designer::RenderForms(addingFirst ? std::vector<ControlRef>{b, a} : std::vector<ControlRef>{a, b},
+                              SideFileCopy::WhenChanged);
     ASSERT_EQ(rendered.size(), 2u);
     const designer::RenderedForm& ra = rendered[addingFirst ? 1 : 0];
     const designer::RenderedForm& rb = rendered[addingFirst ? 0 : 1];
