@@ -2,6 +2,8 @@
 // a click opens the list of all items below it, a click on a row chooses it.
 // The window's text is always the selected item's text, so whoever reads the
 // control's text reads the choice.
+#include "platform/combobox.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -11,7 +13,6 @@
 
 #include "platform/internal/core.h"
 #include "platform/internal/list_model.h"
-#include "platform/listbox.h"
 
 namespace qm_platform {
 namespace {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "platform/combobox.h"
 #include "platform/dialog.h"
 #include "platform/events.h"
 #include "platform/listbox.h"

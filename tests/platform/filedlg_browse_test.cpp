@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/combobox.h"
 #include "platform/dialog.h"
 #include "platform/display.h"
 #include "platform/events.h"

@@ -1,6 +1,7 @@
 // The list box and the drop-down combo box: their messages, and the keys and
 // clicks that move their selection and tell the parent.
 #include "platform/listbox.h"
+#include "platform/combobox.h"
 
 #include <gtest/gtest.h>
 
