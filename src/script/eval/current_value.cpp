@@ -222,3 +222,41 @@ double RoundHalfAway(double x) {
   const double c = std::ceil(x);
   return (x - c <= -0.5) ? std::floor(x) : c;
 }
+
+// A variable's reading and its number's text are made by this layer's rules,
+// so every layer that reads a variable (the evaluator, the compiled reading,
+// the statements) finds them here.
+void VariantVariable::LearnReading() {
+  const std::string_view text = Text();
+  reading_ = ReadNumericText(text);
+  // The number test with the reading just made, not read a second time.
+  readingKind_ = NumberTestHolds(text, reading_) ? KindNumber : KindText;
+  readingKnown_ = true;
+  numberReady_ = numberForm_ || readingKind_ == KindNumber;
+}
+
+void VariantVariable::WriteNumberText() const {
+  char form[MaxNumberTextLength];
+  text_.AssignNumberText(form, FormatNumberTo(pendingNumber_, form));
+  textPending_ = false;
+}
+
+void VariantVariable::StoreText(CurrentValueRecord& value, int self) {
+  const int source = value.sourceVariable;
+  if (source >= 0 && static_cast<std::size_t>(source) < VariableTable.variants.size()) {
+    // Another variable's text, copied straight from there; a variable stored
+    // into itself keeps its text.
+    if (source != self) text_.Assign(VariableTable.variants[static_cast<std::size_t>(source)].Text());
+  } else if (value.Text().size() > VariableText::ShortCapacity) {
+    text_.TakeLong(value.storedText);
+    value.sourceVariable = self;
+  } else {
+    text_.Assign(value.Text());
+  }
+  textPending_ = false;
+  numberForm_ = false;
+  reading_ = value.number;
+  readingKind_ = value.ReadingKind();
+  readingKnown_ = value.ReadingKnown();
+  numberReady_ = readingKnown_ && readingKind_ == KindNumber;
+}

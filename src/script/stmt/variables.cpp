@@ -64,41 +64,6 @@ VariantVariable::VariantVariable(std::string name, std::string_view text)
   text_.Assign(text);
 }
 
-void VariantVariable::LearnReading() {
-  const std::string_view text = Text();
-  reading_ = ReadNumericText(text);
-  // The number test with the reading just made, not read a second time.
-  readingKind_ = NumberTestHolds(text, reading_) ? KindNumber : KindText;
-  readingKnown_ = true;
-  numberReady_ = numberForm_ || readingKind_ == KindNumber;
-}
-
-void VariantVariable::WriteNumberText() const {
-  char form[MaxNumberTextLength];
-  text_.AssignNumberText(form, FormatNumberTo(pendingNumber_, form));
-  textPending_ = false;
-}
-
-void VariantVariable::StoreText(CurrentValueRecord& value, int self) {
-  const int source = value.sourceVariable;
-  if (source >= 0 && static_cast<std::size_t>(source) < VariableTable.variants.size()) {
-    // Another variable's text, copied straight from there; a variable stored
-    // into itself keeps its text.
-    if (source != self) text_.Assign(VariableTable.variants[static_cast<std::size_t>(source)].Text());
-  } else if (value.Text().size() > VariableText::ShortCapacity) {
-    text_.TakeLong(value.storedText);
-    value.sourceVariable = self;
-  } else {
-    text_.Assign(value.Text());
-  }
-  textPending_ = false;
-  numberForm_ = false;
-  reading_ = value.number;
-  readingKind_ = value.ReadingKind();
-  readingKnown_ = value.ReadingKnown();
-  numberReady_ = readingKnown_ && readingKind_ == KindNumber;
-}
-
 // The index of the first Variant variable of that name, letter case aside; -1 when none.
 int FindVariantVariable(const char* name) {
   const std::vector<VariantVariable>& list = VariableTable.variants;
