@@ -52,7 +52,7 @@ for r in $(seq 1 "$rounds"); do
   sleep "$(awk -v us="$delay_us" 'BEGIN { printf "%.6f", us / 1000000 }')"
   kill -KILL "$pid" 2>/dev/null && cut=$((cut + 1))
   wait "$pid" 2>/dev/null || true
-  temps=$(find "$work/p" -name '.qmtmp-*' | wc -l)
+  temps=$(find "$work/p" -name '*qmtmp*' | wc -l)
   changed=$(grep -l 'Caption         =   "k' "$work/p"/C*.frm 2>/dev/null | wc -l || true)
   if [ "$temps" -gt 0 ] || { [ "$changed" -gt 0 ] && [ "$changed" -lt $((count - 1)) ]; }; then mid=$((mid + 1)); fi
   now=$(open_all)
@@ -65,7 +65,7 @@ for r in $(seq 1 "$rounds"); do
     fi
   fi
   "$bin" run --write "$work/s.qmk" $(forms) >/dev/null 2>&1 || true
-  n=$(find "$work/p" -name '.qmtmp-*' | wc -l)
+  n=$(find "$work/p" -name '*qmtmp*' | wc -l)
   if [ "$n" -gt 0 ]; then left=$((left + 1)); echo "round $r: $n temporaries left after the next run" >&2; fi
 done
 printf 'kill.rounds\t%d\t(%d forms with side files; a run takes %d us, %d of them before the save; %d killed while running, %d of them midway through the save)\n' \
