@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Whole-process figure of saving a big project: `quilmark run --write` of a
-# script that changes each of 5000 small forms (every form and its side file
-# replaced in one save). Goal: under 1 s. Best of a few rounds, each on fresh
-# copies of the forms, so that every round writes all of them.
+# script that changes each of 5000 small forms (every form replaced in one
+# save; the undo journal overflows, which only means the run cannot be undone).
+# Goal: under 1 s. Best of a few rounds, each on fresh copies of the forms
+# (synced first, so that no round pays for writing out the copies).
 # Usage: bench/save_bench.sh [QUILMARK_BINARY] [FORMS] [ROUNDS]
 set -euo pipefail
 bin="${1:-${QUILMARK:-build-bench/src/app/quilmark}}"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Side-by-side, whole-process comparison of three loop workloads (W1 counting
-# loop, W2 string building, W3 While with a condition) in Quilmark and in the
-# BASIC-like interpreters bwbasic, yabasic and brandy and in lua5.4.
+# Side-by-side, whole-process comparison of seven loop workloads (W1 counting
+# loop, W2 string building, W3 While with a condition, W4 string functions, W5
+# Double arithmetic, W6 Select Case, W7 nested For) in Quilmark and in the
+# BASIC-like interpreters bwbasic (W1-W3 only), yabasic and brandy and in lua5.4.
 #
 # Each program is run as a whole process, best of $RUNS (default 3). The time of
 # an almost empty program of the same interpreter (its start-up) is taken off
@@ -57,7 +58,7 @@ if [ "${#missing[@]}" -gt 0 ]; then
   }
 fi
 
-# The command line that runs workload $2 (w1 w2 w3 empty) with interpreter $1;
+# The command line that runs workload $2 (w1 ... w7, empty) with interpreter $1;
 # every command prints only the program's result on its standard output.
 command_for() {
   local interp="$1" w="$2" dir="${3:-$here}"
@@ -108,9 +109,17 @@ trap 'rm -rf "$tmp"' EXIT
 
 interps=(quilmark "${peers[@]}")
 [ -n "$QUILMARK_BEFORE" ] && interps+=(before)
-declare -A passes=([w1]=1000000 [w2]=100000 [w3]=1000000)
-declare -A expect=([w1]=500000500000 [w2]=107 [w3]=333334)
-declare -A names=([w1]="W1 counting loop" [w2]="W2 string building" [w3]="W3 While with a condition")
+workloads=(w1 w2 w3 w4 w5 w6 w7)
+# passes: loop passes of a workload (W7: of its inner loop); bound: the number
+# in its text that ten times the passes multiplies (W7: its outer loop's).
+declare -A passes=([w1]=1000000 [w2]=100000 [w3]=1000000 [w4]=1000000 [w5]=1000000 [w6]=1000000 [w7]=1000000)
+declare -A bound=([w1]=1000000 [w2]=100000 [w3]=1000000 [w4]=1000000 [w5]=1000000 [w6]=1000000 [w7]=2000)
+declare -A expect=([w1]=500000500000 [w2]=107 [w3]=333334 [w4]=5000000 [w5]=125000625000 [w6]=2250000
+  [w7]=250500000)
+declare -A names=([w1]="W1 counting loop" [w2]="W2 string building" [w3]="W3 While with a condition"
+  [w4]="W4 string functions" [w5]="W5 Double arithmetic" [w6]="W6 Select Case" [w7]="W7 nested For")
+# bwbasic has only the first three.
+has_workload() { [ "$1" != bwbasic ] || [ -f "$here/$(file_for "$1" "$2")" ]; }
 declare -A startup perpass whole
 
 for interp in "${interps[@]}"; do
@@ -122,19 +131,25 @@ done
 # out of it (ten times its passes would take minutes).
 long="$tmp/long"
 mkdir -p "$long"
-declare -A longexpect=([w1]=50000005000000 [w2]=115 [w3]=3333334)
-for w in w1 w2 w3; do
+declare -A longexpect=([w1]=50000005000000 [w2]=115 [w3]=3333334 [w4]=50000000 [w5]=12500006250000
+  [w6]=22500000 [w7]=2505000000)
+for w in "${workloads[@]}"; do
   for interp in "${interps[@]}"; do
     [ "$interp" = bwbasic ] && continue
     f=$(file_for "$interp" "$w")
-    sed -e "s/\b${passes[$w]}\b/$((passes[$w] * 10))/" "$here/$f" >"$long/$f"
+    sed -e "s/\b${bound[$w]}\b/$((bound[$w] * 10))/" "$here/$f" >"$long/$f"
   done
 done
 
 status=0
 declare -A difference
-for w in w1 w2 w3; do
+for w in "${workloads[@]}"; do
   for interp in "${interps[@]}"; do
+    if ! has_workload "$interp" "$w"; then
+      perpass[$interp,$w]="-"
+      difference[$interp,$w]="-"
+      continue
+    fi
     t=$(best_ns "$(command_for "$interp" "$w")")
     got=$(normalise <"$tmp/out")
     if [ "$got" != "${expect[$w]}" ]; then
@@ -164,7 +179,7 @@ printf '\nper loop pass in ns (whole process, best of %s, start-up taken off)\n'
 printf '%-28s' "workload"
 for interp in "${interps[@]}"; do printf '%10s' "$interp"; done
 printf '\n'
-for w in w1 w2 w3; do
+for w in "${workloads[@]}"; do
   printf '%-28s' "${names[$w]}"
   for interp in "${interps[@]}"; do printf '%10s' "${perpass[$interp,$w]}"; done
   printf '\n'
@@ -175,7 +190,7 @@ printf '\n\nper loop pass in ns from the runs with ten times the passes: (long -
 printf '%-28s' "workload"
 for interp in "${interps[@]}"; do printf '%10s' "$interp"; done
 printf '\n'
-for w in w1 w2 w3; do
+for w in "${workloads[@]}"; do
   printf '%-28s' "${names[$w]}"
   for interp in "${interps[@]}"; do printf '%10s' "${difference[$interp,$w]}"; done
   printf '\n'
@@ -185,14 +200,14 @@ printf '\nratio peer / Quilmark per pass, by the second figure (bwbasic by the f
 printf '%-28s' "workload"
 for interp in "${interps[@]:1}"; do printf '%10s' "$interp"; done
 printf '\n'
-for w in w1 w2 w3; do
+for w in "${workloads[@]}"; do
   printf '%-28s' "${names[$w]}"
   q=${difference[quilmark,$w]}
   for interp in "${interps[@]:1}"; do
     p=${difference[$interp,$w]}
     qq=$q
     if [ "$interp" = bwbasic ]; then p=${perpass[$interp,$w]}; qq=${perpass[quilmark,$w]}; fi
-    printf '%10s' "$(awk -v p="$p" -v q="$qq" 'BEGIN{ if (q > 0) printf "%.2f", p/q; else print "-" }')"
+    printf '%10s' "$(awk -v p="$p" -v q="$qq" 'BEGIN{ if (q > 0 && p != "-") printf "%.2f", p/q; else print "-" }')"
   done
   printf '\n'
 done

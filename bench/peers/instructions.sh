@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Instructions per loop pass of the three loop workloads (W1 counting loop, W2
-# string building, W3 While with a condition), counted by callgrind, which
+# Instructions per loop pass of the loop workloads (W1 counting loop, W2 string
+# building, W3 While with a condition, W4 string functions, W5 Double
+# arithmetic, W6 Select Case, W7 nested For: a pass of its inner loop),
+# counted by callgrind, which
 # counts the same on every run of the same binary: a figure that a change of a
 # few instructions on the hot path moves visibly, where wall time would not.
 #
@@ -23,12 +25,16 @@ command -v valgrind >/dev/null 2>&1 || { echo "instructions.sh: valgrind is need
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-declare -A passes=([w1]=1000000 [w2]=100000 [w3]=1000000)
+workloads=(w1 w2 w3 w4 w5 w6 w7)
+# The number in a workload's text that sets its passes, and the passes each of
+# its units makes (W7: its outer loop's bound, 500 inner passes each).
+declare -A passes=([w1]=1000000 [w2]=100000 [w3]=1000000 [w4]=1000000 [w5]=1000000 [w6]=1000000 [w7]=2000)
+declare -A unit=([w1]=1 [w2]=1 [w3]=1 [w4]=1 [w5]=1 [w6]=1 [w7]=500)
 read -r -a peers <<<"${PEERS:-}"
-for w in w1 w2 w3; do
+for w in "${workloads[@]}"; do
   for ext in qmk yab brandy.bas; do
-    sed -e "s/\b${passes[$w]}\b/$SHORT/" "$here/$w.$ext" >"$tmp/$w.short.$ext"
-    sed -e "s/\b${passes[$w]}\b/$LONG/" "$here/$w.$ext" >"$tmp/$w.long.$ext"
+    sed -e "s/\b${passes[$w]}\b/$((SHORT / unit[$w]))/" "$here/$w.$ext" >"$tmp/$w.short.$ext"
+    sed -e "s/\b${passes[$w]}\b/$((LONG / unit[$w]))/" "$here/$w.$ext" >"$tmp/$w.long.$ext"
   done
 done
 
@@ -43,7 +49,7 @@ row_of() {
   local name="$1" ext="$2" w a b
   shift 2
   local row=()
-  for w in w1 w2 w3; do
+  for w in "${workloads[@]}"; do
     a=$(count_of "$@" "$tmp/$w.short.$ext")
     b=$(count_of "$@" "$tmp/$w.long.$ext")
     if [ -z "$a" ] || [ -z "$b" ]; then
@@ -53,10 +59,14 @@ row_of() {
       row+=("$(awk -v a="$a" -v b="$b" -v n=$((LONG - SHORT)) 'BEGIN{printf "%.1f", (b - a) / n}')")
     fi
   done
-  printf '%-60s %10s %10s %10s\n' "$name" "${row[@]}"
+  printf '%-44s' "$name"
+  printf ' %8s' "${row[@]}"
+  printf '\n'
 }
 
-printf '%-60s %10s %10s %10s\n' "instructions per loop pass" W1 W2 W3
+printf '%-44s' "instructions per loop pass"
+printf ' %8s' W1 W2 W3 W4 W5 W6 W7
+printf '\n'
 status=0
 for bin in "$@"; do
   if [ ! -x "$bin" ]; then

@@ -188,6 +188,9 @@ void DefineCli(Cli& cli) {
   run->add_flag("--diff", o.diff, "Print a unified diff of each changed form file against the bytes loaded.");
   run->add_flag("--check", o.check,
                 "Write nothing; print the forms the script would change, and exit 4 if there are any.");
+  run->add_flag("--rename-code", o.renameCode,
+                "Carry a rename into the code that names the control or form: the forms' code and the "
+                "project's modules (the places are reported either way).");
   run->add_flag("--keep-going", o.keepGoing,
                 "With --each: go on after a run that failed and past forms that cannot be opened.");
   run->add_flag("--keep-partial", o.keepPartial,

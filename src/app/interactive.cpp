@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/code_renames.h"
 #include "app/designer_tools.h"
 #include "app/designer_window.h"
 #include "app/server.h"
@@ -147,6 +148,7 @@ void RunHostLoop() {
     DispatchMessage(&msg);
     // Runs happen inside a dispatch: back here, none goes on.
     gLastPoll.store(0, std::memory_order_relaxed);
+    OfferCodeRenames(DesignerWindow());
   }
 }
 
@@ -201,6 +203,7 @@ int RunInteractive(const InteractiveOptions& options, std::FILE* out, std::FILE*
     return 2;
   }
 
+  InstallCodeRenames();   // the runs' renames are offered to the code after each run
   SignalWatcher signals;  // before the server's thread, which inherits the mask
   PageServer server;
   server.SetRunningProbe(&ScriptRunning);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -41,6 +42,14 @@ void Field(std::string& out, const char* key, bool value) {
   out += "\":";
   out += value ? "true" : "false";
   out += ',';
+}
+
+// A finite number as JSON writes it, shortest first (8.25 stays 8.25).
+std::string Number(double value) {
+  if (!std::isfinite(value)) return "0";
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return r.ec == std::errc() ? std::string(buf, r.ptr) : "0";
 }
 
 void Field(std::string& out, const char* key, const std::string& text) {
@@ -95,6 +104,22 @@ void AppendDecorations(std::string& out, const std::vector<DecorationSnapshot>& 
     if (d.check >= 0) Field(out, "checked", static_cast<std::int64_t>(d.check));
     if (!d.backColor.empty()) Field(out, "back", d.backColor);
     if (!d.foreColor.empty()) Field(out, "fore", d.foreColor);
+    if (!d.fontName.empty()) {
+      out += "\"font\":{";
+      Field(out, "name", d.fontName);
+      Field(out, "bold", d.fontBold);
+      Field(out, "italic", d.fontItalic);
+      Field(out, "underline", d.fontUnderline);
+      Field(out, "strikethru", d.fontStrikethru);
+      out += "\"size\":" + Number(d.fontSize) + "},";
+    }
+    if (d.alignment != 0) Field(out, "align", static_cast<std::int64_t>(d.alignment));
+    if (d.wordWrap) Field(out, "wrap", true);
+    if (!d.mnemonic) Field(out, "mnemonic", false);
+    if (d.borderStyle >= 0) Field(out, "border", static_cast<std::int64_t>(d.borderStyle));
+    if (d.threeD) Field(out, "threeD", true);
+    if (d.transparent) Field(out, "transparent", true);
+    if (!d.enabled) Field(out, "enabled", false);
     out += "\"depth\":" + std::to_string(d.depth) + '}';
   }
   out += ']';
@@ -124,6 +149,18 @@ void AppendWindow(std::string& out, const WindowSnapshot& w) {
     for (std::size_t i = 0; i < w.tabStops.size(); ++i)
       out += (i > 0 ? "," : "") + std::to_string(w.tabStops[i]);
     out += "],";
+  }
+  if (w.itemHeight > 0) {
+    out += "\"items\":[";
+    for (std::size_t i = 0; i < w.items.size(); ++i) {
+      if (i > 0) out += ',';
+      out += JsonQuote(w.items[i]);
+    }
+    out += "],";
+    Field(out, "currentItem", static_cast<std::int64_t>(w.currentItem));
+    Field(out, "topItem", static_cast<std::int64_t>(w.topItem));
+    Field(out, "itemHeight", static_cast<std::int64_t>(w.itemHeight));
+    Field(out, "dropped", w.dropped);
   }
   if (!w.icon.empty()) Field(out, "icon", w.icon);
   if (w.check >= 0) Field(out, "checked", static_cast<std::int64_t>(w.check));
@@ -281,6 +318,14 @@ bool ParseInput(const Json& j, const std::string& type, std::vector<InputEvent>*
     e.kind = InputKind::Size;
     if (!WindowField(j, &e.hwnd) || !IntField(j, "width", 0, kCoord, &e.width) ||
         !IntField(j, "height", 0, kCoord, &e.height))
+      return false;
+    events->push_back(e);
+    return true;
+  }
+  if (type == "desktop") {
+    // The room the browser's window has for the desktop, in pixels.
+    e.kind = InputKind::DesktopSize;
+    if (!IntField(j, "width", 0, kCoord, &e.width) || !IntField(j, "height", 0, kCoord, &e.height))
       return false;
     events->push_back(e);
     return true;

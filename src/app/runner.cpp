@@ -23,6 +23,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "app/code_renames.h"
 #include "app/diff.h"
 #include "app/trace.h"
 #include "app/world.h"
@@ -112,8 +113,8 @@ bool StopRequested() {
   return false;
 }
 
-void OnInterrupt(int) {
-  if (gInterruptCount.fetch_add(1) >= 1 && !gSaving.load()) _exit(130);
+void OnInterrupt(int sig) {
+  if (gInterruptCount.fetch_add(1) >= 1 && !gSaving.load()) _exit(128 + sig);  // as the shell reports it
   gInterrupted.store(true);
   gStopGate.store(true);
 }
@@ -258,28 +259,16 @@ std::string InputAt(const Inputs& inputs, const std::string& output) {
   return at == inputs.end() ? std::string() : at->second;
 }
 
-std::string FileNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The name a form's side file takes in --out's folder: the name it was read
-// from (its letter case, and the UTF-8 a checkout keeps a code page's name
-// in), as --write keeps it, so that the copy sits in its folder as the
-// original sits in its own; the name the form refers to it by when there was
-// none to read.
-std::string OutSideFileName(const std::string& frxName, const std::string& frxPath) {
-  std::error_code ec;
-  if (!frxPath.empty() && fs::exists(frxPath, ec)) return fs::path(frxPath).filename().string();
-  return FileNameOf(frxName);
-}
+// The file name of a path on disk, where only '/' separates (a byte 0x5C may be
+// the trail of a double-byte character of a name kept in its code page).
+std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
 
 // Where --out puts another side file a form's lines name ("pics.frx",
 // "res\\pics.frx"): where the copied lines look for it, each part of the path
 // spelt as it was found on disk.
-std::string OtherSideFileTarget(const std::string& outDir, std::string name, const std::string& found) {
-  std::replace(name.begin(), name.end(), '\\', '/');
-  const fs::path referred = fs::path(name).lexically_normal();
+std::string OtherSideFileTarget(const std::string& outDir, const std::string& name,
+                                const std::string& found) {
+  const fs::path referred = fs::path(common::PathWithSlashes(name, designer::CodePage())).lexically_normal();
   const fs::path read = fs::path(found).lexically_normal();
   std::vector<fs::path> parts(read.begin(), read.end());
   const auto wanted = static_cast<std::size_t>(std::distance(referred.begin(), referred.end()));
@@ -290,13 +279,12 @@ std::string OtherSideFileTarget(const std::string& outDir, std::string name, con
 }
 
 // Where --out puts the form's own side file: in the folder its name gives
-// ("sub\\real.frx" under sub/), so that the copied lines find it there.
+// ("sub\\real.frx" under sub/), so that the copied lines find it there, spelt
+// as it was found on disk.
 std::string OwnSideFileTarget(const std::string& outDir, const std::string& frxName,
                               const std::string& frxPath) {
-  std::string folder = frxName.substr(0, frxName.find_last_of("/\\") + 1);  // "" without a folder
-  std::replace(folder.begin(), folder.end(), '\\', '/');
-  return (fs::path(outDir) / fs::path(folder + OutSideFileName(frxName, frxPath)).lexically_normal())
-      .string();
+  std::error_code ec;
+  return OtherSideFileTarget(outDir, frxName, !frxPath.empty() && fs::exists(frxPath, ec) ? frxPath : "");
 }
 
 std::string Lower(std::string s) {
@@ -309,8 +297,11 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// An advisory lock on a form for the length of the run: shared for a run that
-// only reads, exclusive for --write, so that a second writer waits for the first.
+// An advisory lock on a folder of forms for the length of the run: shared for
+// a run that only reads, exclusive for --write, so that a second writer waits
+// for the first. The folder, not each form: a save puts a new file under each
+// form's name, while the folder stays the one file it was (and a lock held on
+// a replaced form would keep its old bytes on disk until the run ends).
 class FormLock {
  public:
   FormLock() = default;
@@ -326,11 +317,11 @@ class FormLock {
     const Clock::time_point start = Clock::now();
     bool told = false;
     for (;;) {
-      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_DIRECTORY);
       if (fd < 0) return path + ": cannot be opened: " + std::strerror(errno);
       if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
-        // A writer that held the lock may have put a new file under the name;
-        // the lock must be on the file the name has now.
+        // The folder may have been moved away and another put under its name;
+        // the lock must be on the folder the name has now.
         struct stat held {
         }, named{};
         if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
@@ -352,12 +343,13 @@ class FormLock {
       if (timeoutSeconds >= 0 && SecondsSince(start) >= timeoutSeconds) {
         char waited[64];
         std::snprintf(waited, sizeof waited, "%.1f", timeoutSeconds);
-        return path + ": another quilmark run is using it; gave up after " + waited + " s (--lock-timeout)";
+        return path + ": another quilmark run is using this folder; gave up after " + waited +
+               " s (--lock-timeout)";
       }
       if (gInterrupted)
-        return path + ": interrupted while waiting for another quilmark run to finish with it";
+        return path + ": interrupted while waiting for another quilmark run to finish with this folder";
       if (!told) {
-        std::fprintf(err, "quilmark: %s: another quilmark run is using it; waiting\n", path.c_str());
+        std::fprintf(err, "quilmark: %s: another quilmark run is using this folder; waiting\n", path.c_str());
         told = true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -373,6 +365,7 @@ struct Unit {
   std::vector<std::string> forms;  // as given; empty: the sample project
   bool skip = false;               // could not be opened (with --keep-going)
   std::string problem;             // known before opening: why it cannot be (a project's missing form)
+  std::string project;  // --each: the project that listed the form, whose other files its code names
 };
 
 // A file the batch will write once every run is done.
@@ -388,6 +381,8 @@ struct RunResult {
   std::vector<Output> outputs;  // what the run asks to be written
   std::vector<std::pair<ControlRef, designer::RenderedForm>> saved;  // --write: to mark once written
   std::vector<Output> sideFiles;  // the new bytes of the side files it adds to, by their own paths
+  std::vector<Output>
+      codeFiles;  // the new bytes of the forms and modules it changed, for later runs to build on
 };
 
 // The form files a set of forms describes, joined for a message.
@@ -418,11 +413,36 @@ std::string OpenUnit(const RunOptions& o, const Unit& unit) {
   return {};
 }
 
+// The places in the code that use a name the run changed, on stderr and as
+// code-reference events; with --rename-code they are rewritten first. True
+// when the rewrite was refused: the run then saves nothing.
+bool ReportCodeRenames(const RunOptions& o, std::FILE* err) {
+  const CodeRenameReport report = CarryRenamesIntoCode(o.renameCode);
+  for (const std::string& note : report.notes)
+    std::fprintf(err, "quilmark: warning: %s\n", ShownMessage(note).c_str());
+  for (const CodePlace& p : report.places) {
+    KeepVerbatim(p.file);
+    std::fprintf(err, "%s\n", ShownMessage(CodePlaceMessage(p, report.asked)).c_str());
+    Event e{"code-reference", {}};
+    e.Add("file", p.file);
+    e.Add("line", p.line);
+    e.Add("column", p.column);
+    e.Add("what", p.what);
+    e.Add("old", p.oldName);
+    e.Add("new", p.newName);
+    e.Add("action", CodePlaceAction(p, report.asked));
+    if (!p.why.empty()) e.Add("why", p.why);
+    RecordEvent(std::move(e));
+  }
+  return report.refused;
+}
+
 // One whole run: open the forms, start the add-in, run, replay; then what it
 // would write. The add-in stays loaded until EndRun, so that --write can mark
 // the forms saved once their files are in place.
 RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& unit, Sink& sink,
-                  std::FILE* out, std::FILE* err, const std::vector<Output>& earlierSideFiles) {
+                  std::FILE* out, std::FILE* err, const std::vector<Output>& earlierSideFiles,
+                  const std::vector<Output>& earlierCodeFiles) {
   RunResult result;
   const bool sample = unit.forms.empty();
   if (std::string why = OpenUnit(o, unit); !why.empty()) {
@@ -434,6 +454,11 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
     result.status = skipped ? RunScriptError : RunCannotRun;
     return result;
   }
+  // A run of --each reads the project's other files, as the batch's earlier runs left them.
+  SetCodeProject(unit.project);
+  std::vector<std::pair<std::string, std::string>> earlierCode;
+  for (const Output& f : earlierCodeFiles) earlierCode.emplace_back(f.path, f.bytes);
+  UseEarlierRunsFiles(earlierCode);
   for (const std::string& ref : o.selects) designer::SetSelected(designer::FindByPath(Typed(ref)), true);
   designer::SetRunMode(o.running);
   for (const std::string& a : o.answers) ResponderPushAnswer(AnswerFromWord(a));
@@ -459,6 +484,7 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
   SetEventKeeping(false);
   const Clock::time_point start = Clock::now();
   StartDeadline(o.timeoutSeconds);
+  InstallCodeRenames();
   SendMessage(EditorWindow, WM_COMMAND, CmdExecuteScript, 0);
   const std::int16_t flag = refused ? std::int16_t{1} : EngineState.ErrorFlag;
   const ControlRef errorControl = EngineState.CurrentControl;
@@ -469,6 +495,7 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
   end.Add("flag", static_cast<int>(flag));
   if (!stoppedBy.empty()) end.Add("stopped", stoppedBy);
   RecordEvent(std::move(end));
+  const bool codeRefused = ReportCodeRenames(o, err);
   // The replays count against the same deadline.
   std::string replayStoppedBy;
   int replays = 0;
@@ -521,6 +548,12 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
                    ShownMessage(where).c_str());
     }
   }
+  if (codeRefused) {
+    // Forms renamed with their code left behind would not work: --rename-code asked for both.
+    result.status = std::max(result.status, RunScriptError);
+    std::fprintf(err, "quilmark: %s: the renames could not be carried into the code (%s)\n", o.script.c_str(),
+                 ShownMessage(where).c_str());
+  }
   const std::string& stop = !stoppedBy.empty() ? stoppedBy : replayStoppedBy;
   if (!stop.empty()) {
     result.status = RunStopped;
@@ -549,9 +582,15 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
   // the other, behind what the batch's earlier runs added to it.
   for (const Output& earlier : earlierSideFiles) designer::BuildOnSideFile(earlier.path, earlier.bytes);
   const std::vector<ControlRef> all = designer::Forms();
-  std::vector<designer::RenderedForm> rendered = designer::RenderForms(o.outDir.empty() ? changed : all);
+  // Only a copy into --out needs a side file's bytes that no form adds to.
+  std::vector<designer::RenderedForm> rendered = designer::RenderForms(
+      o.outDir.empty() ? changed : all,
+      o.outDir.empty() ? designer::SideFileCopy::WhenChanged : designer::SideFileCopy::Whole);
   for (const designer::RenderedForm& r : rendered)
     if (r.status.ok && r.frxChanged) result.sideFiles.push_back({r.frxPath, r.frx});
+  for (const designer::RenderedForm& r : rendered)
+    if (r.status.ok && r.frm != r.loaded) result.codeFiles.push_back({r.path, r.frm});
+  for (const ModuleChange& m : ChangedModules()) result.codeFiles.push_back({m.path, m.now});
   auto render = [&](ControlRef form, designer::RenderedForm& r) {
     const std::vector<ControlRef>& order = o.outDir.empty() ? changed : all;
     const auto at = std::find(order.begin(), order.end(), form);
@@ -599,7 +638,20 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
       result.saved.emplace_back(form, std::move(r));
     }
   }
-  if (o.check && !changed.empty() && result.status == RunOk) result.status = RunCheckChanged;
+  // The project's modules that a rename was carried into are saved with the forms, all together.
+  const std::vector<ModuleChange> modules = ChangedModules();
+  for (const ModuleChange& m : modules) {
+    if (o.diff) {
+      const ShowLine show = gDisplay.mapTexts ? &ShownText : nullptr;
+      const std::string d = UnifiedDiff(m.loaded, m.now, m.path, m.path, 3, show);
+      std::fwrite(d.data(), 1, d.size(), out);
+    }
+    if (o.check) std::fprintf(o.trace == "-" ? err : out, "%s: would be changed\n", m.path.c_str());
+    if (o.write) outputs.push_back({m.path, m.now});
+    if (!o.outDir.empty()) outputs.push_back({(fs::path(o.outDir) / FileNameOf(m.path)).string(), m.now});
+  }
+  if (o.check && (!changed.empty() || !modules.empty()) && result.status == RunOk)
+    result.status = RunCheckChanged;
   if (!o.outDir.empty()) {
     for (ControlRef form : designer::Forms()) {
       designer::RenderedForm r;
@@ -640,11 +692,15 @@ std::string LinkBelow(const std::string& outDir, const std::string& path) {
   return {};
 }
 
+// What stands in for another program between the runs and the save (tests, fuzzers).
+void (*gBeforeSave)() = nullptr;
+
 // Puts every output in place, or none: every file's bytes are written and
 // synced beside it first; only when every target still holds what was read
 // are they renamed over their targets, each side file before the forms that
 // point into it, so that a save cut short leaves every form readable.
 int CommitAll(const RunOptions& o, std::vector<Output>& outputs, std::FILE* err) {
+  if (gBeforeSave) gBeforeSave();
   if (outputs.empty()) return RunOk;
   if (!o.outDir.empty()) {
     std::error_code ec;
@@ -735,6 +791,8 @@ void InstallInterruptHandler() {
 
 void RequestInterrupt() { OnInterrupt(SIGINT); }
 
+void SetBeforeSaveHook(void (*hook)()) { gBeforeSave = hook; }
+
 void UseCodePage(int codePage) {
   common::SetDisplayCodePage(codePage);
   designer::SetCodePage(codePage);
@@ -774,7 +832,9 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     return refuse("--write needs form files: the built-in sample project has none (--out saves its forms)");
   if (o.each && o.forms.empty()) return refuse("--each needs form files");
 
-  // Every input is read before any output is opened.
+  // Every input is read before any output is opened; a save checks that what
+  // it replaces is what this batch read, and nothing read before it.
+  common::ForgetReads();
   std::string script, why;
   if (!common::ReadWholeFile(o.script, script, why))
     return refuse(o.script + ": cannot read the script: " + why);
@@ -809,27 +869,27 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     // that cannot be found is a run that cannot open, so that --keep-going
     // names every such form and runs the others.
     std::set<FileId> seen;
-    auto addUnit = [&](const std::string& f) {
+    auto addUnit = [&](const std::string& f, const std::string& project) {
       FileId id;
       if (IdentityOf(f, id) && !seen.insert(id).second) return;
-      units.push_back({{f}, false, {}});
+      units.push_back({{f}, false, {}, project});
     };
     for (const std::string& f : o.forms) {
       const std::vector<designer::ProjectForm> listed = designer::ListProjectForms(f);
       if (listed.empty()) {
-        addUnit(f);
+        addUnit(f, {});
         continue;
       }
       addInput(f);
       for (const designer::ProjectForm& form : listed) {
         if (form.missing.empty())
-          addUnit(form.path);
+          addUnit(form.path, f);
         else
-          units.push_back({{}, false, form.missing});
+          units.push_back({{}, false, form.missing, f});
       }
     }
   } else {
-    units.push_back({o.forms, false, {}});
+    units.push_back({o.forms, false, {}, {}});
   }
 
   // Nothing is written until the runs are done, so each folder of forms is
@@ -882,11 +942,11 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "quilmark: warning: %s\n", ShownMessage(note).c_str());
     for (ControlRef form : designer::Forms()) {
       if (!seenForms.insert(form).second) continue;
-      const designer::RenderedForm r = designer::RenderForm(form);
+      const designer::RenderedForm r = designer::RenderForm(form, designer::SideFileCopy::WhenChanged);
       const std::string path = designer::FormFilePath(form);
       if (!unit.forms.empty()) {
         addInput(path);
-        if (r.status.ok && !r.frx.empty()) addInput(r.frxPath);
+        if (r.status.ok && r.frxSize != 0) addInput(r.frxPath);
         // So are the other side files its lines name: they were read too.
         if (r.status.ok)
           for (const auto& other : r.otherSideFiles) addInput(other.path);
@@ -921,32 +981,30 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     if (std::string in = InputAt(inputs, o.trace); !in.empty())
       return refuse("--trace " + o.trace + ": is the input " + in + "; it is not replaced");
 
-  // Each form is locked for the length of the batch, once however many names
-  // reach it (a second lock on it would wait for the first, held by this very
-  // run), in one order for every run: that of the files' full paths with links
-  // resolved. (Not their identities: a save puts a new file under the name, so
-  // two runs would order the same forms differently and wait for each other.)
-  std::vector<std::pair<std::string, std::string>> lockFiles;  // order, path
+  // The folder of each form (where its save writes: a link's target's) is
+  // locked for the length of the batch, once however many forms it holds (a
+  // second lock on it would wait for the first, held by this very run), in one
+  // order for every run: that of the folders' full paths with links resolved,
+  // which no save changes, so two runs never each hold what the other waits for.
+  std::set<std::string> lockFolders;
   {
-    std::unordered_map<std::string, std::string> folders;  // each folder resolved once
+    std::unordered_map<std::string, std::string> resolvedFolders;  // each folder resolved once
     for (const std::string& path : lockPaths) {
-      const fs::path target(common::ResolveLinks(path));
-      const std::string folder = target.parent_path().string();
-      auto [at, added] = folders.try_emplace(folder, folder);
+      const std::string folder = fs::path(common::ResolveLinks(path)).parent_path().string();
+      auto [at, added] = resolvedFolders.try_emplace(folder, folder.empty() ? "." : folder);
       if (added) {
         char resolved[PATH_MAX];
-        if (::realpath(folder.empty() ? "." : folder.c_str(), resolved) != nullptr) at->second = resolved;
+        if (::realpath(at->second.c_str(), resolved) != nullptr) at->second = resolved;
+        lockFolders.insert(at->second);
       }
-      lockFiles.emplace_back(at->second + "/" + target.filename().string(), path);
     }
   }
-  std::sort(lockFiles.begin(), lockFiles.end());
   std::set<FileId> lockedIds;
   std::vector<FormLock> locks;
-  for (const auto& [order, path] : lockFiles) {
-    if (FileId id; IdentityOf(path, id) && !lockedIds.insert(id).second) continue;
+  for (const std::string& folder : lockFolders) {
+    if (FileId id; IdentityOf(folder, id) && !lockedIds.insert(id).second) continue;
     FormLock lock;
-    if (std::string problem = lock.Take(path, o.write, o.lockTimeoutSeconds, err); !problem.empty())
+    if (std::string problem = lock.Take(folder, o.write, o.lockTimeoutSeconds, err); !problem.empty())
       return refuse(problem + (o.write || !o.outDir.empty() ? "; nothing was written" : ""));
     locks.push_back(std::move(lock));
   }
@@ -992,6 +1050,7 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   std::vector<Output> outputs;
   std::unordered_map<std::string, std::size_t> outputAt;  // each output's place in `outputs`, by path
   std::vector<Output> sideFiles;  // what the runs so far add to side files, for the next runs to add behind
+  std::vector<Output> codeFiles;  // the forms and modules the runs so far changed, for the next runs to read
   bool halted = false;            // a run failed and there is no --keep-going
   bool discarded = false;
   int haltStatus = RunOk;
@@ -1001,7 +1060,15 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     ++done;
     if (unit.skip) continue;
     if (progress) std::fprintf(err, "\r[%zu/%zu] %s\033[K", done, units.size(), unit.forms[0].c_str());
-    RunResult r = RunOnce(o, script, unit, sink, out, err, sideFiles);
+    RunResult r = RunOnce(o, script, unit, sink, out, err, sideFiles, codeFiles);
+    for (Output& c : r.codeFiles) {
+      const auto same =
+          std::find_if(codeFiles.begin(), codeFiles.end(), [&](const Output& w) { return w.path == c.path; });
+      if (same != codeFiles.end())
+        same->bytes = std::move(c.bytes);
+      else
+        codeFiles.push_back(std::move(c));
+    }
     status = std::max(status, r.status);
     // A file an earlier run writes too (a side file both add to) takes the later bytes, which hold the
     // earlier.

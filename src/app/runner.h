@@ -32,6 +32,7 @@ struct RunOptions {
   std::string trace;               // "" none, "-" standard output, else a file
   int codePage = 1252;             // how texts are shown and typed, and the letters of names
   bool codePageGiven = false;      // --codepage: --diff and stderr show the forms' texts through it too
+  bool renameCode = false;         // a rename is carried into the code that names the control or form
 };
 
 // Exit statuses. With --keep-going, the highest status of the runs.
@@ -59,3 +60,8 @@ void InstallInterruptHandler();
 
 // A Ctrl+C as the handler takes it (tests stand in for the terminal).
 void RequestInterrupt();
+
+// Called once every run of a batch is done, just before its files are saved
+// (tests and fuzzers stand in there for another program that changes them);
+// nullptr: none.
+void SetBeforeSaveHook(void (*hook)());

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -143,7 +144,13 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& why
   bytes.clear();
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    why = Reason(errno);
+    const int err = errno;
+    if (err == ENOENT) {  // looked for and not there: a file that comes later was not read
+      ReadStamps& stamps = Stamps();
+      const std::lock_guard<std::mutex> hold(stamps.lock);
+      stamps.byPath.erase(path);
+    }
+    why = Reason(err);
     return false;
   }
   if (S_ISDIR(st.st_mode)) {
@@ -162,6 +169,10 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& why
   // The stamp of the file opened, before its bytes are read: a change while they are read changes it.
   struct stat opened {};
   const bool stamped = ::fstat(fd, &opened) == 0;
+  // Room for the whole file at once: growing by doubling would hold half as
+  // much again while the last half is read (1.5 GB for a 1 GB side file).
+  if (stamped && opened.st_size > 0 && static_cast<std::uintmax_t>(opened.st_size) < bytes.max_size())
+    bytes.reserve(static_cast<std::size_t>(opened.st_size));
   char chunk[65536];
   for (;;) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -197,6 +208,12 @@ bool StampWhenRead(const std::string& path, FileStamp& stamp) {
   if (at == stamps.byPath.end()) return false;
   stamp = at->second;
   return true;
+}
+
+void ForgetReads() {
+  ReadStamps& stamps = Stamps();
+  const std::lock_guard<std::mutex> hold(stamps.lock);
+  stamps.byPath.clear();
 }
 
 std::string ResolveLinks(const std::string& path) {
@@ -409,7 +426,7 @@ bool SaveTransaction::Check(const Options& options, std::string& why, std::vecto
     if (!(now == *f.expected)) {
       why = f.path + (f.expected->exists ? (now.exists ? ": was changed by another program since it was read"
                                                        : ": was removed or moved away since it was read")
-                                         : ": was created by another program since it was read");
+                                         : ": was made by another program since the files were read");
       return false;
     }
     if (f.looked) continue;
@@ -436,8 +453,10 @@ bool SaveTransaction::Check(const Options& options, std::string& why, std::vecto
 }
 
 // Writes every file's bytes to a temporary beside its target and syncs it.
-bool SaveTransaction::WriteTemporaries(std::string& why, std::vector<std::string>& notes) {
+bool SaveTransaction::WriteTemporaries(const Options& options, std::string& why,
+                                       std::vector<std::string>& notes) {
   for (File& f : files_) {
+    if (options.interrupted && options.interrupted->load()) return true;  // Run rolls back before any rename
     const int fd = CreateTemporary(f.folderFd, f.temporary);
     if (fd < 0) {
       why = f.path + ": cannot be written: the folder does not take a new file (" + Reason(errno) + ")";
@@ -470,10 +489,17 @@ SaveTransaction::Result SaveTransaction::Run(const Options& options, std::string
   replaced_ = 0;
   if (files_.empty()) return Result::Done;
   if (!OpenFolders(why) || !Check(options, why, notes)) return Result::NotWritten;
-  if (!WriteTemporaries(why, notes)) {
+  auto interrupted = [&] {
+    if (!options.interrupted || !options.interrupted->load()) return false;
+    RemoveTemporaries();
+    why = "interrupted before any file was replaced";
+    return true;
+  };
+  if (!WriteTemporaries(options, why, notes)) {
     RemoveTemporaries();
     return Result::NotWritten;
   }
+  if (interrupted()) return Result::Interrupted;
   // A few files are synced one by one; for many, one sync of each file system
   // holds every temporary's bytes (a file synced alone costs a flush of the
   // disk each, and a big project has thousands).
@@ -498,11 +524,7 @@ SaveTransaction::Result SaveTransaction::Run(const Options& options, std::string
     RemoveTemporaries();
     return Result::NotWritten;
   }
-  if (options.interrupted && options.interrupted->load()) {
-    RemoveTemporaries();
-    why = "interrupted before any file was replaced";
-    return Result::Interrupted;
-  }
+  if (interrupted()) return Result::Interrupted;
   for (File& f : files_) {
     if (::renameat(f.folderFd, f.temporary.c_str(), f.folderFd, f.name.c_str()) != 0) {
       why = f.path + ": cannot be replaced (" + Reason(errno) + ")";

@@ -38,6 +38,8 @@ FileStamp StampOf(const std::string& path);
 // The stamp of what ReadWholeFile last read under `path` (spelled as it was
 // read), taken before its bytes were read; false when it never read it.
 bool StampWhenRead(const std::string& path, FileStamp& stamp);
+// Forgets every stamp: what a new batch of work reads starts the record afresh.
+void ForgetReads();
 
 // The file a path finally names: a symbolic link is followed to its target, so
 // that replacing it keeps the link. The path itself when it names no link.
@@ -158,7 +160,7 @@ class SaveTransaction {
     int fd = -1;
   };
   bool OpenFolders(std::string& why);
-  bool WriteTemporaries(std::string& why, std::vector<std::string>& notes);
+  bool WriteTemporaries(const Options& options, std::string& why, std::vector<std::string>& notes);
   bool Check(const Options& options, std::string& why, std::vector<std::string>& notes);
   void RemoveTemporaries();
 

@@ -234,16 +234,18 @@ struct Analysis {
   std::vector<Scope> scopes;      // [0] the module
   std::vector<std::pair<std::size_t, std::size_t>> statements;  // token ranges
   std::vector<std::size_t> statementOf;                         // per token
+  std::vector<bool> member;  // per token: a line inside Type ... End Type, whose names are its fields
 };
 
 class Analyzer {
  public:
-  Analyzer(std::string_view s, int codePage, Analysis& a) : s_(s), codePage_(codePage), a_(a) {}
+  Analyzer(std::string_view s, Analysis& a) : s_(s), a_(a) {}
 
   void Run() {
     a_.scopes.resize(1);
     a_.scopeOf.assign(a_.tokens.size(), 0);
     a_.statementOf.assign(a_.tokens.size(), 0);
+    a_.member.assign(a_.tokens.size(), false);
     std::size_t b = 0;
     for (std::size_t i = 0; i <= a_.tokens.size(); ++i) {
       if (i < a_.tokens.size() && a_.tokens[i].kind != CodeTokenKind::End) continue;
@@ -299,6 +301,7 @@ class Analyzer {
     a_.statements.emplace_back(b, e);
     int scopeAfter = scope_;
     std::size_t p = b;
+    const bool member = block_ == Block::Type && !(Is(b, e, "End") && Is(b + 1, e, "Type"));
     if (block_ != Block::None) {
       if (Is(b, e, "End") && (Is(b + 1, e, "Type") || Is(b + 1, e, "Enum"))) {
         block_ = Block::None;
@@ -351,13 +354,13 @@ class Analyzer {
     for (std::size_t i = b; i < e; ++i) {
       a_.scopeOf[i] = scope_;
       a_.statementOf[i] = index;
+      a_.member[i] = member;
     }
     scope_ = scopeAfter;
   }
 
   enum class Block : std::uint8_t { None, Type, Enum };
   std::string_view s_;
-  [[maybe_unused]] int codePage_;  // names of the code page are read by the tokens it makes
   Analysis& a_;
   int scope_ = 0;
   Block block_ = Block::None;
@@ -510,6 +513,7 @@ class Finder {
   }
 
   void Token(std::size_t i) {
+    if (a_.member[i]) return;  // a field of a Type
     if (r_.what == CodeRename::What::Form) {
       FormToken(i);
       return;
@@ -611,7 +615,7 @@ std::vector<CodeUse> FindCodeUses(const CodeFile& file, const CodeRename& rename
   Analysis a;
   for (CodeToken& t : TokenizeCode(file.bytes, file.start, file.dialect, file.codePage))
     if (t.kind != CodeTokenKind::Comment) a.tokens.push_back(t);
-  Analyzer(file.bytes, file.codePage, a).Run();
+  Analyzer(file.bytes, a).Run();
   return Finder(file, rename, a).Run();
 }
 
@@ -679,7 +683,7 @@ std::vector<std::string> ProjectModules(std::string_view bytes) {
       file = semi == std::string_view::npos ? line.substr(line.find('=') + 1) : line.substr(semi + 1);
       while (!file.empty() && IsBlank(file.front())) file.remove_prefix(1);
     } else if (line.find('=') == std::string_view::npos &&
-               (endsWith(line, ".bas") || endsWith(line, ".cls"))) {
+               (endsWith(line, ".bas") || endsWith(line, ".cls") || endsWith(line, ".glb"))) {
       file = line;
     }
     if (file.size() >= 2 && file.front() == '"' && file.back() == '"') file = file.substr(1, file.size() - 2);

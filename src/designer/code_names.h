@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hostapi/contract.h"
+
 namespace designer {
 
 // Bracketed names ([Old Name]) exist from the second generation of the
@@ -97,7 +99,36 @@ bool ApplyCodeUses(std::string_view bytes, std::vector<CodeUse>& uses, std::stri
 
 // The files of code a project file lists beside its forms: .bas and .cls modules
 // ("Module=Name; file.bas", "Class=Name; file.cls", or bare names in an old
-// project), by the names the project gives them.
+// project, where the global module may end in .glb), by the names the project
+// gives them.
 std::vector<std::string> ProjectModules(std::string_view projectBytes);
+
+// ---------------------------------------------------------------------------
+// The open forms' code, as the designer keeps it.
+
+// A form's file as loaded or last saved, with its code section as it stands now.
+struct FormCode {
+  std::string path;
+  std::string bytes;
+  std::size_t start = 0;  // where the code section begins (after the form's End line)
+  int version = 2;        // the digit of VERSION
+  bool text = true;       // false: a binary form of the oldest designer, whose code is no text
+};
+FormCode FormCodeOf(ControlRef form);
+// Puts `code` in place of the form's code section; a save writes it, and the
+// form counts as changed while it differs from the section loaded.
+void SetFormCode(ControlRef form, std::string code);
+
+// A form's controls by name, index and class (as the file writes it).
+struct NamedControl {
+  ControlRef ref = 0;
+  std::string name;
+  std::int16_t index = -1;
+  std::string fileClass;
+};
+std::vector<NamedControl> ControlsOf(ControlRef form);
+
+// The project file the forms were opened from; "" when none.
+std::string ProjectPath();
 
 }  // namespace designer

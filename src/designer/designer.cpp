@@ -22,6 +22,7 @@
 #include "designer/form_window.h"
 #include "designer/index.h"
 #include "designer/registry.h"
+#include "designer/tab_order.h"
 #include "platform/display.h"
 #include "platform/events.h"
 #include "platform/platform.h"
@@ -383,6 +384,7 @@ void OpenWindow(Form& f) {
 // Registers parsed forms: refs, windows, the list (first file first).
 void RegisterForms(std::vector<std::unique_ptr<Form>>& forms) {
   for (auto& f : forms) {
+    NumberTabOrder(*f, Marking::Loaded);
     NewRef(&f->self);
     for (auto& c : f->controls) NewRef(c.get());
     OpenWindow(*f);
@@ -444,13 +446,27 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
     IndexReindexed(c, oldIndex);
     return {};
   }
+  // The tab order stays 0..n-1: the others make room or close up.
+  if (prop == TabIndexProperty(c))
+    return MoveInTabOrder(c, static_cast<std::int16_t>(static_cast<std::uint32_t>(v.raw) & 0xFFFFu));
   switch (d.type) {
     case PropText:
     case PropCountedText:
       if (FileValueText(d, v).size() > 60000) return "text too long for a form file";
       break;
     case PropInteger:
-    case PropBoolean: v.raw = static_cast<std::int16_t>(static_cast<std::uint32_t>(v.raw) & 0xFFFFu); break;
+    case PropBoolean:
+      v.raw = static_cast<std::int16_t>(static_cast<std::uint32_t>(v.raw) & 0xFFFFu);
+      // A VB4-6 form keeps its fonts in a Font block, which holds a bold,
+      // italic, underline or strikethrough as true or false only: such a value
+      // holds only those, so that it reads the same before and after a save.
+      // The value the file gave it can always be put back, as Undo Script does.
+      if (d.type == PropBoolean && f.version >= 4 && d.stdCode >= StdFontBold &&
+          d.stdCode <= StdFontUnderline && std::none_of(c.origs.begin(), c.origs.end(), [&](const auto& o) {
+            return o.first == prop && o.second.raw == v.raw;
+          }))
+        v.raw = v.raw != 0 ? -1 : 0;
+      break;
     case PropEnum: v.raw = static_cast<std::int32_t>(static_cast<std::uint32_t>(v.raw) & 0xFFu); break;
     case PropPicture:
       v.raw = static_cast<std::int16_t>(static_cast<std::uint32_t>(v.raw) & 0xFFFFu);
@@ -873,6 +889,9 @@ bool FormChanged(const Form& f) {
     return false;
   };
   if (f.renamedOrChanged || changed(f.self)) return true;
+  if (f.code &&
+      std::string_view(f.source).substr(std::min<std::size_t>(f.trailerOff, f.source.size())) != *f.code)
+    return true;
   return std::any_of(f.controls.begin(), f.controls.end(), [&](const auto& c) { return changed(*c); });
 }
 
@@ -892,21 +911,22 @@ Status SaveAs(Form& f, const std::string& formPath, const std::string& frxPath, 
     return Status::Error(formPath + ": cannot be written (" + why + ")");
   if (frxNeeded && !frxFile.Commit(why)) return Status::Error(frxPath + ": " + why);
   if (!formFile.Commit(why)) return Status::Error(formPath + ": " + why);
-  if (commit) CommitWrite(f, out, frx);
+  if (commit) CommitWrite(f, out, &frx);
   return Status::Ok();
 }
 
 }  // namespace
 
-RenderedForm RenderForm(ControlRef form) {
+RenderedForm RenderForm(ControlRef form, SideFileCopy copy) {
   RenderedForm r;
   Form* f = FormOf(form);
   if (!f) {
     r.status = Status::Error("no such form");
     return r;
   }
-  r.status = WriteForm(*f, r.frm, r.frx, r.frxChanged);
+  r.status = WriteForm(*f, r.frm, r.frx, r.frxChanged, copy);
   if (!r.status.ok) return r;
+  r.frxSize = r.frxChanged ? r.frx.size() : f->frxBytes.size();
   r.path = f->path;
   r.frxPath = f->frxPath;
   r.frxName = f->frxName;
@@ -915,7 +935,7 @@ RenderedForm RenderForm(ControlRef form) {
   return r;
 }
 
-std::vector<RenderedForm> RenderForms(const std::vector<ControlRef>& forms) {
+std::vector<RenderedForm> RenderForms(const std::vector<ControlRef>& forms, SideFileCopy copy) {
   std::vector<RenderedForm> out;
   out.reserve(forms.size());
   // The forms rendered so far that add to each side file, by the file itself
@@ -930,26 +950,38 @@ std::vector<RenderedForm> RenderForms(const std::vector<ControlRef>& forms) {
     Form* f = FormOf(ref);
     std::vector<std::size_t>* sharing = nullptr;
     if (f && !f->frxPath.empty()) sharing = &bySideFile[keyOf(f->frxPath)];
-    // The side file as the forms rendered before this one left it, when it is theirs too.
-    const RenderedForm* before = sharing && !sharing->empty() ? &out[sharing->back()] : nullptr;
-    if (!before || before->frx.compare(0, f->frxBytes.size(), f->frxBytes) != 0) {
-      out.push_back(RenderForm(ref));
+    // The side file as the forms rendered before this one left it, when it is
+    // theirs too (one that added nothing left it as it loaded it, and may not hold it).
+    const std::string* before = nullptr;
+    if (sharing && !sharing->empty()) {
+      const std::size_t at = sharing->back();
+      before = out[at].frxChanged ? &out[at].frx : &FormOf(forms[at])->frxBytes;
+    }
+    if (!before || before->compare(0, f->frxBytes.size(), f->frxBytes) != 0) {
+      out.push_back(RenderForm(ref, copy));
       if (sharing && out.back().status.ok) sharing->push_back(out.size() - 1);
       continue;
     }
     // Rendered over the other forms' additions: the bytes it was loaded with
     // lie where they lay, so its own lines keep pointing at what they did.
+    std::string base = *before;
     std::string loaded = std::move(f->frxBytes);
-    f->frxBytes = before->frx;
-    RenderedForm r = RenderForm(ref);
+    f->frxBytes = std::move(base);
+    RenderedForm r = RenderForm(ref, copy);
+    base = std::move(f->frxBytes);
     f->frxBytes = std::move(loaded);
     if (r.status.ok) {
-      if (r.frx != before->frx)
+      if (r.frxChanged) {
         for (std::size_t i : *sharing) {
           out[i].frx = r.frx;
           out[i].frxChanged = true;
+          out[i].frxSize = r.frx.size();
         }
-      if (r.frx != f->frxBytes) r.frxChanged = true;
+      } else if (base != f->frxBytes) {
+        // It adds nothing, but the side file it is saved with holds the others' additions.
+        r.frx = std::move(base);
+        r.frxChanged = true;
+      }
     }
     out.push_back(std::move(r));
     if (out.back().status.ok) sharing->push_back(out.size() - 1);
@@ -963,7 +995,8 @@ void BuildOnSideFile(const std::string& path, const std::string& bytes) {
 
 void MarkFormSaved(ControlRef form, const RenderedForm& rendered) {
   Form* f = FormOf(form);
-  if (f && rendered.status.ok) CommitWrite(*f, rendered.frm, rendered.frx);
+  // An unchanged side file (which a rendering may leave out) stays the form's own.
+  if (f && rendered.status.ok) CommitWrite(*f, rendered.frm, rendered.frxChanged ? &rendered.frx : nullptr);
 }
 
 std::vector<ControlRef> ChangedForms() {
@@ -983,7 +1016,7 @@ std::string SerializeForm(ControlRef form) {
   if (!f) return {};
   std::string out, frx;
   bool frxChanged = false;
-  (void)WriteForm(*f, out, frx, frxChanged);
+  (void)WriteForm(*f, out, frx, frxChanged, SideFileCopy::WhenChanged);
   return out;
 }
 

@@ -69,11 +69,11 @@ struct Binder {
     return it;
   }
 
-  // A side file's name as the form's lines compare it: '\\' and '/' alike, letter case ignored.
+  // A side file's name as the form's lines compare it: '\\' and '/' alike, letter case ignored,
+  // by the characters of the project's code page (a trail byte is neither a separator nor a letter).
   static std::string SideKey(std::string_view name) {
-    std::string k(name);
-    for (char& ch : k) ch = ch == '\\' ? '/' : common::AsciiLower(ch);
-    return k;
+    const int codePage = State().codePage;
+    return common::FoldFileName(common::PathWithSlashes(name, codePage), codePage);
   }
   bool IsOwnSideFile(const SideFileRef& ref) const { return SideKey(ref.file) == SideKey(form.frxName); }
 
@@ -560,10 +560,9 @@ namespace {
 using FolderListing = std::unordered_map<std::string, std::string>;
 std::optional<std::unordered_map<std::string, FolderListing>> gListings;
 
-std::string LowerAscii(std::string s) {
-  for (char& c : s) c = common::AsciiLower(c);
-  return s;
-}
+// A folder entry's name, or a name looked for in it, as they are compared:
+// letter case aside, by the code page's characters.
+std::string FoldFileName(std::string_view name) { return common::FoldFileName(name, State().codePage); }
 
 bool IsAscii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
@@ -598,9 +597,10 @@ std::string EntryNoCase(const std::filesystem::path& dir, const std::string& nam
   std::error_code ec;
   if (!gListings) {
     std::string inCodePage;
+    const std::string wanted = FoldFileName(name);
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
       std::string entry = it->path().filename().string();
-      if (common::EqualsAsciiNoCase(entry, name)) return entry;
+      if (FoldFileName(entry) == wanted) return entry;
       // Of two such entries (two letter cases), the first by its bytes, whatever order the folder lists them
       // in.
       if (!IsAscii(name) && (inCodePage.empty() || entry < inCodePage) && IsEntryInCodePage(entry, name))
@@ -612,9 +612,9 @@ std::string EntryNoCase(const std::filesystem::path& dir, const std::string& nam
   if (fresh)
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
       std::string entry = it->path().filename().string();
-      listing->second.try_emplace(LowerAscii(entry), std::move(entry));
+      listing->second.try_emplace(FoldFileName(entry), std::move(entry));
     }
-  const auto found = listing->second.find(LowerAscii(name));
+  const auto found = listing->second.find(FoldFileName(name));
   if (found != listing->second.end()) return found->second;
   std::string inCodePage;
   if (!IsAscii(name))
@@ -637,9 +637,9 @@ std::string ResolveCaseInsensitive(const std::string& dir, const std::string& na
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path base = dir.empty() ? fs::path(".") : fs::path(dir);
-  // A name may carry its own folder ("..\FORMS\MAIN.FRM"); backslashes are separators.
-  std::string n = name;
-  std::replace(n.begin(), n.end(), '\\', '/');
+  // A name may carry its own folder ("..\FORMS\MAIN.FRM"); backslashes are separators,
+  // those that are characters of the code page, not the trail byte of one.
+  const std::string n = common::PathWithSlashes(name, State().codePage);
   fs::path cur = base;
   fs::path rel(n);
   if (rel.is_absolute()) return fs::exists(rel, ec) ? rel.string() : std::string();
@@ -728,18 +728,28 @@ void AdoptSideFile(const Form* except, const std::string& path, const std::strin
 
 // After a successful save the form describes the bytes written: its lines are
 // read again for their places, its values stay as they are.
-void CommitWrite(Form& form, const std::string& out, const std::string& frxOut) {
+void CommitWrite(Form& form, const std::string& out, const std::string* frxOut) {
   // Another open form that shares the side file adds behind what this save put
   // there: it now holds what it held, and more behind it.
-  AdoptSideFile(&form, form.frxPath, frxOut);
+  AdoptSideFile(&form, form.frxPath, frxOut ? *frxOut : form.frxBytes);
   Form fresh;
   fresh.frxName = form.frxName;
   fresh.frxLoaded = true;
-  fresh.frxBytes = frxOut;
-  fresh.frxMissing = form.frxMissing && frxOut.empty();
+  fresh.frxMissing = form.frxMissing && (frxOut ? frxOut->empty() : form.frxBytes.empty());
+  // The lines are read against the side file as written, held once: the form
+  // takes those bytes (or keeps its own, unchanged), and lends them to the
+  // reading (a side file may be large).
+  std::string before = std::move(form.frxBytes);
+  if (frxOut)
+    fresh.frxBytes = *frxOut;
+  else
+    fresh.frxBytes = std::move(before);
   const FormText text = ReadFormText(out, State().codePage);
   Binder b(text, form.path, fresh, true);
-  if (!b.Run() || fresh.controls.size() != form.controls.size()) return;
+  const bool read = b.Run() && fresh.controls.size() == form.controls.size();
+  form.frxBytes = read || !frxOut ? std::move(fresh.frxBytes) : std::move(before);
+  if (!read) return;
+  before = std::string();
   // The lines that refer into the side file, at their new places.
   for (SideFileUse& u : fresh.frxUses)
     u.control = u.control == &fresh.self ? &form.self : form.controls[u.control->pos].get();
@@ -761,7 +771,7 @@ void CommitWrite(Form& form, const std::string& out, const std::string& frxOut) 
   form.source = out;
   form.headerLen = fresh.headerLen;
   form.trailerOff = fresh.trailerOff;
-  form.frxBytes = frxOut;
+  form.code.reset();  // the source holds it now
   form.renamedOrChanged = false;
 }
 

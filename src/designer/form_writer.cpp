@@ -30,6 +30,16 @@ struct Writer {
   bool& frxChanged;
   Status error;
 
+  // The side file's new bytes, made from those loaded at the first addition:
+  // an unchanged side file is not copied.
+  std::string& Added() {
+    if (!frxChanged) {
+      frx = form.frxBytes;
+      frxChanged = true;
+    }
+    return frx;
+  }
+
   std::string_view Src(std::uint32_t off, std::uint32_t len) const {
     return std::string_view(form.source).substr(off, len);
   }
@@ -63,9 +73,9 @@ struct Writer {
                                 " cannot be written: its side file is missing or short");
         return "0";
       }
-      offset = static_cast<std::uint32_t>(frx.size());
-      frx += p->data;
-      frxChanged = true;
+      std::string& bytes = Added();
+      offset = static_cast<std::uint32_t>(bytes.size());
+      bytes += p->data;
     }
     char hex[16];
     std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(offset));
@@ -88,19 +98,19 @@ struct Writer {
         error = Status::Error(form.path + ": " + c.name + "." + d.name + " is too long for the side file");
       return "\"\"";
     }
-    const auto offset = static_cast<std::uint32_t>(frx.size());
+    std::string& bytes = Added();
+    const auto offset = static_cast<std::uint32_t>(bytes.size());
     const auto n = static_cast<std::uint32_t>(text.size());
     if (dollar) {
-      for (int i = 0; i < 4; ++i) frx.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+      for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
     } else if (n >= 0xFF) {
-      frx.push_back('\xFF');
-      frx.push_back(static_cast<char>(n & 0xFF));
-      frx.push_back(static_cast<char>((n >> 8) & 0xFF));
+      bytes.push_back('\xFF');
+      bytes.push_back(static_cast<char>(n & 0xFF));
+      bytes.push_back(static_cast<char>((n >> 8) & 0xFF));
     } else {
-      frx.push_back(static_cast<char>(n));
+      bytes.push_back(static_cast<char>(n));
     }
-    frx += text;
-    frxChanged = true;
+    bytes += text;
     char hex[16];
     std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(offset));
     return std::string(dollar ? "$" : "") + "\"" + form.frxName + "\":" + hex;
@@ -376,15 +386,19 @@ struct Writer {
 
 }  // namespace
 
-Status WriteForm(Form& form, std::string& out, std::string& frxOut, bool& frxChanged) {
+Status WriteForm(Form& form, std::string& out, std::string& frxOut, bool& frxChanged, SideFileCopy copy) {
   out.clear();
   out.reserve(form.source.size() + 256);
-  frxOut = form.frxBytes;
+  frxOut.clear();
   frxChanged = false;
   Writer w{form, out, frxOut, frxChanged, Status::Ok()};
   out.append(form.source, 0, form.headerLen);
   w.Control_(form.self);
-  out.append(form.source, form.trailerOff, std::string::npos);
+  if (form.code)
+    out += *form.code;
+  else
+    out.append(form.source, form.trailerOff, std::string::npos);
+  if (!frxChanged && copy == SideFileCopy::Whole) frxOut = form.frxBytes;
   if (w.error.ok && frxChanged) w.error = SideFileKeepsEveryRange(form);
   return w.error;
 }

@@ -227,6 +227,7 @@ void Convert(const PendingInput& in) {
       if (GetWindowRect(e.hwnd, &r)) MoveWindow(e.hwnd, e.x, e.y, r.right - r.left, r.bottom - r.top, TRUE);
       break;
     }
+    case InputKind::DesktopSize: SetScreenSize(e.width, e.height); break;
     case InputKind::Size: {
       RECT r;
       if (GetWindowRect(e.hwnd, &r)) MoveWindow(e.hwnd, r.left, r.top, e.width, e.height, TRUE);
@@ -588,6 +589,7 @@ WindowSnapshot SnapshotWindow(HWND h) {
   s.maximized = w->maximized;
   EditSnapshotInfo(h, &s);
   ButtonSnapshotInfo(h, &s);
+  if (!ListBoxSnapshotInfo(h, &s)) ComboBoxSnapshotInfo(h, &s);
   if ((w->style & WS_CHILD) == 0 && w->menu != 0) s.menu = SnapshotMenu(w->menu);
   s.menuInits = w->menuInits;
   if (g_decorator != nullptr) {
@@ -651,6 +653,8 @@ BOOL MessageBeep(UINT type) {
 void PlatformReset() {
   ResetWindows();
   ResetEditControls();
+  ResetListBoxes();
+  ResetComboBoxes();
   ResetMenus();
   ResetGlobalMemory();
   ResetClipboard();

@@ -195,6 +195,7 @@ void MakeFreshJournal(HGLOBAL& handle, std::uint32_t& capacity, std::uint32_t& u
 void ShowJournalFull() { MessageBox(0, JournalFullMessage, ApplicationTitle, MB_OK | MB_TASKMODAL); }
 
 JournalMenuHook MenuHook = nullptr;
+JournalRunHook RunHook = nullptr;
 
 void SetUndoMenuText(const char* text) {
   if (MenuHook != nullptr) MenuHook(text);
@@ -236,6 +237,7 @@ bool IsTextType(std::int16_t type) { return type == PropText || type == PropCoun
 }  // namespace
 
 void SetJournalMenuHook(JournalMenuHook hook) { MenuHook = hook; }
+void SetJournalRunHook(JournalRunHook hook) { RunHook = hook; }
 
 // The run's journal lives in EngineState.
 UndoJournalRef RunJournal() {
@@ -504,6 +506,7 @@ void ReplayJournal() {
   // 4. Undo and Redo alternate.
   s.UndoMenuState = static_cast<std::int16_t>(1 - s.UndoMenuState);
   SetUndoMenuText(s.UndoMenuState == 1 ? RedoScriptText : UndoScriptText);
+  if (RunHook != nullptr) RunHook(s.UndoMenuState == 1 ? JournalMoment::Undone : JournalMoment::Redone);
 }
 
 // Every run starts with an empty journal of 2048 bytes and an enabled "&Undo Script".
@@ -530,6 +533,7 @@ void ResetJournalForRun() {
   gMisses = {};
   // Step 5: the menu item, enabled.
   SetUndoMenuText(UndoScriptText);
+  if (RunHook != nullptr) RunHook(JournalMoment::RunStarted);
 }
 
 // At unload the block goes back to the system.

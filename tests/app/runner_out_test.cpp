@@ -96,4 +96,50 @@ TEST_F(RunnerOutTest, SideFilesKeepTheSpellingFoundOnDisk) {
   }
 }
 
+// A project of a double-byte code page names its files in that code page,
+// where 0x5C, the backslash, is the trail byte of many characters: 表 is 95 5C
+// in 932, 乗 81 5C in 936, 功 A5 5C in 950. A checkout keeps the names in
+// UTF-8, or in the code page's bytes. The project lists its form, and the form its own side file and one in
+// a folder named with the same character: every one is found and copied.
+TEST_F(RunnerOutTest, DoubleByteNamesWhoseTrailByteIsABackslashAreFound) {
+  struct Case {
+    int codePage;
+    const char* utf8;     // the character as the folder names it
+    const char* written;  // as the project and the form write it
+  } cases[] = {{932, "表", "\x95\x5C"}, {936, "乗", "\x81\x5C"}, {950, "功", "\xA5\x5C"}};
+  const std::string own = std::string("\x06\0\0\0ICON-A", 10), pic = std::string("\x05\0\0\0PIC-B", 9);
+  std::ofstream(dir_ / "s.qmk", std::ios::binary) << "Forms(0).Tag = \"two\r\nlines\"\r\n";
+  for (const Case& c : cases)
+    for (const bool raw :
+         {false, true}) {  // the folder keeps the names in UTF-8, or as the project writes them
+      SCOPED_TRACE(std::to_string(c.codePage) + (raw ? " raw" : " UTF-8"));
+      const std::string w = c.written, u = raw ? w : std::string(c.utf8);
+      fs::remove_all(dir_ / "in");
+      fs::remove_all(dir_ / "out");
+      const std::string form = "VERSION 5.00\r\nBegin VB.Form A \r\n   Icon            =   \"" + w +
+                               ".frx\":0000\r\n   Begin VB.Image Image1 \r\n      Picture         =   \"" +
+                               w + "\\" + w + ".FRX\":0000\r\n   End\r\nEnd\r\n";
+      Write(u + ".frm", form);
+      Write(u + ".frx", own);
+      Write(u + "/" + u + ".frx", pic);
+      Write("P.vbp", "Type=Exe\r\nForm=" + w + ".frm\r\n");
+      RunOptions o;
+      o.script = (dir_ / "s.qmk").string();
+      o.forms = {(dir_ / "in" / "P.vbp").string()};
+      o.codePage = c.codePage;
+      o.codePageGiven = true;
+      o.outDir = (dir_ / "out").string();
+      std::string err;
+      ASSERT_EQ(Run(o, err), RunOk) << err;
+      EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+      EXPECT_EQ(FilesBelow(dir_ / "out"),
+                (std::set<std::string>{u + ".frm", u + ".frx", u + "/" + u + ".frx"}));
+      EXPECT_GT(Slurp(dir_ / "out" / (u + ".frx")).size(), own.size());
+      EXPECT_EQ(Slurp(dir_ / "out" / u / (u + ".frx")), pic);
+      EXPECT_NE(Slurp(dir_ / "out" / (u + ".frm")).find("Tag             =   $\"" + w + ".frx\":"),
+                std::string::npos)
+          << Slurp(dir_ / "out" / (u + ".frm"));
+    }
+}
+
 }  // namespace

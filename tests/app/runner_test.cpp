@@ -692,7 +692,8 @@ TEST_F(RunnerTest, TheSampleHasNoFilesToWriteBack) {
 }
 
 TEST_F(RunnerTest, AFormInUseByAnotherRunIsWaitedForOrGivenUp) {
-  const int fd = ::open(Form().c_str(), O_RDONLY);
+  // Another run holds the form's folder.
+  const int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   const std::string before = Slurp(Form());
@@ -703,7 +704,8 @@ TEST_F(RunnerTest, AFormInUseByAnotherRunIsWaitedForOrGivenUp) {
   o.lockTimeoutSeconds = 0.2;
   Result r = Run(o);
   EXPECT_EQ(r.status, RunCannotRun);
-  EXPECT_TRUE(Has(r.err, "another quilmark run is using it; gave up after 0.2 s (--lock-timeout)")) << r.err;
+  EXPECT_TRUE(Has(r.err, "another quilmark run is using this folder; gave up after 0.2 s (--lock-timeout)"))
+      << r.err;
   EXPECT_EQ(Slurp(Form()), before);
 
   // Without a limit the run waits until the other lets go.

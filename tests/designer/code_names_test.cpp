@@ -191,6 +191,24 @@ TEST(CodeNames, RewritesOnlyWhereTheNameMeansTheControlOrForm) {
        "frmMain",
        "(refused)",
        {"1:5 refuse"}},
+      {"the old designer's spelling: a blank before the parentheses, statements after a colon",
+       Crlf({"Sub cmdOK_Click ()", "    x = 1: cmdOK.Enabled = 0", "End Sub"}),
+       Control("cmdOK", "btnOK"),
+       "frmMain",
+       Crlf({"Sub btnOK_Click ()", "    x = 1: btnOK.Enabled = 0", "End Sub"}),
+       {"1:5 rewrite", "2:12 rewrite"}},
+      {"a Type's member of the name declares nothing; an Enum's member is a module-level name",
+       Crlf({"Type Rec", "  cmdOK As Integer", "End Type", "Sub A()", "  cmdOK.Tag = r.cmdOK", "End Sub"}),
+       Control("cmdOK", "btnOK"),
+       "frmMain",
+       Crlf({"Type Rec", "  cmdOK As Integer", "End Type", "Sub A()", "  btnOK.Tag = r.cmdOK", "End Sub"}),
+       {"5:3 rewrite"}},
+      {"a module-level Enum member shadows",
+       Crlf({"Enum Keys", "  cmdOK = 1", "End Enum", "Sub A()", "  x = cmdOK", "End Sub"}),
+       Control("cmdOK", "btnOK"),
+       "frmMain",
+       Crlf({"Enum Keys", "  cmdOK = 1", "End Enum", "Sub A()", "  x = cmdOK", "End Sub"}),
+       {"2:3 leave", "5:7 leave"}},
       {"line ends as the file has them: LF alone, and a last line without one",
        std::string("Sub cmdOK_Click()\n  cmdOK.Tag = 1\nEnd Sub"),
        Control("cmdOK", "btnOK"),
@@ -252,8 +270,9 @@ TEST(CodeNames, ProjectModulesAreTheBasAndClsFilesItLists) {
       "Type=Exe\r\nForm=frmMain.frm\r\nModule=modMain; modMain.bas\r\nClass=COrder; Order.cls\r\n"
       "Reference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE\r\n";
   EXPECT_EQ(designer::ProjectModules(vbp), (std::vector<std::string>{"modMain.bas", "Order.cls"}));
-  const std::string mak = "MAIN.FRM\r\nGLOBAL.BAS\r\nC:\\VB\\THREED.VBX\r\nProjWinSize=1,2,3,4\r\n";
-  EXPECT_EQ(designer::ProjectModules(mak), (std::vector<std::string>{"GLOBAL.BAS"}));
+  const std::string mak =
+      "MAIN.FRM\r\nGLOBAL.BAS\r\nMEMORIA.GLB\r\nC:\\VB\\THREED.VBX\r\nProjWinSize=1,2,3,4\r\n";
+  EXPECT_EQ(designer::ProjectModules(mak), (std::vector<std::string>{"GLOBAL.BAS", "MEMORIA.GLB"}));
 }
 
 }  // namespace

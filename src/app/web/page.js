@@ -22,24 +22,35 @@ function windowSpans(text,count){
   }
   return spans.length===count?spans:null;
 }
-// Steps that all fall inside one top-level window's text (a key in the
-// editor): only that window is read again, and the others stay the very
-// objects the page has, which the drawing then knows unchanged at once.
+// Steps that each fall inside one top-level window's text (a key in the
+// editor; a control moved, and its Left in the Properties window): only the
+// windows they touch are read again, and the others stay the very objects the
+// page has, which the drawing then knows unchanged at once.
 function patchedWindow(d,text){
   const ops=d.ops;
   if(!treeSpans||treeSpans.length!==snap.windows.length||!ops.length)return null;
-  const first=ops[0][0],last=ops[ops.length-1],end=last[0]+last[1];
-  const i=treeSpans.findIndex(([a,b])=>a<first&&end<b);
-  if(i<0)return null;
-  let delta=0;
-  for(const op of ops)delta+=op[2].length-op[1];
-  const [a,b]=treeSpans[i];
-  let w=null;
-  try{w=JSON.parse(text.slice(a,b+delta));}catch(x){return null;}
-  if(!w||typeof w!=="object"||w.hwnd!==snap.windows[i].hwnd)return null;
-  const windows=snap.windows.slice();windows[i]=w;
-  return {tree:{type:"snapshot",serial:d.serial,windows:windows},
-    spans:treeSpans.map(([x,y],k)=>k<i?[x,y]:k===i?[x,y+delta]:[x+delta,y+delta])};
+  const grow=new Array(treeSpans.length).fill(0),touched=new Set();
+  let k=0;
+  for(const op of ops){  // the steps come in order, and so do the windows
+    const end=op[0]+op[1];
+    while(k<treeSpans.length&&treeSpans[k][1]<=op[0])k++;
+    if(k>=treeSpans.length||!(treeSpans[k][0]<op[0]&&end<treeSpans[k][1]))return null;
+    grow[k]+=op[2].length-op[1];touched.add(k);
+  }
+  const spans=[],windows=snap.windows.slice();
+  let shift=0;
+  for(let i=0;i<treeSpans.length;i++){
+    const [x,y]=treeSpans[i];
+    spans.push([x+shift,y+shift+grow[i]]);
+    shift+=grow[i];
+  }
+  for(const i of touched){
+    let w=null;
+    try{w=JSON.parse(text.slice(spans[i][0],spans[i][1]));}catch(x){return null;}
+    if(!w||typeof w!=="object"||w.hwnd!==snap.windows[i].hwnd)return null;
+    windows[i]=w;
+  }
+  return {tree:{type:"snapshot",serial:d.serial,windows:windows},spans:spans};
 }
 // The text the steps make of `text`, or null when they are not steps of it.
 function patched(text,ops){
@@ -56,10 +67,32 @@ function patched(text,ops){
 let cellSpacing=null;
 // The library's icons by number, as the server gives them in the page.
 const ICONS=JSON.parse(document.getElementById("icons").textContent);
-function send(o){if(ws&&ws.readyState===1)ws.send(JSON.stringify(o));}
+// While the browser's clipboard is being read for the host, what the page
+// sends waits behind it, so the host has every input in the order it was made.
+let held=null;
+function send(o){if(held){held.push(o);return;}if(ws&&ws.readyState===1)ws.send(JSON.stringify(o));}
+// The browser's clipboard as the host's: text copied outside the page is on
+// the host's clipboard before a menu opens, so Edit > Paste is enabled for it
+// as the platform enables it for its own. Read only where the browser allows
+// it without asking, or on the click that opens a menu; never longer than a
+// moment, and a refusal leaves the host's clipboard as it was.
+let clipRead="prompt",hostClip="";
+if(navigator.permissions&&navigator.permissions.query)
+  navigator.permissions.query({name:"clipboard-read"}).then((p)=>{clipRead=p.state;p.onchange=()=>{clipRead=p.state;};}).catch(()=>{});
+function withBrowserClipboard(then){
+  if(held||!navigator.clipboard||!navigator.clipboard.readText||clipRead==="denied"){then();return;}
+  held=[];
+  const flush=()=>{if(!held)return;const q=held;held=null;for(const o of q)send(o);};
+  const read=navigator.clipboard.readText().then((t)=>{
+    const host=t.replace(/\r?\n/g,"\r\n");
+    if(t&&host!==hostClip){hostClip=host;const q=held;held=null;send({type:"paste",text:t});held=q;}
+  }).catch(()=>{});
+  then();
+  Promise.race([read,new Promise((r)=>setTimeout(r,250))]).then(flush);
+}
 function connect(){
   ws=new WebSocket((location.protocol==="https:"?"wss://":"ws://")+location.host+"/ws"+(token?"?token="+encodeURIComponent(token):""));
-  ws.onopen=()=>{stateEl.textContent="connected";};
+  ws.onopen=()=>{stateEl.textContent="connected";sentDesk="";fitDesktop();};
   ws.onclose=()=>{stateEl.textContent="disconnected (reload to reconnect)";stateEl.className="";};
   ws.onmessage=(m)=>{const d=JSON.parse(m.data);
     if(d.type==="snapshot"){snap=d;treeText=m.data.slice(m.data.indexOf(',"windows":'));resyncAsked=false;
@@ -79,6 +112,7 @@ function connect(){
       if(!drag)render(true);}
     else if(d.type==="clipboard"){
       // Copies made by the host (a menu's Copy, Ctrl+Y) reach the browser's clipboard too.
+      hostClip=d.text;
       if(d.text!==lastCopied&&navigator.clipboard)navigator.clipboard.writeText(d.text.replace(/\r\n/g,"\n")).catch(()=>{});
       lastCopied=d.text;}
     else if(d.type==="help")openHelp(wordAtCaret());
@@ -154,6 +188,14 @@ let running=false;
 let lastCopied=null;  // the clipboard text the browser was last given
 function closePopup(){if(popup){popup.remove();popup=null;}popupAt=null;popupHot=-1;
   document.querySelectorAll(".menubar span.open").forEach(s=>s.classList.remove("open"));}
+// One item of a popup is highlighted, the pointer's or the keyboard's, whichever moved last.
+// Only a move of the pointer counts: a popup drawn again under a pointer at rest
+// leaves the highlight where the keyboard put it.
+let pointerAt="";
+function hotOnHover(d,index){
+  d.addEventListener("mousemove",(x)=>{const at=x.screenX+","+x.screenY;if(!popup||at===pointerAt)return;pointerAt=at;
+    popupHot=index;popup.items.forEach((y,i)=>y.el.classList.toggle("hot",i===index));});
+}
 function findTop(hwnd){return snap?snap.windows.find(w=>w.hwnd===hwnd):null;}
 // The popup shows the states its owner set on WM_INITMENUPOPUP: it is drawn
 // again whenever a snapshot newer than the one it was opened on arrives.
@@ -167,7 +209,7 @@ function fillPopup(){
   for(const c of w.menu[popupAt.position].children){
     if(c.separator){el("hr",null,popup);continue;}
     const d=el("div","item"+(c.grayed?" gray":"")+(popup.items.length===popupHot?" hot":""),popup);
-    popup.items.push({el:d,text:c.text});
+    hotOnHover(d,popup.items.length);popup.items.push({el:d,text:c.text});
     const parts=c.text.split("\t");
     const t=el("span","text",d);labelInto(t,(c.checked?"\u2713 ":"")+parts[0]);
     if(parts[1]){const k=el("span","key",d);k.textContent=parts[1];}
@@ -273,7 +315,7 @@ function menuKey(e){
 let altAlone=false;
 function openPopup(w,i,span){
   closePopup();
-  send({type:"menuOpen",hwnd:w.hwnd,position:i});
+  withBrowserClipboard(()=>send({type:"menuOpen",hwnd:w.hwnd,position:i}));
   span.classList.add("open");
   popup=el("div","popup",screenEl);
   popupAt={hwnd:w.hwnd,position:i,inits:w.menuInits||0};
@@ -482,60 +524,99 @@ function clipOf(d,byId){
     const r=k.rect;c=c?[Math.max(c[0],r[0]),Math.max(c[1],r[1]),Math.min(c[2],r[2]),Math.min(c[3],r[3])]:r.slice();}
   return c;
 }
+// The faces a browser may lack are drawn with the nearest it has: the
+// system's sans serif faces (MS Sans Serif, System, Small Fonts, ...) with
+// Arial or Liberation Sans, fixed-pitch ones with Courier New or Liberation
+// Mono, serif ones with Times New Roman or Liberation Serif.
+function fontFamily(name){
+  const n=name.toLowerCase(),face='"'+name.replace(/["\\]/g,"")+'",';
+  if(/courier|fixedsys|terminal|mono|console/.test(n))return face+'"Courier New","Liberation Mono",monospace';
+  if(/serif|times|roman|georgia|garamond|bookman|palatino/.test(n)&&!/sans/.test(n))
+    return face+'"Times New Roman","Liberation Serif",serif';
+  return face+'Arial,"Liberation Sans",Helvetica,sans-serif';
+}
+// A control's font, caption layout, frame and enabled look, as the designer draws them.
+function applyLook(e,d,st){
+  const f=d.font;
+  if(f&&st!=="other"&&st!=="icon"){
+    e.style.fontFamily=fontFamily(f.name);e.style.fontSize=f.size+"pt";e.style.lineHeight="normal";
+    e.style.fontWeight=f.bold?"bold":"normal";e.style.fontStyle=f.italic?"italic":"normal";
+    e.style.textDecoration=[f.underline?"underline":"",f.strikethru?"line-through":""].join(" ").trim()||"none";
+  }
+  if(d.align){e.classList.add(d.align===1?"right":"center");}
+  if(st==="lbl"&&d.wrap)e.classList.add("wrap");
+  if(d.border===0)e.classList.add("noborder");
+  else if(d.border===1)e.classList.add("border");
+  e.classList.add(d.threeD?"d3":"flat");
+  if(d.transparent)e.classList.add("clear");
+  if(d.enabled===false)e.classList.add("off");
+}
+// One control of a form: its elements (the control, and its handles when it
+// is selected), drawn at `z` in the form's drawing order.
+function drawDecoration(w,d,z,client,byId){
+  const k=d.kind.toLowerCase(),st=CTL_STYLE[k]||"other",r=d.rect;
+  const caption=(t,into)=>{if(d.mnemonic===false)into.textContent=t;else labelInto(into,t);};
+  let e;
+  if(k==="line"){
+    e=el("div","ctl line",client);e.dataset.id=d.id;
+    const dx=r[2]-r[0],dy=r[3]-r[1];
+    place(e,r[0],r[1],Math.max(1,Math.hypot(dx,dy)),0);
+    e.style.transform="rotate("+Math.atan2(dy,dx)+"rad)";
+  } else {
+    // A timer is always drawn as its clock, as the designer shows it.
+    const shown=d.visible||st==="tmr";
+    e=el("div","ctl "+(shown?st:"icon"),client);e.dataset.name=d.name;e.dataset.id=d.id;
+    place(e,r[0],r[1],r[2]-r[0],r[3]-r[1]);
+    if(!shown)e.textContent=d.kind;
+    else if(st==="frm"){caption(d.caption,el("span",null,e));}
+    else if(st==="chk"){const c=d.checked||0;e.dataset.checked=String(c);
+      el("span","mark "+(k==="optionbutton"?"radio":"box")+(c===1?" on":c===2?" mixed":""),e);
+      caption(d.caption,el("span","text",e));}
+    else if(st==="cmd"){caption(d.caption,el("span","text",e));}
+    else if(st==="lbl")caption(d.caption,e);
+    else if(st==="txt"||st==="cbo")e.textContent=d.caption;
+    else if(st==="other"||st==="pic"||st==="img")e.title=d.kind+" "+d.name;
+    // A control the designer knows only by name shows it within its own rectangle.
+    if(st==="other")el("span","name",e).textContent=d.name;
+    // Its picture from the form's side file, at the top left, or filling it when stretched.
+    if(shown&&d.picture){const im=el("img","picture",e);im.src=d.picture;im.alt="";im.draggable=false;
+      im.style.cssText="position:absolute;left:0;top:0;pointer-events:none"+(d.stretch?";width:100%;height:100%":"");}
+    if(shown)applyLook(e,d,st);
+  }
+  e.style.zIndex=z;
+  // Its colours as its file gives them (a frame's caption stands on the same
+  // colour); a command button is the button face whatever its BackColor says,
+  // a transparent label shows what is under it.
+  if(d.back&&k!=="line"&&st!=="cmd"&&!d.transparent){e.style.backgroundColor=d.back;const cap=st==="frm"?e.querySelector("span"):null;if(cap)cap.style.backgroundColor=d.back;}
+  else if(st==="frm"&&w.back){const cap=e.querySelector("span");if(cap)cap.style.backgroundColor=w.back;}  // on the form's colour
+  if(d.fore)e.style.color=d.fore;
+  const c=k!=="line"&&d.container?clipOf(d,byId):null;
+  if(c&&(c[0]>r[0]||c[1]>r[1]||c[2]<r[2]||c[3]<r[3]))
+    e.style.clipPath="inset("+Math.max(0,c[1]-r[1])+"px "+Math.max(0,r[2]-c[2])+"px "+Math.max(0,r[3]-c[3])+"px "+Math.max(0,c[0]-r[0])+"px)";
+  e.addEventListener("mousedown",(x)=>{
+    if(x.button!==0)return;
+    x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();
+    if(runMode()){send({type:"sysCommand",hwnd:w.hwnd,command:"activate"});return;}  // the program's form: no design edits
+    // Controls are drawn again one by one, so the window's latest tree is looked up here.
+    const now=findTop(w.hwnd)||w;
+    if(toolClass){formBandStart(x,now,client);return;}  // a tool draws over controls too
+    // Ctrl and a drag on a frame's or picture box's own area: a band that selects inside it.
+    if(x.ctrlKey&&(st==="frm"||st==="pic")){formBandStart(x,now,client,{id:d.id,x:r[0],y:r[1]});return;}
+    send({type:"select",hwnd:w.hwnd,control:d.id,add:x.ctrlKey});
+    if(!x.ctrlKey&&k!=="line")ctlDragStart(x,e,null,now,d);
+  });
+  if(d.selected){
+    const xs=k==="line"?[r[0],r[2]]:[r[0],(r[0]+r[2])/2,r[2]],ys=k==="line"?[r[1],r[3]]:[r[1],(r[1]+r[3])/2,r[3]];
+    xs.forEach((gx,a)=>ys.forEach((gy,b)=>{
+      if(k==="line"?a!==b:(a===1&&b===1))return;
+      const g=el("div","grab",client);place(g,Math.round(gx)-3,Math.round(gy)-3,6,6);g.dataset.for=d.id;
+      if(k!=="line"){g.classList.add("h");g.addEventListener("mousedown",(x)=>{if(x.button!==0)return;
+        x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();ctlDragStart(x,e,[a,b],findTop(w.hwnd)||w,d);});}}));
+  }
+}
 function drawDecorations(w,client){
   const byId=new Map(w.decorations.map(d=>[d.id,d]));
-  w.decorations.forEach((d,i)=>{
-    const k=d.kind.toLowerCase(),st=CTL_STYLE[k]||"other",r=d.rect;
-    let e;
-    if(k==="line"){
-      e=el("div","ctl line",client);e.dataset.id=d.id;
-      const dx=r[2]-r[0],dy=r[3]-r[1];
-      place(e,r[0],r[1],Math.max(1,Math.hypot(dx,dy)),0);
-      e.style.transform="rotate("+Math.atan2(dy,dx)+"rad)";
-    } else {
-      // A timer is always drawn as its clock, as the designer shows it.
-      const shown=d.visible||st==="tmr";
-      e=el("div","ctl "+(shown?st:"icon"),client);e.dataset.name=d.name;e.dataset.id=d.id;
-      place(e,r[0],r[1],r[2]-r[0],r[3]-r[1]);
-      if(!shown)e.textContent=d.kind;
-      else if(st==="frm"){const t=el("span",null,e);t.textContent=label(d.caption);}
-      else if(st==="chk"){const c=d.checked||0;e.dataset.checked=String(c);
-        el("span","mark "+(k==="optionbutton"?"radio":"box")+(c===1?" on":c===2?" mixed":""),e);
-        el("span",null,e).textContent=label(d.caption);}
-      else if(st==="cmd"||st==="lbl")e.textContent=label(d.caption);
-      else if(st==="txt"||st==="cbo")e.textContent=d.caption;
-      else if(st==="other"||st==="pic"||st==="img")e.title=d.kind+" "+d.name;
-      if(st==="other")e.textContent=d.name;
-      // Its picture from the form's side file, at the top left, or filling it when stretched.
-      if(shown&&d.picture){const im=el("img","picture",e);im.src=d.picture;im.alt="";im.draggable=false;
-        im.style.cssText="position:absolute;left:0;top:0;pointer-events:none"+(d.stretch?";width:100%;height:100%":"");}
-    }
-    e.style.zIndex=i+1;
-    // Its colours as its file gives them (a frame's caption stands on the same
-    // colour); a command button is the button face whatever its BackColor says.
-    if(d.back&&k!=="line"&&st!=="cmd"){e.style.backgroundColor=d.back;const cap=st==="frm"?e.querySelector("span"):null;if(cap)cap.style.backgroundColor=d.back;}
-    else if(st==="frm"&&w.back){const cap=e.querySelector("span");if(cap)cap.style.backgroundColor=w.back;}  // on the form's colour
-    if(d.fore)e.style.color=d.fore;
-    const c=k!=="line"&&d.container?clipOf(d,byId):null;
-    if(c&&(c[0]>r[0]||c[1]>r[1]||c[2]<r[2]||c[3]<r[3]))
-      e.style.clipPath="inset("+Math.max(0,c[1]-r[1])+"px "+Math.max(0,r[2]-c[2])+"px "+Math.max(0,r[3]-c[3])+"px "+Math.max(0,c[0]-r[0])+"px)";
-    e.addEventListener("mousedown",(x)=>{
-      if(x.button!==0)return;
-      x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();
-      if(runMode()){send({type:"sysCommand",hwnd:w.hwnd,command:"activate"});return;}  // the program's form: no design edits
-      if(toolClass){formBandStart(x,w,client);return;}  // a tool draws over controls too
-      send({type:"select",hwnd:w.hwnd,control:d.id,add:x.ctrlKey});
-      if(!x.ctrlKey&&k!=="line")ctlDragStart(x,e,null,w,d);
-    });
-    if(d.selected){
-      const xs=k==="line"?[r[0],r[2]]:[r[0],(r[0]+r[2])/2,r[2]],ys=k==="line"?[r[1],r[3]]:[r[1],(r[1]+r[3])/2,r[3]];
-      xs.forEach((gx,a)=>ys.forEach((gy,b)=>{
-        if(k==="line"?a!==b:(a===1&&b===1))return;
-        const g=el("div","grab",client);place(g,Math.round(gx)-3,Math.round(gy)-3,6,6);g.dataset.for=d.id;
-        if(k!=="line"){g.classList.add("h");g.addEventListener("mousedown",(x)=>{if(x.button!==0)return;
-          x.stopPropagation();x.preventDefault();closePopup();screenEl.focus();ctlDragStart(x,e,[a,b],w,d);});}}));
-    }
-  });
+  w.decorations.forEach((d,i)=>drawDecoration(w,d,i+1,client,byId));
 }
 // Direct editing on a form: a control dragged moves the selection, a handle
 // sizes it; the host hears of it once, in twips, when the button comes up
@@ -647,6 +728,7 @@ function drawProperties(w,client){
         ownInput(inp);propEdit.input=inp;
       }
       txt.remove();v.appendChild(propEdit.input);
+      if(propEdit.input.className==="ppal"){row.classList.add("haspal");v.classList.add("haspal");}
       if(document.activeElement!==propEdit.input)propEdit.input.focus();
     }
     row.addEventListener("mousedown",(x)=>{if(x.button!==0||editing)return;x.preventDefault();
@@ -655,6 +737,26 @@ function drawProperties(w,client){
       propEdit={prop:d.name,input:null};render();});
   }
   if(fontOpen)drawFontDialog(box,ds,w);
+}
+// The values of the properties window's rows written again in place, when
+// only values changed (a control moved by the keys changes its Left) and no
+// row is being edited: the window is not built again for them.
+function patchPropertyRows(old,w,changed){
+  if(propEdit||fontOpen)return false;
+  const rows=[];
+  for(const i of changed){
+    const a=old.w.decorations[i],b=w.decorations[i];
+    if(!b.kind.startsWith("row:")||a.kind!==b.kind||a.name!==b.name||a.selected!==b.selected||b.selected)return false;
+    const v=old.e.querySelector('.prow[data-prop="'+CSS.escape(b.name)+'"] > .pval');
+    if(!v)return false;
+    rows.push([v,b]);
+  }
+  for(const [v,b] of rows){
+    const lines=b.caption.split("\n");v.textContent="";
+    if(b.kind==="row:color"){const c=colorCss(lines[1]);if(c){const sw=el("span","swatch",v);sw.style.background=c;}}
+    el("span",null,v).textContent=lines[0];
+  }
+  return true;
 }
 // The fonts dialog: the font's properties together, as one edit. It is made
 // once for its target and kept across redraws, so what is being typed in it,
@@ -703,8 +805,10 @@ function drawProject(w,client){
   if(!forms.some(f=>f.id===projectPick)){const a=forms.find(f=>f.selected);projectPick=a?a.id:null;}
   for(const f of forms){const r=el("div","pform"+(f.id===projectPick?" on":""),list);r.dataset.form=f.name;
     r.textContent=(f.visible?"  ":"* ")+f.name+" ("+f.caption+")";
-    r.onmousedown=(x)=>{x.preventDefault();projectPick=f.id;render();};
-    r.ondblclick=()=>send({type:"tool",hwnd:w.hwnd,op:"viewForm",form:f.id});}
+    // The row is drawn again on its first click, so the second is told by the click count.
+    r.onmousedown=(x)=>{x.preventDefault();if(x.button!==0)return;
+      if(x.detail>=2&&projectPick===f.id){send({type:"tool",hwnd:w.hwnd,op:"viewForm",form:f.id});return;}
+      projectPick=f.id;render();};}
   const btns=el("div","pbtns",box);
   const view=el("button",null,btns);view.textContent="View Form";
   view.onclick=()=>{if(projectPick!==null)send({type:"tool",hwnd:w.hwnd,op:"viewForm",form:projectPick});};
@@ -727,25 +831,49 @@ function drawToolbox(w,client){
       if(x.detail>=2){toolClass=null;render();send({type:"tool",hwnd:w.hwnd,op:"addCentered",class:d.name});return;}
       toolClass=toolClass===d.name?null:d.name;render();};}
 }
-function formBandStart(x,w,client){
+// `inside`: the container (frame or picture box) a Ctrl+drag on it selects in.
+function formBandStart(x,w,client,inside){
   if(x.button!==0||runMode())return;
   const b=client.getBoundingClientRect();
-  band={w:w,client:client,x0:x.clientX-b.left,y0:x.clientY-b.top,x1:x.clientX-b.left,y1:x.clientY-b.top,add:x.ctrlKey,e:null};
+  band={w:w,client:client,x0:x.clientX-b.left,y0:x.clientY-b.top,x1:x.clientX-b.left,y1:x.clientY-b.top,add:x.ctrlKey,e:null,
+    inside:inside||null};
+}
+// The form's client area as drawn now: a newer tree may have drawn the window
+// again since the drag began (its first click activates the form), and the
+// old element, out of the page, has no place to measure from.
+function bandClient(d){
+  if(!d.client.isConnected){
+    const c=screenEl.querySelector('.win[data-hwnd="'+d.w.hwnd+'"] > .client');
+    if(c){d.client=c;d.e=null;}
+  }
+  return d.client;
 }
 function bandRect(d){return {l:Math.min(d.x0,d.x1),t:Math.min(d.y0,d.y1),w:Math.abs(d.x1-d.x0),h:Math.abs(d.y1-d.y0)};}
 window.addEventListener("mousemove",(ev)=>{if(!band)return;if(!(ev.buttons&1)){band=null;return;}
-  const b=band.client.getBoundingClientRect();band.x1=ev.clientX-b.left;band.y1=ev.clientY-b.top;
-  if(!band.client.isConnected)return;
-  if(!band.e)band.e=el("div","band",band.client);const r=bandRect(band);place(band.e,r.l,r.t,r.w,r.h);},true);
+  const client=bandClient(band);if(!client.isConnected)return;
+  const b=client.getBoundingClientRect();band.x1=ev.clientX-b.left;band.y1=ev.clientY-b.top;
+  if(!band.e||!band.e.isConnected)band.e=el("div","band",client);const r=bandRect(band);place(band.e,r.l,r.t,r.w,r.h);},true);
 window.addEventListener("mouseup",(ev)=>{if(!band)return;const d=band;band=null;
-  const b=d.client.getBoundingClientRect();d.x1=ev.clientX-b.left;d.y1=ev.clientY-b.top;const r=bandRect(d);
+  const client=bandClient(d);
+  if(!client.isConnected){render();return;}  // the form is gone: nothing to draw on
+  const b=client.getBoundingClientRect();d.x1=ev.clientX-b.left;d.y1=ev.clientY-b.top;const r=bandRect(d);
   if(toolClass){send({type:"tool",hwnd:d.w.hwnd,op:"add",class:toolClass,left:r.l*TWIPS,top:r.t*TWIPS,
       width:r.w>2?r.w*TWIPS:0,height:r.h>2?r.h*TWIPS:0,free:ev.altKey});toolClass=null;}
+  else if((r.w>2||r.h>2)&&d.inside)send({type:"tool",hwnd:d.w.hwnd,op:"band",container:d.inside.id,
+      left:(r.l-d.inside.x)*TWIPS,top:(r.t-d.inside.y)*TWIPS,width:r.w*TWIPS,height:r.h*TWIPS,add:false});
+  else if(d.inside)send({type:"select",hwnd:d.w.hwnd,control:d.inside.id,add:true});  // a Ctrl+click toggles it, as on any control
   else if(r.w>2||r.h>2)send({type:"tool",hwnd:d.w.hwnd,op:"band",left:r.l*TWIPS,top:r.t*TWIPS,width:r.w*TWIPS,height:r.h*TWIPS,add:d.add});
   render();},true);
 // The designer's own window tells the desktop's colour; it draws nothing of it.
 const TOOL_WINDOWS={QuilmarkProperties:drawProperties,QuilmarkProject:drawProject,QuilmarkToolbox:drawToolbox,
   QuilmarkDesigner:()=>{}};
+// Closing or leaving the page with work not saved asks first, as far as a
+// browser lets a page ask.
+function unsavedWork(){
+  const d=snap&&snap.windows.find(w=>w.class==="QuilmarkDesigner");
+  return !!(d&&d.decorations.some(x=>x.kind==="unsaved"&&x.visible));
+}
+window.addEventListener("beforeunload",(e)=>{if(unsavedWork()){e.preventDefault();e.returnValue="";}});
 function desktopColor(){
   const d=snap.windows.find(w=>w.class==="QuilmarkDesigner"),c=d&&d.decorations.find(x=>x.kind==="desktop");
   return c&&/^#[0-9a-f]{6}$/i.test(c.caption)?c.caption:"";
@@ -781,7 +909,7 @@ function drawTop(w,z,active){
         send({type:"sysCommand",hwnd:w.hwnd,command:w.maximized?"restore":"maximize"});};
     }
     if(top&&(w.style&WS_MINIMIZEBOX)){
-      const mn=el("span","capbtn min",cap);mn.title="Minimize";
+      const mn=el("span","capbtn min"+(top&&(w.style&WS_MAXIMIZEBOX)?"":" alone"),cap);mn.title="Minimize";
       mn.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();closePopup();
         send({type:"sysCommand",hwnd:w.hwnd,command:"minimize"});};
     }
@@ -815,7 +943,7 @@ function drawTop(w,z,active){
   else if(w.decorations&&w.decorations.length)drawDecorations(w,client);
   if(w.class==="ThunderForm")client.addEventListener("mousedown",(x)=>{
     if(x.button===0&&!x.ctrlKey)send({type:"select",hwnd:w.hwnd,control:0,add:false});});
-  if(w.class==="ThunderForm")client.addEventListener("mousedown",(x)=>formBandStart(x,w,client));
+  if(w.class==="ThunderForm")client.addEventListener("mousedown",(x)=>formBandStart(x,findTop(w.hwnd)||w,client));
   for(const c of w.children)drawChild(c,client,ox,oy);
   return e;
 }
@@ -847,8 +975,34 @@ let drawnWindows=new Map(),drawnState=null;
 // The page's own state the windows are drawn in: when it changed, all are drawn.
 function pageState(){return JSON.stringify([menuMode,popupAt,toolClass,propEdit&&propEdit.prop,fontOpen,projectPick]);}
 const EDIT_STATE=["text","selStart","selEnd","caret","firstVisibleLine","scrollX","focused"];
+// A form's controls the newer tree changed, by index, with the controls inside
+// any of them (their clipping follows their containers); null when the list
+// itself changed (a control added, removed or put in another place in it).
+function changedDecorations(a,b){
+  if(a.length!==b.length)return null;
+  const ids=new Set(),changed=[];
+  for(let i=0;i<b.length;i++){
+    if(a[i].id!==b[i].id)return null;
+    // File order puts a container before what it holds: one pass finds them all.
+    if(!same(a[i],b[i])||(b[i].container&&ids.has(b[i].container))||(a[i].container&&ids.has(a[i].container))){
+      ids.add(b[i].id);changed.push(i);}
+  }
+  return changed;
+}
+// True when the window's elements now show `w`: nothing changed, or only what
+// is drawn again here. Each part of the tree is compared once.
 function patchWindow(old,w){
-  if(w.minimized||!sameBut(old.w,w,["children"])||old.w.children.length!==w.children.length)return false;
+  if(w.minimized||old.w.minimized)return same(old.w,w);
+  if(!sameBut(old.w,w,["children","decorations"])||old.w.children.length!==w.children.length)return false;
+  // Controls of a form are drawn again one by one: moving one of hundreds redraws that one.
+  let controls=changedDecorations(old.w.decorations,w.decorations);
+  if(controls===null)return false;
+  if(controls.length&&TOOL_WINDOWS[w.class]){
+    if(w.class!=="QuilmarkProperties"||!patchPropertyRows(old,w,controls))return false;
+    controls=[];
+  }
+  const client=controls.length?old.e.querySelector(":scope > .client"):null;
+  if(controls.length&&!client)return false;
   const edits=[];
   for(let i=0;i<w.children.length;i++){
     const a=old.w.children[i],b=w.children[i];
@@ -859,7 +1013,35 @@ function patchWindow(old,w){
     edits.push([cv,b]);
   }
   for(const [cv,b] of edits)paintEdit(cv,b);
+  if(controls.length){
+    const byId=new Map(w.decorations.map(d=>[d.id,d]));
+    for(const i of controls){
+      const id=w.decorations[i].id;
+      for(const x of client.querySelectorAll('.ctl[data-id="'+id+'"],.grab[data-for="'+id+'"]'))x.remove();
+      drawDecoration(w,w.decorations[i],i+1,client,byId);
+    }
+  }
   return true;
+}
+// The stacking of the top-level windows: the host's order, except that the
+// designer's tool windows (Project, Properties, Toolbox) float above the forms,
+// as the old designer kept them: they are drawn just above the topmost form
+// that the host has over any of them, everything else where the host has it.
+// The active window is still the host's first.
+const FLOATING=new Set(["QuilmarkProperties","QuilmarkProject","QuilmarkToolbox"]);
+function stacking(ws){
+  const floating=(w)=>w.visible&&!w.minimized&&FLOATING.has(w.class);
+  let lowest=-1;
+  ws.forEach((w,i)=>{if(floating(w))lowest=i;});
+  const first=ws.findIndex((w,i)=>i<lowest&&w.visible&&!w.minimized&&w.class==="ThunderForm");
+  const order=[];
+  ws.forEach((w,i)=>{
+    if(i===first)ws.forEach((t,j)=>{if(floating(t)&&j>first)order.push(j);});
+    if(!(first>=0&&i>first&&floating(w)))order.push(i);
+  });
+  const z=new Array(ws.length);
+  order.forEach((i,k)=>{z[i]=ws.length-k;});
+  return z;
 }
 // Without `changedOnly` every window is drawn afresh (after the page's own
 // state changed); with it, what the tree did not change keeps its elements.
@@ -870,10 +1052,11 @@ function render(changedOnly){
   drawnState=state;
   const n=snap.windows.length,next=new Map(),order=[];
   fitLater=[];
+  const zs=stacking(snap.windows);
   snap.windows.forEach((w,i)=>{
     if(!w.visible)return;
-    const z=n-i,active=i===0,old=reuse?drawnWindows.get(w.hwnd):null;
-    const kept=old&&old.z===z&&old.active===active&&old.e.isConnected&&(same(old.w,w)||patchWindow(old,w));
+    const z=zs[i],active=i===0,old=reuse?drawnWindows.get(w.hwnd):null;
+    const kept=old&&old.z===z&&old.active===active&&old.e.isConnected&&patchWindow(old,w);
     const e=kept?old.e:drawTop(w,z,active);
     next.set(w.hwnd,{w:w,e:e,z:z,active:active});order.push(e);
   });
@@ -897,7 +1080,19 @@ window.qm={snapshot:()=>snap,
     const c=f(w.children);if(c!==null)return c;}return null;};return snap?f(snap.windows)||"":"";}};
 // A window is moved by its caption and sized by its frame; the host hears of
 // it once, when the button comes up. Neither can leave the desktop.
-const MIN_W=100,MIN_H=40,DESK_W=1024,DESK_H=768;
+const MIN_W=100,MIN_H=40;
+// The desktop takes the browser window's room under the page's bar; the host
+// hears of each new size and keeps its windows within it.
+let DESK_W=1024,DESK_H=768,sentDesk="";
+function fitDesktop(){
+  const bar=document.getElementById("bar").offsetHeight;
+  DESK_W=Math.max(320,Math.floor(window.innerWidth));DESK_H=Math.max(200,Math.floor(window.innerHeight-bar));
+  screenEl.style.width=DESK_W+"px";screenEl.style.height=DESK_H+"px";
+  const now=DESK_W+"x"+DESK_H;
+  if(now!==sentDesk&&ws&&ws.readyState===1){sentDesk=now;send({type:"desktop",width:DESK_W,height:DESK_H});}
+}
+window.addEventListener("resize",fitDesktop);
+fitDesktop();
 function dragged(d,ev){
   const dx=ev.clientX-d.sx,dy=ev.clientY-d.sy;
   if(d.mode==="move")return {x:Math.round(Math.min(DESK_W-40,Math.max(40-(d.w.rect[2]-d.w.rect[0]),d.x+dx))),
@@ -946,7 +1141,7 @@ function openControlMenu(w,x,y,above){
   popup=el("div","popup sysmenu",screenEl);popup.sys=true;popup.items=[];popupHot=-1;
   for(const it of items){
     if(!it){el("hr",null,popup);continue;}
-    const d=el("div","item"+(it.gray?" gray":""),popup);popup.items.push({el:d,text:it.text});
+    const d=el("div","item"+(it.gray?" gray":""),popup);hotOnHover(d,popup.items.length);popup.items.push({el:d,text:it.text});
     labelInto(el("span","text",d),it.text);
     if(it.key){const k=el("span","key",d);k.textContent=it.key;}
     d.onmousedown=(ev)=>{ev.stopPropagation();ev.preventDefault();if(it.gray)return;
@@ -1075,6 +1270,7 @@ document.addEventListener("paste",(e)=>{
   if(!ws||ws.readyState!==1)return;
   e.preventDefault();
   const t=e.clipboardData.getData("text/plain");
+  hostClip=t.replace(/\r?\n/g,"\r\n");
   send({type:"paste",text:t});
   sendCtrlKey(86);
 });

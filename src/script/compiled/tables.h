@@ -26,12 +26,21 @@
 // statement not compiled; more than            | run   | |             | compiled statements                |
 // | compiled                         | MaxBodyStatements                              |       |
 //
+// Where: tokens are learned and handed over by the tokenizer
+// (script/lexer/tokenizer.cpp, which alone knows how a token is read), the
+// memory's life and the passes are in script/compiled/tokens.cpp; a first
+// evaluation is watched by the evaluator (script/eval/expression.cpp); the
+// steps, statements and bodies are kept, learned and taken in
+// script/compiled/expressions.cpp, with the evaluator's own arithmetic
+// (script/eval/arithmetic.h); compiled bodies run in script/stmt/loops.cpp.
+//
 // Each part builds on the ones above it: switching one off (QM_PLAIN_READING,
 // below) leaves the parts that build on it with nothing to learn from.
 // Everything here is made empty when a run starts and when it ends, and by
 // ResetScriptState.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -156,6 +165,17 @@ struct Step {
 };
 static_assert(sizeof(Step) == 16);
 
+// The most values an expression of compiled steps holds at once.
+inline constexpr int MaxStepHeight = 32;
+// How often the first evaluation at a position may meet a variable holding a
+// text before the position is read for the rest of the run.
+inline constexpr std::int32_t MaxWatchTries = 4;
+// A position whose expression (statement, body) is always read.
+inline constexpr std::int32_t NeverRemembered = INT32_MIN;
+// How often a statement's start is looked at, while what it needs is not
+// compiled yet, before it is read for the rest of the run.
+inline constexpr std::int32_t MaxStatementTries = 8;
+
 // The forms of the usual expressions, taken without the general loop.
 enum class Shape : std::uint8_t {
   Steps,          // any steps
@@ -223,6 +243,9 @@ struct RememberedStatement {
   std::uint16_t blockStart = 0;
   std::int16_t lineEndKind = 0;
 };
+
+// The most statements a compiled body holds.
+inline constexpr std::size_t MaxBodyStatements = 64;
 
 // A loop's body, or an If's first block: its statements one after another (an
 // If followed where its condition is false), and where reading the closing

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "host/host_services.h"
 #include "platform/platform.h"
@@ -83,209 +84,218 @@ void SetVariableResult(const char* name, int variableIndex) {
 }  // namespace
 
 // A reference to a form, control, property, or the count of a collection.
-Token ResolveControlRef(const char* nameIn, bool declaring) {
-  // Local state: the name (it is replaced by the names after ! and .Controls),
-  // the form and control found, the variable that gave them, the dot and index flags.
+namespace {
+
+// A reference as it is resolved: the name (replaced by the names after ! and
+// .Controls), the form and the control found, the Control variable that gave
+// them, and what was read on the way. Each resolution has its own: an index
+// may hold references of its own.
+struct Reference {
+  static constexpr int NotLookedUp = -2;
   char name[42];
-  CopyName(name, nameIn);
+  ControlRef firstForm = 0;
   ControlRef form = 0;
   ControlRef control = 0;
   int variableIndex = -1;
   bool variableAlone = false;  // a Control variable named alone (found in step 7.1)
   bool dotFlag = false;
+  int nameVariable = NotLookedUp;  // the Control variable of the name as first given, once looked up
+};
+
+// A step that either finishes the reference with its token, or leaves the
+// rest to the next step.
+using Step = std::optional<Token>;
+
+// A collection's Count behind its point, or "(index)" of it: count members,
+// messages by collection; the member's position in steps.
+Step ReadCollectionMember(long count, const char* countMessage, const char* usageMessage,
+                          const char* indexMessage, const char* parenMessage, long& steps) {
+  const int c = NextChar();
+  if (c == '.') {
+    char member[42];
+    ReadIdentifier(member);
+    if (EngineState.ErrorFlag != 0) return TokFailed;
+    if (!NamesEqual(member, "count")) return Fail(countMessage);
+    EngineState.TokenNumber = static_cast<double>(count);
+    return TokNumber;
+  }
+  if (c != '(') return Fail(usageMessage);
+  double index = 0;
+  switch (ReadIndex(index)) {
+    case IndexRead::NotNumber: return Fail(indexMessage);
+    case IndexRead::NoParen: return Fail(parenMessage);
+    case IndexRead::Ok: break;
+  }
+  if (!IndexInRange(index, count, steps)) return Fail(indexMessage);
+  return std::nullopt;
+}
+
+// 2. and 3. The form the name gives: a member of the Forms collection, a
+// Control variable that holds a form, or a form of that name.
+Step FindForm(Reference& r) {
+  if (NamesEqual(r.name, "Forms")) {
+    // 2. The Forms collection.
+    const long count = r.firstForm != 0 ? static_cast<long>(HostFormCount()) : 0;
+    long steps = 0;
+    if (Step done = ReadCollectionMember(
+            count, "Invalid Forms collection property", "Illegal usage of Forms collection",
+            "Invalid index for Forms collection", "\")\" missing in Forms collection index", steps))
+      return done;
+    r.form = HostFormAt(static_cast<std::uint32_t>(steps));
+    if (r.form == 0) return Fail("Invalid index for Forms collection");
+    return std::nullopt;
+  }
+  // 3.1 A Control variable of that name that holds a form; the first variable of the name decides.
+  const int v = FindControlVariable(r.name);
+  r.nameVariable = v;
+  if (v >= 0 && static_cast<std::size_t>(v) < VariableTable.controls.size()) {
+    const ControlRef held = VariableTable.controls[static_cast<std::size_t>(v)].control;
+    if (IsFormControl(held)) {
+      r.form = held;
+      r.variableIndex = v;
+    }
+  }
+  // 3.2 A form of that name, the first in the host's list.
+  if (r.form == 0) {
+    // The host offers the forms of that name in list order; each is still
+    // asked its Name, as the walk would.
+    for (ControlRef f = HostNextFormNamed(r.name, 0); f != 0; f = HostNextFormNamed(r.name, f)) {
+      if (HostNameMatches(f, r.name)) {
+        r.form = f;
+        break;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// 4. After a form: ! and a control name, . and Controls or a property, or the form alone.
+Step AfterForm(Reference& r) {
+  const int c = PeekChar();
+  if (c == '!') {
+    NextChar();
+    ReadIdentifier(r.name);
+    if (EngineState.ErrorFlag != 0) return TokFailed;
+    return std::nullopt;
+  }
+  if (c == '.') {
+    r.dotFlag = true;
+    const std::uint16_t pointPos = EngineState.ReadPos;
+    NextChar();
+    char member[42];
+    ReadIdentifier(member);
+    if (EngineState.ErrorFlag != 0) return TokFailed;
+    if (NamesEqual(member, "Controls")) {
+      CopyName(r.name, member);
+    } else {
+      EngineState.ReadPos = pointPos;
+      r.control = r.form;
+    }
+    return std::nullopt;
+  }
+  EngineState.CurrentControl = r.form;
+  if (r.variableIndex >= 0) {
+    SetVariableResult(r.name, r.variableIndex);
+    return TokVariable;
+  }
+  return TokControl;
+}
+
+// 7.2 A control of the base form by name, with an index for a control array member.
+Step FindControlNamed(Reference& r, ControlRef baseForm, bool declaring) {
   bool indexFlag = false;
   double wantedIndex = 0;
-  constexpr int NotLookedUp = -2;
-  int nameVariable = NotLookedUp;  // the Control variable of the name as first given, once looked up
-
-  // 1. The first form, through the first top-level window of the form class.
-  const HWND formWindow = FindWindow(FormWindowClass, nullptr);
-  if (formWindow == 0) return TokFailed;
-  const ControlRef windowForm = HostControlFromWindow(formWindow);
-  if (windowForm == 0) return TokFailed;
-  const ControlRef firstForm = HostWalkControls(windowForm, WalkFirstForm);
-
-  if (NamesEqual(name, "Forms")) {
-    // 2. The Forms collection.
-    const long count = firstForm != 0 ? static_cast<long>(HostFormCount()) : 0;
-    const int c = NextChar();
-    if (c == '.') {
-      char member[42];
-      ReadIdentifier(member);
-      if (EngineState.ErrorFlag != 0) return TokFailed;
-      if (!NamesEqual(member, "count")) return Fail("Invalid Forms collection property");
-      EngineState.TokenNumber = static_cast<double>(count);
-      return TokNumber;
-    }
-    if (c != '(') return Fail("Illegal usage of Forms collection");
-    double index = 0;
-    switch (ReadIndex(index)) {
-      case IndexRead::NotNumber: return Fail("Invalid index for Forms collection");
-      case IndexRead::NoParen: return Fail("\")\" missing in Forms collection index");
+  if (PeekChar() == '(') {
+    NextChar();
+    switch (ReadIndex(wantedIndex)) {
+      case IndexRead::NotNumber: return Fail("Invalid control array reference");
+      case IndexRead::NoParen: return Fail("\")\" missing in control array reference");
       case IndexRead::Ok: break;
     }
+    indexFlag = true;
+  }
+  for (ControlRef k = HostNextControlNamed(baseForm, r.name, 0); k != 0;
+       k = HostNextControlNamed(baseForm, r.name, k)) {
+    if (!HostNameMatches(k, r.name)) continue;
+    const std::int16_t index = ReadControlIndex(k);
+    if (indexFlag) {
+      if (static_cast<double>(index) == wantedIndex) {
+        r.control = k;
+        return std::nullopt;
+      }
+    } else {
+      if (index == -1) {
+        r.control = k;
+        return std::nullopt;
+      }
+      return Fail("Must specify index for control array");
+    }
+  }
+  if (declaring && r.form == 0 && !indexFlag) {
+    CopyName(EngineState.TokenName, r.name);
+    return TokNewName;
+  }
+  return Fail(indexFlag ? "Invalid control array index" : "Syntax error");
+}
+
+// 5. to 7. The control: of the Controls collection, a Control variable, or
+// a control of the base form by name.
+Step FindControl(Reference& r, bool declaring) {
+  // 5. The base form, whose control list the host counts, indexes and
+  // searches by name from its first control.
+  const ControlRef baseForm = r.form != 0 ? r.form : r.firstForm;
+  if (NamesEqual(r.name, "Controls")) {
+    // 6. The Controls collection.
+    if (r.form != 0 && !r.dotFlag) return Fail("Illegal usage of Controls collection");
+    const long count = static_cast<long>(HostControlCount(baseForm));
     long steps = 0;
-    if (!IndexInRange(index, count, steps)) return Fail("Invalid index for Forms collection");
-    form = HostFormAt(static_cast<std::uint32_t>(steps));
-    if (form == 0) return Fail("Invalid index for Forms collection");
-  } else {
-    // 3.1 A Control variable of that name that holds a form; the first variable of the name decides.
-    const int v = FindControlVariable(name);
-    nameVariable = v;
+    if (Step done = ReadCollectionMember(
+            count, "Invalid Controls collection property", "Illegal usage of Controls collection",
+            "Invalid index for Controls collection", "\")\" missing in Controls collection index", steps))
+      return done;
+    r.control = HostControlAt(baseForm, static_cast<std::uint32_t>(steps));
+    if (r.control == 0) return Fail("Invalid index for Controls collection");
+    return std::nullopt;
+  }
+  // 7.1 A Control variable, when no form was named.
+  if (r.form == 0) {
+    // The name is still the one of step 3.1, and nothing since has declared a variable.
+    const int v = r.nameVariable != Reference::NotLookedUp ? r.nameVariable : FindControlVariable(r.name);
     if (v >= 0 && static_cast<std::size_t>(v) < VariableTable.controls.size()) {
       const ControlRef held = VariableTable.controls[static_cast<std::size_t>(v)].control;
-      if (IsFormControl(held)) {
-        form = held;
-        variableIndex = v;
-      }
-    }
-    // 3.2 A form of that name, the first in the host's list.
-    if (form == 0) {
-      // The host offers the forms of that name in list order; each is still
-      // asked its Name, as the walk would.
-      for (ControlRef f = HostNextFormNamed(name, 0); f != 0; f = HostNextFormNamed(name, f)) {
-        if (HostNameMatches(f, name)) {
-          form = f;
-          break;
-        }
-      }
-    }
-  }
-
-  // 4. After a form: ! and a control name, . and Controls or a property, or the form alone.
-  if (form != 0) {
-    const int c = PeekChar();
-    if (c == '!') {
-      NextChar();
-      ReadIdentifier(name);
-      if (EngineState.ErrorFlag != 0) return TokFailed;
-    } else if (c == '.') {
-      dotFlag = true;
-      const std::uint16_t pointPos = EngineState.ReadPos;
-      NextChar();
-      char member[42];
-      ReadIdentifier(member);
-      if (EngineState.ErrorFlag != 0) return TokFailed;
-      if (NamesEqual(member, "Controls")) {
-        CopyName(name, member);
-      } else {
-        EngineState.ReadPos = pointPos;
-        control = form;
-      }
-    } else {
-      EngineState.CurrentControl = form;
-      if (variableIndex >= 0) {
-        SetVariableResult(name, variableIndex);
+      if (held == 0) {
+        EngineState.CurrentControl = 0;
+        SetVariableResult(r.name, v);
         return TokVariable;
       }
-      return TokControl;
+      r.control = held;
+      r.variableIndex = v;
+      r.variableAlone = true;
+      return std::nullopt;
     }
   }
+  return FindControlNamed(r, baseForm, declaring);
+}
 
-  if (control == 0) {
-    // 5. The base form, whose control list the host counts, indexes and
-    // searches by name from its first control.
-    const ControlRef baseForm = form != 0 ? form : firstForm;
-
-    if (NamesEqual(name, "Controls")) {
-      // 6. The Controls collection.
-      if (form != 0 && !dotFlag) return Fail("Illegal usage of Controls collection");
-      const long count = static_cast<long>(HostControlCount(baseForm));
-      const int c = NextChar();
-      if (c == '.') {
-        char member[42];
-        ReadIdentifier(member);
-        if (EngineState.ErrorFlag != 0) return TokFailed;
-        if (!NamesEqual(member, "count")) return Fail("Invalid Controls collection property");
-        EngineState.TokenNumber = static_cast<double>(count);
-        return TokNumber;
-      }
-      if (c != '(') return Fail("Illegal usage of Controls collection");
-      double index = 0;
-      switch (ReadIndex(index)) {
-        case IndexRead::NotNumber: return Fail("Invalid index for Controls collection");
-        case IndexRead::NoParen: return Fail("\")\" missing in Controls collection index");
-        case IndexRead::Ok: break;
-      }
-      long steps = 0;
-      if (!IndexInRange(index, count, steps)) return Fail("Invalid index for Controls collection");
-      control = HostControlAt(baseForm, static_cast<std::uint32_t>(steps));
-      if (control == 0) return Fail("Invalid index for Controls collection");
-    } else {
-      // 7.1 A Control variable, when no form was named.
-      if (form == 0) {
-        // The name is still the one of step 3.1, and nothing since has declared a variable.
-        const int v = nameVariable != NotLookedUp ? nameVariable : FindControlVariable(name);
-        if (v >= 0 && static_cast<std::size_t>(v) < VariableTable.controls.size()) {
-          const ControlRef held = VariableTable.controls[static_cast<std::size_t>(v)].control;
-          if (held == 0) {
-            EngineState.CurrentControl = 0;
-            SetVariableResult(name, v);
-            return TokVariable;
-          }
-          control = held;
-          variableIndex = v;
-          variableAlone = true;
-        }
-      }
-      // 7.2 A control of the base form by name, with an index for a control array member.
-      if (control == 0) {
-        if (PeekChar() == '(') {
-          NextChar();
-          switch (ReadIndex(wantedIndex)) {
-            case IndexRead::NotNumber: return Fail("Invalid control array reference");
-            case IndexRead::NoParen: return Fail("\")\" missing in control array reference");
-            case IndexRead::Ok: break;
-          }
-          indexFlag = true;
-        }
-        for (ControlRef k = HostNextControlNamed(baseForm, name, 0); k != 0;
-             k = HostNextControlNamed(baseForm, name, k)) {
-          if (!HostNameMatches(k, name)) continue;
-          const std::int16_t index = ReadControlIndex(k);
-          if (indexFlag) {
-            if (static_cast<double>(index) == wantedIndex) {
-              control = k;
-              break;
-            }
-          } else {
-            if (index == -1) {
-              control = k;
-              break;
-            }
-            return Fail("Must specify index for control array");
-          }
-        }
-        if (control == 0) {
-          if (declaring && form == 0 && !indexFlag) {
-            CopyName(EngineState.TokenName, name);
-            return TokNewName;
-          }
-          return Fail(indexFlag ? "Invalid control array index" : "Syntax error");
-        }
-      }
-    }
-  }
-
-  // 8. After a control: the control alone, or a point.
-  EngineState.CurrentControl = control;
+// 8. and 9. After a control: the control alone, or a point, then Parent,
+// Container (not after a form's point) and the property.
+Token AfterControl(const Reference& r) {
+  EngineState.CurrentControl = r.control;
   if (PeekChar() != '.') {
-    if (variableAlone) {
-      SetVariableResult(name, variableIndex);
+    if (r.variableAlone) {
+      SetVariableResult(r.name, r.variableIndex);
       return TokVariable;
     }
     return TokControl;
   }
-
-  // 9. Parent, Container (not after a form's point), then the property.
   NextChar();
   char property[42];
   ReadIdentifier(property);
   if (EngineState.ErrorFlag != 0) return TokFailed;
   const bool isParent = NamesEqual(property, "Parent");
   const bool isContainer = NamesEqual(property, "Container");
-  if (!dotFlag && (isParent || isContainer)) {
-    EngineState.CurrentControl = HostWalkControls(control, isParent ? WalkForm : WalkContainer);
+  if (!r.dotFlag && (isParent || isContainer)) {
+    EngineState.CurrentControl = HostWalkControls(r.control, isParent ? WalkForm : WalkContainer);
     if (PeekChar() != '.') return TokControl;
     NextChar();
     ReadIdentifier(property);
@@ -296,4 +306,25 @@ Token ResolveControlRef(const char* nameIn, bool declaring) {
   CopyName(EngineState.CurrentPropertyName, property);
   EngineState.CurrentProperty = found;
   return TokProperty;
+}
+
+}  // namespace
+
+Token ResolveControlRef(const char* nameIn, bool declaring) {
+  Reference r;
+  CopyName(r.name, nameIn);
+  // 1. The first form, through the first top-level window of the form class.
+  const HWND formWindow = FindWindow(FormWindowClass, nullptr);
+  if (formWindow == 0) return TokFailed;
+  const ControlRef windowForm = HostControlFromWindow(formWindow);
+  if (windowForm == 0) return TokFailed;
+  r.firstForm = HostWalkControls(windowForm, WalkFirstForm);
+  if (Step done = FindForm(r)) return *done;
+  if (r.form != 0) {
+    if (Step done = AfterForm(r)) return *done;
+  }
+  if (r.control == 0) {
+    if (Step done = FindControl(r, declaring)) return *done;
+  }
+  return AfterControl(r);
 }

@@ -6,106 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "script/compiled/expressions.h"
 #include "script/eval/current_value.h"
 #include "script/lexer/tokens.h"
 #include "script/state.h"
 
 [[nodiscard]] ValueKind EvaluateExpression();
-// While a run remembers its tokens, its expressions of numbers and variables
-// are remembered too, by position, as the steps they compute; a new run starts
-// with none.
-void RememberExpressions();
-void ForgetExpressions();
-// An assignment's "= expression" at the reader, nothing pushed back, when the
-// run remembers the = and the expression behind it: evaluated by the
-// expression's steps into r, the reader left behind it as reading leaves it.
-// Stored: the value is already stored in Variant variable target (a text
-// appended where it stands). No, having touched nothing, when it must be read.
-enum class Assigned { No, Evaluated, Stored };
-[[nodiscard]] Assigned TakeRememberedAssignment(int target, ValueKind& r);
-// The = of an assignment was read at `at` with nothing pushed back, leaving
-// the reader at behind.
-void RememberAssignmentEqual(std::uint16_t at, std::uint16_t behind);
-// A statement at the reader, nothing pushed back, that the run compiles
-// whole (script/compiled/tables.h), and the run's table of them by position.
-using compiled::RememberedBody;
-using compiled::RememberedStatement;
-using compiled::StatementKind;
-inline constexpr compiled::StatementMemory& RememberedStatements = Compiled.statements;
-[[nodiscard]] int LearnStatementAt(std::uint16_t pos);
-// The number of the statement at the reader, else -1.
-[[nodiscard]] inline int RememberedStatementAt() {
-  const EngineStateRecord& s = EngineState;
-  const std::uint16_t pos = s.ReadPos;
-  if (pos >= RememberedStatements.length || s.PushedToken != 0) return -1;
-  const std::int32_t slot = RememberedStatements.slots[pos];
-  if (slot > 0) return slot - 1;
-  if (slot < -0x7FFF) return -1;  // never one
-  return LearnStatementAt(pos);
-}
-[[nodiscard]] inline const RememberedStatement& RememberedStatementNumber(int statement) {
-  return RememberedStatements.entries[statement];
-}
-// Its first word, as reading it writes it: the reader behind it (for an If,
-// where the condition starts), and an assignment's name in the token fields.
-inline void TakeStatementName(const RememberedStatement& a) {
-  EngineStateRecord& s = EngineState;
-  s.ReadPos = a.afterName;
-  if (a.kind != StatementKind::Assignment) return;
-  if (a.nameLength == 0) {
-    std::memcpy(s.TokenName, &a.nameWord, sizeof a.nameWord);
-  } else {
-    // The text stays locked while the run compiles it.
-    std::memcpy(s.TokenName, s.ScriptText + a.nameAt, a.nameLength);
-    s.TokenName[a.nameLength] = 0;
-  }
-  s.VariableIndex = a.target;
-  s.VariableKind = 1;
-}
-// An assignment's = and expression, evaluated and stored by their steps, up
-// to and with the statement's end, as dispatching it leaves the reader; false,
-// having touched nothing, when they must be read as always.
-[[nodiscard]] bool TakeStatementRest(const RememberedStatement& a);
-// A body's remembered statements run one after another with the reader left
-// where it stood, and the reader put where the last of them left it once that
-// matters: what the statements leave in the reader is the text's own affair.
-// Whether statements (their numbers) may run so, as the run stands now.
-[[nodiscard]] bool StatementsMayRunDeferred(const int* statements, std::size_t count);
-// Whether the remembered expression at pos (nothing pushed back), its program's
-// number, ends at the end of its statement and may be evaluated so.
-[[nodiscard]] bool ConditionMayRunDeferred(std::uint16_t pos, int& program);
-// An assignment evaluated and stored, the reader not moved; false, having
-// touched nothing, when it must be read.
-[[nodiscard]] bool TakeAssignmentDeferred(const RememberedStatement& a);
-// A condition's value, by its program, into the current value into r.
-[[nodiscard]] bool TakeConditionDeferred(int program, ValueKind& r);
-// The reader and the token fields as the statement leaves them, run by
-// dispatching it (an If, its condition false); as a program leaves them.
-void FinishStatement(const RememberedStatement& a);
-void FinishProgram(int program);
-// A loop's body from pos up to its closing word (Next, Wend), once the run
-// compiles every statement of it. Its number, else -1.
-[[nodiscard]] int RememberedBodyAt(std::uint16_t pos, Token closer);
-[[nodiscard]] const RememberedBody& RememberedBodyNumber(int body);
-// The first block of remembered If number `statement`, once every statement
-// of it is a remembered assignment and an End If ends it: its number, else -1.
-[[nodiscard]] int RememberedTrueBlock(int statement);
-[[nodiscard]] const RememberedBody& TrueBlockNumber(int block);
-// The reader as an If whose condition is true leaves it inside its first
-// block, behind the block's first `done` statements; and behind the If.
-void SettleInTrueBlock(const RememberedStatement& a, const RememberedBody& block, std::size_t done);
-void FinishTrueIf(const RememberedStatement& a, const RememberedBody& block);
-// Where an If whose condition was false ended, with the EndKind it left, once
-// it ran nothing but its condition on the way.
-void RememberFalseIfEnd(int statement, std::uint16_t end, std::int16_t endKind);
-// Whether the expression at pos, nothing pushed back, is remembered.
-[[nodiscard]] bool ExpressionRememberedAt(std::uint16_t pos);
-// The expression just evaluated, whose first token was read at start and
-// pushed back with the reader at afterFirst, is remembered as starting at
-// start as well, if it was remembered: a caller that looks at the first token
-// before it evaluates (a condition, which may be TypeOf) need not read it on
-// later passes.
-void RememberExpressionFrom(std::uint16_t start, std::uint16_t afterFirst);
 bool IsComparisonToken(Token t);
 int CompareNumbers(double left, double right, Token op);
 int CompareTexts(std::string_view left, std::string_view right, Token op);

@@ -431,14 +431,17 @@ ValueKind EvaluateTypeOf() {
 }
 
 // Select Case expression, case lines of items, an optional Case Else, End Select.
-void RunSelectCase() {
+namespace {
+
+// Select Case's own value: "Case expression" and the line's end; false when
+// the statement ends here (reported).
+bool ReadSelectValue(CaseValue& value) {
   if (NextToken() != KwCase) {
     ReportError("Expected: Case");
-    return;
+    return false;
   }
-  CaseValue value;
   value.kind = EvaluateExpression();
-  if (value.kind == KindFailed || EngineState.ErrorFlag != 0) return;
+  if (value.kind == KindFailed || EngineState.ErrorFlag != 0) return false;
   if (value.kind == KindNumber)
     value.number = CurrentValue.number;
   else
@@ -446,14 +449,166 @@ void RunSelectCase() {
   const Token lineEnd = NextToken();
   if (lineEnd != TokEndOfStatement && lineEnd != TokEndOfText) {
     ReportError("Illegal \"Select Case\" statement");
-    return;
+    return false;
   }
+  return true;
+}
+
+// One item of a Case line, its first token t read: "Is op expression",
+// "expression To expression" or "expression"; matched set when it holds.
+// False when the statement ends here.
+bool MatchCaseItem(const CaseValue& value, Token t, bool& matched) {
+  if (t == KwIs) {
+    const Token op = NextToken();
+    if (!IsComparisonToken(op)) {
+      ReportError("Expected: <, <=, >, >=, =, or <>");
+      return false;
+    }
+    const ValueKind k = EvaluateExpression();
+    if (EngineState.ErrorFlag != 0) return false;
+    if (k != value.kind) {
+      ReportError("Invalid \"Is\" expression");
+      return false;
+    }
+    if (CaseCompare(value, op)) matched = true;
+    return true;
+  }
+  EngineState.PushedToken = t;
+  const ValueKind k = EvaluateExpression();
+  if (EngineState.ErrorFlag != 0) return false;
+  if (k != value.kind) {
+    ReportError("Invalid \"Case\" condition");
+    return false;
+  }
+  const Token next = NextToken();
+  if (next != KwTo) {
+    EngineState.PushedToken = next;
+    if (CaseCompare(value, TokEqual)) matched = true;
+    return true;
+  }
+  CaseValue low;
+  low.kind = k;
+  low.number = CurrentValue.number;
+  low.text = CurrentValue.Text();
+  const ValueKind k2 = EvaluateExpression();
+  if (EngineState.ErrorFlag != 0) return false;
+  if (k2 != value.kind) {
+    ReportError("Invalid \"To\" expression");
+    return false;
+  }
+  CaseValue high;
+  high.kind = k2;
+  high.number = CurrentValue.number;
+  high.text = CurrentValue.Text();
+  const bool upward =
+      CaseCompareWith(value, low, TokGreaterEqual) && CaseCompareWith(value, high, TokLessEqual);
+  const bool downward =
+      CaseCompareWith(value, low, TokLessEqual) && CaseCompareWith(value, high, TokGreaterEqual);
+  if (upward || downward) matched = true;
+  return true;
+}
+
+// The rest of a Case line behind Case: its items, separated by commas, each
+// tested against value, or Else (elseSeen). False when the statement ends here.
+bool ReadCaseLine(const CaseValue& value, bool& matched, bool& elseSeen) {
+  for (;;) {
+    const Token t = NextToken();
+    if (EngineState.ErrorFlag != 0) return false;
+    if (t == KwElse) {
+      matched = true;
+      const Token e = NextToken();
+      if (e != TokEndOfStatement && e != TokEndOfText) {
+        ReportError("Illegal \"Case Else\" statement");
+        return false;
+      }
+      elseSeen = true;
+      return true;
+    }
+    if (!MatchCaseItem(value, t, matched)) return false;
+    const Token sep = NextToken();
+    if (EngineState.ErrorFlag != 0) return false;
+    if (sep == TokEndOfStatement || sep == TokEndOfText) return true;
+    if (sep != TokComma) {
+      ReportError("Syntax error in \"Case\" statement");
+      return false;
+    }
+  }
+}
+
+// The block of the case that holds, up to the next Case or End, which is
+// pushed back. False when the statement ends here (an error, an Exit request
+// travelling out).
+bool RunCaseBlock() {
+  for (;;) {
+    const Token t = NextToken();
+    if (EngineState.ErrorFlag != 0) return false;
+    if (t == KwCase || t == KwEnd) {
+      EngineState.PushedToken = t;
+      return true;
+    }
+    if (t == TokEndOfText) {
+      ReportError("Select Case without End Select");
+      return false;
+    }
+    DispatchStatement(t, true);
+    if (EngineState.ErrorFlag != 0) return false;
+    if (EngineState.ExitRequest != 0) {
+      EngineState.PushedToken = TokEndOfStatement;
+      return false;
+    }
+  }
+}
+
+// A case block that does not run, passed over up to the next Case of this
+// Select (pushed back: true) or behind its End Select (false, as on an error).
+// It ends as it ended before from the same place.
+bool PassOverCaseBlock() {
+  if (RepeatPassOver(PassOver::CaseBlock)) return EngineState.PushedToken == KwCase;
+  PassOverWatch watch(PassOver::CaseBlock, true);
+  EngineState.SkipMode = 1;
+  int depth = 1;
+  for (;;) {
+    const Token t = NextSkippedToken();
+    if (EngineState.ErrorFlag != 0) return false;
+    if (t == TokEndOfText) {
+      ReportError("Select Case without End Select");
+      return false;
+    }
+    if (t == KwSelect) {
+      ++depth;
+    } else if (t == KwEnd) {
+      if (TakeWordOnLine("select")) {
+        if (depth == 1) {
+          EngineState.SkipMode = 0;
+          watch.Ended();
+          return false;
+        }
+        --depth;
+      }
+    } else if (t == KwCase && depth == 1) {
+      EngineState.SkipMode = 0;
+      EngineState.PushedToken = KwCase;
+      watch.Ended();
+      return true;
+    }
+    if (t != TokEndOfStatement) {
+      SkipToStatementEnd();
+      if (EngineState.ErrorFlag != 0) return false;
+    }
+  }
+}
+
+}  // namespace
+
+void RunSelectCase() {
+  CaseValue value;
+  if (!ReadSelectValue(value)) return;
   bool done = false;
   bool elseSeen = false;
   for (;;) {
     // Next case line.
     bool matched = false;
-    Token t = NextToken();
+    const Token t = NextToken();
     if (EngineState.ErrorFlag != 0) return;
     if (t == KwEnd) {
       if (!TakeWordOnLine("select")) ReportError("Select Case without End Select");
@@ -473,135 +628,15 @@ void RunSelectCase() {
       SkipToStatementEnd();
       if (EngineState.ErrorFlag != 0) return;
       EngineState.SkipMode = 0;
-    } else {
-      for (;;) {
-        t = NextToken();
-        if (EngineState.ErrorFlag != 0) return;
-        if (t == KwElse) {
-          matched = true;
-          const Token e = NextToken();
-          if (e != TokEndOfStatement && e != TokEndOfText) {
-            ReportError("Illegal \"Case Else\" statement");
-            return;
-          }
-          elseSeen = true;
-          break;
-        }
-        if (t == KwIs) {
-          const Token op = NextToken();
-          if (!IsComparisonToken(op)) {
-            ReportError("Expected: <, <=, >, >=, =, or <>");
-            return;
-          }
-          const ValueKind k = EvaluateExpression();
-          if (EngineState.ErrorFlag != 0) return;
-          if (k != value.kind) {
-            ReportError("Invalid \"Is\" expression");
-            return;
-          }
-          if (CaseCompare(value, op)) matched = true;
-        } else {
-          EngineState.PushedToken = t;
-          const ValueKind k = EvaluateExpression();
-          if (EngineState.ErrorFlag != 0) return;
-          if (k != value.kind) {
-            ReportError("Invalid \"Case\" condition");
-            return;
-          }
-          const Token next = NextToken();
-          if (next == KwTo) {
-            CaseValue low;
-            low.kind = k;
-            low.number = CurrentValue.number;
-            low.text = CurrentValue.Text();
-            const ValueKind k2 = EvaluateExpression();
-            if (EngineState.ErrorFlag != 0) return;
-            if (k2 != value.kind) {
-              ReportError("Invalid \"To\" expression");
-              return;
-            }
-            CaseValue high;
-            high.kind = k2;
-            high.number = CurrentValue.number;
-            high.text = CurrentValue.Text();
-            const bool upward =
-                CaseCompareWith(value, low, TokGreaterEqual) && CaseCompareWith(value, high, TokLessEqual);
-            const bool downward =
-                CaseCompareWith(value, low, TokLessEqual) && CaseCompareWith(value, high, TokGreaterEqual);
-            if (upward || downward) matched = true;
-          } else {
-            EngineState.PushedToken = next;
-            if (CaseCompare(value, TokEqual)) matched = true;
-          }
-        }
-        const Token sep = NextToken();
-        if (EngineState.ErrorFlag != 0) return;
-        if (sep == TokEndOfStatement || sep == TokEndOfText) break;
-        if (sep != TokComma) {
-          ReportError("Syntax error in \"Case\" statement");
-          return;
-        }
-      }
+    } else if (!ReadCaseLine(value, matched, elseSeen)) {
+      return;
     }
     // Case block.
     if (matched && !done) {
       done = true;
-      for (;;) {
-        t = NextToken();
-        if (EngineState.ErrorFlag != 0) return;
-        if (t == KwCase || t == KwEnd) {
-          EngineState.PushedToken = t;
-          break;
-        }
-        if (t == TokEndOfText) {
-          ReportError("Select Case without End Select");
-          return;
-        }
-        DispatchStatement(t, true);
-        if (EngineState.ErrorFlag != 0) return;
-        if (EngineState.ExitRequest != 0) {
-          EngineState.PushedToken = TokEndOfStatement;
-          return;
-        }
-      }
+      if (!RunCaseBlock()) return;
       continue;
     }
-    // Passing over a case block ends as it ended before from the same place.
-    if (RepeatPassOver(PassOver::CaseBlock)) {
-      if (EngineState.PushedToken != KwCase) return;  // behind End Select
-      continue;
-    }
-    PassOverWatch watch(PassOver::CaseBlock, true);
-    EngineState.SkipMode = 1;
-    int depth = 1;
-    for (;;) {
-      t = NextSkippedToken();
-      if (EngineState.ErrorFlag != 0) return;
-      if (t == TokEndOfText) {
-        ReportError("Select Case without End Select");
-        return;
-      }
-      if (t == KwSelect) {
-        ++depth;
-      } else if (t == KwEnd) {
-        if (TakeWordOnLine("select")) {
-          if (depth == 1) {
-            EngineState.SkipMode = 0;
-            watch.Ended();
-            return;
-          }
-          --depth;
-        }
-      } else if (t == KwCase && depth == 1) {
-        EngineState.SkipMode = 0;
-        EngineState.PushedToken = KwCase;
-        watch.Ended();
-        break;
-      }
-      if (t != TokEndOfStatement) {
-        SkipToStatementEnd();
-        if (EngineState.ErrorFlag != 0) return;
-      }
-    }
+    if (!PassOverCaseBlock()) return;
   }
 }

@@ -1,9 +1,14 @@
 // The run driver and the statement dispatcher.
 //
 // A run reads the edit control's own buffer in place, from the first byte to
-// the end, one statement at a time; nothing is compiled. The first error, Exit
+// the end, one statement at a time, by the statement table below (a loop's
+// body may run compiled: script/compiled/tables.h). The first error, Exit
 // Script or the stop keys end it.
 #include "script/stmt/driver.h"
+
+#include <array>
+#include <cstdint>
+#include <iterator>
 
 #include "hostapi/contract.h"
 #include "platform/platform.h"
@@ -38,7 +43,48 @@ void CheckStatementEnd() {
   }
 }
 
+// The statements of the language, one row each: the token that starts one,
+// the function that runs it (the reader behind that token), the word that
+// closes its block when code passed over holds it (0: passed over up to its
+// own end; a block If's End If and Select's End Select are found by their own
+// scans), and whether a loop's body may hold it compiled whole. A new
+// statement is one row and its function.
+struct StatementRow {
+  Token first;
+  void (*run)();
+  Token closer;
+  bool compiled;
+};
+constexpr StatementRow Statements[] = {
+    {KwBeep, [] { MessageBeep(0); }, 0, false},
+    {KwMsgBox, [] { static_cast<void>(CallMsgBox(false)); }, 0, false},
+    {KwIf, RunIf, 0, true},
+    {KwSelect, RunSelectCase, 0, false},
+    {KwWhile, RunWhile, KwWend, false},
+    {KwDo, RunDo, KwLoop, false},
+    {KwFor, RunFor, KwNext, false},
+    {KwExit, RunExit, 0, false},
+    {KwOption, RunOptionCompare, 0, false},
+    {TokVariable, AssignVariable, 0, true},  // a Variant variable's assignment
+    {TokProperty, AssignProperty, 0, false},
+};
+
+// The row of each starting token, by its code (all below 256); -1 none.
+constexpr std::array<std::int8_t, 256> MakeStatementIndex() {
+  std::array<std::int8_t, 256> index{};
+  index.fill(-1);
+  for (std::size_t i = 0; i < std::size(Statements); ++i)
+    index[static_cast<std::size_t>(Statements[i].first)] = static_cast<std::int8_t>(i);
+  return index;
+}
+constexpr std::array<std::int8_t, 256> StatementIndex = MakeStatementIndex();
+
 }  // namespace
+
+Token StatementCloser(Token first) {
+  const int row = first >= 0 && first < 256 ? StatementIndex[static_cast<std::size_t>(first)] : -1;
+  return row >= 0 ? Statements[row].closer : Token{0};
+}
 
 void SetStopRequestHook(StopRequestHook hook, const std::atomic<bool>* gate) {
   StopKeys.hook = hook;
@@ -122,21 +168,12 @@ void DispatchStatement(Token first, bool checkEnd) {
   }
   ++depth;
 
-  // 2. The dispatch table.
-  switch (first) {
-    case KwBeep: MessageBeep(0); break;
-    case KwMsgBox: (void)CallMsgBox(false); break;
-    case KwIf: RunIf(); break;
-    case KwSelect: RunSelectCase(); break;
-    case KwWhile: RunWhile(); break;
-    case KwDo: RunDo(); break;
-    case KwFor: RunFor(); break;
-    case KwExit: RunExit(); break;
-    case KwOption: RunOptionCompare(); break;
-    case TokVariable: AssignVariable(); break;
-    case TokProperty: AssignProperty(); break;
-    default: ReportError(MsgSyntaxError); break;
-  }
+  // 2. The statement table.
+  const int row = first >= 0 && first < 256 ? StatementIndex[static_cast<std::size_t>(first)] : -1;
+  if (row >= 0)
+    Statements[row].run();
+  else
+    ReportError(MsgSyntaxError);
   --depth;
 
   // 3. A complete statement is followed by the end of the statement or of the text.

@@ -9,6 +9,9 @@
 void ExecuteScript(HWND editControl, HWND owner);
 void RunStatements();
 void DispatchStatement(Token first, bool checkEnd);
+// The word that closes the block of the statement `first` starts, by the
+// statement table: Wend, Loop, Next; 0 for any other statement.
+[[nodiscard]] Token StatementCloser(Token first);
 
 // Statements of a body that the run remembers whole are run without reading
 // them: one, at the reader, nothing pushed back, exactly as reading its first

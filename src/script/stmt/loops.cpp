@@ -50,10 +50,11 @@ enum class Passes {
 
 // Which way each If of a pass went, for putting the reader in place: an If
 // whose condition was true leaves its block's statements in the reader.
+// One bit by statement of the body.
+static_assert(compiled::MaxBodyStatements <= 64);
 struct PassPaths {
-  std::vector<std::uint8_t> wentTrue;  // by statement of the body
-  bool anyTrue = false;
-  explicit PassPaths(std::size_t count) : wentTrue(count, 0) {}
+  std::uint64_t wentTrue = 0;
+  bool Went(std::size_t k) const { return ((wentTrue >> k) & 1u) != 0; }
 };
 
 // The reader behind the first `done` statements of a remembered body, which
@@ -61,7 +62,7 @@ struct PassPaths {
 void SettleInside(const RememberedBody& b, std::size_t done, const PassPaths* paths) {
   for (std::size_t i = 0; i < done; ++i) {
     const RememberedStatement& a = RememberedStatementNumber(b.statements[i]);
-    if (paths != nullptr && paths->wentTrue[i] != 0)
+    if (paths != nullptr && paths->Went(i))
       FinishTrueIf(a, TrueBlockNumber(a.trueBlock - 1));
     else
       FinishStatement(a);
@@ -115,7 +116,7 @@ template <class Settle>
 [[gnu::always_inline]] inline Passes RunRememberedBody(const RememberedBody& b, PassPaths& paths,
                                                        const Settle& settle) {
   const std::size_t count = b.statements.size();
-  paths.anyTrue = false;
+  paths.wentTrue = 0;
   for (std::size_t k = 0; k < count; ++k) {
     const int number = b.statements[k];
     const RememberedStatement& a = RememberedStatementNumber(number);
@@ -125,7 +126,6 @@ template <class Settle>
       StopRun();
       return Passes::Stopped;
     }
-    paths.wentTrue[k] = 0;
     if (a.kind == StatementKind::Assignment) {
       if (TakeAssignmentDeferred(a)) continue;
     } else {
@@ -134,8 +134,7 @@ template <class Settle>
         if (CurrentValue.number == 0) continue;
         Passes result = Passes::NotNow;
         if (!RunRememberedTrueBlock(number, k, settle, result)) return result;
-        paths.wentTrue[k] = 1;
-        paths.anyTrue = true;
+        paths.wentTrue |= std::uint64_t{1} << k;
         continue;
       }
     }
@@ -150,14 +149,15 @@ template <class Settle>
 // The passes of a loop whose body the run remembers whole. A pass is what
 // reading does from the top of one pass to the top of the next: pre() (what
 // comes before the body's first statement), the body's statements, post()
-// (the closing word and what follows it). Passes whose Ifs were all false
-// are owed, the reader left where it stood: one of them puts it in place for
-// all, since each leaves in the reader what the one before left.
+// (the closing word and what follows it). Passes whose Ifs went the same
+// ways are owed, the reader left where it stood: one of them puts it in place
+// for all, since each leaves in the reader what the one before left; a pass
+// whose Ifs go another way first puts the reader in place for those owed.
 template <class Pre, class Post>
 class RememberedPasses {
  public:
   RememberedPasses(int bodyNumber, Pre pre, Post post)
-      : body_(RememberedBodyNumber(bodyNumber)), paths_(body_.statements.size()), pre_(pre), post_(post) {}
+      : body_(RememberedBodyNumber(bodyNumber)), pre_(pre), post_(post) {}
 
   // Whether the body may run so, as the run stands now.
   bool MayRun() const {
@@ -168,7 +168,7 @@ class RememberedPasses {
   void SettleAtTop() {
     if (!owed_) return;
     pre_();
-    SettleInside(body_, body_.statements.size(), nullptr);
+    SettleInside(body_, body_.statements.size(), owedPaths_.wentTrue != 0 ? &owedPaths_ : nullptr);
     post_();
     owed_ = false;
   }
@@ -184,19 +184,16 @@ class RememberedPasses {
   }
   // The pass under way ran up to the top of the next one.
   [[gnu::always_inline]] void EndPass() {
-    if (!paths_.anyTrue) {
-      owed_ = true;
-      return;
-    }
-    // Its Ifs went both ways: the reader is put in place for it at once.
-    Settle(body_.statements.size());
-    post_();
+    if (owed_ && paths_.wentTrue != owedPaths_.wentTrue) SettleAtTop();
+    owedPaths_ = paths_;
+    owed_ = true;
   }
   std::size_t Statements() const { return body_.statements.size(); }
 
  private:
   const RememberedBody& body_;
   PassPaths paths_;
+  PassPaths owedPaths_;  // the ways the Ifs of the passes owed went
   Pre pre_;
   Post post_;
   bool owed_ = false;
@@ -309,11 +306,41 @@ Passes RunRememberedWhilePasses(int bodyNumber, std::uint16_t conditionPos, int 
   }
 }
 
+// How a pass of a loop's body, run by reading, ended.
+enum class BodyEnd { Closed, Taken, Error, Outward };
+
+// The statements of one pass of a loop's body, by reading, from the reader (or
+// from where a statement handed over by the compiled passes left it) up to the
+// word that closes the body: the loop's own Exit request taken, any other
+// travelling outward. One body loop for For, While and Do.
+BodyEnd RunBodyByReading(Token closer, const char* missingMessage, std::int16_t ownRequest, bool handedOver) {
+  for (;;) {
+    if (handedOver) {
+      handedOver = false;
+    } else if (RunRememberedStatements()) {
+      const Token t = NextToken();
+      if (t == closer) return BodyEnd::Closed;
+      if (EngineState.ErrorFlag != 0) return BodyEnd::Error;
+      if (t == TokEndOfText) {
+        ReportError(missingMessage);
+        return BodyEnd::Error;
+      }
+      DispatchStatement(t, true);
+    }
+    switch (LookAtState(ownRequest)) {
+      case BodyState::Go: break;
+      case BodyState::Error: return BodyEnd::Error;
+      case BodyState::Outward: return BodyEnd::Outward;
+      case BodyState::Taken: return BodyEnd::Taken;
+    }
+  }
+}
+
 // Passing over the rest of a loop ends as it ended before from the same place.
-bool PassOverRest(PassOver kind, Token opener, Token closer, const char* missingMessage) {
+bool PassOverRest(PassOver kind, Token opener, const char* missingMessage) {
   if (RepeatPassOver(kind)) return true;
   PassOverWatch watch(kind, true);
-  if (!SkipStatements(opener, closer, missingMessage)) return false;
+  if (!SkipStatements(opener, StatementCloser(opener), missingMessage)) return false;
   watch.Ended();
   return true;
 }
@@ -349,22 +376,9 @@ void RunWhile() {
     }
     passRan = true;
     if (!handedOver && !testByReading && PollStopKeys()) return;
-    for (; !testByReading;) {
-      if (handedOver) {
-        handedOver = false;
-        if (LookAtState(0) != BodyState::Go) return;
-      }
-      if (!RunRememberedStatements() && LookAtState(0) != BodyState::Go) return;
-      const Token t = NextToken();
-      if (t == KwWend) break;
-      if (EngineState.ErrorFlag != 0) return;
-      if (t == TokEndOfText) {
-        ReportError("While without Wend");
-        return;
-      }
-      DispatchStatement(t, true);
-      if (LookAtState(0) != BodyState::Go) return;
-    }
+    // While takes no Exit request of its own.
+    if (!testByReading && RunBodyByReading(KwWend, "While without Wend", 0, handedOver) != BodyEnd::Closed)
+      return;
     // Later passes do not test the kind: a text counts as false.
     EngineState.ReadPos = conditionPos;
     EngineState.PushedToken = 0;
@@ -374,7 +388,7 @@ void RunWhile() {
     if (EngineState.ErrorFlag != 0) return;
     go = kind == KindNumber && CurrentValue.number != 0;
   }
-  PassOverRest(PassOver::WhileRest, KwWhile, KwWend, "While without Wend");
+  PassOverRest(PassOver::WhileRest, KwWhile, "While without Wend");
 }
 
 // Do [While|Until cond] ... Loop [While|Until cond]: exactly one condition, at the top or the bottom.
@@ -422,32 +436,13 @@ void RunDo() {
       body = EngineState.ReadPos;
     }
     if (!handedOver && PollStopKeys()) return;
-    bool left = false;
-    for (;;) {
-      if (handedOver) {
-        handedOver = false;
-      } else if (RunRememberedStatements()) {
-        const Token t = NextToken();
-        if (t == KwLoop) break;
-        if (EngineState.ErrorFlag != 0) return;
-        if (t == TokEndOfText) {
-          ReportError("\"Loop\" missing");
-          return;
-        }
-        DispatchStatement(t, true);
-      }
-      const BodyState s = LookAtState(1);
-      if (s == BodyState::Error) return;
-      if (s == BodyState::Outward) {
-        --EngineState.DoDepth;
-        return;
-      }
-      if (s == BodyState::Taken) {
-        left = true;
-        break;
-      }
+    const BodyEnd end = RunBodyByReading(KwLoop, "\"Loop\" missing", 1, handedOver);
+    if (end == BodyEnd::Error) return;
+    if (end == BodyEnd::Outward) {
+      --EngineState.DoDepth;
+      return;
     }
-    if (left) break;
+    if (end == BodyEnd::Taken) break;
     if (form != DoForm::Bottom) {
       EngineState.ReadPos = p;
       EngineState.PushedToken = 0;
@@ -475,7 +470,7 @@ void RunDo() {
   }
   // Leave the loop: pass over the rest of the body up to the matching Loop.
   --EngineState.DoDepth;
-  if (!PassOverRest(PassOver::DoRest, KwDo, KwLoop, "Do without Loop")) return;
+  if (!PassOverRest(PassOver::DoRest, KwDo, "Do without Loop")) return;
   if (form != DoForm::Bottom) return;
   // A bottom condition is read past by evaluating it; its value is not used.
   const Token which = NextToken();
@@ -554,32 +549,13 @@ void RunFor() {
       EngineState.ReadPos = body;
       EngineState.PushedToken = 0;
     }
-    bool left = false;
-    for (;;) {
-      if (handedOver) {
-        handedOver = false;
-      } else if (RunRememberedStatements()) {
-        const Token s = NextToken();
-        if (s == KwNext) break;
-        if (EngineState.ErrorFlag != 0) return;
-        if (s == TokEndOfText) {
-          ReportError("For without Next");
-          return;
-        }
-        DispatchStatement(s, true);
-      }
-      const BodyState state = LookAtState(2);
-      if (state == BodyState::Error) return;
-      if (state == BodyState::Outward) {
-        --EngineState.ForDepth;
-        return;
-      }
-      if (state == BodyState::Taken) {
-        left = true;
-        break;
-      }
+    const BodyEnd end = RunBodyByReading(KwNext, "For without Next", 2, handedOver);
+    if (end == BodyEnd::Error) return;
+    if (end == BodyEnd::Outward) {
+      --EngineState.ForDepth;
+      return;
     }
-    if (left) {
+    if (end == BodyEnd::Taken) {
       behindNext = false;
       break;
     }
@@ -588,7 +564,7 @@ void RunFor() {
     if (EngineState.ErrorFlag != 0) return;
     behindNext = true;
   }
-  if (!behindNext && !PassOverRest(PassOver::ForRest, KwFor, KwNext, "For without Next")) return;
+  if (!behindNext && !PassOverRest(PassOver::ForRest, KwFor, "For without Next")) return;
   --EngineState.ForDepth;
 }
 

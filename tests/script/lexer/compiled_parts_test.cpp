@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "script/state.h"
+#include "script/stmt/driver.h"
 #include "support/fixture.h"
+#include "support/script_harness.h"
 
 namespace {
 
@@ -55,6 +57,64 @@ TEST_F(CompiledStateTest, ResetEmptiesTheTablesAndKeepsTheParts) {
   EXPECT_FALSE(Compiled.watched.on);
   EXPECT_EQ(Compiled.statements.length, 0u);
   EXPECT_EQ(Compiled.parts, AllParts & ~PartLoops);
+  Compiled.parts = kept;
+}
+
+// What a run had compiled when the stop keys were last polled, near its end.
+struct Seen {
+  bool tokens = false;
+  bool passes = false;
+  bool expressions = false;
+  bool statements = false;
+  bool bodies = false;
+};
+Seen LastSeen;
+bool LookAtTheTables() {
+  LastSeen.tokens = Compiled.tokens.length != 0;
+  LastSeen.passes = Compiled.tokens.passLength != 0;
+  LastSeen.expressions = !Compiled.expressions.programs.empty();
+  LastSeen.statements = !Compiled.expressions.assignments.empty();
+  LastSeen.bodies = !Compiled.expressions.bodies.empty();
+  return false;
+}
+
+// Each part read plainly compiles nothing of its own, and leaves those built
+// on it nothing to learn; the plain reading compiles nothing at all.
+TEST_F(CompiledStateTest, APartReadPlainlyIsNotCompiled) {
+  struct Case {
+    const char* name;
+    unsigned parts;
+    Seen seen;
+  };
+  const Case cases[] = {
+      {"all", AllParts, {true, true, true, true, true}},
+      {"plain", 0, {false, false, false, false, false}},
+      {"tokens", AllParts & ~PartTokens, {false, true, true, false, false}},
+      {"passes", AllParts & ~PartPasses, {true, false, true, true, true}},
+      {"expressions", AllParts & ~PartExpressions, {true, true, false, false, false}},
+      {"statements", AllParts & ~PartStatements, {true, true, true, false, false}},
+      {"loops", AllParts & ~PartLoops, {true, true, true, true, false}},
+  };
+  const unsigned kept = Compiled.parts;
+  for (const Case& c : cases) {
+    ResetEverything();
+    Compiled.parts = c.parts;
+    LastSeen = Seen{};
+    SetStopRequestHook(&LookAtTheTables);
+    const ScriptRun run = RunScript(
+        "Dim i, n As Variant\nFor i = 1 To 20\nIf i Mod 2 = 0 Then\nn = n + i\nEnd If\nNext\nMsgBox n\n");
+    SetStopRequestHook(nullptr);
+    ASSERT_EQ(run.messages.size(), 1u) << c.name;
+    EXPECT_EQ(run.messages[0], "110") << c.name;
+    EXPECT_EQ(LastSeen.tokens, c.seen.tokens) << c.name;
+    EXPECT_EQ(LastSeen.passes, c.seen.passes) << c.name;
+    EXPECT_EQ(LastSeen.expressions, c.seen.expressions) << c.name;
+    EXPECT_EQ(LastSeen.statements, c.seen.statements) << c.name;
+    EXPECT_EQ(LastSeen.bodies, c.seen.bodies) << c.name;
+    // The run's end empties every table.
+    EXPECT_EQ(Compiled.tokens.length, 0u) << c.name;
+    EXPECT_TRUE(Compiled.expressions.programs.empty()) << c.name;
+  }
   Compiled.parts = kept;
 }
 

@@ -129,6 +129,24 @@ const ScriptCase Cases[] = {
      "abcdefghijklmnopqrstuvwxyzabcdefghijklmno = abcdefghijklmnopqrstuvwxyzabcdefghijklmno & i\ni = i + 1\n"
      "Wend\nMsgBox abcdefghijklmnopqrstuvwxyzabcdefghijklmno",
      "123"},
+    // A block If whose condition has only been true learns where it ends
+    // from its block; false later, it must end there.
+    {"an_if_true_for_a_while_then_false",
+     "Dim i, n, m As Variant\nFor i = 1 To 9\nIf i < 6 Then\nn = n + i\nEnd If\nm = m + 1\nNext\n"
+     "MsgBox n & \" \" & m",
+     "15 9"},
+    {"ifs_always_true_in_every_kind_of_body",
+     "Dim i, a, b, c As Variant\nWhile i < 5\nIf i >= 0 Then\na = a + 2\nEnd If\ni = i + 1\nWend\n"
+     "Do\nIf True Then\nb = b + 1\nc = c & b\nEnd If\nLoop Until b = 4\nFor i = 1 To 3\nIf 1 Then\n"
+     "c = c & \"-\"\nEndIf\nNext\nMsgBox a & \" \" & b & \" \" & c",
+     "10 4 1234---"},
+    {"a_true_if_ended_by_a_colon_and_a_comment",
+     "Dim i, n, m As Variant\nFor i = 1 To 4\nIf i > 0 Then ' always\nn = n + 1\nEnd If: m = m + 2\n"
+     "If i > 2 Then\nm = m * 2\nEnd If ' sometimes\nNext\nMsgBox n & \" \" & m",
+     "4 28"},
+    {"a_true_if_whose_block_fails_later",
+     "Dim i, n As Variant\nFor i = 1 To 4\nIf i > 0 Then\nn = n + 6 / (3 - i)\nEnd If\nNext\nMsgBox n",
+     "Division by zero in line 4"},
     {"fractions_kept_beside_their_text",
      "Dim x, i As Variant\nFor i = 1 To 7\nx = x + 0.5\nIf x = 2.5 Then MsgBox x & Len(x)\nNext\nMsgBox x - "
      "3.5 & \" \" & x",
