@@ -446,8 +446,10 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
     IndexReindexed(c, oldIndex);
     return {};
   }
-  // The tab order stays 0..n-1: the others make room or close up.
-  if (prop == TabIndexProperty(c))
+  // The tab order stays 0..n-1: the others make room or close up. (Only a
+  // property of that name can be it; the name is compared first, so that any
+  // other set need not look the class's TabIndex up.)
+  if (common::EqualsAsciiNoCase(d.name, "TabIndex") && prop == TabIndexProperty(c))
     return MoveInTabOrder(c, static_cast<std::int16_t>(static_cast<std::uint32_t>(v.raw) & 0xFFFFu));
   switch (d.type) {
     case PropText:

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/host_services.h"
@@ -39,17 +40,36 @@ JournalMisses gMisses;
 constexpr const char* UndoScriptText = "&Undo Script";
 constexpr const char* RedoScriptText = "&Redo Script";
 
+// A name a record holds: the host's own text, which lasts until something is
+// renamed (a record is written before that can happen), or a copy of a name
+// read through a string handle or still to be given.
+class RecordName {
+ public:
+  void Hold(std::string_view held) {
+    held_ = held;
+    copied_ = false;
+  }
+  void Copy(std::string text) {
+    copy_ = std::move(text);
+    copied_ = true;
+  }
+  std::string_view View() const { return copied_ ? std::string_view(copy_) : held_; }
+
+ private:
+  std::string_view held_;
+  std::string copy_;
+  bool copied_ = false;
+};
+
 // How a record names its control.
 struct ControlIdentity {
-  std::string formName;
-  std::string controlName;
+  RecordName formName;
+  RecordName controlName;
   std::int16_t arrayIndex = 0;
 };
 
-// The Name of a form or control: the host's own name when it has one, or else
-// read through a string handle released at once.
-std::string ReadHostName(ControlRef ref) {
-  if (const char* name = HostControlName(ref); name != nullptr) return name;
+// The Name of a form or control, read through a string handle released at once.
+std::string ReadNameProperty(ControlRef ref) {
   const std::int16_t nameProp = FindProperty(ref, "name");
   if (nameProp < 0) return {};
   std::uint8_t buffer[4] = {0, 0, 0, 0};
@@ -62,16 +82,30 @@ std::string ReadHostName(ControlRef ref) {
   return name;
 }
 
+// The Name of a form or control: the host's own name when it has one, or else
+// the Name property's text.
+std::string ReadHostName(ControlRef ref) {
+  if (const char* name = HostControlName(ref); name != nullptr) return name;
+  return ReadNameProperty(ref);
+}
+
+void ReadHostName(ControlRef ref, RecordName& out) {
+  if (const char* name = HostControlName(ref); name != nullptr) {
+    out.Hold(name);
+  } else {
+    out.Copy(ReadNameProperty(ref));
+  }
+}
+
 // Identifying a control: a form by its own name, a control by its form's name, its name and Index.
 ControlIdentity IdentifyControl(ControlRef control) {
   ControlIdentity id;
-  std::string name = ReadHostName(control);
   if (IsFormControl(control)) {
-    id.formName = std::move(name);
+    ReadHostName(control, id.formName);
     id.arrayIndex = 0;
   } else {
-    id.formName = ReadHostName(HostWalkControls(control, WalkForm));
-    id.controlName = std::move(name);
+    ReadHostName(HostWalkControls(control, WalkForm), id.formName);
+    ReadHostName(control, id.controlName);
     id.arrayIndex = HostControlIndex(control);
   }
   return id;
@@ -99,7 +133,7 @@ struct RecordParts {
   const std::uint8_t* value4;
 
   std::size_t Size() const {
-    return id.formName.size() + 1 + id.controlName.size() + 1 + 6 +
+    return id.formName.View().size() + 1 + id.controlName.View().size() + 1 + 6 +
            (textValue != nullptr ? textValue->size() + 1 : 4);
   }
 };
@@ -129,8 +163,8 @@ int AppendRecord(UndoJournalRef journal, const RecordParts& record) {
   auto* bytes = static_cast<std::uint8_t*>(GlobalLock(handle));
   if (bytes == nullptr) return 1;
   std::uint8_t* out = bytes + used;
-  PutText(out, record.id.formName);
-  PutText(out, record.id.controlName);
+  PutText(out, record.id.formName.View());
+  PutText(out, record.id.controlName.View());
   PutInt16(out, record.id.arrayIndex);
   PutInt16(out, record.valueType);
   PutInt16(out, record.propertyIndex);
@@ -270,10 +304,10 @@ int JournalRename(UndoJournalRef journal, ControlRef control, const char* newNam
   ControlIdentity id;
   const bool form = IsFormControl(control);
   if (form) {
-    id.formName = wanted;
+    id.formName.Copy(wanted);
   } else {
-    id.formName = ReadHostName(HostWalkControls(control, WalkForm));
-    id.controlName = wanted;
+    ReadHostName(HostWalkControls(control, WalkForm), id.formName);
+    id.controlName.Copy(wanted);
     id.arrayIndex = HostControlIndex(control);
   }
   // 3. The old name is the value.
@@ -299,7 +333,7 @@ int JournalRename(UndoJournalRef journal, ControlRef control, const char* newNam
     const std::int16_t after = HostControlIndex(control);
     if (auto* bytes = static_cast<std::uint8_t*>(GlobalLock(*journal.handle)); bytes != nullptr) {
       const std::size_t at =
-          *journal.used - record.Size() + id.formName.size() + 1 + id.controlName.size() + 1;
+          *journal.used - record.Size() + id.formName.View().size() + 1 + id.controlName.View().size() + 1;
       const auto u = static_cast<std::uint16_t>(after);
       bytes[at] = static_cast<std::uint8_t>(u & 0xFFu);
       bytes[at + 1] = static_cast<std::uint8_t>(u >> 8);
