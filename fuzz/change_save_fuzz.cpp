@@ -371,6 +371,9 @@ struct Touch {
   std::vector<std::pair<ControlRef, std::string>> sets;  // every change, in order
   bool pictureChanged = false;
   bool journalFull = false;
+  // A TabIndex set moves the numbers of the form's other controls, as the
+  // designer keeps them 0..n-1: every TabIndex line of the form may change.
+  bool tabOrder = false;
 };
 
 // QM_FUZZ_VERBOSE=1 prints each change as it is made, to read a failing input by.
@@ -387,6 +390,7 @@ void Touched(Touch& t, const Target& c, std::string prop) {
   t.keys.insert({c.origPath, "client" + prop});
   t.keys.insert({c.origPath, "scale" + prop});
   if (prop == "index") t.keys.insert({c.origPath, "name"});
+  if (prop == "tabindex") t.tabOrder = true;
   t.sets.push_back({c.ref, std::move(prop)});
 }
 
@@ -508,6 +512,7 @@ Touch ApplyChanges(Stream in, std::vector<Target>& targets) {
 
 bool IsTouched(const Scan& scan, const Line& ln, const Touch& t) {
   if (ln.block < 0 || ln.key.empty() || ln.key == "end") return false;
+  if (t.tabOrder && ln.key == "tabindex") return true;
   const std::string& path = scan.blocks[static_cast<std::size_t>(ln.block)].path;
   if (ln.key.rfind("sub:", 0) == 0) {
     const std::string group = ln.key.substr(4);

@@ -47,7 +47,10 @@ Control::Slot* Control::FindSlot(int prop) {
 void Control::Put(int prop, PropValue v, bool dirty) {
   Slot* s = FindSlot(prop);
   if (!s) {
-    if (dirty) origs.push_back({prop, Default(prop)});
+    // What it read before it was set, which a value its file does not list
+    // derives (a later form's scale from its client area): set back to that,
+    // it is unchanged and its file gets no line for it.
+    if (dirty) origs.push_back({prop, ValueOf(*this, prop)});
     slots.push_back({prop, std::move(v), dirty});
     return;
   }
