@@ -1,4 +1,6 @@
-// Loading and saving a generated project of 1000 forms with 100 controls each.
+// Loading and saving a generated project of 1000 forms with 100 controls each;
+// moving every control of a big form to the front of its tab order, one by
+// one, as a renumbering script does (each move shifts all the others).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -8,6 +10,7 @@
 
 #include "designer/designer.h"
 #include "platform/platform.h"
+#include "script/eval/property.h"
 
 namespace {
 
@@ -73,6 +76,34 @@ void BM_LoadAndSave1000Forms(benchmark::State& state) {
   PlatformReset();
 }
 BENCHMARK(BM_LoadAndSave1000Forms)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_EveryTabIndexToTheFront(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::string form = "VERSION 2.00\r\nBegin Form Big \r\n";
+  for (int i = 0; i < n; ++i)
+    form += "   Begin CommandButton C" + std::to_string(i) +
+            " \r\n      TabIndex        =   " + std::to_string(i) + "\r\n   End\r\n";
+  form += "End\r\n";
+  for (auto _ : state) {
+    state.PauseTiming();
+    designer::ResetDesigner();
+    PlatformReset();
+    if (!designer::OpenFormText(form, "big.frm").ok) {
+      state.SkipWithError("the form does not load");
+      break;
+    }
+    std::vector<ControlRef> controls;
+    for (ControlRef k = HostWalkControls(designer::Forms()[0], WalkNextControl); k != 0;
+         k = HostWalkControls(k, WalkNextControl))
+      controls.push_back(k);
+    const auto tabIndex = static_cast<std::uint16_t>(FindProperty(controls.front(), "TabIndex"));
+    state.ResumeTiming();
+    for (ControlRef k : controls) HostSetProperty(k, tabIndex, 0);
+  }
+  designer::ResetDesigner();
+  PlatformReset();
+}
+BENCHMARK(BM_EveryTabIndexToTheFront)->Arg(700)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

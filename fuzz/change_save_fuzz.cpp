@@ -583,10 +583,12 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
   const std::string formName = "FORM1.FRM";
   const std::string formPath = in + "/" + formName;
   auto writeInputs = [&] {
-    WriteBytes(formPath, form);
-    if (hasFrx) WriteBytes(in + "/" + frxName, frx);
+    const bool formWritten = WriteBytes(formPath, form);
+    return formWritten && (!hasFrx || WriteBytes(in + "/" + frxName, frx));
   };
-  writeInputs();
+  // A side file whose name the file system cannot hold (longer than its names
+  // may be) is never there: the checks would compare with a file that never was.
+  if (!writeInputs()) return 0;
 
   ResetWorld();
   if (!designer::OpenFiles({formPath}).ok) return 0;
@@ -608,22 +610,19 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
   // What each changed property reads right after the changes, under the control's final path.
   struct Expect {
     std::string path, prop, value;
-    bool boolean;  // read back as true or false only
   };
   std::vector<Expect> expected;
   for (const auto& [ref, prop] : touch.sets) {
     const Target* t = nullptr;
     for (const Target& c : targets)
       if (c.ref == ref) t = &c;
-    bool picture = false, boolean = false;
-    for (const Prop& p : t->props) {
+    bool picture = false;
+    for (const Prop& p : t->props)
       if (p.name == prop && p.type == PropPicture) picture = true;
-      if (p.name == prop && p.type == PropBoolean) boolean = true;
-    }
     if (picture) continue;  // a picture reads as its handle, which a reload renumbers
     std::optional<std::string> v = designer::PropertyAsText(ref, prop);
     if (!v) continue;
-    expected.push_back({designer::PathOf(ref), prop, *v, boolean});
+    expected.push_back({designer::PathOf(ref), prop, *v});
   }
 
   // The save.
@@ -691,9 +690,7 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
       const ControlRef c = designer::FindByPath(e.path);
       Require(c != 0, "a changed control is found again under its final name", e.path);
       const std::optional<std::string> v = designer::PropertyAsText(c, e.prop);
-      // A boolean keeps the number set (2.9 sets 2), but a VB4-6 font block
-      // holds only true or false, so a boolean is read back as one of them.
-      const bool same = v.has_value() && (e.boolean ? (*v == "0") == (e.value == "0") : *v == e.value);
+      const bool same = v.has_value() && *v == e.value;
       Require(same, "a value set reads back as it was set",
               e.path + "." + e.prop + ": " + e.value + " -> " + v.value_or("(none)"));
     }
@@ -702,7 +699,7 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
   // Undo Script of the same changes, on a fresh load of the original files,
   // gives back a form that saves as the original bytes. Pictures are not
   // journaled, and a full journal keeps no more, so those runs are left out.
-  writeInputs();
+  if (!writeInputs()) return 0;
   ResetWorld();
   if (!designer::OpenFiles({formPath}).ok) return 0;
   ResetJournalForRun();

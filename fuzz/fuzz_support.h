@@ -118,9 +118,14 @@ inline bool ReadBytes(const std::string& path, std::string& out) {
   return true;
 }
 
-inline void WriteBytes(const std::string& path, std::string_view bytes) {
+// Whether the file now holds the bytes: false when it cannot be written, as
+// when the file system cannot hold its name (longer than a name may be there).
+inline bool WriteBytes(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
 }
 
 // The entry of `dir` named `name` ignoring ASCII letter case, or "" when none.

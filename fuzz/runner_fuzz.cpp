@@ -13,6 +13,12 @@
 //   - two files of one form name, or of one file name into one folder, never both succeed;
 //   - a form whose lock another run holds is not run on (under --lock-timeout);
 //   - the exit status is one of 0 to 4, and 3 only under --timeout;
+//   - another program that changes the files between the load and the save
+//     (a new file moved over a form, a side file grown in place, the folder
+//     renamed away and another put in its place, a link pointed elsewhere, a
+//     file removed or created, a link put under an output's name) loses
+//     nothing: what it left is never overwritten, and a link is never written
+//     through;
 //   - memory stays bounded (-rss_limit_mb).
 // First byte: the script; second: whether s.qmk comes first; then one token a
 // byte (a path or an option's value takes the next byte).
@@ -32,6 +38,7 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "app/runner.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -228,7 +235,8 @@ struct Command {
   std::vector<std::string> positional;  // canonical names, in order
   std::string trace, out;               // canonical names ("" none)
   bool write = false, keepPartial = false, check = false, keepGoing = false, each = false;
-  bool lockG = false;    // another run holds G.FRM's lock for the length of this one
+  bool lockG = false;    // another run holds the lock of G.FRM's folder for the length of this one
+  int meddle = 0;        // what another program does between the load and the save (kMeddles)
   int lockTimeouts = 0;  // how many --lock-timeout options
   std::string lockTimeout;
 };
@@ -239,6 +247,72 @@ const char* const kNumbers[] = {"0",   "1",    "-1",  "0.001", "0.02", "2",
 const char* const kSelects[] = {"FormF!Picture1", "FormF",  "FormK!List1",
                                 "FormG!Text1",    "Nope!X", "FormF!Picture1(0)"};
 const char* const kCodepages[] = {"1252", "932", "1250", "65001", "x"};
+
+// What another program does once the runs are done and before the save; the
+// paths it leaves as it wants them (sandbox names). A link it puts under an
+// output's name may be replaced by the file, but what it names is not written.
+struct Left {
+  const char* name;  // must hold after the command what the other program left there,
+  bool unlessRead;   // unless the command read it itself (and may save it)
+};
+struct Meddle {
+  const char* what;
+  void (*act)(const std::string& root);
+  std::vector<Left> left;
+};
+const Meddle kMeddles[] = {
+    {"nothing", [](const std::string&) {}, {}},
+    {"a new F.FRM moved over it",
+     [](const std::string& r) {
+       WriteBytes(r + "/edit.tmp", kFormF + "' edited\r\n");
+       fs::rename(r + "/edit.tmp", r + "/F.FRM");
+     },
+     {{"F.FRM", false}}},
+    {"K.FRX grown in place",
+     [](const std::string& r) {
+       std::string b;
+       ReadBytes(r + "/K.FRX", b);
+       WriteBytes(r + "/K.FRX.grow", b + "more");
+       std::error_code ec;
+       fs::copy_file(r + "/K.FRX.grow", r + "/K.FRX", fs::copy_options::overwrite_existing, ec);
+       fs::remove(r + "/K.FRX.grow", ec);
+     },
+     {{"K.FRX", false}}},
+    {"the folder D renamed away and another put in its place",
+     [](const std::string& r) {
+       std::error_code ec;
+       fs::rename(r + "/D", r + "/D.old", ec);
+       fs::create_directories(r + "/D", ec);
+       WriteBytes(r + "/D/F.FRM", Vb3Form("FormE"));
+     },
+     {{"D/F.FRM", false}, {"D.old/F.FRM", false}}},
+    {"L.FRM pointed at H.FRM",
+     [](const std::string& r) {
+       std::error_code ec;
+       fs::remove(r + "/L.FRM", ec);
+       fs::create_symlink("H.FRM", r + "/L.FRM", ec);
+     },
+     {{"L.FRM", false}, {"H.FRM", true}}},
+    {"G.FRM removed",
+     [](const std::string& r) {
+       std::error_code ec;
+       fs::remove(r + "/G.FRM", ec);
+     },
+     {{"G.FRM", false}}},
+    {"G.FRX created",
+     [](const std::string& r) { WriteBytes(r + "/G.FRX", "another program's side file\n"); },
+     {{"G.FRX", false}}},
+    {"out/F.FRM and out/K.FRM made links to notes.txt",
+     [](const std::string& r) {
+       std::error_code ec;
+       fs::remove(r + "/out/F.FRM", ec);
+       fs::remove(r + "/out/K.FRM", ec);
+       fs::create_symlink("../notes.txt", r + "/out/F.FRM", ec);
+       fs::create_symlink(r + "/notes.txt", r + "/out/K.FRM", ec);
+     },
+     {{"notes.txt", false}}},
+};
+constexpr std::size_t kMeddleCount = sizeof kMeddles / sizeof kMeddles[0];
 
 // A path as given: relative, absolute, or by a way round.
 std::string Spelled(const std::string& name, std::uint8_t how) {
@@ -347,6 +421,7 @@ Command MakeCommand(const std::uint8_t* data, std::size_t size) {
         ++c.lockTimeouts;
         break;
       case 22: c.lockG = true; break;
+      case 23: c.meddle = next() % kMeddleCount; break;
       case 21:
         c.args.push_back("--codepage");
         c.args.push_back(kCodepages[next() % 5]);
@@ -410,19 +485,36 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 namespace {
+// The other program, set for the length of one input.
+const Meddle* gMeddle = nullptr;
+bool gMeddled = false;
+std::map<std::string, FileState> gMidway;  // the sandbox once it has acted
+
+void MeddleBeforeSave() {
+  if (gMeddle == nullptr || gMeddled) return;
+  gMeddled = true;
+  if (std::getenv("QM_FUZZ_VERBOSE") != nullptr) std::fprintf(stderr, "then %s\n", gMeddle->what);
+  gMeddle->act(Root());
+  gMidway = Snapshot();
+}
+
 int OneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0 || size > 64) return 0;
   const std::size_t script = data[0] % (sizeof kScripts / sizeof kScripts[0]);
   MakeSandbox(script);
   fuzzsupport::UseFreshProfile("runner");  // the runner reads the add-in's settings
   const Command cmd = MakeCommand(data + 1, size - 1);
-  const std::map<std::string, FileState> before = Snapshot();
+  const std::map<std::string, FileState> loaded = Snapshot();
+  gMeddle = cmd.meddle != 0 ? &kMeddles[cmd.meddle] : nullptr;
+  gMeddled = false;
+  gMidway.clear();
+  SetBeforeSaveHook(&MeddleBeforeSave);
   // Another run's lock on G.FRM, only where this run gives up on it soon (else it would wait for good).
   int lockFd = -1;
   if (cmd.lockG && cmd.lockTimeouts == 1 &&
       (cmd.lockTimeout == "0" || cmd.lockTimeout == "0.001" || cmd.lockTimeout == "0.02" ||
        cmd.lockTimeout == "1e-300")) {
-    lockFd = open((Root() + "/G.FRM").c_str(), O_RDONLY | O_CLOEXEC);
+    lockFd = open(Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // G.FRM's folder
     if (lockFd >= 0 && flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
       close(lockFd);
       lockFd = -1;
@@ -432,9 +524,13 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
   fs::current_path(Root());
   const int status = RunCommand(cmd);
   fs::current_path(cwd);
+  SetBeforeSaveHook(nullptr);
+  // What the save found is what the other program left, where it acted.
+  const std::map<std::string, FileState>& before = gMeddled ? gMidway : loaded;
   if (lockFd >= 0) close(lockFd);
   const std::map<std::string, FileState> after = Snapshot();
-  const std::string what = Describe(cmd, status) + (lockFd >= 0 ? " (G.FRM locked by another run)" : "");
+  const std::string what = Describe(cmd, status) + (lockFd >= 0 ? " (G.FRM locked by another run)" : "") +
+                           (gMeddled ? std::string(" (then ") + gMeddle->what + ")" : std::string());
 
   // The inputs: the script and the forms given, with what they bring in.
   std::set<std::string> scriptInputs, formInputs;
@@ -446,11 +542,12 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
         if (k != 0)
           for (const char* n : e.closure) formInputs.insert(n);
       }
-  // --write saves after a run that succeeded; --keep-going also after some runs
-  // failed, and --keep-partial also what a failed or stopped run had done.
-  const bool written =
-      cmd.write && !cmd.check &&
-      (status == 0 || (cmd.keepGoing && status == 1) || (cmd.keepPartial && (status == 1 || status == 3)));
+  // --write saves after a run that succeeded; --keep-going also the runs that
+  // ended well when others failed or were stopped, and --keep-partial also what
+  // a failed or stopped run had done; exit 5 says some files were replaced.
+  const bool written = cmd.write && !cmd.check &&
+                       (status == 0 || status == 5 || (cmd.keepGoing && (status == 1 || status == 3)) ||
+                        (cmd.keepPartial && (status == 1 || status == 3)));
   const std::string traceFile = cmd.trace.empty()      ? std::string()
                                 : cmd.trace == "L.FRM" ? "G.FRM"
                                                        : cmd.trace;
@@ -459,6 +556,21 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
                                   (traceFile == "F.FRM" && rel == "F2.FRM"));
   };
 
+  // Nothing the other program left is overwritten, and no link is written through.
+  if (gMeddled)
+    for (const auto& [name, unlessRead] : gMeddle->left) {
+      // A trace opened before the other program acted writes where it was opened;
+      // --out replaces what its folder holds, whoever put it there.
+      if (unlessRead && formInputs.count(name) != 0) continue;
+      if (isTrace(name) || (traceFile == "D/F.FRM" && std::string(name) == "D.old/F.FRM")) continue;
+      if (!cmd.out.empty() && std::string(name).rfind(cmd.out + "/", 0) == 0) continue;
+      const auto was = gMidway.find(name);
+      const auto now = after.find(name);
+      const bool same =
+          was == gMidway.end() ? now == after.end() : now != after.end() && Same(was->second, now->second);
+      Require(same, "what another program left before the save is not overwritten",
+              std::string(name) + " | " + what);
+    }
   for (const auto& [rel, was] : before) {
     auto it = after.find(rel);
     const bool kept = it != after.end() && Same(was, it->second);
@@ -538,7 +650,7 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
                 name + " | " + what);
   }
   // The exit statuses of the command: 3 only for a run that --timeout stopped.
-  Require(status >= 0 && status <= 4, "the exit status is one of 0 to 4", what);
+  Require(status >= 0 && status <= 5, "the exit status is one of 0 to 5", what);
   if (status == 3)
     Require(std::find(cmd.args.begin(), cmd.args.end(), "--timeout") != cmd.args.end(),
             "exit 3 comes only from a stopped run", what);

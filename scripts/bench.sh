@@ -14,6 +14,7 @@ for b in "$BUILD_DIR"/bench/*_bench; do
     awk '$1 ~ /^BM_/ { extra = ""; for (i = 7; i <= NF; i++) extra = extra " " $i; printf "%-60s %s %s cpu/iter%s\n", $1, $4, $5, extra }'
 done
 QUILMARK="$BUILD_DIR/src/app/quilmark" bench/runner_bench.sh "$BUILD_DIR/src/app/quilmark" | awk -F'\t' '{ printf "%-60s %s %s\n", $1, $2, $3 }'
+bench/save_bench.sh "$BUILD_DIR/src/app/quilmark" | awk -F'\t' '{ printf "%-60s %s %s\n", $1, $2, $3 }'
 if [ -x bench/peers/compare.sh ]; then
   QUILMARK="$PWD/$BUILD_DIR/src/app/quilmark" bench/peers/compare.sh
 fi

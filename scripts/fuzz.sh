@@ -2,7 +2,7 @@
 # Builds the fuzzers with clang (ASan, UBSan, libFuzzer) and runs each for
 # SECONDS seconds (default 60), one after the other:
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
-#   targets: numbers_fuzz forms_fuzz script_fuzz change_save_fuzz runner_fuzz editing_fuzz metafile_fuzz
+#   targets: numbers_fuzz forms_fuzz script_fuzz change_save_fuzz runner_fuzz editing_fuzz metafile_fuzz code_names_fuzz
 # Seeds come from examples/, fuzz/seeds/script (the scripts of the tests), the
 # project's own test data and the shared form fixtures;
 # what a run learns stays in build-fuzz/corpus/<target> for the next run.
@@ -31,7 +31,7 @@ if [ ! -f "$dir/build.ninja" ]; then
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 fi
 targets=("$@")
-[ "${#targets[@]}" -gt 0 ] || targets=(numbers_fuzz forms_fuzz script_fuzz change_save_fuzz runner_fuzz editing_fuzz metafile_fuzz)
+[ "${#targets[@]}" -gt 0 ] || targets=(numbers_fuzz forms_fuzz script_fuzz change_save_fuzz runner_fuzz editing_fuzz metafile_fuzz code_names_fuzz)
 jobs="${JOBS:-$(nproc)}"; [ "$jobs" -gt 4 ] && jobs=4
 cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
 

@@ -12,6 +12,7 @@
 #include "designer/editing.h"
 #include "designer/form_window.h"
 #include "designer/properties_view.h"
+#include "editor/editor.h"
 #include "host/host_services.h"
 #include "platform/display.h"
 
@@ -113,8 +114,16 @@ void Decorate(HWND hwnd, WindowSnapshot& s) {
     DecorateProject(s);
   else if (hwnd == gToolbox)
     DecorateToolbox(s);
-  else if (hwnd == DesignerWindow())
+  else if (hwnd == DesignerWindow()) {
     s.decorations.push_back(Item(1, "desktop", "", DesktopColor()));  // the page's desktop is drawn in it
+    // Whether closing the page would lose work: a form changed since it was
+    // saved, or the script since it was last saved or opened.
+    bool unsaved = ScriptModified != 0;
+    for (const designer::ProjectEntry& f : designer::ViewProject().forms) unsaved = unsaved || f.changed;
+    DecorationSnapshot d = Item(2, "unsaved", "", "");
+    d.visible = unsaved;
+    s.decorations.push_back(std::move(d));
+  }
 }
 
 void Queue(const std::string& command) {
@@ -223,8 +232,17 @@ void RunToolCommand(const std::string& command) {
     // A double-click on the toolbox: one of the class's own size in the middle of the current form.
     if (form != 0) Show(designer::AddControlCentered(form, Text(j, "class")));
   } else if (op == "band") {
-    designer::SelectInRectangle(form, Number(j, "left"), Number(j, "top"), Number(j, "width"),
-                                Number(j, "height"), Flag(j, "add"));
+    // Drawn inside a frame or picture box (with Ctrl), the band selects among its
+    // controls, in its coordinates; the container must be one of this form's.
+    ControlRef in = form;
+    if (const ControlRef c = Ref(j, "container"); c != 0 && form != 0) {
+      in = 0;
+      for (const designer::PickEntry& p : designer::ViewProperties().pick)
+        if (p.ref == c && c != form) in = c;
+    }
+    if (in != 0)
+      designer::SelectInRectangle(in, Number(j, "left"), Number(j, "top"), Number(j, "width"),
+                                  Number(j, "height"), Flag(j, "add"));
   } else if (op == "viewForm") {
     Show(designer::ViewForm(Ref(j, "form")));
   } else if (op == "saveForm") {

@@ -6,9 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/code_renames.h"
 #include "app/designer_tools.h"
 #include "designer/designer.h"
 #include "designer/editing.h"
+#include "editor/editor.h"
 #include "host/host_services.h"
 #include "host/library.h"
 #include "platform/dialog.h"
@@ -132,14 +134,18 @@ void ChooseDesktop(HWND owner) {
 
 constexpr const char* kAlignKey = "AlignToGrid";
 constexpr const char* kGridKey = "GridWidth";
+constexpr const char* kRenameCodeKey = "RenameCode";
 constexpr int kAlignId = 401;
+constexpr int kRenameCodeId = 402;
 constexpr int kFirstGridId = 410;
 std::optional<bool> gAlign;  // as read from the profile, or chosen since
+bool gRenameCode = false;    // read with gAlign
 
 // Reads the grid's settings once; a width that is none of the choices is the usual one.
 void LoadEnvironment() {
   if (gAlign) return;
   gAlign = GetPrivateProfileInt(ProfileSection, kAlignKey, 1, ProfileFileName) != 0;
+  gRenameCode = GetPrivateProfileInt(ProfileSection, kRenameCodeKey, 0, ProfileFileName) != 0;
   const int width =
       static_cast<int>(GetPrivateProfileInt(ProfileSection, kGridKey, designer::GridTwips, ProfileFileName));
   const bool known = std::find(std::begin(GridWidthChoices), std::end(GridWidthChoices), width) !=
@@ -152,6 +158,7 @@ BOOL EnvironmentDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG: {
       CheckDlgButton(dialog, kAlignId, AlignToGrid() ? BST_CHECKED : BST_UNCHECKED);
+      CheckDlgButton(dialog, kRenameCodeId, gRenameCode ? BST_CHECKED : BST_UNCHECKED);
       int chosen = kFirstGridId + 1;
       for (std::size_t i = 0; i < std::size(GridWidthChoices); ++i)
         if (GridWidthChoices[i] == designer::GridStep()) chosen = kFirstGridId + static_cast<int>(i);
@@ -161,6 +168,8 @@ BOOL EnvironmentDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK) {
         gAlign = IsDlgButtonChecked(dialog, kAlignId) == BST_CHECKED;
+        gRenameCode = IsDlgButtonChecked(dialog, kRenameCodeId) == BST_CHECKED;
+        WritePrivateProfileString(ProfileSection, kRenameCodeKey, gRenameCode ? "1" : "0", ProfileFileName);
         for (int id = kFirstGridId; id <= kLastGridId; ++id)
           if (IsDlgButtonChecked(dialog, id) == BST_CHECKED)
             designer::SetGridStep(GridWidthChoices[id - kFirstGridId]);
@@ -184,7 +193,7 @@ void ChooseEnvironment(HWND owner) {
   LoadEnvironment();
   DialogTemplate t;
   t.cx = 170;
-  t.cy = 84;
+  t.cy = 98;
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
   t.caption = "Environment Options";
   t.items.push_back({kAlignId, "button", "&Align to Grid", 6, 6, 100, 12,
@@ -197,6 +206,8 @@ void ChooseEnvironment(HWND owner) {
     t.items.push_back({kFirstGridId + static_cast<int>(i), "button", kGridNames[i], 12, y, 90, 12,
                        kChild | (i == 0 ? WS_TABSTOP | WS_GROUP : 0) | BS_AUTORADIOBUTTON});
   }
+  t.items.push_back({kRenameCodeId, "button", "&Rename in Code", 6, 82, 100, 12,
+                     kChild | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX});
   t.items.push_back(
       {IDOK, "button", "OK", 114, 6, 50, 14, kChild | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON});
   t.items.push_back({IDCANCEL, "button", "Cancel", 114, 24, 50, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON});
@@ -217,16 +228,25 @@ ControlRef CurrentForm() {
   return forms.empty() ? 0 : forms.front();
 }
 
+// The project's modules a rename was carried into go with the forms it renamed.
+bool SaveModules(HWND owner) {
+  std::string why;
+  if (SaveChangedModules(why)) return true;
+  ShowProblem(owner, why);
+  return false;
+}
+
 bool Save(HWND owner, ControlRef form) {
   const designer::Status st = designer::SaveForm(form);
   if (!st.ok) ShowProblem(owner, st.message);
-  return st.ok;
+  return st.ok && SaveModules(owner);
 }
 
 void SaveAll(HWND owner) {
   for (ControlRef form : designer::ChangedForms()) {
     if (!Save(owner, form)) return;
   }
+  (void)SaveModules(owner);
 }
 
 void OpenProject(HWND owner) {
@@ -240,6 +260,7 @@ void OpenProject(HWND owner) {
   ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
   if (!GetOpenFileName(&ofn)) return;
   designer::ResetDesigner();
+  ResetCodeRenames();
   const designer::Status st = designer::OpenFiles({gPath});
   if (!st.ok) ShowProblem(owner, st.message);
   UpdateCaption();
@@ -248,6 +269,7 @@ void OpenProject(HWND owner) {
 void CloseProject(HWND owner) {
   if (!ConfirmLeavingForms(owner)) return;
   designer::ResetDesigner();
+  ResetCodeRenames();
   UpdateCaption();
 }
 
@@ -289,6 +311,11 @@ void RebuildWindowMenu() {
     AppendMenu(popup, MF_STRING, DesignerCmdProperties, "&Properties");
     AppendMenu(popup, MF_STRING, DesignerCmdProject, "Pro&ject");
     AppendMenu(popup, MF_STRING, DesignerCmdToolbox, "&Toolbox");
+  }
+  // The script editor, which a large form can cover.
+  if (EditorWindow != 0 && IsWindow(EditorWindow)) {
+    AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(popup, MF_STRING, DesignerCmdEditor, "&Editor");
   }
   AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
   AppendMenu(popup, MF_STRING, DesignerCmdDesktop, "&Desktop...");
@@ -378,6 +405,13 @@ LRESULT DesignerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
           }
           break;
         }
+        case DesignerCmdEditor:
+          if (EditorWindow != 0 && IsWindow(EditorWindow)) {
+            // An icon is restored, as its own double-click restores it.
+            ShowWindow(EditorWindow, IsIconic(EditorWindow) ? SW_RESTORE : SW_SHOWNORMAL);
+            BringWindowToTop(EditorWindow);
+          }
+          break;
         case DesignerCmdSave:
           if (const ControlRef form = CurrentForm(); form != 0) Save(hwnd, form);
           break;
@@ -461,6 +495,11 @@ bool AlignToGrid() {
   return *gAlign;
 }
 
+bool RenameInCode() {
+  LoadEnvironment();
+  return gRenameCode;
+}
+
 std::string DesignerCaption() { return std::string(kTitle) + (Running() ? " [run]" : " [design]"); }
 
 HWND CreateDesignerWindow(void (*onExit)()) {
@@ -507,5 +546,17 @@ bool ConfirmLeavingForms(HWND owner) {
       default: return false;
     }
   }
-  return true;
+  const std::vector<ModuleChange> modules = ChangedModules();
+  if (modules.empty()) return true;
+  std::string names;
+  for (const ModuleChange& m : modules) {
+    const std::size_t slash = m.path.find_last_of('/');
+    names += (names.empty() ? "" : ", ") + (slash == std::string::npos ? m.path : m.path.substr(slash + 1));
+  }
+  const std::string text = "Save changes to the modules " + names + "?";
+  switch (MessageBox(owner, text.c_str(), kTitle, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    case IDYES: return SaveModules(owner);
+    case IDNO: return true;
+    default: return false;
+  }
 }

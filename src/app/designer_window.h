@@ -22,6 +22,7 @@ inline constexpr UINT DesignerCmdEnd = 2012;
 inline constexpr UINT DesignerCmdProperties = 2021;
 inline constexpr UINT DesignerCmdProject = 2022;
 inline constexpr UINT DesignerCmdToolbox = 2023;
+inline constexpr UINT DesignerCmdEditor = 2025;  // the script editor, brought forward
 // Window: the desktop's colour, chosen in a small dialog.
 inline constexpr UINT DesignerCmdDesktop = 2024;
 // Edit: the designer's own edits of the current form's selection, as its keys make them.
@@ -59,6 +60,9 @@ bool SetDesktopColor(std::string_view colour);
 // still places it freely), and the grid's spacing: kept in quilmark.ini under
 // "AlignToGrid" and "GridWidth", set in Options > Environment.
 bool AlignToGrid();
+// Whether a run's renames are carried into the code that names the controls
+// and forms: kept in quilmark.ini under "RenameCode", set in Options > Environment.
+bool RenameInCode();
 inline constexpr int GridWidthChoices[] = {60, 120, 240};
 
 // The designer's caption for the project and its mode.

@@ -2,17 +2,25 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
+#include "app/code_renames.h"
 #include "app/designer_tools.h"
 #include "app/designer_window.h"
 #include "app/server.h"
+#include "common/text.h"
 #include "designer/designer.h"
 #include "editor/editor.h"
 #include "host/lifecycle.h"
@@ -101,11 +109,15 @@ static std::atomic<unsigned> gHelpRequests{0};
 void InstallLiveRuns() {
   SetStopRequestHook(&LiveRunHook);
   // There is no help viewer: the page shows the reference when help is asked for.
+  // Nothing else of the session reads the events, so none is kept (the record
+  // would grow for as long as the page is open) and those only a trace reads
+  // are not built.
   SetEventListener(
       [](const Event& e, void*) {
         if (e.name == "help") gHelpRequests.fetch_add(1);
       },
-      nullptr);
+      nullptr, ListenerTakes::WhatIsShown);
+  SetEventKeeping(false);
 }
 
 unsigned HelpRequests() { return gHelpRequests.load(); }
@@ -113,6 +125,7 @@ unsigned HelpRequests() { return gHelpRequests.load(); }
 void RemoveLiveRuns() {
   SetStopRequestHook(nullptr);
   SetEventListener(nullptr, nullptr);
+  SetEventKeeping(true);
   gLastPoll.store(0);
 }
 
@@ -135,18 +148,62 @@ void RunHostLoop() {
     DispatchMessage(&msg);
     // Runs happen inside a dispatch: back here, none goes on.
     gLastPoll.store(0, std::memory_order_relaxed);
+    OfferCodeRenames(DesignerWindow());
   }
 }
 
+namespace {
+
+bool IsScriptName(const std::string& name) {
+  return name.size() > 4 && common::EqualsAsciiNoCase(std::string_view(name).substr(name.size() - 4), ".qmk");
+}
+
+// The script named among the files, checked as Open checks it before anything
+// starts: a regular file of fewer than 32000 bytes. Empty `why` when it can be opened.
+std::string ScriptFault(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  if (info.st_size >= ScriptFileLimit) return "a script must be smaller than 32000 bytes";
+  if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+  return {};
+}
+
+}  // namespace
+
 int RunInteractive(const InteractiveOptions& options, std::FILE* out, std::FILE* err) {
   ResetInteractiveQuit();
-  designer::Status st =
-      options.forms.empty() ? designer::OpenSampleProject() : designer::OpenFiles(options.forms);
+  // A script (*.qmk) among the files opens in the editor; the rest are forms.
+  std::vector<std::string> forms;
+  std::string script;
+  for (const std::string& name : options.forms) {
+    if (!IsScriptName(name)) {
+      forms.push_back(name);
+      continue;
+    }
+    if (!script.empty()) {
+      std::fprintf(err, "quilmark: one script at a time: %s and %s\n", script.c_str(), name.c_str());
+      return 2;
+    }
+    script = name;
+  }
+  if (!script.empty()) {
+    const std::string why = ScriptFault(script);
+    if (!why.empty()) {
+      std::fprintf(err, "quilmark: the script %s cannot be opened (%s)\n", script.c_str(), why.c_str());
+      return 2;
+    }
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(script, ec);
+    if (!ec) script = full.lexically_normal().string();
+  }
+  designer::Status st = forms.empty() ? designer::OpenSampleProject() : designer::OpenFiles(forms);
   if (!st.ok) {
     std::fprintf(err, "quilmark: %s\n", st.message.c_str());
     return 2;
   }
 
+  InstallCodeRenames();   // the runs' renames are offered to the code after each run
   SignalWatcher signals;  // before the server's thread, which inherits the mask
   PageServer server;
   server.SetRunningProbe(&ScriptRunning);
@@ -171,6 +228,8 @@ int RunInteractive(const InteractiveOptions& options, std::FILE* out, std::FILE*
     status = 2;
   } else {
     (void)VBINITCC(0, FALSE);
+    if (!script.empty() && OpenScriptPath(script.c_str()) == 0)
+      std::fprintf(err, "quilmark: the script %s could not be read\n", script.c_str());
     InstallLiveRuns();
     for (;;) {
       RunHostLoop();

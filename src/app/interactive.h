@@ -7,8 +7,10 @@
 #include <vector>
 
 struct InteractiveOptions {
-  std::vector<std::string> forms;  // form files or one project file; none: the sample project
-  int port = 0;                    // 0: any free port
+  // Form files or one project file (none: the sample project), and at most one
+  // script (*.qmk) to open in the editor.
+  std::vector<std::string> forms;
+  int port = 0;  // 0: any free port
 };
 
 // Runs the whole session on the calling thread (the host thread); the page's

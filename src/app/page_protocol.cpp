@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
 
 #include "app/trace.h"
 #include "resources/icon.h"
@@ -39,6 +42,14 @@ void Field(std::string& out, const char* key, bool value) {
   out += "\":";
   out += value ? "true" : "false";
   out += ',';
+}
+
+// A finite number as JSON writes it, shortest first (8.25 stays 8.25).
+std::string Number(double value) {
+  if (!std::isfinite(value)) return "0";
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return r.ec == std::errc() ? std::string(buf, r.ptr) : "0";
 }
 
 void Field(std::string& out, const char* key, const std::string& text) {
@@ -93,6 +104,22 @@ void AppendDecorations(std::string& out, const std::vector<DecorationSnapshot>& 
     if (d.check >= 0) Field(out, "checked", static_cast<std::int64_t>(d.check));
     if (!d.backColor.empty()) Field(out, "back", d.backColor);
     if (!d.foreColor.empty()) Field(out, "fore", d.foreColor);
+    if (!d.fontName.empty()) {
+      out += "\"font\":{";
+      Field(out, "name", d.fontName);
+      Field(out, "bold", d.fontBold);
+      Field(out, "italic", d.fontItalic);
+      Field(out, "underline", d.fontUnderline);
+      Field(out, "strikethru", d.fontStrikethru);
+      out += "\"size\":" + Number(d.fontSize) + "},";
+    }
+    if (d.alignment != 0) Field(out, "align", static_cast<std::int64_t>(d.alignment));
+    if (d.wordWrap) Field(out, "wrap", true);
+    if (!d.mnemonic) Field(out, "mnemonic", false);
+    if (d.borderStyle >= 0) Field(out, "border", static_cast<std::int64_t>(d.borderStyle));
+    if (d.threeD) Field(out, "threeD", true);
+    if (d.transparent) Field(out, "transparent", true);
+    if (!d.enabled) Field(out, "enabled", false);
     out += "\"depth\":" + std::to_string(d.depth) + '}';
   }
   out += ']';
@@ -122,6 +149,18 @@ void AppendWindow(std::string& out, const WindowSnapshot& w) {
     for (std::size_t i = 0; i < w.tabStops.size(); ++i)
       out += (i > 0 ? "," : "") + std::to_string(w.tabStops[i]);
     out += "],";
+  }
+  if (w.itemHeight > 0) {
+    out += "\"items\":[";
+    for (std::size_t i = 0; i < w.items.size(); ++i) {
+      if (i > 0) out += ',';
+      out += JsonQuote(w.items[i]);
+    }
+    out += "],";
+    Field(out, "currentItem", static_cast<std::int64_t>(w.currentItem));
+    Field(out, "topItem", static_cast<std::int64_t>(w.topItem));
+    Field(out, "itemHeight", static_cast<std::int64_t>(w.itemHeight));
+    Field(out, "dropped", w.dropped);
   }
   if (!w.icon.empty()) Field(out, "icon", w.icon);
   if (w.check >= 0) Field(out, "checked", static_cast<std::int64_t>(w.check));
@@ -178,6 +217,35 @@ bool WindowField(const Json& j, HWND* hwnd) {
   if (!IntField(j, "hwnd", 1, std::numeric_limits<HWND>::max(), &v)) return false;
   *hwnd = static_cast<HWND>(v);
   return true;
+}
+
+// Standard base64 with its padding; nothing for any other character.
+std::optional<std::string> FromBase64(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  std::string out;
+  out.reserve(text.size() / 4 * 3);
+  for (std::size_t i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    const int pad = last ? (text[i + 3] == '=' ? (text[i + 2] == '=' ? 2 : 1) : 0) : 0;
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const int v = k >= 4 - static_cast<std::size_t>(pad) ? 0 : value(text[i + k]);
+      if (v < 0) return std::nullopt;
+      group = group << 6 | static_cast<std::uint32_t>(v);
+    }
+    out += static_cast<char>(group >> 16 & 0xFF);
+    if (pad < 2) out += static_cast<char>(group >> 8 & 0xFF);
+    if (pad < 1) out += static_cast<char>(group & 0xFF);
+  }
+  return out;
 }
 
 bool ParseInput(const Json& j, const std::string& type, std::vector<InputEvent>* events) {
@@ -254,6 +322,14 @@ bool ParseInput(const Json& j, const std::string& type, std::vector<InputEvent>*
     events->push_back(e);
     return true;
   }
+  if (type == "desktop") {
+    // The room the browser's window has for the desktop, in pixels.
+    e.kind = InputKind::DesktopSize;
+    if (!IntField(j, "width", 0, kCoord, &e.width) || !IntField(j, "height", 0, kCoord, &e.height))
+      return false;
+    events->push_back(e);
+    return true;
+  }
   if (type == "select") {
     // A click on a decoration (a designer's control): "control" is its id, 0
     // for the window's own area; "add" when Ctrl was held.
@@ -270,6 +346,26 @@ bool ParseInput(const Json& j, const std::string& type, std::vector<InputEvent>*
   if (type == "scroll") {
     e.kind = InputKind::Scroll;
     if (!WindowField(j, &e.hwnd) || !IntField(j, "lines", -kCoord, kCoord, &e.lines)) return false;
+    events->push_back(e);
+    return true;
+  }
+  if (type == "drop") {
+    // A file dropped on a window: its name (UTF-8, as the browser gives it) and
+    // its bytes in base64, or only its name when the page would not send it whole.
+    auto name = j.find("name");
+    auto data = j.find("data");
+    auto complete = j.find("complete");
+    if (name == j.end() || !name->is_string() || data == j.end() || !data->is_string() ||
+        complete == j.end() || !complete->is_boolean() || !WindowField(j, &e.hwnd))
+      return false;
+    const std::string fileName = Utf8ToWindows1252(name->get_ref<const std::string&>());
+    if (fileName.empty() || fileName.find_first_of("/\\") != std::string::npos) return false;
+    std::optional<std::string> bytes = FromBase64(data->get_ref<const std::string&>());
+    if (!bytes) return false;
+    e.kind = InputKind::DropFile;
+    e.fileName = fileName;
+    e.text = std::move(*bytes);
+    e.fileComplete = complete->get<bool>();
     events->push_back(e);
     return true;
   }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <compare>
 #include <csignal>
@@ -22,6 +23,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "app/code_renames.h"
 #include "app/diff.h"
 #include "app/trace.h"
 #include "app/world.h"
@@ -88,6 +90,9 @@ bool LooksLikeFormFile(const std::string& bytes) {
 // Stopping a run from outside: the deadline of --timeout and Ctrl+C.
 std::atomic<bool> gInterrupted{false};
 std::atomic<int> gInterruptCount{0};
+// Set while the files are being put in place: a second interrupt then waits
+// for the save to finish or roll back instead of ending the program midway.
+std::atomic<bool> gSaving{false};
 Clock::time_point gDeadline;
 bool gHasDeadline = false;
 // Open while the stop hook can say yes: a deadline is set, or Ctrl+C came.
@@ -108,8 +113,8 @@ bool StopRequested() {
   return false;
 }
 
-void OnInterrupt(int) {
-  if (gInterruptCount.fetch_add(1) >= 1) _exit(130);
+void OnInterrupt(int sig) {
+  if (gInterruptCount.fetch_add(1) >= 1 && !gSaving.load()) _exit(128 + sig);  // as the shell reports it
   gInterrupted.store(true);
   gStopGate.store(true);
 }
@@ -254,28 +259,32 @@ std::string InputAt(const Inputs& inputs, const std::string& output) {
   return at == inputs.end() ? std::string() : at->second;
 }
 
-std::string FileNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The name a form's side file takes in --out's folder: the name the form refers
-// to it by, unless it was found under another (the folder keeps the name in
-// UTF-8, the form writes it in its code page): then the name it was read from,
-// so that the copy sits in its folder as the original sits in its own.
-std::string OutSideFileName(const std::string& frxName, const std::string& frxPath) {
-  const std::string referred = FileNameOf(frxName);
-  const std::string found = FileNameOf(frxPath);
-  const bool ascii = std::all_of(referred.begin(), referred.end(),
-                                 [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
-  return ascii || found.empty() || common::EqualsAsciiNoCase(referred, found) ? referred : found;
-}
+// The file name of a path on disk, where only '/' separates (a byte 0x5C may be
+// the trail of a double-byte character of a name kept in its code page).
+std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
 
 // Where --out puts another side file a form's lines name ("pics.frx",
-// "res\\pics.frx"): under that name in the folder, as the copied lines look for it.
-std::string OtherSideFileTarget(const std::string& outDir, std::string name) {
-  std::replace(name.begin(), name.end(), '\\', '/');
-  return (fs::path(outDir) / fs::path(name).lexically_normal()).string();
+// "res\\pics.frx"): where the copied lines look for it, each part of the path
+// spelt as it was found on disk.
+std::string OtherSideFileTarget(const std::string& outDir, const std::string& name,
+                                const std::string& found) {
+  const fs::path referred = fs::path(common::PathWithSlashes(name, designer::CodePage())).lexically_normal();
+  const fs::path read = fs::path(found).lexically_normal();
+  std::vector<fs::path> parts(read.begin(), read.end());
+  const auto wanted = static_cast<std::size_t>(std::distance(referred.begin(), referred.end()));
+  if (found.empty() || wanted > parts.size()) return (fs::path(outDir) / referred).string();
+  fs::path target(outDir);
+  for (std::size_t i = parts.size() - wanted; i < parts.size(); ++i) target /= parts[i];
+  return target.string();
+}
+
+// Where --out puts the form's own side file: in the folder its name gives
+// ("sub\\real.frx" under sub/), so that the copied lines find it there, spelt
+// as it was found on disk.
+std::string OwnSideFileTarget(const std::string& outDir, const std::string& frxName,
+                              const std::string& frxPath) {
+  std::error_code ec;
+  return OtherSideFileTarget(outDir, frxName, !frxPath.empty() && fs::exists(frxPath, ec) ? frxPath : "");
 }
 
 std::string Lower(std::string s) {
@@ -288,8 +297,11 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// An advisory lock on a form for the length of the run: shared for a run that
-// only reads, exclusive for --write, so that a second writer waits for the first.
+// An advisory lock on a folder of forms for the length of the run: shared for
+// a run that only reads, exclusive for --write, so that a second writer waits
+// for the first. The folder, not each form: a save puts a new file under each
+// form's name, while the folder stays the one file it was (and a lock held on
+// a replaced form would keep its old bytes on disk until the run ends).
 class FormLock {
  public:
   FormLock() = default;
@@ -305,11 +317,11 @@ class FormLock {
     const Clock::time_point start = Clock::now();
     bool told = false;
     for (;;) {
-      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_DIRECTORY);
       if (fd < 0) return path + ": cannot be opened: " + std::strerror(errno);
       if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
-        // A writer that held the lock may have put a new file under the name;
-        // the lock must be on the file the name has now.
+        // The folder may have been moved away and another put under its name;
+        // the lock must be on the folder the name has now.
         struct stat held {
         }, named{};
         if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
@@ -331,12 +343,13 @@ class FormLock {
       if (timeoutSeconds >= 0 && SecondsSince(start) >= timeoutSeconds) {
         char waited[64];
         std::snprintf(waited, sizeof waited, "%.1f", timeoutSeconds);
-        return path + ": another quilmark run is using it; gave up after " + waited + " s (--lock-timeout)";
+        return path + ": another quilmark run is using this folder; gave up after " + waited +
+               " s (--lock-timeout)";
       }
       if (gInterrupted)
-        return path + ": interrupted while waiting for another quilmark run to finish with it";
+        return path + ": interrupted while waiting for another quilmark run to finish with this folder";
       if (!told) {
-        std::fprintf(err, "quilmark: %s: another quilmark run is using it; waiting\n", path.c_str());
+        std::fprintf(err, "quilmark: %s: another quilmark run is using this folder; waiting\n", path.c_str());
         told = true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -351,12 +364,15 @@ class FormLock {
 struct Unit {
   std::vector<std::string> forms;  // as given; empty: the sample project
   bool skip = false;               // could not be opened (with --keep-going)
+  std::string problem;             // known before opening: why it cannot be (a project's missing form)
+  std::string project;  // --each: the project that listed the form, whose other files its code names
 };
 
 // A file the batch will write once every run is done.
 struct Output {
   std::string path;
   std::string bytes;
+  bool sideFile = false;  // put in place before the forms, which point into it
 };
 
 struct RunResult {
@@ -365,6 +381,8 @@ struct RunResult {
   std::vector<Output> outputs;  // what the run asks to be written
   std::vector<std::pair<ControlRef, designer::RenderedForm>> saved;  // --write: to mark once written
   std::vector<Output> sideFiles;  // the new bytes of the side files it adds to, by their own paths
+  std::vector<Output>
+      codeFiles;  // the new bytes of the forms and modules it changed, for later runs to build on
 };
 
 // The form files a set of forms describes, joined for a message.
@@ -395,11 +413,36 @@ std::string OpenUnit(const RunOptions& o, const Unit& unit) {
   return {};
 }
 
+// The places in the code that use a name the run changed, on stderr and as
+// code-reference events; with --rename-code they are rewritten first. True
+// when the rewrite was refused: the run then saves nothing.
+bool ReportCodeRenames(const RunOptions& o, std::FILE* err) {
+  const CodeRenameReport report = CarryRenamesIntoCode(o.renameCode);
+  for (const std::string& note : report.notes)
+    std::fprintf(err, "quilmark: warning: %s\n", ShownMessage(note).c_str());
+  for (const CodePlace& p : report.places) {
+    KeepVerbatim(p.file);
+    std::fprintf(err, "%s\n", ShownMessage(CodePlaceMessage(p, report.asked)).c_str());
+    Event e{"code-reference", {}};
+    e.Add("file", p.file);
+    e.Add("line", p.line);
+    e.Add("column", p.column);
+    e.Add("what", p.what);
+    e.Add("old", p.oldName);
+    e.Add("new", p.newName);
+    e.Add("action", CodePlaceAction(p, report.asked));
+    if (!p.why.empty()) e.Add("why", p.why);
+    RecordEvent(std::move(e));
+  }
+  return report.refused;
+}
+
 // One whole run: open the forms, start the add-in, run, replay; then what it
 // would write. The add-in stays loaded until EndRun, so that --write can mark
 // the forms saved once their files are in place.
 RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& unit, Sink& sink,
-                  std::FILE* out, std::FILE* err, const std::vector<Output>& earlierSideFiles) {
+                  std::FILE* out, std::FILE* err, const std::vector<Output>& earlierSideFiles,
+                  const std::vector<Output>& earlierCodeFiles) {
   RunResult result;
   const bool sample = unit.forms.empty();
   if (std::string why = OpenUnit(o, unit); !why.empty()) {
@@ -411,6 +454,11 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
     result.status = skipped ? RunScriptError : RunCannotRun;
     return result;
   }
+  // A run of --each reads the project's other files, as the batch's earlier runs left them.
+  SetCodeProject(unit.project);
+  std::vector<std::pair<std::string, std::string>> earlierCode;
+  for (const Output& f : earlierCodeFiles) earlierCode.emplace_back(f.path, f.bytes);
+  UseEarlierRunsFiles(earlierCode);
   for (const std::string& ref : o.selects) designer::SetSelected(designer::FindByPath(Typed(ref)), true);
   designer::SetRunMode(o.running);
   for (const std::string& a : o.answers) ResponderPushAnswer(AnswerFromWord(a));
@@ -429,9 +477,14 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
   const bool refused = HostGetMode() == HostModeRunning || FindWindow(FormWindowClass, nullptr) == 0;
   sink.haveError = false;
   sink.lastMessage.clear();
-  SetEventListener(&WriteEvent, &sink);
+  // Each event goes to the trace and the output as it happens and is not kept;
+  // without a trace, the events only a trace reads are not built.
+  SetEventListener(&WriteEvent, &sink,
+                   sink.trace != nullptr ? ListenerTakes::Everything : ListenerTakes::WhatIsShown);
+  SetEventKeeping(false);
   const Clock::time_point start = Clock::now();
   StartDeadline(o.timeoutSeconds);
+  InstallCodeRenames();
   SendMessage(EditorWindow, WM_COMMAND, CmdExecuteScript, 0);
   const std::int16_t flag = refused ? std::int16_t{1} : EngineState.ErrorFlag;
   const ControlRef errorControl = EngineState.CurrentControl;
@@ -442,6 +495,7 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
   end.Add("flag", static_cast<int>(flag));
   if (!stoppedBy.empty()) end.Add("stopped", stoppedBy);
   RecordEvent(std::move(end));
+  const bool codeRefused = ReportCodeRenames(o, err);
   // The replays count against the same deadline.
   std::string replayStoppedBy;
   int replays = 0;
@@ -464,6 +518,7 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
     RecordEvent(std::move(e));
   }
   SetEventListener(nullptr, nullptr);
+  SetEventKeeping(true);
   const double elapsed = SecondsSince(start);
   gHasDeadline = false;
   gStopGate.store(gInterrupted.load());
@@ -493,6 +548,12 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
                    ShownMessage(where).c_str());
     }
   }
+  if (codeRefused) {
+    // Forms renamed with their code left behind would not work: --rename-code asked for both.
+    result.status = std::max(result.status, RunScriptError);
+    std::fprintf(err, "quilmark: %s: the renames could not be carried into the code (%s)\n", o.script.c_str(),
+                 ShownMessage(where).c_str());
+  }
   const std::string& stop = !stoppedBy.empty() ? stoppedBy : replayStoppedBy;
   if (!stop.empty()) {
     result.status = RunStopped;
@@ -521,9 +582,15 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
   // the other, behind what the batch's earlier runs added to it.
   for (const Output& earlier : earlierSideFiles) designer::BuildOnSideFile(earlier.path, earlier.bytes);
   const std::vector<ControlRef> all = designer::Forms();
-  std::vector<designer::RenderedForm> rendered = designer::RenderForms(o.outDir.empty() ? changed : all);
+  // Only a copy into --out needs a side file's bytes that no form adds to.
+  std::vector<designer::RenderedForm> rendered = designer::RenderForms(
+      o.outDir.empty() ? changed : all,
+      o.outDir.empty() ? designer::SideFileCopy::WhenChanged : designer::SideFileCopy::Whole);
   for (const designer::RenderedForm& r : rendered)
     if (r.status.ok && r.frxChanged) result.sideFiles.push_back({r.frxPath, r.frx});
+  for (const designer::RenderedForm& r : rendered)
+    if (r.status.ok && r.frm != r.loaded) result.codeFiles.push_back({r.path, r.frm});
+  for (const ModuleChange& m : ChangedModules()) result.codeFiles.push_back({m.path, m.now});
   auto render = [&](ControlRef form, designer::RenderedForm& r) {
     const std::vector<ControlRef>& order = o.outDir.empty() ? changed : all;
     const auto at = std::find(order.begin(), order.end(), form);
@@ -534,6 +601,7 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
     return false;
   };
   std::vector<Output> outputs;
+  std::unordered_set<std::string> sideFilesWritten;
   for (ControlRef form : changed) {
     designer::RenderedForm r;
     if (!render(form, r)) {
@@ -553,15 +621,37 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
       std::fprintf(to, "%s: would be changed\n", r.path.c_str());
     }
     if (o.write) {
+      // A side file is never written through a link that leads out of the form's folder.
+      std::error_code ec;
+      if (r.frxChanged && !r.frx.empty() && fs::exists(fs::symlink_status(r.frxPath, ec)) &&
+          !common::LiesWithin(r.frxPath, fs::path(r.path).parent_path().string()) &&
+          !common::LiesWithin(r.frxPath, fs::path(common::ResolveLinks(r.path)).parent_path().string())) {
+        std::fprintf(err, "quilmark: %s: cannot be saved: its side file %s lies outside the form's folder\n",
+                     r.path.c_str(), r.frxPath.c_str());
+        result.status = RunCannotRun;
+        return result;
+      }
       outputs.push_back({r.path, r.frm});
       // A side file another changed form shares is written once: each carries the whole.
-      if (r.frxChanged && !r.frx.empty() &&
-          std::none_of(outputs.begin(), outputs.end(), [&](const Output& w) { return w.path == r.frxPath; }))
-        outputs.push_back({r.frxPath, r.frx});
+      if (r.frxChanged && !r.frx.empty() && sideFilesWritten.insert(r.frxPath).second)
+        outputs.push_back({r.frxPath, r.frx, true});
       result.saved.emplace_back(form, std::move(r));
     }
   }
-  if (o.check && !changed.empty() && result.status == RunOk) result.status = RunCheckChanged;
+  // The project's modules that a rename was carried into are saved with the forms, all together.
+  const std::vector<ModuleChange> modules = ChangedModules();
+  for (const ModuleChange& m : modules) {
+    if (o.diff) {
+      const ShowLine show = gDisplay.mapTexts ? &ShownText : nullptr;
+      const std::string d = UnifiedDiff(m.loaded, m.now, m.path, m.path, 3, show);
+      std::fwrite(d.data(), 1, d.size(), out);
+    }
+    if (o.check) std::fprintf(o.trace == "-" ? err : out, "%s: would be changed\n", m.path.c_str());
+    if (o.write) outputs.push_back({m.path, m.now});
+    if (!o.outDir.empty()) outputs.push_back({(fs::path(o.outDir) / FileNameOf(m.path)).string(), m.now});
+  }
+  if (o.check && (!changed.empty() || !modules.empty()) && result.status == RunOk)
+    result.status = RunCheckChanged;
   if (!o.outDir.empty()) {
     for (ControlRef form : designer::Forms()) {
       designer::RenderedForm r;
@@ -573,10 +663,10 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
       // The form's own side file goes beside it, replacing whatever the folder held under that name.
       outputs.push_back({(fs::path(o.outDir) / FileNameOf(r.path)).string(), r.frm});
       if (!r.frx.empty() && !r.frxName.empty())
-        outputs.push_back({(fs::path(o.outDir) / OutSideFileName(r.frxName, r.frxPath)).string(), r.frx});
+        outputs.push_back({OwnSideFileTarget(o.outDir, r.frxName, r.frxPath), r.frx, true});
       // Other side files its lines refer to go where those lines look for them.
       for (const auto& other : r.otherSideFiles)
-        outputs.push_back({OtherSideFileTarget(o.outDir, other.name), other.bytes});
+        outputs.push_back({OtherSideFileTarget(o.outDir, other.name, other.path), other.bytes, true});
     }
   }
   result.outputs = std::move(outputs);
@@ -588,13 +678,40 @@ void EndRun(const RunResult& run) {
   if (run.started) VBTERMCC();
 }
 
-// Puts every output in place, or none: every file's bytes are written beside
-// it first, and only then are they renamed over their targets.
+// A folder below --out's that is a symbolic link: "" when there is none. A
+// side file named with a folder goes into that folder, never through a link.
+std::string LinkBelow(const std::string& outDir, const std::string& path) {
+  const fs::path base = fs::path(outDir).lexically_normal();
+  const fs::path rel = fs::path(path).lexically_normal().lexically_relative(base);
+  fs::path at = base;
+  for (auto part = rel.begin(); part != rel.end() && std::next(part) != rel.end(); ++part) {
+    at /= *part;
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return at.string();
+  }
+  return {};
+}
+
+// What stands in for another program between the runs and the save (tests, fuzzers).
+void (*gBeforeSave)() = nullptr;
+
+// Puts every output in place, or none: every file's bytes are written and
+// synced beside it first; only when every target still holds what was read
+// are they renamed over their targets, each side file before the forms that
+// point into it, so that a save cut short leaves every form readable.
 int CommitAll(const RunOptions& o, std::vector<Output>& outputs, std::FILE* err) {
+  if (gBeforeSave) gBeforeSave();
   if (outputs.empty()) return RunOk;
   if (!o.outDir.empty()) {
     std::error_code ec;
     fs::create_directories(o.outDir, ec);
+    for (const Output& w : outputs)
+      if (std::string link = LinkBelow(o.outDir, w.path); !link.empty()) {
+        std::fprintf(err,
+                     "quilmark: %s: is a symbolic link; %s is not written through it; nothing was written\n",
+                     link.c_str(), w.path.c_str());
+        return RunCannotRun;
+      }
     // A side file a form names inside a folder of its own ("res\\pics.frx") goes into that folder.
     for (const Output& w : outputs)
       if (!ec) fs::create_directories(fs::path(w.path).parent_path(), ec);
@@ -604,30 +721,55 @@ int CommitAll(const RunOptions& o, std::vector<Output>& outputs, std::FILE* err)
       return RunCannotRun;
     }
   }
-  std::vector<common::PendingFile> pending(outputs.size());
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    std::string why;
-    if (!pending[i].Prepare(outputs[i].path, outputs[i].bytes, why)) {
-      std::fprintf(err, "quilmark: %s: cannot be written: %s; nothing was written\n", outputs[i].path.c_str(),
-                   why.c_str());
-      return RunCannotRun;  // the prepared files are removed with `pending`
+  std::stable_partition(outputs.begin(), outputs.end(), [](const Output& w) { return w.sideFile; });
+  common::SaveTransaction save;
+  for (Output& w : outputs) {
+    // --write replaces what was read, or creates what was not there when it was looked for.
+    std::optional<common::FileStamp> expected;
+    if (o.write) {
+      common::FileStamp read;
+      expected = common::StampWhenRead(w.path, read) ? read : common::FileStamp{};
     }
+    save.Add(w.path, std::move(w.bytes), o.write ? common::Links::Keep : common::Links::Replace, expected);
   }
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    std::string why;
-    if (pending[i].Commit(why)) continue;
-    std::fprintf(err, "quilmark: %s: %s\n", outputs[i].path.c_str(), why.c_str());
-    std::string done, notDone;
-    for (std::size_t k = 0; k < outputs.size(); ++k) {
-      std::string& list = k < i ? done : notDone;
-      list += "\n  " + outputs[k].path;
-    }
-    if (!done.empty()) std::fprintf(err, "quilmark: these files were replaced:%s\n", done.c_str());
-    std::fprintf(err, "quilmark: these files were not replaced (they hold their old bytes):%s\n",
-                 notDone.c_str());
-    return RunCannotRun;
+  common::SaveTransaction::Options options;
+  options.force = o.force;
+  options.interrupted = &gInterrupted;
+  std::string why;
+  std::vector<std::string> notes;
+  gSaving = true;
+  const common::SaveTransaction::Result result = save.Run(options, why, notes);
+  gSaving = false;
+  using Result = common::SaveTransaction::Result;
+  if (result == Result::Done || result == Result::Partly)
+    for (const std::string& note : notes) std::fprintf(err, "quilmark: warning: %s\n", note.c_str());
+  switch (result) {
+    case Result::Done:
+      if (gInterrupted) {
+        std::fprintf(err, "quilmark: interrupted while the files were put in place; all %zu were written\n",
+                     save.size());
+        return RunStopped;
+      }
+      return RunOk;
+    case Result::NotWritten:
+      std::fprintf(err, "quilmark: %s%s; nothing was written\n", why.c_str(),
+                   why.find(": is read-only") != std::string::npos ? " (--force replaces it)" : "");
+      return RunCannotRun;
+    case Result::Interrupted:
+      std::fprintf(err, "quilmark: interrupted while the files were being written; nothing was written\n");
+      return RunStopped;
+    case Result::Partly: break;
   }
-  return RunOk;
+  std::fprintf(err, "quilmark: %s\n", why.c_str());
+  std::string done, notDone;
+  for (std::size_t k = 0; k < save.size(); ++k) {
+    std::string& list = k < save.replaced() ? done : notDone;
+    list += "\n  " + save.path(k);
+  }
+  std::fprintf(err, "quilmark: these files were replaced:%s\n", done.c_str());
+  std::fprintf(err, "quilmark: these files were not replaced (they hold their old bytes):%s\n",
+               notDone.c_str());
+  return RunPartlyWritten;
 }
 
 }  // namespace
@@ -642,10 +784,14 @@ void InstallInterruptHandler() {
   struct sigaction sa {};
   sa.sa_handler = &OnInterrupt;
   sigemptyset(&sa.sa_mask);
+  // A terminating signal (a service manager's, `timeout`'s, `kill`'s) stops the run as Ctrl+C does.
   sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
 }
 
 void RequestInterrupt() { OnInterrupt(SIGINT); }
+
+void SetBeforeSaveHook(void (*hook)()) { gBeforeSave = hook; }
 
 void UseCodePage(int codePage) {
   common::SetDisplayCodePage(codePage);
@@ -686,7 +832,9 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     return refuse("--write needs form files: the built-in sample project has none (--out saves its forms)");
   if (o.each && o.forms.empty()) return refuse("--each needs form files");
 
-  // Every input is read before any output is opened.
+  // Every input is read before any output is opened; a save checks that what
+  // it replaces is what this batch read, and nothing read before it.
+  common::ForgetReads();
   std::string script, why;
   if (!common::ReadWholeFile(o.script, script, why))
     return refuse(o.script + ": cannot read the script: " + why);
@@ -717,14 +865,31 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   // The runs: all forms together, or one run per form (a file named twice runs once).
   std::vector<Unit> units;
   if (o.each) {
+    // A project stands for the forms it lists, one run each; a form it lists
+    // that cannot be found is a run that cannot open, so that --keep-going
+    // names every such form and runs the others.
     std::set<FileId> seen;
-    for (const std::string& f : o.forms) {
+    auto addUnit = [&](const std::string& f, const std::string& project) {
       FileId id;
-      if (IdentityOf(f, id) && !seen.insert(id).second) continue;
-      units.push_back({{f}, false});
+      if (IdentityOf(f, id) && !seen.insert(id).second) return;
+      units.push_back({{f}, false, {}, project});
+    };
+    for (const std::string& f : o.forms) {
+      const std::vector<designer::ProjectForm> listed = designer::ListProjectForms(f);
+      if (listed.empty()) {
+        addUnit(f, {});
+        continue;
+      }
+      addInput(f);
+      for (const designer::ProjectForm& form : listed) {
+        if (form.missing.empty())
+          addUnit(form.path, f);
+        else
+          units.push_back({{}, false, form.missing, f});
+      }
     }
   } else {
-    units.push_back({o.forms, false});
+    units.push_back({o.forms, false, {}, {}});
   }
 
   // Nothing is written until the runs are done, so each folder of forms is
@@ -749,7 +914,9 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   ResetWorld();
   for (Unit& unit : units) {
     std::string problem;
-    if (o.each) {
+    if (!unit.problem.empty()) {
+      problem = unit.problem;
+    } else if (o.each) {
       if (designer::FormCount() >= kFormsSideBySide) ResetWorld();
       SetProfileReadOnly(true);
       const designer::Status st = designer::OpenFiles(unit.forms);
@@ -775,11 +942,11 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "quilmark: warning: %s\n", ShownMessage(note).c_str());
     for (ControlRef form : designer::Forms()) {
       if (!seenForms.insert(form).second) continue;
-      const designer::RenderedForm r = designer::RenderForm(form);
+      const designer::RenderedForm r = designer::RenderForm(form, designer::SideFileCopy::WhenChanged);
       const std::string path = designer::FormFilePath(form);
       if (!unit.forms.empty()) {
         addInput(path);
-        if (r.status.ok && !r.frx.empty()) addInput(r.frxPath);
+        if (r.status.ok && r.frxSize != 0) addInput(r.frxPath);
         // So are the other side files its lines name: they were read too.
         if (r.status.ok)
           for (const auto& other : r.otherSideFiles) addInput(other.path);
@@ -788,11 +955,10 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
       if (!o.outDir.empty()) {
         outTargets.emplace_back((fs::path(o.outDir) / FileNameOf(path)).string(), path);
         if (r.status.ok && !r.frxName.empty())
-          outTargets.emplace_back((fs::path(o.outDir) / OutSideFileName(r.frxName, r.frxPath)).string(),
-                                  r.frxPath);
+          outTargets.emplace_back(OwnSideFileTarget(o.outDir, r.frxName, r.frxPath), r.frxPath);
         if (r.status.ok)
           for (const auto& other : r.otherSideFiles)
-            outTargets.emplace_back(OtherSideFileTarget(o.outDir, other.name), other.path);
+            outTargets.emplace_back(OtherSideFileTarget(o.outDir, other.name, other.path), other.path);
       }
     }
   }
@@ -815,25 +981,31 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     if (std::string in = InputAt(inputs, o.trace); !in.empty())
       return refuse("--trace " + o.trace + ": is the input " + in + "; it is not replaced");
 
-  // Each form is locked for the length of the batch, once however many names
-  // reach it (a second lock on it would wait for the first, held by this very
-  // run), in one order for every run: that of the files' identities.
-  std::vector<std::pair<FileId, std::string>> lockFiles;
-  for (const std::string& path : lockPaths) {
-    FileId id;
-    if (!IdentityOf(path, id)) id = {};
-    lockFiles.emplace_back(id, path);
+  // The folder of each form (where its save writes: a link's target's) is
+  // locked for the length of the batch, once however many forms it holds (a
+  // second lock on it would wait for the first, held by this very run), in one
+  // order for every run: that of the folders' full paths with links resolved,
+  // which no save changes, so two runs never each hold what the other waits for.
+  std::set<std::string> lockFolders;
+  {
+    std::unordered_map<std::string, std::string> resolvedFolders;  // each folder resolved once
+    for (const std::string& path : lockPaths) {
+      const std::string folder = fs::path(common::ResolveLinks(path)).parent_path().string();
+      auto [at, added] = resolvedFolders.try_emplace(folder, folder.empty() ? "." : folder);
+      if (added) {
+        char resolved[PATH_MAX];
+        if (::realpath(at->second.c_str(), resolved) != nullptr) at->second = resolved;
+        lockFolders.insert(at->second);
+      }
+    }
   }
-  std::sort(lockFiles.begin(), lockFiles.end());
-  lockFiles.erase(
-      std::unique(lockFiles.begin(), lockFiles.end(),
-                  [](const auto& a, const auto& b) { return a.first != FileId{} && a.first == b.first; }),
-      lockFiles.end());
+  std::set<FileId> lockedIds;
   std::vector<FormLock> locks;
-  for (const auto& [id, path] : lockFiles) {
+  for (const std::string& folder : lockFolders) {
+    if (FileId id; IdentityOf(folder, id) && !lockedIds.insert(id).second) continue;
     FormLock lock;
-    if (std::string problem = lock.Take(path, o.write, o.lockTimeoutSeconds, err); !problem.empty())
-      return refuse(problem + (o.write ? "; nothing was written" : ""));
+    if (std::string problem = lock.Take(folder, o.write, o.lockTimeoutSeconds, err); !problem.empty())
+      return refuse(problem + (o.write || !o.outDir.empty() ? "; nothing was written" : ""));
     locks.push_back(std::move(lock));
   }
 
@@ -848,9 +1020,37 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     sink.trace = traceFile;
   }
 
+  // What the runs printed must reach its files before anything is saved: a
+  // trace or diff lost to a full disk is an error, not a success.
+  bool streamFailed = false;
+  auto StreamsWritten = [&]() {
+    if (streamFailed) return false;
+    auto failed = [](std::FILE* f) {
+      errno = 0;
+      return std::fflush(f) != 0 || std::ferror(f) != 0;
+    };
+    const char* what = nullptr;
+    std::string name;
+    if (traceFile && failed(traceFile)) {
+      what = "cannot write the trace";
+      name = o.trace;
+    } else if (failed(out)) {
+      what = o.trace == "-" ? "cannot write the trace" : "cannot write what the run prints";
+      name = o.trace == "-" ? "--trace -: standard output" : "standard output";
+    }
+    if (what == nullptr) return true;
+    const int e = errno;
+    std::fprintf(err, "quilmark: %s: %s: %s\n", name.c_str(), what,
+                 e != 0 ? std::strerror(e) : "a write failed");
+    streamFailed = true;
+    return false;
+  };
+
   SetStopRequestHook(&StopRequested, &gStopGate);
   std::vector<Output> outputs;
+  std::unordered_map<std::string, std::size_t> outputAt;  // each output's place in `outputs`, by path
   std::vector<Output> sideFiles;  // what the runs so far add to side files, for the next runs to add behind
+  std::vector<Output> codeFiles;  // the forms and modules the runs so far changed, for the next runs to read
   bool halted = false;            // a run failed and there is no --keep-going
   bool discarded = false;
   int haltStatus = RunOk;
@@ -860,15 +1060,22 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     ++done;
     if (unit.skip) continue;
     if (progress) std::fprintf(err, "\r[%zu/%zu] %s\033[K", done, units.size(), unit.forms[0].c_str());
-    RunResult r = RunOnce(o, script, unit, sink, out, err, sideFiles);
+    RunResult r = RunOnce(o, script, unit, sink, out, err, sideFiles, codeFiles);
+    for (Output& c : r.codeFiles) {
+      const auto same =
+          std::find_if(codeFiles.begin(), codeFiles.end(), [&](const Output& w) { return w.path == c.path; });
+      if (same != codeFiles.end())
+        same->bytes = std::move(c.bytes);
+      else
+        codeFiles.push_back(std::move(c));
+    }
     status = std::max(status, r.status);
     // A file an earlier run writes too (a side file both add to) takes the later bytes, which hold the
     // earlier.
     for (Output& out1 : r.outputs) {
-      const auto same =
-          std::find_if(outputs.begin(), outputs.end(), [&](const Output& w) { return w.path == out1.path; });
-      if (same != outputs.end())
-        same->bytes = std::move(out1.bytes);
+      const auto [same, fresh] = outputAt.try_emplace(out1.path, outputs.size());
+      if (!fresh)
+        outputs[same->second].bytes = std::move(out1.bytes);
       else
         outputs.push_back(std::move(out1));
     }
@@ -881,7 +1088,11 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
     }
     // Without --keep-partial, a batch that failed writes nothing at all.
     discarded = halted && (haltStatus == RunCannotRun || !o.keepPartial);
-    if (discarded) outputs.clear();
+    if (!discarded && !o.each && !StreamsWritten()) discarded = true;
+    if (discarded) {
+      outputs.clear();
+      outputAt.clear();
+    }
     if (!o.each && !discarded) {
       // The forms are still open: once their files are in place they count as saved.
       listings.reset();
@@ -890,6 +1101,7 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
       if (s == RunOk)
         for (const auto& [form, rendered] : r.saved) designer::MarkFormSaved(form, rendered);
       outputs.clear();
+      outputAt.clear();
     }
     EndRun(r);
     if (halted) break;
@@ -898,13 +1110,23 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   SetStopRequestHook(nullptr);
   listings.reset();
 
+  if (!discarded && !outputs.empty() && !StreamsWritten()) discarded = true;
   if (discarded) {
     if (o.write || !o.outDir.empty()) std::fprintf(err, "quilmark: nothing was written\n");
   } else {
     status = std::max(status, CommitAll(o, outputs, err));
   }
   ResetWorld();
-  if (traceFile) std::fclose(traceFile);
-  std::fflush(out);
+  (void)StreamsWritten();
+  if (traceFile && std::fclose(traceFile) != 0 && !streamFailed) {
+    std::fprintf(err, "quilmark: %s: cannot write the trace: %s\n", o.trace.c_str(), std::strerror(errno));
+    streamFailed = true;
+  }
+  if (streamFailed) status = std::max(status, RunCannotRun);
+  // An interrupt that came when nothing was left to stop still means the command did not end as asked.
+  if (gInterrupted && status < RunStopped) {
+    std::fprintf(err, "quilmark: interrupted\n");
+    status = RunStopped;
+  }
   return status;
 }

@@ -27,10 +27,12 @@ struct RunOptions {
   bool check = false;              // write nothing; tell whether the script would change anything
   bool keepGoing = false;          // --each: go on after a run that failed, and past unreadable forms
   bool keepPartial = false;        // save what a failed or stopped run had done
+  bool force = false;              // replace read-only files too
   double lockTimeoutSeconds = -1;  // < 0: wait for another run's lock as long as it takes
   std::string trace;               // "" none, "-" standard output, else a file
   int codePage = 1252;             // how texts are shown and typed, and the letters of names
   bool codePageGiven = false;      // --codepage: --diff and stderr show the forms' texts through it too
+  bool renameCode = false;         // a rename is carried into the code that names the control or form
 };
 
 // Exit statuses. With --keep-going, the highest status of the runs.
@@ -39,6 +41,8 @@ inline constexpr int RunScriptError = 1;   // a script reported an error (or an 
 inline constexpr int RunCannotRun = 2;     // the command could not run; nothing was written
 inline constexpr int RunStopped = 3;       // stopped by --timeout or an interrupt
 inline constexpr int RunCheckChanged = 4;  // --check: the script would change a form
+inline constexpr int RunPartlyWritten =
+    5;  // a file could not be replaced after others were: stderr lists both
 
 // Texts are shown and typed in `codePage`; names of forms and controls hold its
 // letters, and Option Compare Text folds them.
@@ -50,8 +54,14 @@ int RunBatch(const RunOptions& options, std::FILE* out, std::FILE* err);
 // Maps an --answer word to a button number (IDOK..IDNO); 0 when unknown.
 int AnswerFromWord(const std::string& word);
 
-// Installs the SIGINT handling of a run (first Ctrl+C stops the run, a second ends the program).
+// Installs the SIGINT and SIGTERM handling of a run (the first stops the run, a second ends the
+// program, unless files are being put in place: the save then finishes or rolls back first).
 void InstallInterruptHandler();
 
 // A Ctrl+C as the handler takes it (tests stand in for the terminal).
 void RequestInterrupt();
+
+// Called once every run of a batch is done, just before its files are saved
+// (tests and fuzzers stand in there for another program that changes them);
+// nullptr: none.
+void SetBeforeSaveHook(void (*hook)());

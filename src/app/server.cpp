@@ -10,6 +10,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -397,8 +398,9 @@ void PageServer::Impl::Accept() {
     if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
     // Out of descriptors: free one of the strangers' and try again; with none
     // to free (or on any other refusal) rest a moment first.
-    const bool outOfRoom = ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
-                           ec == asio::error::no_memory;
+    // By the number alone: these come from accept(2) itself.
+    const int why = ec.value();
+    const bool outOfRoom = why == EMFILE || why == ENFILE || why == ENOBUFS || why == ENOMEM;
     if (outOfRoom && !strangers.empty()) {
       EvictOldestStranger();
       asio::post(ioc, [this] {

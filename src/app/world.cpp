@@ -1,5 +1,6 @@
 #include "app/world.h"
 
+#include "app/code_renames.h"
 #include "designer/designer.h"
 #include "host/lifecycle.h"
 #include "platform/events.h"
@@ -14,4 +15,5 @@ void ResetWorld() {
   ResetLibraryState();
   ResponderClear();
   ResetScriptState();
+  ResetCodeRenames();
 }

@@ -1,26 +1,75 @@
 // Whole-file reading and the one way a user's file is replaced.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace common {
 
 // Reads a regular file whole. False with `why` (the system's reason, or "Is a
 // directory" / "not a regular file") when it cannot; a FIFO or device is refused
-// before it is opened, so nothing waits on a writer that never comes.
+// before it is opened, so nothing waits on a writer that never comes. What it
+// found is remembered under `path` (see StampWhenRead).
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& why);
+
+// Which file a name held, and what it held: the file (device and inode), its
+// size and its time of change. Another tool that edits the file in place, puts
+// a new file under the name or moves the folder away changes the stamp.
+struct FileStamp {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  std::int64_t mtimeSec = 0;
+  std::int64_t mtimeNsec = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of what `path` names now, links followed; `exists` false when nothing.
+FileStamp StampOf(const std::string& path);
+// The stamp of what ReadWholeFile last read under `path` (spelled as it was
+// read), taken before its bytes were read; false when it never read it.
+bool StampWhenRead(const std::string& path, FileStamp& stamp);
+// Forgets every stamp: what a new batch of work reads starts the record afresh.
+void ForgetReads();
 
 // The file a path finally names: a symbolic link is followed to its target, so
 // that replacing it keeps the link. The path itself when it names no link.
 std::string ResolveLinks(const std::string& path);
 
+// Whether `path`, with every link followed, lies below `folder` (links followed
+// too). A path that does not exist is judged by its folder.
+bool LiesWithin(const std::string& path, const std::string& folder);
+
+// The temporary files this program writes beside a target are named
+// ".qmtmp-PID-XXXXXX": short, whatever the target's name is, and saying which
+// process wrote them. One whose process is gone was left by a kill; it is
+// removed on the next save into its folder. Names of any other shape, and the
+// temporaries of a process still running, are never touched.
+bool IsOurTemporaryName(std::string_view name, long& pid);
+// Removes the stale temporaries of the folder open as `folderFd`; how many.
+std::size_t RemoveStaleTemporaries(int folderFd);
+
+// What a save does with a symbolic link that it finds under a target's name.
+enum class Links {
+  Keep,     // the file the link names is replaced; the link stays (the user's own forms)
+  Replace,  // the link itself is replaced by the file (an output folder: nothing is written through it)
+};
+
 // One file's new bytes, written and synced to a temporary file beside the
 // target, not yet in its place. Commit renames it over the target and syncs the
 // folder, so a crash leaves either the old bytes or the new under the name.
-// The replacement keeps the target's mode and, where the process may, its owner;
-// a new file gets the mode a new file would. A PendingFile that is never
-// committed removes its temporary file.
+// The replacement keeps the target's mode and, where the process may, its owner
+// and group (`note` says when it could not); a new file gets the mode a new
+// file would. A PendingFile that is never committed removes its temporary file.
 class PendingFile {
  public:
   PendingFile() = default;
@@ -41,14 +90,83 @@ class PendingFile {
 
   const std::string& target() const { return target_; }
   const std::string& temporary() const { return temporary_; }
+  const std::string& note() const { return note_; }
   bool prepared() const { return !temporary_.empty(); }
 
  private:
   std::string target_;     // the file finally replaced (links followed)
   std::string temporary_;  // empty once committed or discarded
+  std::string note_;
 };
 
 // Prepare and Commit in one step.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& why);
+
+// A save of many files as one transaction. Every target is first checked to
+// be still what was read (or, when it was never read, what it was when the
+// save began); every temporary is written, synced, and its folder synced once;
+// then, only when nothing has changed under any name and no interrupt came,
+// the temporaries are renamed over their targets in the order they were added,
+// and each folder is synced once more. Each folder is held open from the
+// start, so a folder renamed away and replaced midway is noticed (its files'
+// stamps change) and never written into by a name it no longer has.
+class SaveTransaction {
+ public:
+  enum class Result {
+    Done,         // every file is in place
+    NotWritten,   // refused or failed before any target was replaced: every target holds its old bytes
+    Interrupted,  // an interrupt came before the first rename: nothing was replaced
+    Partly,       // a rename failed midway: `replaced()` says how many of the first files are in place
+  };
+  struct Options {
+    bool force = false;  // replace read-only files too
+    const std::atomic<bool>* interrupted = nullptr;
+  };
+
+  SaveTransaction() = default;
+  SaveTransaction(const SaveTransaction&) = delete;
+  SaveTransaction& operator=(const SaveTransaction&) = delete;
+  ~SaveTransaction();
+
+  // Adds a file to replace, in the order of the renames (side files before the
+  // forms that point into them). `expected`: what the name held when it was
+  // read (its stamp, or "nothing"); without it, what it holds now.
+  void Add(const std::string& path, std::string bytes, Links links, std::optional<FileStamp> expected);
+
+  // Runs the whole transaction. `why` names the file and the reason when it is
+  // not Done; `notes` gathers what the user should know of a save that went
+  // on (a link replaced, a hard link split, an owner or group not kept).
+  [[nodiscard]] Result Run(const Options& options, std::string& why, std::vector<std::string>& notes);
+
+  std::size_t size() const { return files_.size(); }
+  std::size_t replaced() const { return replaced_; }
+  const std::string& path(std::size_t i) const { return files_[i].path; }
+
+ private:
+  struct File {
+    std::string path;  // as given
+    std::string bytes;
+    Links links = Links::Keep;
+    std::optional<FileStamp> expected;
+    std::string folder;     // of the file finally replaced
+    std::string name;       // its name in that folder
+    int folderFd = -1;      // borrowed from folders_
+    std::string temporary;  // its name in that folder, once written
+    bool looked = false;    // the first look is done
+    bool exists = false;    // a regular file is there, as `existing`
+    struct stat existing {};
+  };
+  struct Folder {
+    int fd = -1;
+  };
+  bool OpenFolders(std::string& why);
+  bool WriteTemporaries(const Options& options, std::string& why, std::vector<std::string>& notes);
+  bool Check(const Options& options, std::string& why, std::vector<std::string>& notes);
+  void RemoveTemporaries();
+
+  std::vector<File> files_;
+  std::map<std::string, Folder> folders_;
+  std::size_t replaced_ = 0;
+};
 
 }  // namespace common

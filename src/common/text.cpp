@@ -337,4 +337,29 @@ std::string Utf8ToCodePage(std::string_view utf8, int codePage) {
   return out;
 }
 
+std::string PathWithSlashes(std::string_view path, int codePage) {
+  std::string out(path);
+  for (std::size_t i = 0; i < out.size(); i += CharLengthAt(out, i, codePage))
+    if (out[i] == '\\') out[i] = '/';
+  return out;
+}
+
+std::size_t FileNameStart(std::string_view path, int codePage) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < path.size(); i += CharLengthAt(path, i, codePage))
+    if (path[i] == '\\' || path[i] == '/') start = i + 1;
+  return start;
+}
+
+std::string FoldFileName(std::string_view name, int codePage) {
+  std::string out(name);
+  for (std::size_t i = 0; i < out.size(); i += CharLengthAt(out, i, codePage)) out[i] = AsciiLower(out[i]);
+  return out;
+}
+
+bool EqualsFileNameNoCase(std::string_view a, std::string_view b, int codePage) {
+  return a.size() == b.size() && FoldFileName(PathWithSlashes(a, codePage), codePage) ==
+                                     FoldFileName(PathWithSlashes(b, codePage), codePage);
+}
+
 }  // namespace common

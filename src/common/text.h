@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace common {
@@ -40,6 +41,22 @@ bool IsLeadByte(unsigned char c, int codePage);
 }  // namespace common
 
 namespace common {
+
+// File names a form or project writes are in the project's code page, where
+// '\\' (0x5C) may be the trail byte of a double-byte character (表 is 95 5C in
+// 932, 乗 81 5C in 936, 功 A5 5C in 950): they are split, folded and compared by
+// characters, never by bytes. '/' is never a trail byte.
+//
+// The name with every '\\' that is a character of its own turned into '/'.
+std::string PathWithSlashes(std::string_view path, int codePage);
+// Where the last part of the path begins: behind its last '\\' or '/' character.
+std::size_t FileNameStart(std::string_view path, int codePage);
+// The name with the ASCII letters that are characters of their own in lower
+// case (a trail byte is never folded), for keys and comparisons of file names.
+std::string FoldFileName(std::string_view name, int codePage);
+// Equal as two file names of the code page: '\\' and '/' alike, ASCII letters
+// in either case.
+bool EqualsFileNameNoCase(std::string_view a, std::string_view b, int codePage);
 
 // The code pages a person may choose for how texts are shown and typed.
 bool IsKnownCodePage(int codePage);

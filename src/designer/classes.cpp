@@ -250,6 +250,113 @@ std::string FileValueText(const PropDef& def, const PropValue& v) {
 }
 
 // ---------------------------------------------------------------------------
+// The names of enumerated values, as the properties window lists them and as a
+// form file's comment gives them ("Alignment = 2  'Center"). A row names the
+// class it holds for ("" for any class, "form" for forms) and the versions
+// (the 16-bit designer's, the later ones', or both); the first row that fits wins.
+
+namespace {
+
+enum class Versions : std::uint8_t { Both, Vb3, Later };
+
+struct ChoiceRow {
+  Versions versions;
+  const char* cls;
+  const char* prop;
+  const char* names;  // "0 - None|1 - Fixed Single"
+};
+constexpr ChoiceRow kChoices[] = {
+    {Versions::Vb3, "form", "BorderStyle", "0 - None|1 - Fixed Single|2 - Sizable|3 - Fixed Double"},
+    {Versions::Later, "form", "BorderStyle",
+     "0 - None|1 - Fixed Single|2 - Sizable|3 - Fixed Dialog|4 - Fixed ToolWindow|5 - Sizable ToolWindow"},
+    {Versions::Both, "Shape", "BorderStyle",
+     "0 - Transparent|1 - Solid|2 - Dash|3 - Dot|4 - Dash-Dot|5 - Dash-Dot-Dot|6 - Inside Solid"},
+    {Versions::Both, "Line", "BorderStyle",
+     "0 - Transparent|1 - Solid|2 - Dash|3 - Dot|4 - Dash-Dot|5 - Dash-Dot-Dot|6 - Inside Solid"},
+    {Versions::Both, "", "BorderStyle", "0 - None|1 - Fixed Single"},
+    {Versions::Both, "form", "LinkMode", "0 - None|1 - Source"},
+    {Versions::Both, "", "LinkMode", "0 - None|1 - Automatic|2 - Manual|3 - Notify"},
+    {Versions::Both, "CheckBox", "Alignment", "0 - Left Justify|1 - Right Justify"},
+    {Versions::Both, "OptionButton", "Alignment", "0 - Left Justify|1 - Right Justify"},
+    {Versions::Both, "", "Alignment", "0 - Left Justify|1 - Right Justify|2 - Center"},
+    {Versions::Both, "CheckBox", "Value", "0 - Unchecked|1 - Checked|2 - Grayed"},
+    {Versions::Both, "ComboBox", "Style", "0 - Dropdown Combo|1 - Simple Combo|2 - Dropdown List"},
+    {Versions::Later, "ListBox", "Style", "0 - Standard|1 - Checkbox"},
+    {Versions::Later, "CommandButton", "Style", "0 - Standard|1 - Graphical"},
+    {Versions::Later, "CheckBox", "Style", "0 - Standard|1 - Graphical"},
+    {Versions::Later, "OptionButton", "Style", "0 - Standard|1 - Graphical"},
+    {Versions::Vb3, "", "MousePointer",
+     "0 - Default|1 - Arrow|2 - Cross|3 - I-Beam|4 - Icon|5 - Size|6 - Size NE SW|7 - Size N S|8 - Size NW "
+     "SE|9 - Size W E|10 - Up Arrow|11 - Hourglass|12 - No Drop"},
+    {Versions::Later, "", "MousePointer",
+     "0 - Default|1 - Arrow|2 - Cross|3 - I-Beam|4 - Icon|5 - Size|6 - Size NE SW|7 - Size N S|8 - Size NW "
+     "SE|9 - Size W E|10 - Up Arrow|11 - Hourglass|12 - No Drop|13 - Arrow and Hourglass|14 - Arrow and "
+     "Question|15 - Size All|99 - Custom"},
+    {Versions::Both, "", "DragMode", "0 - Manual|1 - Automatic"},
+    {Versions::Both, "", "ScrollBars", "0 - None|1 - Horizontal|2 - Vertical|3 - Both"},
+    {Versions::Both, "", "WindowState", "0 - Normal|1 - Minimized|2 - Maximized"},
+    {Versions::Both, "", "ScaleMode",
+     "0 - User|1 - Twip|2 - Point|3 - Pixel|4 - Character|5 - Inch|6 - Millimeter|7 - Centimeter"},
+    {Versions::Both, "", "BackStyle", "0 - Transparent|1 - Opaque"},
+    {Versions::Both, "", "MultiSelect", "0 - None|1 - Simple|2 - Extended"},
+    {Versions::Vb3, "", "Align", "0 - None|1 - Align Top|2 - Align Bottom"},
+    {Versions::Later, "", "Align", "0 - None|1 - Align Top|2 - Align Bottom|3 - Align Left|4 - Align Right"},
+    {Versions::Both, "", "Shape",
+     "0 - Rectangle|1 - Square|2 - Oval|3 - Circle|4 - Rounded Rectangle|5 - Rounded Square"},
+    {Versions::Both, "", "FillStyle",
+     "0 - Solid|1 - Transparent|2 - Horizontal Line|3 - Vertical Line|4 - Upward Diagonal|5 - Downward "
+     "Diagonal|6 - Cross|7 - Diagonal Cross"},
+    {Versions::Both, "", "DrawStyle",
+     "0 - Solid|1 - Dash|2 - Dot|3 - Dash-Dot|4 - Dash-Dot-Dot|5 - Transparent|6 - Inside Solid"},
+    {Versions::Both, "", "DrawMode",
+     "1 - Blackness|2 - Not Merge Pen|3 - Mask Not Pen|4 - Not Copy Pen|5 - Mask Pen Not|6 - Invert|7 - Xor "
+     "Pen|8 - Not Mask Pen|9 - Mask Pen|10 - Not Xor Pen|11 - Nop|12 - Merge Not Pen|13 - Copy Pen|14 - "
+     "Merge "
+     "Pen Not|15 - Merge Pen|16 - Whiteness"},
+    {Versions::Both, "", "Appearance", "0 - Flat|1 - 3D"},
+    {Versions::Later, "form", "StartUpPosition",
+     "0 - Manual|1 - CenterOwner|2 - CenterScreen|3 - Windows Default"},
+    {Versions::Later, "form", "PaletteMode", "0 - Halftone|1 - UseZOrder|2 - Custom"},
+    {Versions::Later, "", "IMEMode", "0 - NoControl|1 - ON|2 - OFF|3 - DISABLE"},
+    {Versions::Later, "", "OLEDragMode", "0 - Manual|1 - Automatic"},
+    {Versions::Later, "", "OLEDropMode", "0 - None|1 - Manual|2 - Automatic"},
+};
+
+}  // namespace
+
+std::vector<std::string> EnumChoices(const Control& c, const PropDef& d) {
+  std::vector<std::string> out;
+  if (d.type != PropEnum) return out;
+  const bool form = c.form != nullptr && &c == &c.form->self;
+  const bool later = c.form != nullptr && c.form->version >= 4;
+  for (const ChoiceRow& row : kChoices) {
+    if (!common::EqualsAsciiNoCase(row.prop, d.name)) continue;
+    if (row.versions != Versions::Both && (row.versions == Versions::Later) != later) continue;
+    // Another maker's control has values of its own, which no row names.
+    if (!c.cls->known) break;
+    std::string_view cls = row.cls;
+    if (cls == "form" ? !form : (!cls.empty() && (form || c.cls->name != cls))) continue;
+    std::string_view names = row.names;
+    while (!names.empty()) {
+      std::size_t bar = names.find('|');
+      out.emplace_back(names.substr(0, bar));
+      names = bar == std::string_view::npos ? std::string_view() : names.substr(bar + 1);
+    }
+    break;
+  }
+  return out;
+}
+
+std::string EnumValueName(const Control& c, const PropDef& d, std::uint32_t value) {
+  const std::string number = std::to_string(value);
+  for (const std::string& choice : EnumChoices(c, d))
+    if (choice.size() > number.size() + 3 && choice.compare(0, number.size(), number) == 0 &&
+        choice.compare(number.size(), 3, " - ") == 0)
+      return choice.substr(number.size() + 3);
+  return {};
+}
+
+// ---------------------------------------------------------------------------
 // Classes and models.
 
 int ClassDef::Find(std::string_view n) const {
@@ -465,8 +572,9 @@ ClassDef FormDef(bool mdi) {
       .C("ClientLeft", PropMeasure8, "0");
   b.C("ClientTop", PropMeasure10, "0").C("ClientWidth", PropMeasure8, "7080");
   b.C("Icon", PropPicture, "0").C("Picture", PropPicture, "0").C("WindowState", PropEnum, "0");
-  b.C("ScaleHeight", PropSingle, "5010").C("ScaleLeft", PropSingle, "0").C("ScaleMode", PropEnum, "1");
-  b.C("ScaleTop", PropSingle, "0").C("ScaleWidth", PropSingle, "7080");
+  // The scale is a measure: a script reads it rounded to thousandths, as it reads Left or Width.
+  b.C("ScaleHeight", PropMeasure10, "5010").C("ScaleLeft", PropMeasure8, "0").C("ScaleMode", PropEnum, "1");
+  b.C("ScaleTop", PropMeasure10, "0").C("ScaleWidth", PropMeasure8, "7080");
   if (!mdi) {
     b.C("ControlBox", PropBoolean, "-1").C("MaxButton", PropBoolean, "-1").C("MinButton", PropBoolean, "-1");
     b.C("KeyPreview", PropBoolean, "0")
@@ -556,9 +664,9 @@ void BuildKnown() {
         .Link()
         .Data();
     b.C("AutoRedraw", PropBoolean, "0").C("AutoSize", PropBoolean, "0").C("Picture", PropPicture, "0");
-    b.C("ScaleHeight", PropSingle, "0").C("ScaleLeft", PropSingle, "0").C("ScaleMode", PropEnum, "1");
-    b.C("ScaleTop", PropSingle, "0")
-        .C("ScaleWidth", PropSingle, "0")
+    b.C("ScaleHeight", PropMeasure10, "0").C("ScaleLeft", PropMeasure8, "0").C("ScaleMode", PropEnum, "1");
+    b.C("ScaleTop", PropMeasure10, "0")
+        .C("ScaleWidth", PropMeasure8, "0")
         .C("FillColor", PropColor, "&H00000000&");
     b.C("DrawMode", PropEnum, "13")
         .C("DrawWidth", PropInteger, "1")

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -21,6 +22,7 @@
 #include "designer/form_window.h"
 #include "designer/index.h"
 #include "designer/registry.h"
+#include "designer/tab_order.h"
 #include "platform/display.h"
 #include "platform/events.h"
 #include "platform/platform.h"
@@ -111,10 +113,127 @@ bool IsStd(const PropDef& d, int a, int b = -2) { return d.stdCode == a || d.std
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// A later designer's form (VERSION 4.00 and 5.00) keeps its client area: where
+// it lies on the screen and its size (ClientLeft, ClientTop, ClientWidth,
+// ClientHeight). Its Left, Top, Width and Height are those of the window
+// around it, which VERSION 5.00 files do not write: the window frame the
+// form's BorderStyle, caption and menu bar give, in the metrics of the
+// classic desktop (docs/version-defaults.md gives the evidence).
+
+namespace {
+
+constexpr double kSizableBorder = 60;  // 4 pixels
+constexpr double kFixedBorder = 45;    // 3 pixels
+constexpr double kCaption = 285;       // 19 pixels
+constexpr double kToolCaption = 240;   // 16 pixels
+constexpr double kMenuBar = 285;       // 19 pixels
+
+bool Flag(const Control& c, const char* name, bool fallback) {
+  const int p = c.cls->Find(name);
+  return p < 0 ? fallback : (static_cast<std::uint32_t>(c.Get(p).raw) & 0xFFFFu) != 0;
+}
+
+struct FormFrame {
+  double border = 0, top = 0;  // each side's border; everything above the client area
+};
+
+FormFrame FrameOf(const Form& f) {
+  const Control& s = f.self;
+  const int bs = s.cls->Find("BorderStyle");
+  const auto style = bs < 0 ? 2u : static_cast<std::uint32_t>(s.Get(bs).raw) & 0xFFu;  // MDI forms: sizable
+  FormFrame fr;
+  if (style == 0) return fr;  // no border, no caption
+  fr.border = style == 2 || style == 5 ? kSizableBorder : kFixedBorder;
+  // A form without caption text, control box and buttons has no title bar.
+  const int cap = s.cls->Find("Caption");
+  const bool titled = (cap >= 0 && !s.Get(cap).text.empty()) || Flag(s, "ControlBox", bs < 0) ||
+                      Flag(s, "MinButton", bs < 0) || Flag(s, "MaxButton", bs < 0);
+  fr.top = fr.border + (!titled ? 0 : style >= 4 ? kToolCaption : kCaption);
+  // A menu bar when a menu of the form's own is visible.
+  for (const auto& c : f.controls)
+    if (c->container < 0 && c->cls->known && c->cls->name == "Menu" && Flag(*c, "Visible", true)) {
+      fr.top += kMenuBar;
+      break;
+    }
+  return fr;
+}
+
+// The property of the client area that an outer measure of the form is kept in.
+const char* ClientOf(const PropDef& d) {
+  if (d.stdCode == StdFormLeft) return "ClientLeft";
+  if (d.stdCode == StdFormTop) return "ClientTop";
+  if (d.stdCode == StdWidth) return "ClientWidth";
+  if (d.stdCode == StdHeight) return "ClientHeight";
+  return nullptr;
+}
+
+// How far the outer measure lies from the client one: Left = ClientLeft - by.
+double OuterOffset(const Form& f, const PropDef& d) {
+  const FormFrame fr = FrameOf(f);
+  if (d.stdCode == StdFormLeft) return fr.border;
+  if (d.stdCode == StdFormTop) return fr.top;
+  if (d.stdCode == StdWidth) return -2 * fr.border;
+  return -(fr.top + fr.border);
+}
+
+bool HasSlot(const Control& c, int prop) {
+  return std::any_of(c.slots.begin(), c.slots.end(), [prop](const auto& s) { return s.prop == prop; });
+}
+
+// Whether the form's outer measure `prop` reads from its client area: the
+// later designers' forms whose file does not list it.
+int DerivedFromClient(const Control& c, int prop) {
+  if (c.form == nullptr || &c != &c.form->self || c.form->version < 4 || HasSlot(c, prop)) return -1;
+  const char* client = ClientOf(c.cls->props[static_cast<std::size_t>(prop)]);
+  return client ? c.cls->Find(client) : -1;
+}
+
+// Twips in one unit of the scale a ScaleMode names across (x) or down; 0 for
+// the user's own scale (ScaleMode 0), which no size changes.
+double TwipsPerUnit(std::uint32_t mode, bool across) {
+  switch (mode) {
+    case 1: return 1;
+    case 2: return 20;
+    case 3: return 15;
+    case 4: return across ? 120 : 240;
+    case 5: return 1440;
+    case 6: return 1440 / 25.4;
+    case 7: return 1440 / 2.54;
+    default: return 0;
+  }
+}
+
+// The scale property that follows a client measure, and the twips in its unit.
+int ScaleFollowing(const Control& c, const char* client, double& twips) {
+  const bool across = std::string_view(client) == "ClientWidth";
+  if (!across && std::string_view(client) != "ClientHeight") return -1;
+  const int mode = c.cls->Find("ScaleMode");
+  twips = TwipsPerUnit(mode < 0 ? 1u : static_cast<std::uint32_t>(c.Get(mode).raw) & 0xFFu, across);
+  return twips > 0 ? c.cls->Find(across ? "ScaleWidth" : "ScaleHeight") : -1;
+}
+
+// A measure as a single: a sum near the single's limits stays within them.
+PropValue Measure(double x) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  return PropValue{FloatToRaw(static_cast<float>(std::clamp(x, -kMax, kMax))), {}};
+}
+
+}  // namespace
+
 PropValue ValueOf(const Control& c, int prop) {
   const PropDef& d = c.cls->props[static_cast<std::size_t>(prop)];
   if (IsStd(d, StdName, StdFormName)) return PropValue{0, c.name};
   if (IsStd(d, StdIndex)) return PropValue{c.index, {}};
+  if (const int client = DerivedFromClient(c, prop); client >= 0)
+    return Measure(static_cast<double>(RawToFloat(c.Get(client).raw)) - OuterOffset(*c.form, d));
+  // A later form's scale that its file does not list is its client area in the scale's unit.
+  if (c.form != nullptr && &c == &c.form->self && c.form->version >= 4 && !HasSlot(c, prop)) {
+    double twips = 0;
+    for (const char* client : {"ClientWidth", "ClientHeight"})
+      if (const int scale = ScaleFollowing(c, client, twips); scale == prop)
+        return Measure(static_cast<double>(RawToFloat(c.Get(c.cls->Find(client)).raw)) / twips);
+  }
   return c.Get(prop);
 }
 
@@ -152,6 +271,15 @@ RECT WindowPlace(const Form& f) {
   float top = MeasureOf(s, "Top", MeasureOf(s, "ClientTop", 0));
   float width = MeasureOf(s, "Width", MeasureOf(s, "ClientWidth", 7080) + 120);
   float height = MeasureOf(s, "Height", MeasureOf(s, "ClientHeight", 5010) + 405);
+  if (f.version >= 4) {  // the window around the client area, as the form's frame gives it
+    auto outer = [&s](const char* name, float& to) {
+      if (const int p = s.cls->Find(name); p >= 0) to = RawToFloat(ValueOf(s, p).raw);
+    };
+    outer("Left", left);
+    outer("Top", top);
+    outer("Width", width);
+    outer("Height", height);
+  }
   RECT r;
   r.left = Pixels(left);
   r.top = Pixels(top);
@@ -256,6 +384,7 @@ void OpenWindow(Form& f) {
 // Registers parsed forms: refs, windows, the list (first file first).
 void RegisterForms(std::vector<std::unique_ptr<Form>>& forms) {
   for (auto& f : forms) {
+    NumberTabOrder(*f, Marking::Loaded);
     NewRef(&f->self);
     for (auto& c : f->controls) NewRef(c.get());
     OpenWindow(*f);
@@ -266,8 +395,8 @@ void RegisterForms(std::vector<std::unique_ptr<Form>>& forms) {
   forms.clear();
 }
 
-bool IsNameText(std::string_view n) {
-  if (n.empty() || n.size() > MaxNameLength || n[0] == '_') return false;
+bool IsNameText(std::string_view n, std::size_t limit) {
+  if (n.empty() || n.size() > limit || n[0] == '_') return false;
   return IsFormFileName(n, State().codePage);
 }
 
@@ -294,7 +423,7 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
   if (d.opaque || (d.stdCode < 0 && (d.flags & (PropFlagNoScript1 | PropFlagNoScript2))))
     return "property cannot be set at design time";
   if (IsStd(d, StdName, StdFormName)) {
-    if (!IsNameText(v.text)) return "invalid name";
+    if (!IsNameText(v.text, NameLimitOf(f.version))) return "invalid name";
     if (&c == &f.self) {
       for (const Form* o : State().list)
         if (o != &f && SameNameText(o->self.name, v.text)) return "another form has this name";
@@ -312,16 +441,32 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
     if (&c == &f.self) return "a form has no index";
     if (n == -1 ? SameName(c, c.name, -1, false) != nullptr : SameName(c, c.name, n, true) != nullptr)
       return n == -1 ? "other controls share this name" : "another control has this name and index";
+    const std::int16_t oldIndex = c.index;
     c.index = n;
+    IndexReindexed(c, oldIndex);
     return {};
   }
+  // The tab order stays 0..n-1: the others make room or close up.
+  if (prop == TabIndexProperty(c))
+    return MoveInTabOrder(c, static_cast<std::int16_t>(static_cast<std::uint32_t>(v.raw) & 0xFFFFu));
   switch (d.type) {
     case PropText:
     case PropCountedText:
       if (FileValueText(d, v).size() > 60000) return "text too long for a form file";
       break;
     case PropInteger:
-    case PropBoolean: v.raw = static_cast<std::int16_t>(static_cast<std::uint32_t>(v.raw) & 0xFFFFu); break;
+    case PropBoolean:
+      v.raw = static_cast<std::int16_t>(static_cast<std::uint32_t>(v.raw) & 0xFFFFu);
+      // A VB4-6 form keeps its fonts in a Font block, which holds a bold,
+      // italic, underline or strikethrough as true or false only: such a value
+      // holds only those, so that it reads the same before and after a save.
+      // The value the file gave it can always be put back, as Undo Script does.
+      if (d.type == PropBoolean && f.version >= 4 && d.stdCode >= StdFontBold &&
+          d.stdCode <= StdFontUnderline && std::none_of(c.origs.begin(), c.origs.end(), [&](const auto& o) {
+            return o.first == prop && o.second.raw == v.raw;
+          }))
+        v.raw = v.raw != 0 ? -1 : 0;
+      break;
     case PropEnum: v.raw = static_cast<std::int32_t>(static_cast<std::uint32_t>(v.raw) & 0xFFu); break;
     case PropPicture:
       v.raw = static_cast<std::int16_t>(static_cast<std::uint32_t>(v.raw) & 0xFFFFu);
@@ -348,6 +493,19 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
     default: break;
   }
   v.text.shrink_to_fit();
+  // A later form's outer measure that its file does not list (VERSION 5.00
+  // lists none) moves its client area, and the scale that follows it.
+  if (const int client = DerivedFromClient(c, prop); client >= 0) {
+    const char* clientName = ClientOf(d);
+    const double at = static_cast<double>(RawToFloat(v.raw)) + OuterOffset(f, d);
+    if (at < 0 && (d.stdCode == StdWidth || d.stdCode == StdHeight)) return "smaller than the form's frame";
+    c.Put(client, Measure(at), true);
+    double twips = 0;
+    if (const int scale = ScaleFollowing(c, clientName, twips); scale >= 0 && HasSlot(c, scale))
+      c.Put(scale, Measure(at / twips), true);
+    if (f.hwnd) PlaceWindow(f);
+    return {};
+  }
   const bool on = IsOptionValue(c, prop) && (static_cast<std::uint32_t>(v.raw) & 0xFFFFu) != 0;
   c.Put(prop, std::move(v), true);
   // Of a group of option buttons one at most is on: the one set turns the others off.
@@ -590,7 +748,26 @@ std::vector<std::string> ProjectForms(std::string_view bytes) {
   return out;
 }
 
+std::string MissingProjectForm(const std::string& project, const std::string& name) {
+  return project + ": the form file " + name + " that it lists cannot be found";
+}
+
 }  // namespace
+
+std::vector<ProjectForm> ListProjectForms(const std::string& path) {
+  std::vector<ProjectForm> out;
+  std::string bytes, why;
+  if (!common::ReadWholeFile(path, bytes, why) || LooksLikeForm(bytes)) return out;
+  const std::string dir = std::filesystem::path(path).parent_path().string();
+  for (const std::string& name : ProjectForms(bytes)) {
+    std::string found = ResolveCaseInsensitive(dir, name);
+    if (found.empty())
+      out.push_back({{}, MissingProjectForm(path, name)});
+    else
+      out.push_back({std::move(found), {}});
+  }
+  return out;
+}
 
 Status OpenFiles(const std::vector<std::string>& paths) {
   const FolderListingScope listings;  // nothing is written while the forms are read
@@ -615,8 +792,7 @@ Status OpenFiles(const std::vector<std::string>& paths) {
       std::string dir = std::filesystem::path(p).parent_path().string();
       for (const std::string& name : ProjectForms(bytes)) {
         std::string found = ResolveCaseInsensitive(dir, name);
-        if (found.empty())
-          return Status::Error(p + ": the form file " + name + " that it lists cannot be found");
+        if (found.empty()) return Status::Error(MissingProjectForm(p, name));
         formPaths.push_back(found);
       }
       if (formPaths.empty()) return Status::Error(p + ": neither a form file nor a project that lists forms");
@@ -713,6 +889,9 @@ bool FormChanged(const Form& f) {
     return false;
   };
   if (f.renamedOrChanged || changed(f.self)) return true;
+  if (f.code &&
+      std::string_view(f.source).substr(std::min<std::size_t>(f.trailerOff, f.source.size())) != *f.code)
+    return true;
   return std::any_of(f.controls.begin(), f.controls.end(), [&](const auto& c) { return changed(*c); });
 }
 
@@ -732,21 +911,22 @@ Status SaveAs(Form& f, const std::string& formPath, const std::string& frxPath, 
     return Status::Error(formPath + ": cannot be written (" + why + ")");
   if (frxNeeded && !frxFile.Commit(why)) return Status::Error(frxPath + ": " + why);
   if (!formFile.Commit(why)) return Status::Error(formPath + ": " + why);
-  if (commit) CommitWrite(f, out, frx);
+  if (commit) CommitWrite(f, out, &frx);
   return Status::Ok();
 }
 
 }  // namespace
 
-RenderedForm RenderForm(ControlRef form) {
+RenderedForm RenderForm(ControlRef form, SideFileCopy copy) {
   RenderedForm r;
   Form* f = FormOf(form);
   if (!f) {
     r.status = Status::Error("no such form");
     return r;
   }
-  r.status = WriteForm(*f, r.frm, r.frx, r.frxChanged);
+  r.status = WriteForm(*f, r.frm, r.frx, r.frxChanged, copy);
   if (!r.status.ok) return r;
+  r.frxSize = r.frxChanged ? r.frx.size() : f->frxBytes.size();
   r.path = f->path;
   r.frxPath = f->frxPath;
   r.frxName = f->frxName;
@@ -755,7 +935,7 @@ RenderedForm RenderForm(ControlRef form) {
   return r;
 }
 
-std::vector<RenderedForm> RenderForms(const std::vector<ControlRef>& forms) {
+std::vector<RenderedForm> RenderForms(const std::vector<ControlRef>& forms, SideFileCopy copy) {
   std::vector<RenderedForm> out;
   out.reserve(forms.size());
   // The forms rendered so far that add to each side file, by the file itself
@@ -770,26 +950,38 @@ std::vector<RenderedForm> RenderForms(const std::vector<ControlRef>& forms) {
     Form* f = FormOf(ref);
     std::vector<std::size_t>* sharing = nullptr;
     if (f && !f->frxPath.empty()) sharing = &bySideFile[keyOf(f->frxPath)];
-    // The side file as the forms rendered before this one left it, when it is theirs too.
-    const RenderedForm* before = sharing && !sharing->empty() ? &out[sharing->back()] : nullptr;
-    if (!before || before->frx.compare(0, f->frxBytes.size(), f->frxBytes) != 0) {
-      out.push_back(RenderForm(ref));
+    // The side file as the forms rendered before this one left it, when it is
+    // theirs too (one that added nothing left it as it loaded it, and may not hold it).
+    const std::string* before = nullptr;
+    if (sharing && !sharing->empty()) {
+      const std::size_t at = sharing->back();
+      before = out[at].frxChanged ? &out[at].frx : &FormOf(forms[at])->frxBytes;
+    }
+    if (!before || before->compare(0, f->frxBytes.size(), f->frxBytes) != 0) {
+      out.push_back(RenderForm(ref, copy));
       if (sharing && out.back().status.ok) sharing->push_back(out.size() - 1);
       continue;
     }
     // Rendered over the other forms' additions: the bytes it was loaded with
     // lie where they lay, so its own lines keep pointing at what they did.
+    std::string base = *before;
     std::string loaded = std::move(f->frxBytes);
-    f->frxBytes = before->frx;
-    RenderedForm r = RenderForm(ref);
+    f->frxBytes = std::move(base);
+    RenderedForm r = RenderForm(ref, copy);
+    base = std::move(f->frxBytes);
     f->frxBytes = std::move(loaded);
     if (r.status.ok) {
-      if (r.frx != before->frx)
+      if (r.frxChanged) {
         for (std::size_t i : *sharing) {
           out[i].frx = r.frx;
           out[i].frxChanged = true;
+          out[i].frxSize = r.frx.size();
         }
-      if (r.frx != f->frxBytes) r.frxChanged = true;
+      } else if (base != f->frxBytes) {
+        // It adds nothing, but the side file it is saved with holds the others' additions.
+        r.frx = std::move(base);
+        r.frxChanged = true;
+      }
     }
     out.push_back(std::move(r));
     if (out.back().status.ok) sharing->push_back(out.size() - 1);
@@ -803,7 +995,8 @@ void BuildOnSideFile(const std::string& path, const std::string& bytes) {
 
 void MarkFormSaved(ControlRef form, const RenderedForm& rendered) {
   Form* f = FormOf(form);
-  if (f && rendered.status.ok) CommitWrite(*f, rendered.frm, rendered.frx);
+  // An unchanged side file (which a rendering may leave out) stays the form's own.
+  if (f && rendered.status.ok) CommitWrite(*f, rendered.frm, rendered.frxChanged ? &rendered.frx : nullptr);
 }
 
 std::vector<ControlRef> ChangedForms() {
@@ -823,7 +1016,7 @@ std::string SerializeForm(ControlRef form) {
   if (!f) return {};
   std::string out, frx;
   bool frxChanged = false;
-  (void)WriteForm(*f, out, frx, frxChanged);
+  (void)WriteForm(*f, out, frx, frxChanged, SideFileCopy::WhenChanged);
   return out;
 }
 

@@ -24,6 +24,15 @@ struct Status {
 void ResetDesigner();
 // Opens form files, or one project file (.mak/.vbp, recognised by content) whose forms are opened.
 Status OpenFiles(const std::vector<std::string>& paths);
+// A form a project file lists: its file, found as OpenFiles finds it, or, when
+// it cannot be found, the message OpenFiles refuses the project with.
+struct ProjectForm {
+  std::string path;
+  std::string missing;
+};
+// The forms a project file (.mak/.vbp) lists, in its order; empty when `path`
+// cannot be read or is no project (a form file).
+std::vector<ProjectForm> ListProjectForms(const std::string& path);
 // Opens a form from bytes as if read from `path` (its .frx, if any, is looked up beside `path`).
 Status OpenFormText(std::string_view bytes, const std::string& path);
 // While one lives, a folder that opening forms searches for a file named in
@@ -76,6 +85,11 @@ Status SaveFormTo(ControlRef form, const std::string& dir);  // into dir, under 
 
 // A form's files as they would be saved, rendered without writing anything, so
 // that a caller can check every output before it replaces any file.
+// Whether a rendering holds the side file's bytes when the form adds nothing
+// to it. A side file can be far larger than its form (a gigabyte, most of it a
+// hole), and only a copy of the form elsewhere needs its unchanged bytes.
+enum class SideFileCopy { Whole, WhenChanged };
+
 struct RenderedForm {
   Status status;            // not ok: the form cannot be saved (nothing else is set)
   std::string path;         // the form's own file
@@ -83,7 +97,9 @@ struct RenderedForm {
   std::string frxName;      // the side file's name as the form refers to it ("" when none)
   std::string frm, frx;     // the bytes of both; frx is empty when the form has no side file
   bool frxChanged = false;  // the side file's bytes differ from those loaded
-  std::string loaded;       // the form file's bytes as loaded or last saved
+  // The side file's size, also where frx is left empty (SideFileCopy::WhenChanged).
+  std::size_t frxSize = 0;
+  std::string loaded;  // the form file's bytes as loaded or last saved
   // Other side files its lines refer to (inside its folder): the name the lines
   // give, the file, its bytes. A copy of the form elsewhere needs them beside it.
   struct OtherSideFile {
@@ -91,12 +107,13 @@ struct RenderedForm {
   };
   std::vector<OtherSideFile> otherSideFiles;
 };
-RenderedForm RenderForm(ControlRef form);
+RenderedForm RenderForm(ControlRef form, SideFileCopy copy = SideFileCopy::Whole);
 // Several forms rendered to be saved together. Forms that share one side file
 // (a form copied under another name goes on referring to the original's) each
 // add behind what the forms before them added, and every one of them carries
 // the side file's whole new bytes, so that no form's additions overwrite another's.
-std::vector<RenderedForm> RenderForms(const std::vector<ControlRef>& forms);
+std::vector<RenderedForm> RenderForms(const std::vector<ControlRef>& forms,
+                                      SideFileCopy copy = SideFileCopy::Whole);
 // The side file at `path` will hold `bytes` (an earlier run of a batch adds to
 // it): the open forms that share it render their additions behind those bytes,
 // provided the bytes begin with what they loaded.

@@ -165,10 +165,12 @@ std::string PictureUrl(const Control& c, const char* name) {
 // A colour property as the page draws it, "#rrggbb", when the control's file
 // gives it; a system colour as the classic desktop scheme has it. "" otherwise:
 // the page draws the class's usual colour.
-std::string ColorCss(const Control& c, const char* name) {
+// With `orDefault`, an unlisted colour is the one the version shows.
+std::string ColorCss(const Control& c, const char* name, bool orDefault = false) {
   const int p = c.cls->Find(name);
   if (p < 0 || c.cls->props[static_cast<std::size_t>(p)].type != PropColor ||
-      std::none_of(c.slots.begin(), c.slots.end(), [p](const auto& s) { return s.prop == p; }))
+      (!orDefault &&
+       std::none_of(c.slots.begin(), c.slots.end(), [p](const auto& s) { return s.prop == p; })))
     return {};
   const auto v = static_cast<std::uint32_t>(c.Get(p).raw);
   if ((v & 0x80000000u) != 0) {
@@ -191,6 +193,47 @@ bool Flag(const Control& c, const char* name, bool fallback) {
   const int p = c.cls->Find(name);
   if (p < 0) return fallback;
   return c.Get(p).raw != 0;
+}
+
+// A property's value as the control's file gives it, or `fallback` when the file
+// leaves it out: a class learns the later versions' properties (Appearance)
+// from the files that list them, without their defaults.
+int Listed(const Control& c, const char* name, int fallback) {
+  const int p = c.cls->Find(name);
+  if (p < 0 || std::none_of(c.slots.begin(), c.slots.end(), [p](const auto& s) { return s.prop == p; }))
+    return fallback;
+  return c.Get(p).raw;
+}
+
+// The font, caption layout and frame a control is drawn with. Its font is read
+// as the designer holds it, the version's default or its form's font included.
+void DescribeLook(const Form& f, const Control& c, DecorationSnapshot& d) {
+  if (const int p = c.cls->Find("FontName"); p >= 0 && c.cls->known) {
+    d.fontName = c.Get(p).text;
+    const double size = Twips(c, "FontSize").value_or(8.25);  // a Single, read as the measures are
+    d.fontSize = size > 0 && size <= 2160 ? size : 8.25;
+    d.fontBold = Flag(c, "FontBold", false);
+    d.fontItalic = Flag(c, "FontItalic", false);
+    d.fontUnderline = Flag(c, "FontUnderline", false);
+    d.fontStrikethru = Flag(c, "FontStrikethru", false);
+  }
+  const std::string& k = c.cls->name;
+  auto is = [&k](const char* name) { return common::EqualsAsciiNoCase(k, name); };
+  if (is("Label") || is("TextBox") || is("CheckBox") || is("OptionButton"))
+    d.alignment = std::clamp(Listed(c, "Alignment", 0), 0, 2);
+  // A label's caption wraps within its width, unless it sizes itself to one line (AutoSize without WordWrap).
+  d.wordWrap = is("Label") && (Listed(c, "AutoSize", 0) == 0 || Listed(c, "WordWrap", 0) != 0);
+  d.mnemonic = !is("Label") || Listed(c, "UseMnemonic", -1) != 0;
+  if (is("Label") || is("Image"))
+    d.borderStyle = Listed(c, "BorderStyle", 0) != 0 ? 1 : 0;
+  else if (is("TextBox") || is("PictureBox") || is("Frame"))
+    d.borderStyle = Listed(c, "BorderStyle", 1) != 0 ? 1 : 0;
+  // Until the 4.0 forms the intrinsic controls were flat; from then 3-D unless Appearance says flat.
+  d.threeD = f.version >= 4 && Listed(c, "Appearance", 1) != 0;
+  d.transparent = is("Label") && Listed(c, "BackStyle", 1) == 0;
+  // An opaque label covers what is under it with its BackColor, the version's default included.
+  if (is("Label") && !d.transparent && d.backColor.empty()) d.backColor = ColorCss(c, "BackColor", true);
+  d.enabled = Flag(c, "Enabled", true);
 }
 
 // A menu's Shortcut as its line in the form writes it: key names, unquoted.
@@ -328,6 +371,7 @@ void DecorateFormWindow(HWND hwnd, WindowSnapshot& snapshot) {
       else if (common::EqualsAsciiNoCase(c.cls->name, "OptionButton"))
         d.check = c.Get(v).raw != 0 ? 1 : 0;
     }
+    DescribeLook(*f, c, d);
     d.picture = PictureUrl(c, "Picture");
     d.stretch =
         !d.picture.empty() && common::EqualsAsciiNoCase(c.cls->name, "Image") && Flag(c, "Stretch", false);

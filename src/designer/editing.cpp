@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "designer/form_file.h"
 #include "designer/form_reader.h"
 #include "designer/registry.h"
+#include "designer/tab_order.h"
 #include "platform/platform.h"
 
 namespace designer {
@@ -51,8 +53,10 @@ struct Kept {
 
 // The designer's undo. A step is undone by its actions in reverse order.
 struct Action {
-  enum class Kind { Value, Remove, Restore } kind = Kind::Value;
-  ControlRef ref = 0;  // Value: the control; Restore: the form
+  // TabNumber: a TabIndex put back as it was, moving no other control (the
+  // whole tab order of a form is put back so).
+  enum class Kind { Value, TabNumber, Remove, Restore } kind = Kind::Value;
+  ControlRef ref = 0;  // Value, TabNumber: the control; Restore: the form
   int prop = -1;
   PropValue old;
   std::vector<ControlRef> refs;  // Remove: the controls; Restore: the refs the controls had
@@ -306,7 +310,10 @@ Status Splice(Form& f, int container, int slot, const Clip& clip, Naming naming,
       }
       bool array = !same.empty() &&
                    std::all_of(same.begin(), same.end(), [&](Control* o) { return o->cls == m->cls; });
-      if (array) {
+      // Into an array that exists already the control goes as its next member, unasked.
+      const bool isArray =
+          array && std::any_of(same.begin(), same.end(), [](const Control* o) { return o->index >= 0; });
+      if (array && !isArray) {
         const std::string key = same.front()->name;  // one question for the names that compare equal
         auto it = answers.find(key);
         if (it == answers.end())
@@ -346,6 +353,8 @@ Status Splice(Form& f, int container, int slot, const Clip& clip, Naming naming,
   std::vector<Control*> joined;
   for (auto& c : part.controls) joined.push_back(c.get());
   AttachControls(f, container, slot, std::move(part.controls));
+  // Pasted controls come last in the tab order, as the designer pastes them.
+  if (naming == Naming::Paste) NumberJoinedLast(f, joined);
   made.clear();
   for (Control* c : joined) made.push_back(c->ref);
   Action remove;
@@ -377,6 +386,12 @@ void UndoStep(Step& step) {
     switch (a.kind) {
       case Action::Kind::Value:
         if (Control* c = Lookup(a.ref)) (void)SetPropertyValue(*c, a.prop, a.old);
+        break;
+      case Action::Kind::TabNumber:
+        if (Control* c = Lookup(a.ref); c && TabIndexProperty(*c) == a.prop) {
+          c->Put(a.prop, a.old, true);
+          SettleTabLines(*c->form);
+        }
         break;
       case Action::Kind::Remove: {
         std::map<Form*, std::vector<std::uint32_t>> by;
@@ -778,6 +793,13 @@ Status MoveControlsInto(const std::vector<ControlRef>& controls, double dx, doub
     edit.Rollback();
     return s;
   }
+  // They keep their places in the tab order.
+  std::vector<std::int16_t> numbers;
+  for (Control* c : across)
+    for (std::size_t i = c->pos; i < SubtreeEnd(f, static_cast<int>(c->pos)); ++i) {
+      const Control& k = *f.controls[i];
+      numbers.push_back(TabIndexProperty(k) >= 0 ? TabNumber(k) : std::int16_t{-1});
+    }
   std::vector<Action> taken;
   for (Control* c : across) taken.push_back(RestoreAction(f, *c));
   for (std::size_t k = positions.size(); k-- > 0;) {
@@ -792,6 +814,10 @@ Status MoveControlsInto(const std::vector<ControlRef>& controls, double dx, doub
     edit.Rollback();
     return s;
   }
+  for (std::size_t i = 0; i < made.size() && i < numbers.size(); ++i)
+    if (Control* c = Lookup(made[i]); c && numbers[i] >= 0 && TabNumber(*c) != numbers[i])
+      c->Put(TabIndexProperty(*c), PropValue{numbers[i], {}}, true);
+  SettleTabLines(f);
   std::vector<ControlRef> selection;
   for (Control* c : stay) selection.push_back(c->ref);
   std::size_t n = 0;
@@ -952,10 +978,22 @@ Status DeleteControls(const std::vector<ControlRef>& controls) {
       actions.push_back(RestoreAction(f, *c));
       positions.push_back(c->pos);
     }
+    // The tab order as it was, put back once the controls are back.
+    for (Control* c : TabOrder(f)) {
+      if (std::find(cs.begin(), cs.end(), c) != cs.end() || Inside(*c, cs)) continue;
+      Action a;
+      a.kind = Action::Kind::TabNumber;
+      a.ref = c->ref;
+      a.prop = TabIndexProperty(*c);
+      a.old = PropValue{TabNumber(*c), {}};
+      actions.push_back(std::move(a));
+    }
     // The last first, so that the places of those before it hold.
     for (std::size_t k = positions.size(); k-- > 0;)
       actions[k].kept = KeepDetached(f, DetachControls(f, {positions[k]}));
     for (Action& a : actions) edit.Add(std::move(a));
+    // The numbers of those that stay close up.
+    NumberTabOrder(f, Marking::Changed);
   }
   // Undone in reverse order, the controls come back first to last, each before the sibling that followed it.
   std::reverse(edit.step().begin(), edit.step().end());
@@ -1001,17 +1039,35 @@ Status PasteControls(ControlRef container, const AskYesNo& ask, std::vector<Cont
   Edit edit;
   std::vector<ControlRef> refs;
   const Clip clip = Edits().clipboard;  // a copy: the question's answer may run other edits
-  Status s =
-      Splice(f, box == &f.self ? -1 : static_cast<int>(box->pos), -1, clip, Naming::Paste, &ask, edit, refs);
+  const int boxAt = box == &f.self ? -1 : static_cast<int>(box->pos);
+  Status s = Splice(f, boxAt, -1, clip, Naming::Paste, &ask, edit, refs);
   if (!s.ok) {
     edit.Rollback();
     return s;
   }
-  edit.Commit();
   std::vector<ControlRef> tops;
   for (ControlRef r : refs)
-    if (Control* c = Lookup(r); c && c->container == (box == &f.self ? -1 : static_cast<int>(box->pos)))
-      tops.push_back(r);
+    if (Control* c = Lookup(r); c && c->container == boxAt) tops.push_back(r);
+  // They go to the top left of the form or container, as the old designer
+  // pasted them, keeping their places among themselves.
+  double left = std::numeric_limits<double>::infinity(), top = left;
+  for (ControlRef r : tops) {
+    const Control& c = *Lookup(r);
+    const bool line = c.cls->Find("Left") < 0;  // a line has its two ends instead
+    for (const char* x : {"Left", "X1", "X2"})
+      if (auto v = Measure(c, c.cls->Find(x)); v && (line || x[0] == 'L')) left = std::min(left, *v);
+    for (const char* y : {"Top", "Y1", "Y2"})
+      if (auto v = Measure(c, c.cls->Find(y)); v && (line || y[0] == 'T')) top = std::min(top, *v);
+  }
+  std::string why;
+  if (std::isfinite(left) && std::isfinite(top))
+    for (ControlRef r : tops)
+      if (why.empty()) why = MoveOne(edit, *Lookup(r), -left, -top, Snap::Free);
+  if (!why.empty()) {
+    edit.Rollback();
+    return Status::Error(why);
+  }
+  edit.Commit();
   SelectOnly(tops);
   if (made) *made = refs;
   return Status::Ok();

@@ -18,6 +18,20 @@ namespace designer {
 
 namespace {
 
+// A side file named inside the form's folder whose name a symbolic link takes
+// outside it: refused as a name outside it is (only a file that is there can be
+// read through a link; one that is not there yet is judged by its folder). A
+// form that is itself a link to another folder may take its side files from there.
+bool ReachesOutside(const std::string& file, const std::string& formPath) {
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return false;
+  const std::string folder = std::filesystem::path(formPath).parent_path().string();
+  if (common::LiesWithin(file, folder.empty() ? "." : folder)) return false;
+  const std::string real = std::filesystem::path(common::ResolveLinks(formPath)).parent_path().string();
+  return real == folder || !common::LiesWithin(file, real.empty() ? "." : real);
+}
+constexpr const char* kOutsideThroughLink = "it lies outside the form's folder (through a symbolic link)";
+
 std::string_view Trim(std::string_view s) { return TrimLine(s); }
 
 struct Binder {
@@ -55,11 +69,11 @@ struct Binder {
     return it;
   }
 
-  // A side file's name as the form's lines compare it: '\\' and '/' alike, letter case ignored.
+  // A side file's name as the form's lines compare it: '\\' and '/' alike, letter case ignored,
+  // by the characters of the project's code page (a trail byte is neither a separator nor a letter).
   static std::string SideKey(std::string_view name) {
-    std::string k(name);
-    for (char& ch : k) ch = ch == '\\' ? '/' : common::AsciiLower(ch);
-    return k;
+    const int codePage = State().codePage;
+    return common::FoldFileName(common::PathWithSlashes(name, codePage), codePage);
   }
   bool IsOwnSideFile(const SideFileRef& ref) const { return SideKey(ref.file) == SideKey(form.frxName); }
 
@@ -113,7 +127,9 @@ struct Binder {
       const std::filesystem::path dir = std::filesystem::path(path).parent_path();
       const std::string found = ResolveCaseInsensitive(dir.string(), ref.file);
       o.path = found.empty() ? (dir / ref.file).string() : found;
-      if (!common::ReadWholeFile(o.path, o.bytes, o.why)) {
+      if (ReachesOutside(o.path, path)) {
+        o.why = kOutsideThroughLink;
+      } else if (!common::ReadWholeFile(o.path, o.bytes, o.why)) {
         o.bytes.clear();
         if (o.why.empty()) o.why = "cannot be read";
       } else if (!structureOnly) {
@@ -139,7 +155,11 @@ struct Binder {
     std::string found = ResolveCaseInsensitive(dir.string(), form.frxName);
     form.frxPath = found.empty() ? (dir / form.frxName).string() : found;
     std::string why;
-    if (!common::ReadWholeFile(form.frxPath, form.frxBytes, why)) {
+    if (ReachesOutside(form.frxPath, path)) {
+      form.frxBytes.clear();
+      form.frxMissing = true;
+      frxWhy = kOutsideThroughLink;
+    } else if (!common::ReadWholeFile(form.frxPath, form.frxBytes, why)) {
       form.frxBytes.clear();
       form.frxMissing = true;
       frxWhy = why;
@@ -162,11 +182,12 @@ struct Binder {
   std::map<std::string, std::vector<Named>, NameLess> named;
 
   bool NameRule(std::string_view name, std::size_t lineNo) {
-    if (structureOnly || IsNameText(name)) return true;
+    // The limit is that of the designer that saved the file, which wrote the name.
+    const std::size_t limit = NameLimitOf(form.version);
+    if (structureOnly || IsNameText(name, limit)) return true;
     const std::string n(name);
-    if (name.size() > MaxNameLength)
-      return Fail(lineNo,
-                  "the name " + n + " is longer than " + std::to_string(MaxNameLength) + " characters");
+    if (name.size() > limit)
+      return Fail(lineNo, "the name " + n + " is longer than " + std::to_string(limit) + " characters");
     return Fail(lineNo, "the name " + n + " does not start with a letter");
   }
 
@@ -225,8 +246,11 @@ struct Binder {
     u.control = &c;
     u.prop = prop;
     u.what = c.name + "." + std::string(t.name);
-    u.inside = !form.frxMissing && ref.offset < form.frxBytes.size();
-    if (!u.inside) {
+    u.inside = !form.frxMissing && !ref.offsetTooLong && ref.offset < form.frxBytes.size();
+    if (ref.offsetTooLong) {
+      form.notes.push_back(path + ", line " + std::to_string(t.line) + ": " + u.what + " refers to " +
+                           ref.file + " at an offset of more than 8 hex digits, which no side file holds");
+    } else if (!u.inside) {
       std::string where = path + ", line " + std::to_string(t.line) + ": " + u.what + " refers to " +
                           ref.file + ":" + Hex(ref.offset) + ", ";
       form.notes.push_back(where + (form.frxMissing ? "but the side file cannot be read (" + frxWhy + ")"
@@ -277,22 +301,49 @@ struct Binder {
     return true;
   }
 
-  // A text kept in the side file ($"FORM.frx":0308, for a caption or text too
-  // long for its line): its 32-bit length, then its bytes.
-  bool BindSideText(const TextItem& t, PropValue& out) {
+  // A text kept in the side file. The later designers write two kinds of
+  // reference: $"FORM.frx":0308 (a caption or tip too long for its line, a
+  // custom control's text) is a 32-bit length and the bytes; "FORM.frx":030A
+  // (a text box's text of several lines) is a one-byte length and the bytes,
+  // or 0xFF and a 16-bit length for 255 bytes or more. A reference that holds
+  // no such text is noted, and the value reads as its default.
+  bool BindSideText(const Control& c, const TextItem& t, PropValue& out) {
     if (structureOnly) return false;
-    std::string from, why;
-    const std::string* bytes = SideBytes(*t.sideFile, from, why);
-    if (!bytes) return false;
     const SideFileRef& ref = *t.sideFile;
+    auto unreadable = [&](const std::string& why) {
+      form.notes.push_back(
+          path + ", line " + std::to_string(t.line) + ": " + c.name + "." + std::string(t.name) +
+          " refers to " + ref.file + ":" + Hex(ref.offset) + ", which cannot be read as a text (" + why +
+          "); it reads as its default, and the line is kept as it is unless a script sets it");
+      return false;
+    };
+    std::string from, why;
+    const std::string* bytes = SideBytes(ref, from, why);
+    // A side file that cannot be read, or an offset outside it, is noted where the line is.
+    if (!bytes || ref.offset >= bytes->size()) return false;
+    if (!ref.dollar && form.version < 4) return unreadable("the 16-bit designer keeps no text there");
     const std::string& b = *bytes;
-    if (ref.offset > b.size() || b.size() - ref.offset < 4) return false;
-    std::uint32_t n = 0;
-    for (int i = 3; i >= 0; --i)
-      n = n << 8 | static_cast<std::uint8_t>(b[ref.offset + static_cast<std::uint32_t>(i)]);
-    if (b.size() - ref.offset - 4 < n) return false;
+    const std::size_t from0 = ref.offset, left = b.size() - from0;
+    auto byteAt = [&b, from0](std::size_t i) { return static_cast<std::uint8_t>(b[from0 + i]); };
+    std::size_t head = 0, n = 0;
+    if (ref.dollar) {
+      head = 4;
+      if (left < head) return unreadable("its 32-bit length runs past the end of the file");
+      n = static_cast<std::size_t>(byteAt(0)) | static_cast<std::size_t>(byteAt(1)) << 8 |
+          static_cast<std::size_t>(byteAt(2)) << 16 | static_cast<std::size_t>(byteAt(3)) << 24;
+    } else if (byteAt(0) == 0xFF) {
+      head = 3;
+      if (left < head) return unreadable("its 16-bit length runs past the end of the file");
+      n = static_cast<std::size_t>(byteAt(1)) | static_cast<std::size_t>(byteAt(2)) << 8;
+    } else {
+      head = 1;
+      n = byteAt(0);
+    }
+    if (left - head < n)
+      return unreadable("it gives " + std::to_string(n) + " bytes where the file holds " +
+                        std::to_string(left - head));
     out = PropValue{};
-    out.text = b.substr(ref.offset + 4, n);
+    out.text = b.substr(from0 + head, n);
     return true;
   }
 
@@ -310,7 +361,17 @@ struct Binder {
     } else if (ParseValueText(PropText, t.value, v)) {
       d.type = PropText;
     } else if (ParseValueText(PropLong, t.value, v)) {
-      d.type = Trim(t.value).rfind("&H", 0) == 0 ? PropColor : PropLong;
+      // The comment the designer writes beside a value tells its kind: 'True
+      // and 'False a boolean, any other name a value of a list.
+      const std::string_view value = Trim(t.value);
+      const std::size_t quote = value.find('\'');
+      const std::string_view comment = quote == std::string_view::npos ? "" : Trim(value.substr(quote + 1));
+      if (comment == "True" || comment == "False")
+        d.type = PropBoolean;
+      else if (!comment.empty() && v.raw >= 0 && v.raw <= 255)
+        d.type = PropEnum;
+      else
+        d.type = value.rfind("&H", 0) == 0 ? PropColor : PropLong;
     } else if (ParseValueText(PropSingle, t.value, v)) {
       d.type = PropSingle;
     } else {
@@ -357,10 +418,9 @@ struct Binder {
         return true;
       }
     PropValue v;
-    const bool sideText =
-        t.sideFile && t.sideFile->dollar && (d.type == PropText || d.type == PropCountedText);
+    const bool sideText = t.sideFile && (d.type == PropText || d.type == PropCountedText);
     bool ok = d.type == PropPicture ? BindPicture(c, t, v)
-              : sideText            ? BindSideText(t, v)
+              : sideText            ? BindSideText(c, t, v)
                                     : ParseValueText(d.type, t.value, v);
     if (ok && HoldsZeroByte(c, t, d, v)) ok = false;
     it.kind = ItemKind::Prop;
@@ -500,10 +560,9 @@ namespace {
 using FolderListing = std::unordered_map<std::string, std::string>;
 std::optional<std::unordered_map<std::string, FolderListing>> gListings;
 
-std::string LowerAscii(std::string s) {
-  for (char& c : s) c = common::AsciiLower(c);
-  return s;
-}
+// A folder entry's name, or a name looked for in it, as they are compared:
+// letter case aside, by the code page's characters.
+std::string FoldFileName(std::string_view name) { return common::FoldFileName(name, State().codePage); }
 
 bool IsAscii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
@@ -538,9 +597,10 @@ std::string EntryNoCase(const std::filesystem::path& dir, const std::string& nam
   std::error_code ec;
   if (!gListings) {
     std::string inCodePage;
+    const std::string wanted = FoldFileName(name);
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
       std::string entry = it->path().filename().string();
-      if (common::EqualsAsciiNoCase(entry, name)) return entry;
+      if (FoldFileName(entry) == wanted) return entry;
       // Of two such entries (two letter cases), the first by its bytes, whatever order the folder lists them
       // in.
       if (!IsAscii(name) && (inCodePage.empty() || entry < inCodePage) && IsEntryInCodePage(entry, name))
@@ -552,9 +612,9 @@ std::string EntryNoCase(const std::filesystem::path& dir, const std::string& nam
   if (fresh)
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
       std::string entry = it->path().filename().string();
-      listing->second.try_emplace(LowerAscii(entry), std::move(entry));
+      listing->second.try_emplace(FoldFileName(entry), std::move(entry));
     }
-  const auto found = listing->second.find(LowerAscii(name));
+  const auto found = listing->second.find(FoldFileName(name));
   if (found != listing->second.end()) return found->second;
   std::string inCodePage;
   if (!IsAscii(name))
@@ -577,9 +637,9 @@ std::string ResolveCaseInsensitive(const std::string& dir, const std::string& na
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path base = dir.empty() ? fs::path(".") : fs::path(dir);
-  // A name may carry its own folder ("..\FORMS\MAIN.FRM"); backslashes are separators.
-  std::string n = name;
-  std::replace(n.begin(), n.end(), '\\', '/');
+  // A name may carry its own folder ("..\FORMS\MAIN.FRM"); backslashes are separators,
+  // those that are characters of the code page, not the trail byte of one.
+  const std::string n = common::PathWithSlashes(name, State().codePage);
   fs::path cur = base;
   fs::path rel(n);
   if (rel.is_absolute()) return fs::exists(rel, ec) ? rel.string() : std::string();
@@ -630,7 +690,8 @@ Status ParseForm(std::string_view bytes, const std::string& path, Form& form, co
     if (!form.frxLoaded) {
       const std::string found = ResolveCaseInsensitive(fp.parent_path().string(), form.frxName);
       std::string why;
-      if (!found.empty() && common::ReadWholeFile(found, form.frxBytes, why)) {
+      if (!found.empty() && !ReachesOutside(found, path) &&
+          common::ReadWholeFile(found, form.frxBytes, why)) {
         form.frxPath = found;
         form.frxName = EntryAsWritten(std::filesystem::path(found).filename().string());
       } else {
@@ -667,18 +728,28 @@ void AdoptSideFile(const Form* except, const std::string& path, const std::strin
 
 // After a successful save the form describes the bytes written: its lines are
 // read again for their places, its values stay as they are.
-void CommitWrite(Form& form, const std::string& out, const std::string& frxOut) {
+void CommitWrite(Form& form, const std::string& out, const std::string* frxOut) {
   // Another open form that shares the side file adds behind what this save put
   // there: it now holds what it held, and more behind it.
-  AdoptSideFile(&form, form.frxPath, frxOut);
+  AdoptSideFile(&form, form.frxPath, frxOut ? *frxOut : form.frxBytes);
   Form fresh;
   fresh.frxName = form.frxName;
   fresh.frxLoaded = true;
-  fresh.frxBytes = frxOut;
-  fresh.frxMissing = form.frxMissing && frxOut.empty();
+  fresh.frxMissing = form.frxMissing && (frxOut ? frxOut->empty() : form.frxBytes.empty());
+  // The lines are read against the side file as written, held once: the form
+  // takes those bytes (or keeps its own, unchanged), and lends them to the
+  // reading (a side file may be large).
+  std::string before = std::move(form.frxBytes);
+  if (frxOut)
+    fresh.frxBytes = *frxOut;
+  else
+    fresh.frxBytes = std::move(before);
   const FormText text = ReadFormText(out, State().codePage);
   Binder b(text, form.path, fresh, true);
-  if (!b.Run() || fresh.controls.size() != form.controls.size()) return;
+  const bool read = b.Run() && fresh.controls.size() == form.controls.size();
+  form.frxBytes = read || !frxOut ? std::move(fresh.frxBytes) : std::move(before);
+  if (!read) return;
+  before = std::string();
   // The lines that refer into the side file, at their new places.
   for (SideFileUse& u : fresh.frxUses)
     u.control = u.control == &fresh.self ? &form.self : form.controls[u.control->pos].get();
@@ -700,7 +771,7 @@ void CommitWrite(Form& form, const std::string& out, const std::string& frxOut) 
   form.source = out;
   form.headerLen = fresh.headerLen;
   form.trailerOff = fresh.trailerOff;
-  form.frxBytes = frxOut;
+  form.code.reset();  // the source holds it now
   form.renamedOrChanged = false;
 }
 

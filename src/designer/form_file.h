@@ -14,8 +14,10 @@ namespace designer {
 // read beside `path`, unless its bytes are given in `frx`.
 Status ParseForm(std::string_view bytes, const std::string& path, Form& form,
                  const std::string* frx = nullptr);
-// Writes the form's bytes and its side file's.
-Status WriteForm(Form& form, std::string& out, std::string& frxOut, bool& frxChanged);
+// Writes the form's bytes and its side file's (with WhenChanged, `frxOut` is
+// left empty when the form adds nothing to its side file).
+Status WriteForm(Form& form, std::string& out, std::string& frxOut, bool& frxChanged,
+                 SideFileCopy copy = SideFileCopy::Whole);
 // Refuses to write a side file when a line that stays as it is refers to a range
 // that the side file as loaded does not hold (or could not be read).
 Status SideFileKeepsEveryRange(const Form& form);
@@ -24,7 +26,8 @@ Status SideFileKeepsEveryRange(const Form& form);
 bool SideFileNeededAt(const Form& form, const std::string& frxPath, const std::string& frxBytes,
                       bool frxChanged);
 // After a successful save: the form then describes what was written.
-void CommitWrite(Form& form, const std::string& out, const std::string& frxOut);
+// `frxOut` is the side file as written, or nullptr when the save left it as it was.
+void CommitWrite(Form& form, const std::string& out, const std::string* frxOut);
 // Whether two paths name one file: the same path, or one file through links and
 // other spellings (a file not there yet is the same only by its path).
 bool IsSameFile(const std::string& a, const std::string& b);

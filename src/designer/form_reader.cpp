@@ -3,6 +3,8 @@
 // follows the form. The reader stops at the first line that breaks it.
 #include "designer/form_reader.h"
 
+#include <cctype>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -366,7 +368,16 @@ std::optional<SideFileRef> ReadSideFileRef(std::string_view v) {
   std::size_t i = colon + 1;
   std::uint64_t off = 0;
   std::size_t digits = 0;
-  if (!ReadHexDigits(v, i, off, digits)) return std::nullopt;
+  if (!ReadHexDigits(v, i, off, digits)) {
+    // More than eight digits: still a reference, to a place no side file has
+    // (it reads as one beyond the file's end, and is warned of as such).
+    std::size_t end = colon + 1;
+    while (end < v.size() && std::isxdigit(static_cast<unsigned char>(v[end])) != 0) ++end;
+    if (end - (colon + 1) <= 8) return std::nullopt;
+    i = end;
+    ref.offsetTooLong = true;
+    off = 0xFFFFFFFFu;
+  }
   std::string_view rest = Trim(v.substr(i));
   if (!rest.empty() && rest.front() != '\'') return std::nullopt;
   ref.offset = static_cast<std::uint32_t>(off);

@@ -58,7 +58,8 @@ struct SideFileRef {
   std::string file;  // as written, without quotes
   std::uint32_t offset = 0;
   bool quoted = false;
-  bool dollar = false;  // $"x.frx": a text kept in the side file
+  bool dollar = false;         // $"x.frx": a text kept in the side file
+  bool offsetTooLong = false;  // more than eight hex digits: offset then holds 0xFFFFFFFF
 };
 
 // Reads `value` (the text after "=") as a side-file reference; a comment may follow it.

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
+
+#include "common/text.h"
 
 #include "designer/form_file.h"
 #include "designer/form_reader.h"
@@ -26,6 +29,16 @@ struct Writer {
   std::string& frx;
   bool& frxChanged;
   Status error;
+
+  // The side file's new bytes, made from those loaded at the first addition:
+  // an unchanged side file is not copied.
+  std::string& Added() {
+    if (!frxChanged) {
+      frx = form.frxBytes;
+      frxChanged = true;
+    }
+    return frx;
+  }
 
   std::string_view Src(std::uint32_t off, std::uint32_t len) const {
     return std::string_view(form.source).substr(off, len);
@@ -60,9 +73,9 @@ struct Writer {
                                 " cannot be written: its side file is missing or short");
         return "0";
       }
-      offset = static_cast<std::uint32_t>(frx.size());
-      frx += p->data;
-      frxChanged = true;
+      std::string& bytes = Added();
+      offset = static_cast<std::uint32_t>(bytes.size());
+      bytes += p->data;
     }
     char hex[16];
     std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(offset));
@@ -70,28 +83,135 @@ struct Writer {
     return form.frxName + ":" + hex;
   }
 
-  std::string ValueText(const Control& c, int prop) {
+  // A text the later designers keep in the side file: one of several lines,
+  // or longer than 127 bytes (no real form has a longer one on its line, and
+  // none keeps a shorter one there). A text box's text is a one-byte length
+  // (0xFF and a 16-bit one from 255 bytes) and the bytes, behind a reference
+  // without "$"; the others a 32-bit length, behind "$". A line that kept its
+  // text there goes on doing so when it is rewritten, as a custom control's
+  // text (a rich text box's TextRTF) always is.
+  static constexpr std::size_t MaxLineText = 127;
+
+  std::string SideText(const Control& c, const PropDef& d, const std::string& text, bool dollar) {
+    if (!dollar && text.size() > 0xFFFF) {
+      if (error.ok)
+        error = Status::Error(form.path + ": " + c.name + "." + d.name + " is too long for the side file");
+      return "\"\"";
+    }
+    std::string& bytes = Added();
+    const auto offset = static_cast<std::uint32_t>(bytes.size());
+    const auto n = static_cast<std::uint32_t>(text.size());
+    if (dollar) {
+      for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+    } else if (n >= 0xFF) {
+      bytes.push_back('\xFF');
+      bytes.push_back(static_cast<char>(n & 0xFF));
+      bytes.push_back(static_cast<char>((n >> 8) & 0xFF));
+    } else {
+      bytes.push_back(static_cast<char>(n));
+    }
+    bytes += text;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(offset));
+    return std::string(dollar ? "$" : "") + "\"" + form.frxName + "\":" + hex;
+  }
+
+  // `line` is the line the value had, or empty for a line added.
+  std::string ValueText(const Control& c, int prop, std::string_view line = {}) {
     const PropDef& d = c.cls->props[static_cast<std::size_t>(prop)];
     const PropValue& v = c.Get(prop);
     if (d.type == PropPicture) return PictureRef(c, d, static_cast<std::int16_t>(v.raw & 0xFFFF));
-    if ((d.type == PropText || d.type == PropCountedText) &&
-        v.text.find_first_of("\r\n") != std::string::npos) {
-      // VB4-6 keep such a text in the side file, behind its 32-bit length.
-      if (form.version >= 4 && v.text.size() <= 0xFFFFFFF0u) {
-        const auto offset = static_cast<std::uint32_t>(frx.size());
-        const auto n = static_cast<std::uint32_t>(v.text.size());
-        for (int i = 0; i < 4; ++i) frx.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
-        frx += v.text;
-        frxChanged = true;
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(offset));
-        return "$\"" + form.frxName + "\":" + hex;
-      }
-      if (error.ok)
-        error = Status::Error(form.path + ": " + c.name + "." + d.name +
-                              " holds a line break, which a form file line cannot hold");
+    const bool text = d.type == PropText || d.type == PropCountedText;
+    const bool lineBreak = text && v.text.find_first_of("\r\n") != std::string::npos;
+    if (text && form.version >= 4 && v.text.size() <= 0xFFFFFFF0u) {
+      std::optional<SideFileRef> was;
+      if (const std::size_t eq = line.find('='); eq != std::string_view::npos)
+        was = ReadSideFileRef(line.substr(eq + 1));
+      const bool dollar = was ? was->dollar : d.stdCode != StdText;
+      if (lineBreak || v.text.size() > MaxLineText || (was && d.stdCode < 0))
+        return SideText(c, d, v.text, dollar);
     }
+    if (lineBreak && error.ok)
+      error = Status::Error(form.path + ": " + c.name + "." + d.name +
+                            " holds a line break, which a form file line cannot hold");
+    if (d.type == PropEnum) return EnumText(c, d, prop, static_cast<std::uint32_t>(v.raw) & 0xFFu);
     return FileValueText(d, v);
+  }
+
+  // The comment a line of this form gives the value, for a property of the
+  // control's class: the designer that saved the file may name values in its
+  // own language ("Alignment = 2  'Zentriert").
+  std::string CommentInForm(const Control& c, int prop, const std::string& number) const {
+    auto look = [&](const Control& o) -> std::string {
+      if (o.cls != c.cls) return {};
+      for (const Item& it : o.items) {
+        if (it.kind != ItemKind::Prop || it.prop != prop) continue;
+        std::string_view t = Trim(Src(it.off, it.len));
+        const std::size_t eq = t.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string_view v = Trim(t.substr(eq + 1));
+        if (v.substr(0, number.size()) != number) continue;
+        v.remove_prefix(number.size());
+        if (v.empty() || (v.front() != ' ' && v.front() != '\'')) continue;
+        v = Trim(v);
+        if (v.size() > 1 && v.front() == '\'') return std::string(v.substr(1));
+      }
+      return {};
+    };
+    std::string found = look(form.self);
+    for (std::size_t i = 0; found.empty() && i < form.controls.size(); ++i) found = look(*form.controls[i]);
+    return found;
+  }
+
+  // An enumerated value as the designers write it: the number, two blanks and
+  // the value's name as a comment ("2  'Center").
+  std::string EnumText(const Control& c, const PropDef& d, int prop, std::uint32_t value) const {
+    const std::string number = std::to_string(value);
+    std::string name = CommentInForm(c, prop, number);
+    if (name.empty()) name = EnumValueName(c, d, value);
+    return name.empty() ? number : number + "  '" + name;
+  }
+
+  // How this form's designer opens a Font block: VB4 with the font's class
+  // id, VB5 and VB6 bare for their own controls and with the id for others'
+  // (as the form's own blocks of that kind show, when it has any).
+  std::string FontBlockOpening(const Control& c) const {
+    static constexpr std::string_view kFontClassId = "{0BE35203-8F91-11CE-9DE3-00AA004BB851}";
+    auto spelled = [&](const Control& o) -> std::optional<std::string> {
+      if (o.cls->known != c.cls->known) return std::nullopt;
+      for (const Item& it : o.items) {
+        if (it.kind != ItemKind::FontOpen) continue;
+        std::string_view t = Trim(Src(it.off, it.len));
+        const std::size_t open = t.find('{'), close = t.find('}');
+        if (open == std::string_view::npos || close == std::string_view::npos || close < open) return "";
+        return std::string(t.substr(open, close - open + 1));
+      }
+      return std::nullopt;
+    };
+    std::optional<std::string> id = spelled(form.self);
+    for (std::size_t i = 0; !id && i < form.controls.size(); ++i) id = spelled(*form.controls[i]);
+    if (!id) id = form.version == 4 || !c.cls->known ? std::string(kFontClassId) : std::string();
+    return "BeginProperty Font " + (id->empty() ? std::string() : *id + " ");
+  }
+
+  // The character set a new Font block gives: the form's own, when its Font
+  // block names one (a control takes its form's font), else the default.
+  std::string FontCharset() const {
+    bool inFont = false;
+    for (const Item& it : form.self.items) {
+      if (it.kind == ItemKind::FontOpen || it.kind == ItemKind::FontClose)
+        inFont = it.kind == ItemKind::FontOpen;
+      if (it.kind != ItemKind::Raw || !inFont) continue;
+      std::string_view t = Trim(Src(it.off, it.len));
+      const std::size_t eq = t.find('=');
+      if (eq == std::string_view::npos || !common::EqualsAsciiNoCase(Trim(t.substr(0, eq)), "Charset"))
+        continue;
+      std::string_view v = Trim(t.substr(eq + 1));
+      std::size_t n = 0;
+      while (n < v.size() && n < 3 && v[n] >= '0' && v[n] <= '9') ++n;
+      if (n > 0) return std::string(v.substr(0, n));
+    }
+    return "0";
   }
 
   static std::string Indent(const Control& c, int extra = 0) {
@@ -143,11 +263,11 @@ struct Writer {
 
   std::string FontBlock(const Control& c) {
     std::string in = Indent(c), in2 = Indent(c, 1);
-    std::string s = in + "BeginProperty Font " + form.eol;
+    std::string s = in + FontBlockOpening(c) + form.eol;
     for (int code : std::initializer_list<int>{StdFontName, StdFontSize, -1, StdFontBold, StdFontUnderline,
                                                StdFontItalic, StdFontStrikethru}) {
       if (code < 0) {
-        s += PropLine(in2, "Charset", "0");
+        s += PropLine(in2, "Charset", FontCharset());
         continue;
       }
       for (std::size_t p = 0; p < c.cls->props.size(); ++p)
@@ -241,7 +361,7 @@ struct Writer {
           if (!Changed(c, it.prop)) break;
           const PropDef& d = c.cls->props[static_cast<std::size_t>(it.prop)];
           if (d.type == PropPicture && (c.Get(it.prop).raw & 0xFFFF) == 0) continue;  // no picture: no line
-          out += PropLine(IndentOf(line), name, ValueText(c, it.prop));
+          out += PropLine(IndentOf(line), name, ValueText(c, it.prop, Trim(line)));
           continue;
         }
         case ItemKind::FontSub: {
@@ -266,15 +386,19 @@ struct Writer {
 
 }  // namespace
 
-Status WriteForm(Form& form, std::string& out, std::string& frxOut, bool& frxChanged) {
+Status WriteForm(Form& form, std::string& out, std::string& frxOut, bool& frxChanged, SideFileCopy copy) {
   out.clear();
   out.reserve(form.source.size() + 256);
-  frxOut = form.frxBytes;
+  frxOut.clear();
   frxChanged = false;
   Writer w{form, out, frxOut, frxChanged, Status::Ok()};
   out.append(form.source, 0, form.headerLen);
   w.Control_(form.self);
-  out.append(form.source, form.trailerOff, std::string::npos);
+  if (form.code)
+    out += *form.code;
+  else
+    out.append(form.source, form.trailerOff, std::string::npos);
+  if (!frxChanged && copy == SideFileCopy::Whole) frxOut = form.frxBytes;
   if (w.error.ok && frxChanged) w.error = SideFileKeepsEveryRange(form);
   return w.error;
 }

@@ -22,6 +22,8 @@ void IndexFrontRotated(std::size_t upTo);  // the forms at positions 0..upTo mov
 void IndexClear();                         // every form went
 // A form or control took a new name (the record holds the new one already).
 void IndexRenamed(const Control& control, std::string_view oldName);
+// A control of a listed form took a new Index (the record holds the new one already).
+void IndexReindexed(const Control& control, std::int16_t oldIndex);
 // Controls joined or left the form: the positions of its names are read afresh when next asked.
 void IndexControlsChanged(const Form& form);
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -146,7 +147,10 @@ struct Form {
   std::string source;            // the bytes as loaded or last saved
   std::uint32_t headerLen = 0;   // the lines before the form's Begin line
   std::uint32_t trailerOff = 0;  // everything after the form's End line
-  std::string frxBytes;          // the side file as loaded (empty when missing)
+  // The code section (everything after the form's End line) when a rename was
+  // carried into it; a save writes it in place of the one loaded.
+  std::optional<std::string> code;
+  std::string frxBytes;  // the side file as loaded (empty when missing)
   bool frxLoaded = false;
   bool frxMissing = false;           // a line refers to the side file, which could not be read
   std::vector<SideFileUse> frxUses;  // every line that refers into the side file
@@ -160,6 +164,10 @@ struct Form {
   std::vector<std::string> notes;  // what loading found wrong without refusing the form
   std::uint32_t hwnd = 0;
   bool renamedOrChanged = false;
+  // Some TabIndex line said another number than its control was read with (the
+  // file held a number twice, or gaps): which lines a save rewrites is then
+  // worked out from the lines themselves.
+  bool tabLinesApart = false;
 };
 
 // Reads a value as a form file writes it (the text after "=", comments allowed
@@ -169,6 +177,12 @@ bool ParseValueText(PropertyType type, std::string_view text, PropValue& out);
 std::string FileValueText(const PropDef& def, const PropValue& v);
 float RawToFloat(std::int32_t raw);
 std::int32_t FloatToRaw(float f);
+
+// The values of an enumerated property as "2 - Center", for the control's class
+// and its form's version; none for a property of another type or unknown values.
+std::vector<std::string> EnumChoices(const Control& c, const PropDef& d);
+// The name of one value ("Center"), or "" when the property's values have none.
+std::string EnumValueName(const Control& c, const PropDef& d, std::uint32_t value);
 
 // The value of a property as the designer holds it (Name and Index live apart
 // from the other values).

@@ -21,74 +21,9 @@ namespace designer {
 
 namespace {
 
-// The values of enumerated properties by their VB names. A row names the
-// class it holds for ("" for any class, "form" for forms); the first row that
-// fits a control's class and property wins.
-struct ChoiceRow {
-  const char* cls;
-  const char* prop;
-  const char* names;  // "0 - None|1 - Fixed Single"
-};
-constexpr ChoiceRow kChoices[] = {
-    {"form", "BorderStyle", "0 - None|1 - Fixed Single|2 - Sizable|3 - Fixed Double"},
-    {"Shape", "BorderStyle",
-     "0 - Transparent|1 - Solid|2 - Dash|3 - Dot|4 - Dash-Dot|5 - Dash-Dot-Dot|6 - Inside Solid"},
-    {"Line", "BorderStyle",
-     "0 - Transparent|1 - Solid|2 - Dash|3 - Dot|4 - Dash-Dot|5 - Dash-Dot-Dot|6 - Inside Solid"},
-    {"", "BorderStyle", "0 - None|1 - Fixed Single"},
-    {"form", "LinkMode", "0 - None|1 - Source"},
-    {"", "LinkMode", "0 - None|1 - Automatic|2 - Manual|3 - Notify"},
-    {"CheckBox", "Alignment", "0 - Left Justify|1 - Right Justify"},
-    {"OptionButton", "Alignment", "0 - Left Justify|1 - Right Justify"},
-    {"", "Alignment", "0 - Left Justify|1 - Right Justify|2 - Center"},
-    {"CheckBox", "Value", "0 - Unchecked|1 - Checked|2 - Grayed"},
-    {"ComboBox", "Style", "0 - Dropdown Combo|1 - Simple Combo|2 - Dropdown List"},
-    {"", "MousePointer",
-     "0 - Default|1 - Arrow|2 - Cross|3 - I-Beam|4 - Icon|5 - Size|6 - Size NE SW|7 - Size N S|8 - Size NW "
-     "SE|"
-     "9 - Size W E|10 - Up Arrow|11 - Hourglass|12 - No Drop"},
-    {"", "DragMode", "0 - Manual|1 - Automatic"},
-    {"", "ScrollBars", "0 - None|1 - Horizontal|2 - Vertical|3 - Both"},
-    {"", "WindowState", "0 - Normal|1 - Minimized|2 - Maximized"},
-    {"", "ScaleMode",
-     "0 - User|1 - Twip|2 - Point|3 - Pixel|4 - Character|5 - Inch|6 - Millimeter|7 - Centimeter"},
-    {"", "BackStyle", "0 - Transparent|1 - Opaque"},
-    {"", "MultiSelect", "0 - None|1 - Simple|2 - Extended"},
-    {"", "Align", "0 - None|1 - Align Top|2 - Align Bottom"},
-    {"", "Shape", "0 - Rectangle|1 - Square|2 - Oval|3 - Circle|4 - Rounded Rectangle|5 - Rounded Square"},
-    {"", "FillStyle",
-     "0 - Solid|1 - Transparent|2 - Horizontal Line|3 - Vertical Line|4 - Upward Diagonal|5 - Downward "
-     "Diagonal|"
-     "6 - Cross|7 - Diagonal Cross"},
-    {"", "DrawStyle",
-     "0 - Solid|1 - Dash|2 - Dot|3 - Dash-Dot|4 - Dash-Dot-Dot|5 - Transparent|6 - Inside Solid"},
-    {"", "DrawMode",
-     "1 - Blackness|2 - Not Merge Pen|3 - Mask Not Pen|4 - Not Copy Pen|5 - Mask Pen Not|6 - Invert|7 - Xor "
-     "Pen|"
-     "8 - Not Mask Pen|9 - Mask Pen|10 - Not Xor Pen|11 - Nop|12 - Merge Not Pen|13 - Copy Pen|14 - Merge "
-     "Pen Not|"
-     "15 - Merge Pen|16 - Whiteness"},
-    {"", "Appearance", "0 - Flat|1 - 3D"},
-};
-
 std::vector<std::string> ChoicesFor(const Control& c, const PropDef& d) {
-  std::vector<std::string> out;
   if (d.type == PropBoolean) return {"True", "False"};
-  if (d.type != PropEnum) return out;
-  const bool form = &c == &c.form->self;
-  for (const ChoiceRow& row : kChoices) {
-    if (!common::EqualsAsciiNoCase(row.prop, d.name)) continue;
-    std::string_view cls = row.cls;
-    if (cls == "form" ? !form : (!cls.empty() && (form || !c.cls->known || c.cls->name != cls))) continue;
-    std::string_view names = row.names;
-    while (!names.empty()) {
-      std::size_t bar = names.find('|');
-      out.emplace_back(names.substr(0, bar));
-      names = bar == std::string_view::npos ? std::string_view() : names.substr(bar + 1);
-    }
-    break;
-  }
-  return out;
+  return EnumChoices(c, d);
 }
 
 // Which properties the window lists: those a script may set at design time.

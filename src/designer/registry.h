@@ -62,7 +62,14 @@ const Picture* FindPicture(std::int16_t handle);
 // The loader refuses a file whose names break it, since no rename could give
 // them back.
 inline constexpr std::size_t MaxNameLength = 41;
-bool IsNameText(std::string_view n);
+// The later designers (VERSION 4.00 and 5.00) take a name as long as one of
+// their identifiers; a script still reaches such a control through Controls(i)
+// and compares its first 41 characters.
+inline constexpr std::size_t MaxLaterNameLength = 255;
+inline constexpr std::size_t NameLimitOf(int version) {
+  return version >= 4 ? MaxLaterNameLength : MaxNameLength;
+}
+bool IsNameText(std::string_view n, std::size_t limit = MaxNameLength);
 
 // Setting a property as HostSetProperty does; returns "" or the refusal reason.
 std::string SetPropertyValue(Control& c, int prop, PropValue v);

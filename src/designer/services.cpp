@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/text.h"
 #include "designer/index.h"
 #include "designer/registry.h"
 #include "hostapi/services.h"
@@ -24,6 +25,15 @@ std::uint32_t NewHandle() {
 }  // namespace
 
 using namespace designer;
+
+bool HostIsClassName(const char* name) {
+  if (name == nullptr) return false;
+  (void)FormClass(false);  // the toolbox's classes are made on first use
+  const auto named = [name](const ClassDef& c) { return common::EqualsAsciiNoCase(c.name, name); };
+  const DesignerState& st = State();
+  return std::any_of(st.known.begin(), st.known.end(), named) ||
+         std::any_of(st.custom.begin(), st.custom.end(), named);
+}
 
 std::uint16_t HostGetMode() { return State().running ? HostModeRunning : HostModeDesign; }
 
@@ -115,8 +125,8 @@ std::int32_t HostSetProperty(ControlRef ref, std::uint16_t index, std::uintptr_t
     return 0;
   };
   if (!c) return refuse("", "", "", "no such form or control");
-  std::string path = PathOf(ref);
-  if (index >= c->cls->props.size()) return refuse(path, "#" + std::to_string(index), "", "no such property");
+  if (index >= c->cls->props.size())
+    return refuse(PathOf(ref), "#" + std::to_string(index), "", "no such property");
   const PropDef& d = c->cls->props[index];
   PropValue v;
   switch (d.type) {
@@ -129,16 +139,20 @@ std::int32_t HostSetProperty(ControlRef ref, std::uint16_t index, std::uintptr_t
       auto h = static_cast<std::uint32_t>(value & 0xFFFFFFFFu);
       if (h != 0) {
         auto it = State().texts.find(h);
-        if (it == State().texts.end()) return refuse(path, d.name, "", "no such text handle");
+        if (it == State().texts.end()) return refuse(PathOf(ref), d.name, "", "no such text handle");
         v.text = it->second;
       }
       break;
     }
     default: v.raw = static_cast<std::int32_t>(static_cast<std::uint32_t>(value & 0xFFFFFFFFu)); break;
   }
-  std::string shownBefore = ValueAsScriptText(d, v);
+  // The event names the control as it was before the set (a rename too). It
+  // comes once per pass of a loop that sets a property: made only when traced.
+  const bool traced = EventsTraced();
+  const std::string path = traced ? PathOf(ref) : std::string();
   std::string why = SetPropertyValue(*c, index, v);
-  if (!why.empty()) return refuse(path, d.name, shownBefore, why);
+  if (!why.empty()) return refuse(PathOf(ref), d.name, ValueAsScriptText(d, v), why);
+  if (!traced) return 0;
   Event e;
   e.name = "set";
   e.Add("control", path).Add("property", d.name).Add("value", ValueAsScriptText(d, ValueOf(*c, index)));

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "common/text.h"
 #include "editor/editor.h"
 #include "host/host_services.h"
 #include "host/library.h"
 #include "host/task_windows.h"
+#include "platform/drop.h"
 #include "platform/help.h"
 #include "resources/resources.h"
 #include "script/state.h"
@@ -115,6 +117,48 @@ void OpenScript() {
   SetEditorCaption();
 }
 
+int OpenScriptPath(const char* path) {
+  if (path == nullptr) return 0;
+  const std::size_t length = std::strlen(path);
+  const char* slash = std::strrchr(path, '/');
+  const char* title = slash != nullptr ? slash + 1 : path;
+  if (length + 1 > static_cast<std::size_t>(ScriptPathSize) ||
+      std::strlen(title) + 1 > static_cast<std::size_t>(ScriptFileTitleSize))
+    return 0;
+  std::memcpy(ScriptPath, path, length + 1);
+  std::memcpy(ScriptFileTitle, title, std::strlen(title) + 1);
+  const int read = ReadScriptFile();
+  if (read != 0)
+    ScriptModified = 0;
+  else
+    ForgetScriptFile();
+  SetEditorCaption();
+  return read;
+}
+
+void OpenDroppedScript(WPARAM drop) {
+  std::string name, bytes;
+  bool complete = false;
+  if (!DragQueryFile(drop, &name, &bytes, &complete)) return;
+  DragFinish(drop);
+  const bool script =
+      name.size() > 4 && common::EqualsAsciiNoCase(std::string_view(name).substr(name.size() - 4), ".qmk");
+  if (!script || name.size() + 1 > static_cast<std::size_t>(ScriptFileTitleSize)) return;
+  if (ScriptModified != 0 && PromptSaveChanges(MB_YESNOCANCEL) == IDCANCEL) return;
+  if (!complete || bytes.size() >= static_cast<std::size_t>(ScriptFileLimit)) {
+    // As Open says of a file it cannot take, and the script stays as it was.
+    char text[ScriptFileTitleSize + 64];
+    std::snprintf(text, sizeof text, ReadFailedMessage, name.c_str());
+    MessageBox(0, text, ApplicationTitle, MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+    return;
+  }
+  if (EditControl != 0) SetWindowText(EditControl, bytes.c_str());
+  ForgetScriptFile();
+  std::memcpy(ScriptFileTitle, name.c_str(), name.size() + 1);
+  ScriptModified = 0;
+  SetEditorCaption();
+}
+
 // Save: write to the script's file (Save As without one); 1 when written.
 int SaveScript() {
   if (ScriptPath[0] == '\0') return SaveScriptAs();
@@ -168,6 +212,14 @@ LRESULT RunMenuCommand(UINT command) {
     case CmdAbout: RunEditorDialog(AboutDialogName, ABOUTWNDPROC); return 0;
     case CmdExecuteScript: ExecuteScriptCommand(); return 0;
     case CmdGoToLine: RunEditorDialog(GoToLineDialogId, GOTOLINEWNDPROC); return 0;
+    case CmdFind: RunEditorDialog(FindDialogId, FINDWNDPROC); return 0;
+    case CmdFindNext:
+      if (FindState.what[0] == '\0')
+        RunEditorDialog(FindDialogId, FINDWNDPROC);
+      else
+        (void)FindNextMatch();
+      return 0;
+    case CmdReplace: RunEditorDialog(ReplaceDialogId, REPLACEWNDPROC); return 0;
     case CmdUndoScript: ReplayJournal(); return 0;
     default: return 0;
   }

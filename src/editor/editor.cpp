@@ -1,6 +1,7 @@
 // The editor window: its window procedure, the edit control's notifications and
 // the updating of the menu before a popup opens.
 #include "editor/editor.h"
+#include "platform/drop.h"
 
 #include <cstring>
 
@@ -121,6 +122,7 @@ LRESULT QMKWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return RunMenuCommand(LOWORD(wParam));
     }
     case WM_INITMENUPOPUP: return OnInitMenuPopup(lParam);
+    case WM_DROPFILES: OpenDroppedScript(wParam); return 0;
     default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }

@@ -1,6 +1,10 @@
 // The editor window and its commands.
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
 #include "platform/dialog.h"
 #include "platform/filedlg.h"
 #include "platform/platform.h"
@@ -52,6 +56,14 @@ LRESULT RunMenuCommand(UINT command);
 // The commands themselves.
 void NewScript();
 void OpenScript();
+// Opens the script file at `path` (a full path) as Open does once a name is
+// chosen, with no prompt; 0, leaving an untitled script, when it cannot be read.
+[[nodiscard]] int OpenScriptPath(const char* path);
+// A script file dropped on the editor window (WM_DROPFILES): after the save
+// prompt its bytes replace the text, under its name but with no folder, so
+// that Save asks where to keep it. A file that is no script (*.qmk), or that
+// Open would refuse, changes nothing.
+void OpenDroppedScript(WPARAM drop);
 [[nodiscard]] int SaveScript();
 [[nodiscard]] int SaveScriptAs();
 void ExecuteScriptCommand();
@@ -76,3 +88,25 @@ BOOL GOTOLINEWNDPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL ABOUTWNDPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // The field's text as a decimal integer: blanks and tabs, an optional sign, digits.
 int ParseLineNumber(const char* text);
+
+// ---------------------------------------------------------------------------
+// Find and Replace.
+inline constexpr int FindFieldLimit = 127;
+inline constexpr const char* CannotFindPrefix = "Cannot find \"";
+// What was last looked for and put in its place, kept from one search to the next.
+struct FindSettings {
+  char what[FindFieldLimit + 1] = {};
+  char with[FindFieldLimit + 1] = {};
+  bool matchCase = false;
+};
+extern FindSettings FindState;
+// Where `what` is first found in `text` at or after `from`, wrapping round to
+// the start; with Match Case off letters match in either case. A match starts
+// a character, never a double-byte character's trail byte.
+std::optional<std::size_t> FindFrom(std::string_view text, std::string_view what, std::size_t from,
+                                    bool matchCase, int codePage);
+// Find Next: selects the next match after the selection, or shows that there
+// is none; false when nothing was found (or nothing is looked for yet).
+bool FindNextMatch();
+BOOL FINDWNDPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL REPLACEWNDPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

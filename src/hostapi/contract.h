@@ -44,6 +44,10 @@ inline constexpr int ServiceFormCount = 1003;
 inline constexpr int ServiceFormAt = 1004;
 inline constexpr int ServiceNextControlNamed = 1005;
 inline constexpr int ServiceNextFormNamed = 1006;
+inline constexpr int ServiceControlName = 1007;
+inline constexpr int ServiceControlIndex = 1008;
+inline constexpr int ServiceIsClassName = 1009;
+inline constexpr int ServiceControlNamedIndexed = 1010;
 
 inline constexpr std::uint16_t HostModeDesign = 1;
 inline constexpr std::uint16_t HostModeRunning = 2;
@@ -124,3 +128,5 @@ struct StandardPropertyRow {
 inline constexpr std::uint16_t StandardTableEndCode = 0xFFF;
 // 40 rows and the end row, in the table's order.
 extern const std::array<StandardPropertyRow, 41> StandardPropertyTable;
+// The row of a standard code in constant time; nullptr for a code no row has.
+const StandardPropertyRow* StandardRowOfCode(std::uint16_t code);

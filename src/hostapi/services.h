@@ -42,3 +42,19 @@ ControlRef HostNextControlNamed(ControlRef form, const char* name, ControlRef af
 // 1006: the next form of the forms list after the form `after` (0: from the
 // first) whose Name is `name` without regard to case; 0 when there is none.
 ControlRef HostNextFormNamed(const char* name, ControlRef after);
+// 1007: the text the Name property of a form or control reads, without a
+// string handle; nullptr when the ref names nothing or its first property of
+// that name is not the designer's own Name. Valid until the designer next
+// renames or removes a form or control.
+const char* HostControlName(ControlRef ref);
+// 1008: a control's Index as its Index property reads (the low 16 bits,
+// signed); -1 when it has no Index property a script can read, or the ref
+// names nothing.
+std::int16_t HostControlIndex(ControlRef ref);
+// 1009: whether `name` is, without regard to case, the class name of a model
+// the designer knows (the toolbox's classes and those its open files use).
+bool HostIsClassName(const char* name);
+// 1010: the first control of the form's list whose Name is `name` without
+// regard to case and whose Index (as HostControlIndex reads it) is `index`;
+// 0 when there is none.
+ControlRef HostControlNamedIndexed(ControlRef form, const char* name, std::int16_t index);

@@ -3,7 +3,7 @@
 // add-in's property lookup, which reads them.
 #include "hostapi/contract.h"
 
-const std::array<StandardPropertyRow, 41> StandardPropertyTable = {{
+constexpr std::array<StandardPropertyRow, 41> StandardPropertyTable = {{
     {StdName, "Name", PropText},
     {StdFormName, "Name", PropText},
     {StdAlign, "Align", PropEnum},
@@ -47,3 +47,32 @@ const std::array<StandardPropertyRow, 41> StandardPropertyTable = {{
     {StandardTableEndCode, "", 0},
 }};
 static_assert(StandardPropertyTable.size() == 41, "40 rows and the end row");
+
+namespace {
+
+// The position in the table of each code, so that a model's entry (a code)
+// finds its row at once; 0xFF where no row has the code.
+constexpr std::size_t CodeSlots = 64;
+constexpr std::array<std::uint8_t, CodeSlots> RowOfCode = [] {
+  std::array<std::uint8_t, CodeSlots> rows{};
+  for (auto& r : rows) r = 0xFF;
+  for (std::size_t i = 0; i + 1 < StandardPropertyTable.size(); ++i) {
+    rows[StandardPropertyTable[i].code] = static_cast<std::uint8_t>(i);
+  }
+  return rows;
+}();
+static_assert(
+    [] {
+      for (std::size_t i = 0; i + 1 < StandardPropertyTable.size(); ++i) {
+        if (StandardPropertyTable[i].code >= CodeSlots) return false;
+      }
+      return true;
+    }(),
+    "every standard code has a slot");
+
+}  // namespace
+
+const StandardPropertyRow* StandardRowOfCode(std::uint16_t code) {
+  if (code >= CodeSlots || RowOfCode[code] == 0xFF) return nullptr;
+  return &StandardPropertyTable[RowOfCode[code]];
+}

@@ -38,6 +38,17 @@ struct DecorationSnapshot {
   std::string backColor, foreColor;  // "#rrggbb" as its file gives them ("" for the usual)
   std::string picture;   // a picture it shows at its rectangle's top left, as a data: URL ("" for none)
   bool stretch = false;  // the picture fills the rectangle
+  // How its text is drawn: its font ("" when its class has none), the caption's
+  // alignment (0 left, 1 right, 2 centred) and wrapping, and whether "&" marks an access key.
+  std::string fontName;
+  double fontSize = 0;  // points
+  bool fontBold = false, fontItalic = false, fontUnderline = false, fontStrikethru = false;
+  int alignment = 0;
+  bool wordWrap = false, mnemonic = true;
+  // Its frame: BorderStyle (-1 when its class has none), 3-D or flat, a label's
+  // transparent back, and the gray look of a control that is not enabled.
+  int borderStyle = -1;
+  bool threeD = false, transparent = false, enabled = true;
   bool operator==(const DecorationSnapshot&) const = default;
 };
 
@@ -51,10 +62,17 @@ struct WindowSnapshot {
   bool visible = false, enabled = false, focused = false, minimized = false, maximized = false;
   // Edit controls: selection and the first visible line.
   std::uint32_t selStart = 0, selEnd = 0, firstVisibleLine = 0;
-  std::uint32_t caret = 0;             // the selection's moving end
-  int scrollX = 0;                     // pixels scrolled to the left
-  int check = -1;                      // check boxes and option buttons: BST_* (-1: not one)
-  std::vector<int> tabStops;           // edit controls: the first tab stops, in pixels from the text's left
+  std::uint32_t caret = 0;    // the selection's moving end
+  int scrollX = 0;            // pixels scrolled to the left
+  int check = -1;             // check boxes and option buttons: BST_* (-1: not one)
+  std::vector<int> tabStops;  // edit controls: the first tab stops, in pixels from the text's left
+  // List boxes and combo boxes: their rows, the selected one (-1: none), the
+  // first one shown, the height of a row in pixels, and whether a combo box's list is open.
+  std::vector<std::string> items;
+  int currentItem = -1;
+  int topItem = 0;
+  int itemHeight = 0;
+  bool dropped = false;
   std::vector<MenuItemSnapshot> menu;  // the menu bar of a top-level window
   unsigned menuInits = 0;              // WM_INITMENUPOPUPs its owner has had from the queue
   std::string
@@ -89,7 +107,9 @@ enum class InputKind {
   SysCommand,
   ClipboardText,
   Scroll,
-  ToolCommand
+  ToolCommand,
+  DropFile,
+  DesktopSize  // the front end's room for the screen: width by height
 };
 
 // What a window receives for a DecorationClick: wParam the decoration's id (0:
@@ -110,8 +130,11 @@ struct InputEvent {
   std::uint32_t commandId = 0;   // MenuChoose
   std::uint32_t decoration = 0;  // DecorationClick: the decoration's id
   bool add = false;              // DecorationClick: toggle it in the selection
-  std::string text;  // ClipboardText: what the front end's clipboard holds, for a paste that follows;
-                     // ToolCommand: the command's own text, for the tool that registered for them
+  std::string text;          // ClipboardText: what the front end's clipboard holds, for a paste that follows;
+                             // ToolCommand: the command's own text, for the tool that registered for them;
+                             // DropFile: the dropped file's bytes
+  std::string fileName;      // DropFile: the file's name, without a folder
+  bool fileComplete = true;  // DropFile: false when only the name came (the file was too large)
   std::uint32_t sysCommand =
       0;  // SysCommand: SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_CLOSE, or 0 to activate only
 };

@@ -9,6 +9,8 @@ struct EventRecord {
   std::vector<Event> events;
   EventListener listener = nullptr;
   void* listenerCtx = nullptr;
+  ListenerTakes takes = ListenerTakes::Everything;
+  bool keep = true;
 };
 
 EventRecord& Record() {
@@ -57,12 +59,23 @@ std::int64_t Event::Number(std::string_view key) const {
 
 void RecordEvent(Event event) {
   EventRecord& r = Record();
+  if (!r.keep) {
+    if (r.listener != nullptr) r.listener(event, r.listenerCtx);
+    return;
+  }
   r.events.push_back(std::move(event));
   // The listener sees the stored copy; it may record further events, so index, not reference.
   if (r.listener != nullptr) {
     const Event copy = r.events.back();
     r.listener(copy, r.listenerCtx);
   }
+}
+
+void SetEventKeeping(bool keep) { Record().keep = keep; }
+
+bool EventsTraced() {
+  const EventRecord& r = Record();
+  return r.keep || (r.listener != nullptr && r.takes == ListenerTakes::Everything);
 }
 
 const std::vector<Event>& RecordedEvents() { return Record().events; }
@@ -77,7 +90,8 @@ std::vector<Event> RecordedEventsNamed(std::string_view name) {
   return out;
 }
 
-void SetEventListener(EventListener listener, void* ctx) {
+void SetEventListener(EventListener listener, void* ctx, ListenerTakes takes) {
   Record().listener = listener;
   Record().listenerCtx = ctx;
+  Record().takes = takes;
 }

@@ -41,6 +41,16 @@ const std::vector<Event>& RecordedEvents();
 void ClearRecordedEvents();
 // All recorded events of one name (copies, for tests).
 std::vector<Event> RecordedEventsNamed(std::string_view name);
-// A listener sees each event as it is recorded (the runner's live trace).
+// A listener sees each event as it is recorded (the runner's live trace). One
+// that takes only what a person is shown (message boxes, input boxes, carets,
+// dialogs, ...) says so, and the events that only a trace reads are then not
+// built at all.
+enum class ListenerTakes : std::uint8_t { Everything, WhatIsShown };
 using EventListener = void (*)(const Event&, void* ctx);
-void SetEventListener(EventListener listener, void* ctx);
+void SetEventListener(EventListener listener, void* ctx, ListenerTakes takes = ListenerTakes::Everything);
+// Whether the record keeps the events it is given (it does unless told not to:
+// tests read it). A front end whose listener sees each event turns it off.
+void SetEventKeeping(bool keep);
+// Whether an event that only a trace reads (a property set, one per pass of a
+// loop) would be kept or seen: its maker builds it only then.
+bool EventsTraced();

@@ -77,16 +77,23 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
   if (block.locks != 0) return 0;
   const std::size_t size = bytes;
   if (!Fits(block.size, size)) return 0;
-  std::vector<unsigned char> grown;
+  // Growing keeps the bytes and zeroes only the new ones; the store grows by
+  // more than asked, so a block grown step by step is not copied on every step.
+  // Shrinking gives the memory back.
+  const std::size_t stored = size == 0 ? 1 : size;
   try {
-    grown.assign(size == 0 ? 1 : size, 0);
+    if (stored > block.bytes.size()) {
+      block.bytes.resize(stored, 0);
+    } else {
+      block.bytes.resize(stored);
+      block.bytes.shrink_to_fit();
+      if (size == 0) block.bytes[0] = 0;  // the byte kept for a lock is not the block's
+    }
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  std::memcpy(grown.data(), block.bytes.data(), std::min(size, block.size));
   (void)flags;
   m.inUse = m.inUse - block.size + size;
-  block.bytes = std::move(grown);
   block.size = size;
   return mem;
 }

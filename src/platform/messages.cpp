@@ -15,6 +15,7 @@
 #include "platform/clipboard.h"
 #include "platform/dialog.h"
 #include "platform/display.h"
+#include "platform/drop.h"
 #include "platform/events.h"
 #include "platform/hook.h"
 #include "platform/internal/core.h"
@@ -226,6 +227,7 @@ void Convert(const PendingInput& in) {
       if (GetWindowRect(e.hwnd, &r)) MoveWindow(e.hwnd, e.x, e.y, r.right - r.left, r.bottom - r.top, TRUE);
       break;
     }
+    case InputKind::DesktopSize: SetScreenSize(e.width, e.height); break;
     case InputKind::Size: {
       RECT r;
       if (GetWindowRect(e.hwnd, &r)) MoveWindow(e.hwnd, r.left, r.top, e.width, e.height, TRUE);
@@ -240,6 +242,11 @@ void Convert(const PendingInput& in) {
         Post(e.hwnd, EM_LINESCROLL, 0, MAKELPARAM(Word16(e.lines), 0), &keys);
       break;
     case InputKind::ClipboardText: SetClipboardText(e.text); break;
+    case InputKind::DropFile:
+      // A window that a box or dialog holds takes no drop, as it takes no click.
+      if (TakesInput(e.hwnd))
+        Post(e.hwnd, WM_DROPFILES, RememberDrop(e.fileName, e.text, e.fileComplete), 0, &keys);
+      break;
     case InputKind::SysCommand:
       // The caption's buttons, the control menu and a double-click on an icon.
       if (TakesInput(e.hwnd) && TopLevelOf(e.hwnd) == e.hwnd) {
@@ -582,6 +589,7 @@ WindowSnapshot SnapshotWindow(HWND h) {
   s.maximized = w->maximized;
   EditSnapshotInfo(h, &s);
   ButtonSnapshotInfo(h, &s);
+  if (!ListBoxSnapshotInfo(h, &s)) ComboBoxSnapshotInfo(h, &s);
   if ((w->style & WS_CHILD) == 0 && w->menu != 0) s.menu = SnapshotMenu(w->menu);
   s.menuInits = w->menuInits;
   if (g_decorator != nullptr) {
@@ -645,6 +653,8 @@ BOOL MessageBeep(UINT type) {
 void PlatformReset() {
   ResetWindows();
   ResetEditControls();
+  ResetListBoxes();
+  ResetComboBoxes();
   ResetMenus();
   ResetGlobalMemory();
   ResetClipboard();
@@ -655,4 +665,5 @@ void PlatformReset() {
   ResetDialogs();
   ClearRecordedEvents();
   SetEventListener(nullptr, nullptr);
+  SetEventKeeping(true);
 }

@@ -283,6 +283,10 @@ std::string GetWindowTextString(HWND hwnd);  // convenience for our own layers a
 int GetClassName(HWND hwnd, char* buffer, int maxCount);
 std::string GetClassNameString(HWND hwnd);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+// The screen becomes width by height pixels (kept between 320 by 200 and 8192
+// by 8192): maximized windows fill it, icons line its bottom, and every other
+// top-level window keeps 40 pixels of its caption on it.
+void SetScreenSize(int width, int height);
 BOOL ShowWindow(HWND hwnd, int command);
 BOOL IsWindowVisible(HWND hwnd);
 BOOL IsIconic(HWND hwnd);

@@ -61,6 +61,18 @@ void RegisterBuiltins() {
   edit.wc.style = CS_DBLCLKS;
   edit.wc.lpszClassName = nullptr;
   t.classes.push_back(std::move(edit));
+  struct Builtin {
+    const char* name;
+    WNDPROC proc;
+  };
+  for (const Builtin& b : {Builtin{"listbox", ListBoxWndProc}, Builtin{"combobox", ComboBoxWndProc}}) {
+    ClassRecord c;
+    c.name = b.name;
+    c.wc.lpfnWndProc = b.proc;
+    c.wc.style = CS_DBLCLKS;
+    c.wc.lpszClassName = nullptr;
+    t.classes.push_back(std::move(c));
+  }
 }
 
 ClassRecord* FindClass(std::string_view name) {
@@ -306,6 +318,8 @@ HWND CreateWindowWithProc(const char* className, WNDPROC proc, const char* windo
 void ResetWindows() {
   // The reset is silent: no window procedure runs, since the layers they
   // belong to are being reset as well.
+  ScreenWidth = DefaultScreenWidth;
+  ScreenHeight = DefaultScreenHeight;
   WindowTable& t = Table();
   t.windows.clear();
   t.ownedCount.clear();
@@ -347,7 +361,9 @@ BOOL UnregisterClass(const char* className, HINSTANCE instance) {
   auto& classes = Table().classes;
   for (auto it = classes.begin(); it != classes.end(); ++it) {
     if (!common::EqualsAsciiNoCase(it->name, className)) continue;
-    if (common::EqualsAsciiNoCase(it->name, "edit")) return FALSE;  // built in
+    if (common::EqualsAsciiNoCase(it->name, "edit") || common::EqualsAsciiNoCase(it->name, "listbox") ||
+        common::EqualsAsciiNoCase(it->name, "combobox"))
+      return FALSE;  // built in
     for (const auto& [h, w] : Table().windows) {
       if (common::EqualsAsciiNoCase(w->className, className)) return FALSE;  // still in use
     }
@@ -528,11 +544,13 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
   return TRUE;
 }
 
-// Icons line up along the bottom of the desktop, each in a slot of its own.
+// Icons line up along the bottom of the desktop, each in a slot of its own,
+// high enough that the title under each stays on the desktop.
 static RECT FreeIconSlot(HWND self) {
-  constexpr int kSlot = 76, kIcon = 36;
+  constexpr int kSlot = 76, kIcon = 36, kTitle = 16;
+  const int top = ScreenHeight - 4 - kTitle - kIcon;
   for (int x = 0; x + kSlot <= ScreenWidth; x += kSlot) {
-    const RECT r{x + (kSlot - kIcon) / 2, ScreenHeight - 40, x + (kSlot + kIcon) / 2, ScreenHeight - 4};
+    const RECT r{x + (kSlot - kIcon) / 2, top, x + (kSlot + kIcon) / 2, top + kIcon};
     bool taken = false;
     for (const auto& [h, other] : Table().windows) {
       if (h != self && other->minimized && other->rect.left == r.left && other->rect.top == r.top)
@@ -540,7 +558,42 @@ static RECT FreeIconSlot(HWND self) {
     }
     if (!taken) return r;
   }
-  return RECT{(kSlot - kIcon) / 2, ScreenHeight - 40, (kSlot + kIcon) / 2, ScreenHeight - 4};
+  return RECT{(kSlot - kIcon) / 2, top, (kSlot + kIcon) / 2, top + kIcon};
+}
+
+// A window's rectangle moved, not sized, so that 40 pixels of its caption stay
+// on a screen of the current size.
+static RECT Reachable(RECT r) {
+  constexpr int kCaption = 40;
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  const int x = std::clamp(r.left, kCaption - width, std::max(0, ScreenWidth - kCaption));
+  const int y = std::clamp(r.top, 0, std::max(0, ScreenHeight - kCaption));
+  return RECT{x, y, x + width, y + height};
+}
+
+void SetScreenSize(int width, int height) {
+  width = std::clamp(width, 320, 8192);
+  height = std::clamp(height, 200, 8192);
+  if (width == ScreenWidth && height == ScreenHeight) return;
+  ScreenWidth = width;
+  ScreenHeight = height;
+  // The windows are placed in turn; one's messages may close another, so each is looked up again.
+  for (const HWND h : TopLevelWindows()) {
+    WindowRecord* w = FindWindowRecord(h);
+    if (w == nullptr) continue;
+    w->restored = Reachable(w->restored);
+    if (w->maximized) {
+      w->rect = RECT{0, 0, ScreenWidth, ScreenHeight};
+      SendSizeAndMove(h, SIZE_MAXIMIZED);
+    } else if (w->minimized) {
+      w->rect = FreeIconSlot(h);
+      SendSizeAndMove(h, SIZE_MINIMIZED);
+    } else {
+      const RECT r = Reachable(w->rect);
+      if (r.left != w->rect.left || r.top != w->rect.top)
+        MoveWindow(h, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    }
+  }
 }
 
 BOOL ShowWindow(HWND hwnd, int command) {

@@ -1,4 +1,5 @@
-// The editor's dialogs, Go To Line (105) and About, and the library's icon 101.
+// The editor's dialogs, Go To Line (105), Find (107), Replace (108) and About,
+// and the library's icon 101.
 #include <array>
 #include <cstring>
 
@@ -29,6 +30,42 @@ DialogTemplate GoToLineTemplate() {
       {NoNumber, "static", "Line Number:", 5, 5, 44, 8, ChildStyle | SS_LEFT},
       {GoToLineFieldId, "edit", "", 5, 15, 25, 12, ChildStyle | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL},
   };
+  return t;
+}
+
+// Find (107) and Replace (108): the text looked for (and what replaces it), Match
+// Case, and the buttons down the right, Find Next the default.
+DialogTemplate FindTemplate(bool replace) {
+  DialogTemplate t;
+  t.resourceId = replace ? ReplaceDialogId : FindDialogId;
+  t.x = 0;
+  t.y = 0;
+  t.cx = 236;
+  t.cy = replace ? 78 : 48;
+  t.style = DialogStyle;
+  t.caption = replace ? "Replace" : "Find";
+  t.fontName = "MS Sans Serif";
+  t.fontPoints = 8;
+  constexpr DWORD Field = ChildStyle | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+  constexpr DWORD Button = ChildStyle | WS_TABSTOP | BS_PUSHBUTTON;
+  t.items = {
+      {NoNumber, "static", "Fi&nd What:", 5, 7, 44, 8, ChildStyle | SS_LEFT},
+      {FindWhatFieldId, "edit", "", 52, 5, 124, 12, Field},
+  };
+  if (replace) {
+    t.items.push_back({NoNumber, "static", "Re&place With:", 5, 25, 46, 8, ChildStyle | SS_LEFT});
+    t.items.push_back({ReplaceWithFieldId, "edit", "", 52, 23, 124, 12, Field});
+  }
+  const int below = replace ? 58 : 30;
+  t.items.push_back(
+      {MatchCaseBoxId, "button", "Match &Case", 5, below, 64, 12, ChildStyle | WS_TABSTOP | BS_AUTOCHECKBOX});
+  t.items.push_back(
+      {IDOK, "button", "&Find Next", 182, 5, 50, 14, ChildStyle | WS_TABSTOP | BS_DEFPUSHBUTTON});
+  if (replace) {
+    t.items.push_back({ReplaceButtonId, "button", "&Replace", 182, 22, 50, 14, Button});
+    t.items.push_back({ReplaceAllButtonId, "button", "Replace &All", 182, 39, 50, 14, Button});
+  }
+  t.items.push_back({IDCANCEL, "button", "Cancel", 182, replace ? 56 : 22, 50, 14, Button});
   return t;
 }
 
@@ -100,4 +137,6 @@ const IconResource* FindIconResource(int id) { return id == IconResourceId ? &Qu
 void RegisterEditorDialogResources() {
   RegisterDialogResource(GoToLineTemplate());
   RegisterDialogResource(AboutTemplate());
+  RegisterDialogResource(FindTemplate(false));
+  RegisterDialogResource(FindTemplate(true));
 }

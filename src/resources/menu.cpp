@@ -1,4 +1,6 @@
 // The editor's menu QUILMARK: three popups with every command and its shortcut text.
+// Find, Find Next and Replace have no shortcut: the keyboard hook keeps the
+// Ctrl keys and function keys it gives no meaning from reaching anything.
 #include <array>
 
 #include "resources/resources.h"
@@ -6,7 +8,7 @@
 namespace {
 
 // In pre-order: each popup, then its items; the last item of each level carries MF_END.
-constexpr std::array<MenuTemplateItem, 23> EditorMenuTemplate{{
+constexpr std::array<MenuTemplateItem, 27> EditorMenuTemplate{{
     {MF_POPUP, 0, "&File"},
     {MF_STRING, CmdNew, "&New\tCtrl+N"},
     {MF_STRING, CmdOpen, "&Open...\tCtrl+O"},
@@ -26,7 +28,11 @@ constexpr std::array<MenuTemplateItem, 23> EditorMenuTemplate{{
     {MF_STRING, CmdDelete, "De&lete\tDel"},
     {MF_SEPARATOR, 0, ""},
     {MF_STRING, CmdSelectAll, "&Select All"},
-    {MF_STRING | MF_END, CmdGoToLine, "&Go To Line..."},
+    {MF_STRING, CmdGoToLine, "&Go To Line..."},
+    {MF_SEPARATOR, 0, ""},
+    {MF_STRING, CmdFind, "&Find..."},
+    {MF_STRING, CmdFindNext, "Find &Next"},
+    {MF_STRING | MF_END, CmdReplace, "&Replace..."},
     {MF_POPUP | MF_END, 0, "&Help"},
     {MF_STRING, CmdHelp, "&Help\tF1"},
     {MF_STRING | MF_END, CmdAbout, "&About Quilmark..."},

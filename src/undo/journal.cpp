@@ -1,7 +1,10 @@
 // The undo journal: the old values of the last run's property changes, newest first.
 //
 // The journal is one movable block of global memory holding records back to back
-// from offset 0, with no header and no count. A record names its control by form
+// from offset 0, with no header and no count, oldest first: a new record goes at
+// the end, and the replay takes them from the end back. The bytes held, the
+// steps the block grows by and the record that finds it full are those of a
+// journal that puts each new record in front. A record names its control by form
 // name, control name and array index (never by ControlRef), so a replay finds the
 // control again even after the designer has moved things around:
 //
@@ -15,9 +18,11 @@
 // operation records nothing and says so, and the caller reports it once.
 #include "undo/journal.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/host_services.h"
@@ -41,8 +46,10 @@ struct ControlIdentity {
   std::int16_t arrayIndex = 0;
 };
 
-// The Name of a form or control, read through a string handle released at once.
+// The Name of a form or control: the host's own name when it has one, or else
+// read through a string handle released at once.
 std::string ReadHostName(ControlRef ref) {
+  if (const char* name = HostControlName(ref); name != nullptr) return name;
   const std::int16_t nameProp = FindProperty(ref, "name");
   if (nameProp < 0) return {};
   std::uint8_t buffer[4] = {0, 0, 0, 0};
@@ -58,54 +65,52 @@ std::string ReadHostName(ControlRef ref) {
 // Identifying a control: a form by its own name, a control by its form's name, its name and Index.
 ControlIdentity IdentifyControl(ControlRef control) {
   ControlIdentity id;
-  const std::string name = ReadHostName(control);
+  std::string name = ReadHostName(control);
   if (IsFormControl(control)) {
-    id.formName = name;
+    id.formName = std::move(name);
     id.arrayIndex = 0;
   } else {
     id.formName = ReadHostName(HostWalkControls(control, WalkForm));
-    id.controlName = name;
-    id.arrayIndex = ReadControlIndex(control);
+    id.controlName = std::move(name);
+    id.arrayIndex = HostControlIndex(control);
   }
   return id;
 }
 
-void PutInt16(std::vector<std::uint8_t>& out, std::int16_t v) {
+void PutInt16(std::uint8_t*& out, std::int16_t v) {
   const auto u = static_cast<std::uint16_t>(v);
-  out.push_back(static_cast<std::uint8_t>(u & 0xFFu));
-  out.push_back(static_cast<std::uint8_t>((u >> 8) & 0xFFu));
+  *out++ = static_cast<std::uint8_t>(u & 0xFFu);
+  *out++ = static_cast<std::uint8_t>((u >> 8) & 0xFFu);
 }
 
-void PutText(std::vector<std::uint8_t>& out, const std::string& text) {
-  out.insert(out.end(), text.begin(), text.end());
-  out.push_back(0);
+void PutText(std::uint8_t*& out, std::string_view text) {
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());
+  out += text.size();
+  *out++ = 0;
 }
 
-// The bytes of one record, laid out as the journal keeps them.
-std::vector<std::uint8_t> BuildRecord(const ControlIdentity& id, std::int16_t valueType,
-                                      std::int16_t propertyIndex, const std::string* textValue,
-                                      const std::uint8_t* value4) {
-  std::vector<std::uint8_t> record;
-  record.reserve(id.formName.size() + id.controlName.size() + 8 +
-                 (textValue != nullptr ? textValue->size() + 1 : 4));
-  PutText(record, id.formName);
-  PutText(record, id.controlName);
-  PutInt16(record, id.arrayIndex);
-  PutInt16(record, valueType);
-  PutInt16(record, propertyIndex);
-  if (textValue != nullptr) {
-    PutText(record, *textValue);
-  } else {
-    record.insert(record.end(), value4, value4 + 4);
+// One record: its control, its value's type and property, and the value (a
+// text for the text types, else the 4 bytes the host delivered).
+struct RecordParts {
+  const ControlIdentity& id;
+  std::int16_t valueType;
+  std::int16_t propertyIndex;
+  const std::string* textValue;
+  const std::uint8_t* value4;
+
+  std::size_t Size() const {
+    return id.formName.size() + 1 + id.controlName.size() + 1 + 6 +
+           (textValue != nullptr ? textValue->size() + 1 : 4);
   }
-  return record;
-}
+};
 
-// Making room and inserting at offset 0: 0 when written, 1 when the journal is full
-// (the record would take it beyond 65536 bytes, or the block cannot be had or grown).
-int InsertRecord(UndoJournalRef journal, const std::vector<std::uint8_t>& record) {
+// Making room at the end and writing the record there: 0 when written, 1 when
+// the journal is full (the record would take it beyond 65536 bytes, or the
+// block cannot be had or grown). Appending costs a record its own bytes
+// whatever the journal already holds.
+int AppendRecord(UndoJournalRef journal, const RecordParts& record) {
   if (*journal.handle == 0) return 1;
-  const std::size_t n = record.size();
+  const std::size_t n = record.Size();
   const std::size_t used = *journal.used;
   std::size_t capacity = *journal.capacity;
   if (used > capacity) return 1;  // a journal whose counts disagree takes nothing more
@@ -123,21 +128,26 @@ int InsertRecord(UndoJournalRef journal, const std::vector<std::uint8_t>& record
   }
   auto* bytes = static_cast<std::uint8_t*>(GlobalLock(handle));
   if (bytes == nullptr) return 1;
-  if (used != 0) std::memmove(bytes + n, bytes, used);
-  std::memcpy(bytes, record.data(), n);
+  std::uint8_t* out = bytes + used;
+  PutText(out, record.id.formName);
+  PutText(out, record.id.controlName);
+  PutInt16(out, record.id.arrayIndex);
+  PutInt16(out, record.valueType);
+  PutInt16(out, record.propertyIndex);
+  if (record.textValue != nullptr) {
+    PutText(out, *record.textValue);
+  } else {
+    std::memcpy(out, record.value4, 4);
+  }
   GlobalUnlock(handle);
   *journal.used = static_cast<std::uint32_t>(used + n);
   return 0;
 }
 
-// Takes back the record of n bytes that InsertRecord has just put at offset 0.
+// Takes back the record of n bytes that AppendRecord has just written.
 void DropNewestRecord(UndoJournalRef journal, std::size_t n) {
   const std::size_t used = *journal.used;
   if (n > used) return;
-  auto* bytes = static_cast<std::uint8_t*>(GlobalLock(*journal.handle));
-  if (bytes == nullptr) return;
-  std::memmove(bytes, bytes + n, used - n);
-  GlobalUnlock(*journal.handle);
   *journal.used = static_cast<std::uint32_t>(used - n);
 }
 
@@ -151,6 +161,7 @@ void MakeFreshJournal(HGLOBAL& handle, std::uint32_t& capacity, std::uint32_t& u
 void ShowJournalFull() { MessageBox(0, JournalFullMessage, ApplicationTitle, MB_OK | MB_TASKMODAL); }
 
 JournalMenuHook MenuHook = nullptr;
+JournalRunHook RunHook = nullptr;
 
 void SetUndoMenuText(const char* text) {
   if (MenuHook != nullptr) MenuHook(text);
@@ -160,7 +171,6 @@ void SetUndoMenuText(const char* text) {
 class RecordReader {
  public:
   RecordReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool AtEnd() const { return pos_ >= size_; }
   bool Text(std::string& out) {
     const std::size_t start = pos_;
     while (pos_ < size_ && data_[pos_] != 0) ++pos_;
@@ -193,6 +203,7 @@ bool IsTextType(std::int16_t type) { return type == PropText || type == PropCoun
 }  // namespace
 
 void SetJournalMenuHook(JournalMenuHook hook) { MenuHook = hook; }
+void SetJournalRunHook(JournalRunHook hook) { RunHook = hook; }
 
 // The run's journal lives in EngineState.
 UndoJournalRef RunJournal() {
@@ -209,29 +220,26 @@ int JournalRecordProperty(UndoJournalRef journal, ControlRef control, std::int16
   // 3. The present value by type.
   std::uint8_t buffer[4] = {0, 0, 0, 0};
   HostGetProperty(control, static_cast<std::uint16_t>(propertyIndex), buffer);
-  std::vector<std::uint8_t> record;
+  std::string value;
+  const bool text = IsTextType(type);
   if (type == PropText) {
     HostStringHandle handle = 0;
     std::memcpy(&handle, buffer, sizeof handle);
-    const char* text = HostDerefString(handle);
-    const std::string value = text != nullptr ? text : "";
+    const char* shown = HostDerefString(handle);
+    if (shown != nullptr) value = shown;
     HostFreeString(handle);
-    record = BuildRecord(id, type, propertyIndex, &value, nullptr);
   } else if (type == PropCountedText) {
     HostTextHandle handle = 0;
     std::memcpy(&handle, buffer, sizeof handle);
-    std::string value;
     if (handle != 0) {
-      const char* text = HostDerefText(handle);
-      if (text != nullptr) value = text;
+      const char* shown = HostDerefText(handle);
+      if (shown != nullptr) value = shown;
       HostFreeText(handle);
     }
-    record = BuildRecord(id, type, propertyIndex, &value, nullptr);
-  } else {
-    record = BuildRecord(id, type, propertyIndex, nullptr, buffer);
   }
   // 4. Make room and write.
-  const int full = InsertRecord(journal, record);
+  const int full = AppendRecord(
+      journal, RecordParts{id, type, propertyIndex, text ? &value : nullptr, text ? nullptr : buffer});
   gMisses.notRecorded += static_cast<std::uint32_t>(full);
   return full;
 }
@@ -240,7 +248,7 @@ int JournalRecordProperty(UndoJournalRef journal, ControlRef control, std::int16
 int JournalRecordIndex(UndoJournalRef journal, ControlRef control, std::int16_t newIndex) {
   // 1. Identify, then name the control by its coming index.
   ControlIdentity id = IdentifyControl(control);
-  const std::int16_t present = ReadControlIndex(control);
+  const std::int16_t present = HostControlIndex(control);
   id.arrayIndex = newIndex;
   // 2. The present Index in two bytes and two zero bytes.
   const std::int16_t indexProp = FindProperty(control, "index");
@@ -248,7 +256,7 @@ int JournalRecordIndex(UndoJournalRef journal, ControlRef control, std::int16_t 
   const std::uint8_t value[4] = {static_cast<std::uint8_t>(u & 0xFFu), static_cast<std::uint8_t>(u >> 8), 0,
                                  0};
   // 3. Make room and write.
-  const int full = InsertRecord(journal, BuildRecord(id, PropInteger, indexProp, nullptr, value));
+  const int full = AppendRecord(journal, RecordParts{id, PropInteger, indexProp, nullptr, value});
   gMisses.notRecorded += static_cast<std::uint32_t>(full);
   return full;
 }
@@ -266,14 +274,14 @@ int JournalRename(UndoJournalRef journal, ControlRef control, const char* newNam
   } else {
     id.formName = ReadHostName(HostWalkControls(control, WalkForm));
     id.controlName = wanted;
-    id.arrayIndex = ReadControlIndex(control);
+    id.arrayIndex = HostControlIndex(control);
   }
   // 3. The old name is the value.
   const std::int16_t nameProp = FindProperty(control, "name");
   if (nameProp < 0) return 0;  // nothing to rename, nothing to record
-  std::vector<std::uint8_t> record = BuildRecord(id, PropText, nameProp, &oldName, nullptr);
+  const RecordParts record{id, PropText, nameProp, &oldName, nullptr};
   // 4. and 5. Make room and write, then set the name; a full journal leaves the name alone.
-  if (InsertRecord(journal, record) != 0) {
+  if (AppendRecord(journal, record) != 0) {
     ++gMisses.renamesNotMade;
     return 1;
   }
@@ -283,14 +291,15 @@ int JournalRename(UndoJournalRef journal, ControlRef control, const char* newNam
   // was, and the record must go too: it names the control by the name asked
   // for, so a replay would act on whatever bears that name, or on the form.
   if (ReadHostName(control) != wanted) {
-    DropNewestRecord(journal, record.size());
+    DropNewestRecord(journal, record.Size());
     return 0;
   }
   // 6. The index the control has after the rename goes into the record just written.
   if (!form) {
-    const std::int16_t after = ReadControlIndex(control);
+    const std::int16_t after = HostControlIndex(control);
     if (auto* bytes = static_cast<std::uint8_t*>(GlobalLock(*journal.handle)); bytes != nullptr) {
-      const std::size_t at = id.formName.size() + 1 + id.controlName.size() + 1;
+      const std::size_t at =
+          *journal.used - record.Size() + id.formName.size() + 1 + id.controlName.size() + 1;
       const auto u = static_cast<std::uint16_t>(after);
       bytes[at] = static_cast<std::uint8_t>(u & 0xFFu);
       bytes[at + 1] = static_cast<std::uint8_t>(u >> 8);
@@ -301,31 +310,60 @@ int JournalRename(UndoJournalRef journal, ControlRef control, const char* newNam
 }
 
 // Finds a form (empty control name) or a control of it by name and index; 0 when there is none.
+// The host's named lookups answer what a walk of the forms and of the form's
+// controls would, on any size of project: the first form of that name, then the
+// first control of that name and index in the form's list.
 ControlRef FindControlByName(const char* formName, const char* controlName, std::int16_t index) {
   // 1. The first form, through the first form window.
   const HWND window = FindWindow(FormWindowClass, nullptr);
   if (window == 0) return 0;
-  const ControlRef windowForm = HostControlFromWindow(window);
-  if (windowForm == 0) return 0;
+  if (HostControlFromWindow(window) == 0) return 0;
   // 2. The form by name.
-  ControlRef form = 0;
-  for (ControlRef f = HostWalkControls(windowForm, WalkFirstForm); f != 0;
-       f = HostWalkControls(f, WalkNextForm)) {
-    if (NamesEqual(ReadHostName(f).c_str(), formName != nullptr ? formName : "")) {
-      form = f;
-      break;
-    }
-  }
+  const ControlRef form = HostNextFormNamed(formName != nullptr ? formName : "", 0);
   if (form == 0) return 0;
   // 3. The form itself.
   if (controlName == nullptr || controlName[0] == '\0') return form;
   // 4. The control by name and index.
-  for (ControlRef k = HostWalkControls(HostWalkControls(form, WalkControlListHead), WalkNextControl); k != 0;
-       k = HostWalkControls(k, WalkNextControl)) {
-    if (NamesEqual(ReadHostName(k).c_str(), controlName) && ReadControlIndex(k) == index) return k;
-  }
-  return 0;
+  return HostControlNamedIndexed(form, controlName, index);
 }
+
+namespace {
+
+// The records of a journal's bytes, newest first: where each starts and how long
+// it is. Bytes past the last whole record (a damaged journal) are left out.
+struct RecordSpan {
+  std::size_t at;
+  std::size_t size;
+};
+
+std::vector<RecordSpan> SpansNewestFirst(const std::uint8_t* data, std::size_t size) {
+  std::vector<RecordSpan> spans;
+  std::size_t pos = 0;
+  auto text = [&]() {
+    while (pos < size && data[pos] != 0) ++pos;
+    if (pos >= size) return false;
+    ++pos;
+    return true;
+  };
+  while (pos < size) {
+    const std::size_t start = pos;
+    if (!text() || !text() || size - pos < 6) break;
+    const auto type =
+        static_cast<std::int16_t>(static_cast<std::uint16_t>(data[pos + 2] | (data[pos + 3] << 8)));
+    pos += 6;
+    if (IsTextType(type)) {
+      if (!text()) break;
+    } else {
+      if (size - pos < 4) break;
+      pos += 4;
+    }
+    spans.push_back({start, pos - start});
+  }
+  std::reverse(spans.begin(), spans.end());
+  return spans;
+}
+
+}  // namespace
 
 // Undo Script and Redo Script: puts every recorded value back, newest first, and keeps the inverse.
 void ReplayJournal() {
@@ -349,9 +387,9 @@ void ReplayJournal() {
     }
   }
 
-  // 2. Each record in turn.
-  RecordReader reader(records.data(), records.size());
-  while (!reader.AtEnd()) {
+  // 2. Each record in turn, newest first.
+  for (const RecordSpan& span : SpansNewestFirst(records.data(), records.size())) {
+    RecordReader reader(records.data() + span.at, span.size);
     std::string formName;
     std::string controlName;
     std::int16_t arrayIndex = 0;
@@ -434,6 +472,7 @@ void ReplayJournal() {
   // 4. Undo and Redo alternate.
   s.UndoMenuState = static_cast<std::int16_t>(1 - s.UndoMenuState);
   SetUndoMenuText(s.UndoMenuState == 1 ? RedoScriptText : UndoScriptText);
+  if (RunHook != nullptr) RunHook(s.UndoMenuState == 1 ? JournalMoment::Undone : JournalMoment::Redone);
 }
 
 // Every run starts with an empty journal of 2048 bytes and an enabled "&Undo Script".
@@ -460,6 +499,7 @@ void ResetJournalForRun() {
   gMisses = {};
   // Step 5: the menu item, enabled.
   SetUndoMenuText(UndoScriptText);
+  if (RunHook != nullptr) RunHook(JournalMoment::RunStarted);
 }
 
 // At unload the block goes back to the system.

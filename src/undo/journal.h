@@ -35,6 +35,13 @@ void ReleaseJournal();
 using JournalMenuHook = void (*)(const char* text);
 void SetJournalMenuHook(JournalMenuHook hook);
 
+// Told when a run's journal starts afresh and after each Undo Script and Redo
+// Script, so that what a run changes beside the journal (the code a rename was
+// carried into) starts, goes back and comes again with it.
+enum class JournalMoment : std::uint8_t { RunStarted, Undone, Redone };
+using JournalRunHook = void (*)(JournalMoment moment);
+void SetJournalRunHook(JournalRunHook hook);
+
 // Changes since the run began that a full journal turned away: property values
 // set without their old value recorded, and renames not made at all.
 struct JournalMisses {

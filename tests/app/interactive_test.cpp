@@ -322,6 +322,11 @@ TEST_F(InteractiveTest, IdleConnectionsWithoutTheTokenAreHeldToAFewAndThePageSti
 }
 
 TEST_F(InteractiveTest, WithNoDescriptorLeftTheServerFreesAStrangersAndAnswersThePage) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers read memory through a pipe of their own when they check an
+  // object: with no descriptor left they report faults that are not there.
+  GTEST_SKIP() << "needs descriptors the sanitizers' own checks would lack";
+#endif
   // Hold the process (server and these clients alike) to a few descriptors
   // more than it has, and fill them with connections that never speak.
   rlimit old{};

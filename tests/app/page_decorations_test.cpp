@@ -104,4 +104,76 @@ TEST(PageDecorations, SelectMessagesBecomeDecorationClicks) {
   }
 }
 
+// What the page needs to draw a control as it will look travels only where it
+// differs from the usual, so the trees of a large form stay small.
+TEST(PageDecorations, ALooksFieldsTravelWhereTheyDifferFromTheUsual) {
+  DisplaySnapshot snap;
+  WindowSnapshot form;
+  form.hwnd = 7;
+  DecorationSnapshot styled;
+  styled.kind = "Label";
+  styled.fontName = "Arial";
+  styled.fontSize = 8.25;
+  styled.fontBold = true;
+  styled.fontStrikethru = true;
+  styled.alignment = 2;
+  styled.wordWrap = true;
+  styled.mnemonic = false;
+  styled.borderStyle = 1;
+  styled.threeD = true;
+  styled.transparent = true;
+  styled.enabled = false;
+  form.decorations.push_back(styled);
+  DecorationSnapshot plain;
+  plain.kind = "Widget";  // a class with no font, no border of its own
+  form.decorations.push_back(plain);
+  snap.topLevel.push_back(form);
+  const nlohmann::json j = nlohmann::json::parse(SnapshotToJson(snap));
+  const auto& a = j.at("windows").at(0).at("decorations").at(0);
+  EXPECT_EQ(
+      a.at("font"),
+      nlohmann::json::parse(
+          R"({"name":"Arial","size":8.25,"bold":true,"italic":false,"underline":false,"strikethru":true})"));
+  EXPECT_EQ(a.at("align"), 2);
+  EXPECT_EQ(a.at("wrap"), true);
+  EXPECT_EQ(a.at("mnemonic"), false);
+  EXPECT_EQ(a.at("border"), 1);
+  EXPECT_EQ(a.at("threeD"), true);
+  EXPECT_EQ(a.at("transparent"), true);
+  EXPECT_EQ(a.at("enabled"), false);
+  const auto& b = j.at("windows").at(0).at("decorations").at(1);
+  for (const char* key : {"font", "align", "wrap", "mnemonic", "border", "threeD", "transparent", "enabled"})
+    EXPECT_FALSE(b.contains(key)) << key;
+}
+
+TEST(PageDecorations, DesktopMessagesGiveTheRoomForTheScreen) {
+  struct Case {
+    const char* json;
+    bool valid;
+    int width, height;
+  };
+  const Case cases[] = {
+      {R"({"type":"desktop","width":800,"height":576})", true, 800, 576},
+      {R"({"type":"desktop","width":32767,"height":0})", true, 32767,
+       0},  // the platform keeps it within bounds
+      {R"({"type":"desktop","width":32768,"height":576})", false, 0, 0},
+      {R"({"type":"desktop","width":-1,"height":576})", false, 0, 0},
+      {R"({"type":"desktop","width":"800","height":576})", false, 0, 0},
+      {R"({"type":"desktop","width":800})", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    const PageMessage m = ParsePageMessage(c.json);
+    if (!c.valid) {
+      EXPECT_EQ(m.kind, PageMessage::Kind::Invalid);
+      continue;
+    }
+    ASSERT_EQ(m.kind, PageMessage::Kind::Input);
+    ASSERT_EQ(m.events.size(), 1u);
+    EXPECT_EQ(m.events[0].kind, InputKind::DesktopSize);
+    EXPECT_EQ(m.events[0].width, c.width);
+    EXPECT_EQ(m.events[0].height, c.height);
+  }
+}
+
 }  // namespace

@@ -200,4 +200,60 @@ TEST_F(RunnerEachTest, ManyFormsOfOneFolderKeepTheirSideFilesAndRefusals) {
       << err;
 }
 
+// --each over a project runs each form it lists alone. Forms it lists that
+// cannot be found are each named; with --keep-going the others run and are
+// saved (exit 1), without it nothing is written (exit 2). The project stays an
+// input whatever runs.
+TEST_F(RunnerEachTest, EachOverAProjectWithMissingFormsRunsTheOthers) {
+  std::string other = kForm;
+  other.replace(other.find("FormG"), 5, "FormH");
+  std::ofstream(dir_ / "G.FRM", std::ios::binary) << kForm;
+  std::ofstream(dir_ / "H.FRM", std::ios::binary) << other;
+  const std::string project = "Form=NOPE.FRM\r\nForm=g.frm\r\nForm=sub\\GONE.FRM\r\nForm=H.FRM\r\n";
+  std::ofstream(dir_ / "P.VBP", std::ios::binary) << project;
+  std::ofstream(dir_ / "s.qmk", std::ios::binary) << "Forms(0).Tag = Forms.Count\r\n";
+  const std::string vbp = (dir_ / "P.VBP").string();
+  RunOptions o;
+  o.script = (dir_ / "s.qmk").string();
+  o.forms = {vbp};
+  o.each = true;
+  std::string err;
+  const std::string tagged = "Tag             =   \"1\"";
+  for (const bool write : {false, true}) {
+    SCOPED_TRACE(write ? "--write" : "--out");
+    fs::remove_all(dir_ / "out");
+    std::ofstream(dir_ / "G.FRM", std::ios::binary | std::ios::trunc) << kForm;
+    std::ofstream(dir_ / "H.FRM", std::ios::binary | std::ios::trunc) << other;
+    o.write = write;
+    o.outDir = write ? "" : (dir_ / "out").string();
+    const fs::path saved = write ? dir_ : dir_ / "out";
+
+    o.keepGoing = false;
+    EXPECT_EQ(Run(o, err), RunCannotRun) << err;
+    EXPECT_NE(err.find(vbp + ": the form file NOPE.FRM that it lists cannot be found; nothing was written"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(Slurp(dir_ / "G.FRM"), kForm);
+    EXPECT_FALSE(fs::exists(dir_ / "out"));
+
+    o.keepGoing = true;
+    EXPECT_EQ(Run(o, err), RunScriptError) << err;
+    for (const char* missing : {"NOPE.FRM", "sub\\GONE.FRM"})
+      EXPECT_NE(err.find(vbp + ": the form file " + missing + " that it lists cannot be found; skipped"),
+                std::string::npos)
+          << missing << ": " << err;
+    // Each ran with only its own form open.
+    EXPECT_NE(Slurp(saved / "G.FRM").find(tagged), std::string::npos) << err;
+    EXPECT_NE(Slurp(saved / "H.FRM").find(tagged), std::string::npos) << err;
+    EXPECT_EQ(Slurp(dir_ / "P.VBP"), project);
+  }
+
+  o.write = false;
+  o.outDir.clear();
+  o.trace = vbp;
+  EXPECT_EQ(Run(o, err), RunCannotRun) << err;
+  EXPECT_NE(err.find("is the input"), std::string::npos) << err;
+  EXPECT_EQ(Slurp(dir_ / "P.VBP"), project);
+}
+
 }  // namespace

@@ -590,19 +590,21 @@ TEST_F(RunnerTest, ARenameThatFailsMidwaySaysWhichFilesWereReplaced) {
   o.forms = {Form(), second};
   o.outDir = (dir_ / "out").string();
   Result r = Run(o);
-  EXPECT_EQ(r.status, RunCannotRun);
   EXPECT_TRUE(Has(r.err, "Second.frm: cannot be replaced")) << r.err;
   const std::string copy = (dir_ / "out" / "Layout.frm").string();
   const std::size_t replaced = r.err.find("were replaced:"), notReplaced = r.err.find("were not replaced");
-  ASSERT_NE(notReplaced, std::string::npos) << r.err;
-  // Whichever went first, the message matches the folder.
+  // Whichever went first, the status and the message match the folder: a
+  // save cut short after a file was replaced has a status of its own.
   if (fs::exists(copy)) {
+    EXPECT_EQ(r.status, RunPartlyWritten) << r.err;
     ASSERT_NE(replaced, std::string::npos) << r.err;
+    ASSERT_NE(notReplaced, std::string::npos) << r.err;
     EXPECT_LT(r.err.find(copy, replaced), notReplaced) << r.err;
+    EXPECT_GT(r.err.find((dir_ / "out" / "Second.frm").string(), notReplaced), notReplaced) << r.err;
   } else {
-    EXPECT_GT(r.err.find(copy, notReplaced), notReplaced) << r.err;
+    EXPECT_EQ(r.status, RunCannotRun) << r.err;
+    EXPECT_TRUE(Has(r.err, "nothing was written")) << r.err;
   }
-  EXPECT_GT(r.err.find((dir_ / "out" / "Second.frm").string(), notReplaced), notReplaced) << r.err;
 }
 
 TEST_F(RunnerTest, OneFileNamedTwiceIsOneForm) {
@@ -690,7 +692,8 @@ TEST_F(RunnerTest, TheSampleHasNoFilesToWriteBack) {
 }
 
 TEST_F(RunnerTest, AFormInUseByAnotherRunIsWaitedForOrGivenUp) {
-  const int fd = ::open(Form().c_str(), O_RDONLY);
+  // Another run holds the form's folder.
+  const int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   const std::string before = Slurp(Form());
@@ -701,7 +704,8 @@ TEST_F(RunnerTest, AFormInUseByAnotherRunIsWaitedForOrGivenUp) {
   o.lockTimeoutSeconds = 0.2;
   Result r = Run(o);
   EXPECT_EQ(r.status, RunCannotRun);
-  EXPECT_TRUE(Has(r.err, "another quilmark run is using it; gave up after 0.2 s (--lock-timeout)")) << r.err;
+  EXPECT_TRUE(Has(r.err, "another quilmark run is using this folder; gave up after 0.2 s (--lock-timeout)"))
+      << r.err;
   EXPECT_EQ(Slurp(Form()), before);
 
   // Without a limit the run waits until the other lets go.

@@ -77,3 +77,31 @@ test("the host's own copies (Edit > Copy, Ctrl+Y) reach the browser clipboard", 
     await s.close();
   }
 });
+
+test('Edit > Paste is enabled for text copied outside the page, and pastes it', async () => {
+  const s = await Session.open('paste-menu');
+  try {
+    await s.page.evaluate(() => navigator.clipboard.writeText(''));
+    const paste = () => s.page.locator('.popup .item', { hasText: /^Paste/ }).first();
+    const openEdit = async () => {
+      await s.win(EDITOR).locator('.menubar > span', { hasText: 'Edit' }).click();
+      await paste().waitFor();
+      // The popup shows once the host has set its items' states for this opening.
+      await s.page.waitForFunction(() => document.querySelector('.popup').style.visibility !== 'hidden');
+    };
+    await openEdit();
+    assert.equal(await paste().evaluate((e) => e.classList.contains('gray')), true, 'nothing to paste yet');
+    await s.page.keyboard.press('Escape');
+    await s.page.keyboard.press('Escape');
+    await s.page.locator('.popup').waitFor({ state: 'detached' });
+    // Copied in another program: the browser's clipboard holds it, the page never saw a copy.
+    await s.page.evaluate(() => navigator.clipboard.writeText('Beep\n'));
+    await openEdit();
+    assert.equal(await paste().evaluate((e) => e.classList.contains('gray')), false, 'Paste enabled');
+    await s.shot('paste-enabled');
+    await paste().click();
+    await s.page.waitForFunction(() => window.qm.editText() === 'Beep\r\n');
+  } finally {
+    await s.close();
+  }
+});

@@ -73,11 +73,13 @@ test('keys typed in the middle of a long script redraw in place what a fresh dra
       { keys: ['Enter', 'a'], end: 'a' },             // the rows below move down one
     ];
     for (const e of edits) {
+      // Each step changes the text: its tree is the first whose text differs from the step's start.
+      const start = await s.editorText();
       for (const k of e.keys) await s.page.keyboard.press(k);
       await s.page.waitForFunction(([n, end]) => {
         const t = window.qm.editText();
         return t !== n && (end === null || t.split('\r\n').some((l) => l.endsWith(end)));
-      }, [before, e.end]);
+      }, [start, e.end]);
       const [drawn, fresh] = await drawnAndFresh(s);
       assert.equal(drawn, fresh, `after ${e.keys.join(' ')}: drawn as a fresh drawing of the tree`);
       await mark(s);
@@ -113,11 +115,28 @@ test('an editor scrolled to the side, up or down keeps its canvas and shows what
     await s.page.keyboard.press('Enter');
     await s.win('Go To Line').waitFor({ state: 'detached' });
     const canvas = await s.page.locator('canvas.edit').boundingBox();
+    // Every key of a step, and every turn of the wheel, moves the caret, the
+    // selection or the view, or changes the text: each is waited for until its
+    // tree has come, so the step's state is its last input's.
+    const untilChanged = (was) => s.page.waitForFunction((b) => {
+      const find = (ws) => { for (const w of ws) { if (w.class.toLowerCase() === 'edit' && (w.style & 4)) return w; const c = find(w.children); if (c) return c; } return null; };
+      const e = find(window.qm.snapshot().windows);
+      return e.scrollX !== b.scrollX || e.firstVisibleLine !== b.line || e.caret !== b.caret || e.selStart !== b.selStart ||
+        e.selEnd !== b.selEnd || e.text.length !== b.text;
+    }, was);
     const wheel = (dy) => async () => {
       await s.page.mouse.move(canvas.x + 60, canvas.y + 60);
+      const was = await editState(s);
       await s.page.mouse.wheel(0, dy);
+      await untilChanged(was);
     };
-    const keys = (...k) => async () => { for (const key of k) await s.page.keyboard.press(key); };
+    const keys = (...k) => async () => {
+      for (const key of k) {
+        const was = await editState(s);
+        await s.page.keyboard.press(key);
+        await untilChanged(was);
+      }
+    };
     const steps = [
       // what is done, and what it scrolls
       { what: 'End: to the line\'s end, past the right edge', run: keys('End'), scrolls: 'side' },
@@ -136,12 +155,6 @@ test('an editor scrolled to the side, up or down keeps its canvas and shows what
     for (const step of steps) {
       const before = await editState(s);
       await step.run();
-      await s.page.waitForFunction((b) => {
-        const find = (ws) => { for (const w of ws) { if (w.class.toLowerCase() === 'edit' && (w.style & 4)) return w; const c = find(w.children); if (c) return c; } return null; };
-        const e = find(window.qm.snapshot().windows);
-        return e.scrollX !== b.scrollX || e.firstVisibleLine !== b.line || e.caret !== b.caret || e.selStart !== b.selStart || e.text.length !== b.text;
-      }, before);
-      await new Promise((r) => setTimeout(r, 150));  // the step's last key drawn too
       const after = await editState(s);
       if (step.scrolls === 'side') assert.notEqual(after.scrollX, before.scrollX, `${step.what}: scrolled to the side`);
       if (step.scrolls === 'down') assert.ok(after.line > before.line, `${step.what}: scrolled down`);

@@ -75,12 +75,23 @@ test('Alt+letter opens a popup, its underlined letter chooses, Esc steps out; F1
     await s.page.keyboard.press('Escape');
     await s.page.locator('.menubar > span.open').waitFor({ state: 'detached' });
 
-    // F10, Right to Edit, Down opens it, Up from the top wraps to Go To Line, Enter chooses.
+    // F10 does nothing in the editor: the next key is typed into the script.
+    await s.page.keyboard.press('Control+End');
     await s.page.keyboard.press('F10');
+    await s.page.keyboard.type('?');
+    await s.page.waitForFunction(() => window.qm.editText().endsWith('two?'));
+    assert.equal(await s.page.locator('.menubar > span.open').count(), 0);
+    await s.page.keyboard.press('Backspace');
+    await s.page.waitForFunction(() => window.qm.editText().endsWith('two'));
+
+    // Alt alone, Right to Edit, Down opens it, Up from the top wraps to Replace, then Go To Line; Enter chooses.
+    await s.page.keyboard.press('Alt');
     await s.page.keyboard.press('ArrowRight');
     await s.page.keyboard.press('ArrowDown');
     await popupItem(s, 'Select All').waitFor();
     await s.page.keyboard.press('ArrowUp');
+    await s.page.locator('.popup .item.hot', { hasText: 'Replace' }).waitFor();
+    for (let i = 0; i < 3; i++) await s.page.keyboard.press('ArrowUp');  // Find Next, Find, past the separator
     await s.page.locator('.popup .item.hot', { hasText: 'Go To Line' }).waitFor();
     await s.page.keyboard.press('Enter');
     await s.win('Go To Line').waitFor();

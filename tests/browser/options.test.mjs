@@ -1,7 +1,8 @@
 // The designer's Environment Options: a dialog of check boxes and option
 // buttons drawn with their states (an X, a black dot), changed by a click, by
 // Space and by the arrows, and kept in quilmark.ini; the grid they choose is
-// the one the designer's moves land on.
+// the one the designer's moves land on, and Rename in Code is what the
+// designer's runs read for carrying renames into the code.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -49,6 +50,7 @@ test('the check box and option buttons show their state and change by click, Spa
       ['Fine (60 twips)', '0', false],
       ['Normal (120 twips)', '1', true],
       ['Coarse (240 twips)', '0', false],
+      ['Rename in Code', '0', false],
     ]);
     // A click clears the box (the focus goes with it), Space checks it again, a click clears it.
     await box(s, 'Align to Grid').click();
@@ -59,20 +61,24 @@ test('the check box and option buttons show their state and change by click, Spa
     await s.page.waitForFunction(() => document.querySelector('.child.check').dataset.checked === '0');
     // A click on Coarse moves the dot there; the up arrow moves it back to Normal, then to Fine.
     await box(s, 'Coarse').click();
-    await s.page.waitForFunction(() => [...document.querySelectorAll('.child.check')].map((e) => e.dataset.checked).join('') === '0001');
+    await s.page.waitForFunction(() => [...document.querySelectorAll('.child.check')].map((e) => e.dataset.checked).join('') === '00010');
     await s.page.keyboard.press('ArrowUp');
     await s.page.keyboard.press('ArrowUp');
-    await s.page.waitForFunction(() => [...document.querySelectorAll('.child.check')].map((e) => e.dataset.checked).join('') === '0100');
+    await s.page.waitForFunction(() => [...document.querySelectorAll('.child.check')].map((e) => e.dataset.checked).join('') === '01000');
+    // Rename in Code: a click checks it.
+    await box(s, 'Rename in Code').click();
+    await s.page.waitForFunction(() => [...document.querySelectorAll('.child.check')].map((e) => e.dataset.checked).join('') === '01001');
     await s.shot('changed');
-    assert.deepEqual((await drawn(s)).map((d) => d[2]), [false, true, false, false]);
+    assert.deepEqual((await drawn(s)).map((d) => d[2]), [false, true, false, false, true]);
     await s.button(OPTIONS, 'OK').click();
     await s.win(OPTIONS).waitFor({ state: 'detached' });
     const ini = fs.readFileSync(path.join(s.dir, 'config', 'quilmark.ini'), 'latin1');
     assert.match(ini, /AlignToGrid=0/);
     assert.match(ini, /GridWidth=60/);
+    assert.match(ini, /RenameCode=1/);
     // Opened again, the dialog shows what was chosen.
     await openOptions(s);
-    assert.deepEqual((await drawn(s)).map((d) => d[1]), ['0', '1', '0', '0']);
+    assert.deepEqual((await drawn(s)).map((d) => d[1]), ['0', '1', '0', '0', '1']);
     await s.button(OPTIONS, 'Cancel').click();
     await s.win(OPTIONS).waitFor({ state: 'detached' });
   } finally {

@@ -123,9 +123,11 @@ test("a form shows its own Icon from the side file in its control-menu box and w
     assert.deepEqual(await decoded(boxImg), { w: 2, h: 2, rgb: [0, 0, 255] });
     const bb = await boxImg.evaluate((e) => { const r = e.getBoundingClientRect(); return { width: r.width, height: r.height }; });
     assert.deepEqual([bb.width, bb.height], [16, 16]);
-    // The designer's tool windows open over the forms: the form comes forward first.
+    // The designer's tool windows stay over the forms, the Project window over this
+    // one's caption buttons: it is minimized from its control menu.
     await win.locator('> .cap > .title').click();
-    await win.locator('.capbtn.min').click();
+    await win.locator('> .cap > .sysbox').click();
+    await s.page.locator('.popup .item', { hasText: 'Minimize' }).click();
     const img = s.page.locator('.win.icon .pic img.picture');
     await img.waitFor();
     assert.deepEqual(await decoded(img), { w: 2, h: 2, rgb: [0, 0, 255] });

@@ -74,7 +74,9 @@ test('maximize fills the desktop and the restore button brings the window back',
   try {
     const before = (await editorSnapshot(s)).rect;
     await s.win(EDITOR).locator('.capbtn.max').click();
-    await untilEditor(s, 'w.maximized && w.rect[2] - w.rect[0] === 1024');
+    // The desktop is the browser window's room under the page's bar.
+    const desk = await s.page.locator('#screen').boundingBox();
+    await untilEditor(s, `w.maximized && w.rect[2] - w.rect[0] === ${desk.width} && w.rect[3] - w.rect[1] === ${desk.height}`);
     await s.shot('maximized');
     await s.win(EDITOR).locator('.capbtn.restore').click();
     await untilEditor(s, '!w.maximized');

@@ -115,4 +115,47 @@ TEST_F(FileTest, AFolderThatTakesNoFileIsReportedAndTheTargetKept) {
   EXPECT_EQ(Read(dir / "a.frm"), "old");
 }
 
+TEST(SaveTemporaries, OnlyNamesOfOurOwnShapeAreOurs) {
+  struct Case {
+    const char* name;
+    long pid;  // 0: not ours
+  } cases[] = {
+      {".qmtmp-4242-AbCd12", 4242},
+      {".qmtmp-1-zzzzzz", 1},
+      {".qmtmp-4242-AbCd1", 0},          // too short a tail
+      {".qmtmp-4242-AbCd123", 0},        // too long a tail
+      {".qmtmp-4242-AbC-12", 0},         // not letters and digits
+      {".qmtmp--AbCd12", 0},             // no process
+      {".qmtmp-0-AbCd12", 0},            // no process has id 0
+      {".qmtmp-12345678901-AbCd12", 0},  // no process id is that long
+      {".Form1.frm.qmtmp-AbCd12", 0},    // the shape another writer (or an older one) uses
+      {"Form1.frm.qmtmp", 0},
+      {"qmtmp-4242-AbCd12", 0},
+      {".qmtmp-42a2-AbCd12", 0},
+  };
+  for (const Case& c : cases) {
+    long pid = 0;
+    EXPECT_EQ(common::IsOurTemporaryName(c.name, pid), c.pid != 0) << c.name;
+    if (c.pid != 0) {
+      EXPECT_EQ(pid, c.pid) << c.name;
+    }
+  }
+}
+
+TEST_F(FileTest, ALinkDecidesWhereAFileLies) {
+  fs::create_directories(dir / "form" / "sub");
+  Put(dir / "outside.frx", "x");
+  Put(dir / "form" / "sub" / "inside.frx", "x");
+  fs::create_symlink(dir / "outside.frx", dir / "form" / "out.frx");
+  fs::create_symlink("sub/inside.frx", dir / "form" / "in.frx");
+  fs::create_directory_symlink(dir, dir / "form" / "up");
+  const std::string form = (dir / "form").string();
+  EXPECT_TRUE(common::LiesWithin((dir / "form" / "sub" / "inside.frx").string(), form));
+  EXPECT_TRUE(common::LiesWithin((dir / "form" / "in.frx").string(), form));
+  EXPECT_TRUE(common::LiesWithin((dir / "form" / "new.frx").string(), form));  // not there yet: its folder
+  EXPECT_FALSE(common::LiesWithin((dir / "form" / "out.frx").string(), form));
+  EXPECT_FALSE(common::LiesWithin((dir / "form" / "up" / "outside.frx").string(), form));
+  EXPECT_FALSE(common::LiesWithin((dir / "form").string(), form));
+}
+
 }  // namespace

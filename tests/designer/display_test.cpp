@@ -271,7 +271,8 @@ TEST_F(FormDisplay, AClickSelectsAloneACtrlClickTogglesAndTheFormClears) {
 
 // Colours as the file gives them travel as the page draws them; a system
 // colour as the classic scheme has it; what the file leaves out is left to
-// the page's usual look.
+// the page's usual look, but for an opaque label, which covers what is under
+// it with its version's default colour (a transparent one shows none).
 TEST_F(FormDisplay, ColoursGivenByTheFileAreDrawn) {
   static const char kColours[] =
       "VERSION 2.00\r\n"
@@ -291,6 +292,15 @@ TEST_F(FormDisplay, ColoursGivenByTheFileAreDrawn) {
       "   Begin Label Plain \r\n"
       "      Caption         =   \"Plain\"\r\n"
       "   End\r\n"
+      "   Begin Label Clear \r\n"
+      "      BackColor       =   &H000000FF&\r\n"
+      "      BackStyle       =   0  'Transparent\r\n"
+      "      Caption         =   \"Clear\"\r\n"
+      "   End\r\n"
+      "   Begin TextBox Bare \r\n"
+      "      Height          =   300\r\n"
+      "      Width           =   900\r\n"
+      "   End\r\n"
       "End\r\n";
   ASSERT_TRUE(designer::OpenFormText(kColours, "/tmp/qm-display/Colours.frm").ok);
   const HWND hwnd = FormWindow("Colours");
@@ -304,7 +314,11 @@ TEST_F(FormDisplay, ColoursGivenByTheFileAreDrawn) {
     const char* name;
     const char* back;
     const char* fore;
-  } cases[] = {{"Red", "#ff0000", "#0080ff"}, {"Face", "#c0c0c0", ""}, {"Plain", "", ""}};
+  } cases[] = {{"Red", "#ff0000", "#0080ff"},
+               {"Face", "#c0c0c0", ""},
+               {"Plain", "#ffffff", ""},
+               {"Clear", "#ff0000", ""},
+               {"Bare", "", ""}};
   for (const auto& c : cases) {
     const DecorationSnapshot* d = Named(ds, c.name);
     ASSERT_NE(d, nullptr) << c.name;
@@ -315,6 +329,111 @@ TEST_F(FormDisplay, ColoursGivenByTheFileAreDrawn) {
     if (w.hwnd == FormWindow("Main")) {
       EXPECT_EQ(w.backColor, "") << "a form that gives none";
     }
+}
+
+// What the page needs to draw each control as it will look: its font (its
+// own, else its form's from the 4.0 forms on, else the class's bold MS Sans
+// Serif 8.25), caption layout, frame, and whether it is enabled.
+TEST_F(FormDisplay, EachControlCarriesItsFontCaptionLayoutAndFrame) {
+  static const char kLater[] =
+      "VERSION 5.00\r\n"
+      "Begin VB.Form Later \r\n"
+      "   Caption         =   \"Later\"\r\n"
+      "   BeginProperty Font \r\n"
+      "      Name            =   \"Tahoma\"\r\n"
+      "      Size            =   9.75\r\n"
+      "      Charset         =   0\r\n"
+      "      Weight          =   400\r\n"
+      "      Underline       =   0   'False\r\n"
+      "      Italic          =   -1  'True\r\n"
+      "      Strikethrough   =   0   'False\r\n"
+      "   EndProperty\r\n"
+      "   Begin VB.CommandButton Own \r\n"
+      "      Caption         =   \"&Go\"\r\n"
+      "      BeginProperty Font \r\n"
+      "         Name            =   \"Arial\"\r\n"
+      "         Size            =   10\r\n"
+      "         Charset         =   0\r\n"
+      "         Weight          =   700\r\n"
+      "         Underline       =   -1  'True\r\n"
+      "         Italic          =   0   'False\r\n"
+      "         Strikethrough   =   -1  'True\r\n"
+      "      EndProperty\r\n"
+      "      Enabled         =   0   'False\r\n"
+      "      Height          =   450\r\n"
+      "      Width           =   1500\r\n"
+      "   End\r\n"
+      "   Begin VB.Label Ambient \r\n"
+      "      Alignment       =   2  'Center\r\n"
+      "      BorderStyle     =   1  'Fixed Single\r\n"
+      "      Caption         =   \"A&B\"\r\n"
+      "      UseMnemonic     =   0   'False\r\n"
+      "      Height          =   450\r\n"
+      "      Width           =   1500\r\n"
+      "   End\r\n"
+      "   Begin VB.Label OneLine \r\n"
+      "      AutoSize        =   -1  'True\r\n"
+      "      BackStyle       =   0  'Transparent\r\n"
+      "      Caption         =   \"one line\"\r\n"
+      "      Height          =   450\r\n"
+      "      Width           =   1500\r\n"
+      "   End\r\n"
+      "   Begin VB.TextBox Flat \r\n"
+      "      Appearance      =   0  'Flat\r\n"
+      "      BorderStyle     =   0  'None\r\n"
+      "      Height          =   300\r\n"
+      "      Width           =   900\r\n"
+      "   End\r\n"
+      "End\r\n";
+  static const char kEarly[] =
+      "VERSION 2.00\r\n"
+      "Begin Form Early \r\n"
+      "   Caption         =   \"Early\"\r\n"
+      "   FontName        =   \"Fixedsys\"\r\n"
+      "   Begin TextBox Classic \r\n"
+      "      Alignment       =   1  'Right Justify\r\n"
+      "      Height          =   300\r\n"
+      "      Width           =   900\r\n"
+      "   End\r\n"
+      "End\r\n";
+  ASSERT_TRUE(designer::OpenFormText(kLater, "/tmp/qm-display/Later.frm").ok);
+  ASSERT_TRUE(designer::OpenFormText(kEarly, "/tmp/qm-display/Early.frm").ok);
+  const auto later = Decorations(FormWindow("Later"));
+  const auto early = Decorations(FormWindow("Early"));
+  struct Look {
+    const char* name;
+    std::string font;
+    double size;
+    bool bold, italic, underline, strikethru;
+    int alignment;
+    bool wrap, mnemonic;
+    int border;
+    bool threeD, transparent, enabled;
+  };
+  const Look cases[] = {
+      {"Own", "Arial", 10, true, false, true, true, 0, false, true, -1, true, false, false},
+      {"Ambient", "Tahoma", 9.75, false, true, false, false, 2, true, false, 1, true, false, true},
+      {"OneLine", "Tahoma", 9.75, false, true, false, false, 0, false, true, 0, true, true, true},
+      {"Flat", "Tahoma", 9.75, false, true, false, false, 0, false, true, 0, false, false, true},
+      {"Classic", "MS Sans Serif", 8.25, true, false, false, false, 1, false, true, 1, false, false, true},
+  };
+  for (const Look& c : cases) {
+    const DecorationSnapshot* d = Named(later, c.name);
+    if (d == nullptr) d = Named(early, c.name);
+    ASSERT_NE(d, nullptr) << c.name;
+    EXPECT_EQ(d->fontName, c.font) << c.name;
+    EXPECT_DOUBLE_EQ(d->fontSize, c.size) << c.name;
+    EXPECT_EQ((std::vector<bool>{d->fontBold, d->fontItalic, d->fontUnderline, d->fontStrikethru}),
+              (std::vector<bool>{c.bold, c.italic, c.underline, c.strikethru}))
+        << c.name;
+    EXPECT_EQ(d->alignment, c.alignment) << c.name;
+    EXPECT_EQ(d->wordWrap, c.wrap) << c.name;
+    EXPECT_EQ(d->mnemonic, c.mnemonic) << c.name;
+    EXPECT_EQ(d->borderStyle, c.border) << c.name;
+    EXPECT_EQ(d->threeD, c.threeD) << c.name;
+    EXPECT_EQ(d->transparent, c.transparent) << c.name;
+    EXPECT_EQ(d->enabled, c.enabled) << c.name;
+  }
 }
 
 // Opening a form places its window from its properties; that is no change of

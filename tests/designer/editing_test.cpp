@@ -722,6 +722,9 @@ TEST_F(DesignerEditing, DeletingAFrameTakesItsContentsAndTheirRefsDie) {
   const std::size_t from = expected.find("   Begin Frame Frame1");
   const std::size_t to = expected.find("   Begin OptionButton Option2");
   expected.erase(from, to - from);
+  // The numbers of the tab order close up behind the frame and its contents.
+  expected = Replaced(expected, "      TabIndex        =   4\r\n", "      TabIndex        =   1\r\n");
+  expected = Replaced(expected, "      TabIndex        =   5\r\n", "      TabIndex        =   2\r\n");
   SaveExpecting("Form1", "FORM1.FRM", expected);
   EXPECT_EQ(ControlCount("Form1"), 3u);
 }
@@ -763,6 +766,126 @@ TEST_F(DesignerEditing, UndoOfADeleteBringsBackTheControlsAsTheyWere) {
 }
 
 // ---------------------------------------------------------------------------
+// The tab order. kForm's numbers: Command1 0, Frame1 1, Option1(0) 2,
+// Option1(1) 3, Option2 4, Option3 5.
+
+class DesignerTabOrder : public DesignerEditing {
+ protected:
+  // Every control's TabIndex, in file order.
+  static std::vector<std::string> Numbers(const char* form) {
+    std::vector<std::string> out;
+    for (const std::string& path : Names(form)) out.push_back(Prop(path.c_str(), "TabIndex"));
+    return out;
+  }
+  using V = std::vector<std::string>;
+  // The form with its TabIndex lines, in file order, saying these numbers.
+  static std::string WithNumbers(std::string form, const std::vector<int>& numbers) {
+    const std::string key = "TabIndex        =   ";
+    std::size_t at = 0;
+    for (int n : numbers) {
+      at = form.find(key, at);
+      if (at == std::string::npos) break;
+      at += key.size();
+      form.replace(at, form.find('\r', at) - at, std::to_string(n));
+    }
+    return form;
+  }
+};
+
+TEST_F(DesignerTabOrder, SettingOneMovesTheOthersAndTheUndoPutsThemBack) {
+  struct Case {
+    const char* control;
+    const char* number;
+    std::vector<std::string> after;  // in file order
+  } cases[] = {
+      {"Form1!Option3", "0", {"1", "2", "3", "4", "5", "0"}},      // forward: those before it make room
+      {"Form1!Command1", "4", {"4", "0", "1", "2", "3", "5"}},     // back: those after it close up
+      {"Form1!Frame1", "1", {"0", "1", "2", "3", "4", "5"}},       // where it is
+      {"Form1!Option1(0)", "99", {"0", "1", "5", "2", "3", "4"}},  // past the last: last
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.control) + " = " + c.number);
+    Open({{"FORM1.FRM", kForm}});
+    ASSERT_TRUE(designer::EditProperty({Ref(c.control)}, "TabIndex", c.number).ok);
+    EXPECT_EQ(Numbers("Form1"), c.after);
+    ASSERT_TRUE(designer::UndoDesignerEdit().ok);
+    EXPECT_EQ(designer::SerializeForm(Ref("Form1")), kForm);
+    designer::ResetDesigner();
+  }
+  // Through the host's services, as a script sets it.
+  Open({{"FORM1.FRM", kForm}});
+  const ControlRef option2 = Ref("Form1!Option2");
+  const std::int16_t p = FindProperty(option2, "TabIndex");
+  ASSERT_GE(p, 0);
+  HostSetProperty(option2, static_cast<std::uint16_t>(p), 1);
+  EXPECT_EQ(Numbers("Form1"), (V{"0", "2", "3", "4", "1", "5"}));
+  HostSetProperty(option2, static_cast<std::uint16_t>(p), 4);  // as Undo Script puts it back
+  EXPECT_EQ(designer::SerializeForm(Ref("Form1")), kForm);
+  EXPECT_TRUE(designer::ChangedForms().empty());
+  EXPECT_FALSE(designer::EditProperty({option2}, "TabIndex", "-1").ok);
+  EXPECT_EQ(designer::SerializeForm(Ref("Form1")), kForm);
+}
+
+TEST_F(DesignerTabOrder, AddedAndPastedControlsComeLastAndADeleteClosesTheGap) {
+  Open({{"FORM1.FRM", kForm}});
+  ControlRef added = 0;
+  ASSERT_TRUE(designer::AddControl(Ref("Form1"), "TextBox", 120, 2000, 0, 0, Snap::Grid, &added).ok);
+  EXPECT_EQ(Prop(designer::PathOf(added).c_str(), "TabIndex"), "6");
+  // A frame and its two option buttons, pasted: 7, 8, 9 in file order, whatever their blocks said.
+  ASSERT_TRUE(designer::CopyControls({Ref("Form1!Frame1")}).ok);
+  std::vector<ControlRef> made;
+  ASSERT_TRUE(designer::PasteControls(
+                  Ref("Form1"), [](const std::string&) { return false; }, &made)
+                  .ok);
+  ASSERT_EQ(made.size(), 3u);
+  for (std::size_t i = 0; i < made.size(); ++i)
+    EXPECT_EQ(Prop(designer::PathOf(made[i]).c_str(), "TabIndex"), std::to_string(7 + i));
+  // Deleting the first frame (1, with 2 and 3 inside) closes the gap.
+  ASSERT_TRUE(designer::DeleteControls({Ref("Form1!Frame1")}).ok);
+  EXPECT_EQ(Numbers("Form1"), (V{"0", "1", "2", "3", "4", "5", "6"}));
+  for (int undo = 0; undo < 3; ++undo) ASSERT_TRUE(designer::UndoDesignerEdit().ok);
+  EXPECT_EQ(designer::SerializeForm(Ref("Form1")), kForm);
+  // Saved, every number is there once.
+  ASSERT_TRUE(designer::PasteControls(
+                  Ref("Form1!Frame1"), [](const std::string&) { return false; }, &made)
+                  .ok);
+  ASSERT_TRUE(designer::DeleteControls({Ref("Form1!Option1(0)")}).ok);
+  ASSERT_TRUE(designer::SaveForm(Ref("Form1")).ok);
+  designer::ResetDesigner();
+  ASSERT_TRUE(designer::OpenFiles(opened_).ok);
+  std::vector<std::string> numbers = Numbers("Form1");
+  std::sort(numbers.begin(), numbers.end(),
+            [](const std::string& a, const std::string& b) { return std::stoi(a) < std::stoi(b); });
+  EXPECT_EQ(numbers, (V{"0", "1", "2", "3", "4", "5", "6", "7"}));
+}
+
+// A form another tool wrote with a number twice and gaps: read in the order its
+// numbers give (equal numbers in file order); its lines stay until a TabIndex
+// moves, and every move undone gives its bytes back.
+TEST_F(DesignerTabOrder, AFormWithNumbersTwiceReadsInOrderAndSavesAsItWas) {
+  std::string form = Replaced(kForm, "      TabIndex        =   1\r\n", "      TabIndex        =   44\r\n");
+  form = Replaced(form, "         TabIndex        =   3\r\n", "         TabIndex        =   44\r\n");
+  form = Replaced(form, "      TabIndex        =   5\r\n", "      TabIndex        =   9\r\n");
+  Open({{"FORM1.FRM", form}});
+  EXPECT_EQ(Numbers("Form1"), (V{"0", "4", "1", "5", "2", "3"}));
+  EXPECT_EQ(designer::SerializeForm(Ref("Form1")), form);
+  EXPECT_TRUE(designer::ChangedForms().empty());
+  ASSERT_TRUE(designer::EditProperty({Ref("Form1!Option3")}, "TabIndex", "0").ok);
+  EXPECT_EQ(Numbers("Form1"), (V{"1", "4", "2", "5", "3", "0"}));
+  ASSERT_TRUE(designer::UndoDesignerEdit().ok);
+  EXPECT_EQ(designer::SerializeForm(Ref("Form1")), form);
+  EXPECT_TRUE(designer::ChangedForms().empty());
+  // Once a control left, the file is written with the numbers the form has.
+  ASSERT_TRUE(designer::EditProperty({Ref("Form1!Option3")}, "TabIndex", "0").ok);
+  ASSERT_TRUE(designer::DeleteControls({Ref("Form1!Command1")}).ok);
+  EXPECT_EQ(Numbers("Form1"), (V{"3", "1", "4", "2", "0"}));
+  ASSERT_TRUE(designer::UndoDesignerEdit().ok);
+  ASSERT_TRUE(designer::UndoDesignerEdit().ok);
+  EXPECT_EQ(Numbers("Form1"), (V{"0", "4", "1", "5", "2", "3"}));
+  SaveExpecting("Form1", "FORM1.FRM", WithNumbers(kForm, {0, 4, 1, 5, 2, 3}));
+}
+
+// ---------------------------------------------------------------------------
 // Copy and paste.
 
 TEST_F(DesignerEditing, PastingATakenNameAsksAndYesMakesAnArray) {
@@ -795,19 +918,26 @@ TEST_F(DesignerEditing, PastingATakenNameAsksAndYesMakesAnArray) {
                       "      Caption         =   \"Go\"\r\n"
                       "      Height          =   495\r\n"
                       "      Index           =   1\r\n"
-                      "      Left            =   120\r\n"
-                      "      TabIndex        =   0\r\n"
-                      "      Top             =   240\r\n"
+                      "      Left            =   0\r\n"
+                      "      TabIndex        =   6\r\n"
+                      "      Top             =   0\r\n"
                       "      Width           =   1215\r\n"
                       "   End\r\n"
                       "End\r\nSub Command1_Click");
   SaveExpecting("Form1", "FORM1.FRM", expected);
-  // A second paste asks again and takes the next index.
+  // A second paste asks nothing: the array is there, and it takes the next index.
   ASSERT_TRUE(designer::CopyControls({Ref("Form1!Command1(1)")}).ok);
+  asked.clear();
   ASSERT_TRUE(designer::PasteControls(
-                  Ref("Form1"), [](const std::string&) { return true; }, &made)
+                  Ref("Form1"),
+                  [&](const std::string& q) {
+                    asked.push_back(q);
+                    return false;
+                  },
+                  &made)
                   .ok);
   EXPECT_EQ(designer::PathOf(made[0]), "Form1!Command1(2)");
+  EXPECT_TRUE(asked.empty());
 }
 
 TEST_F(DesignerEditing, PastingWithNoGivesAFreshNameAndUndoTakesItAway) {
@@ -821,15 +951,16 @@ TEST_F(DesignerEditing, PastingWithNoGivesAFreshNameAndUndoTakesItAway) {
   EXPECT_EQ(designer::PathOf(made[0]), "Form1!Command2");
   EXPECT_EQ(designer::PathOf(HostWalkControls(made[0], WalkContainer)), "Form1!Frame1");
   EXPECT_EQ(designer::SelectedControls(Ref("Form1")), made);
-  // Its lines are those of the copy, one step further in, under its new name.
+  // Its lines are those of the copy, one step further in, under its new name,
+  // at the top left of the frame.
   const std::string expected = Replaced(kForm, "      End\r\n   End\r\n   Begin OptionButton Option2",
                                         "      End\r\n"
                                         "      Begin CommandButton Command2 \r\n"
                                         "         Caption         =   \"Go\"\r\n"
                                         "         Height          =   495\r\n"
-                                        "         Left            =   120\r\n"
-                                        "         TabIndex        =   0\r\n"
-                                        "         Top             =   240\r\n"
+                                        "         Left            =   0\r\n"
+                                        "         TabIndex        =   6\r\n"
+                                        "         Top             =   0\r\n"
                                         "         Width           =   1215\r\n"
                                         "      End\r\n"
                                         "   End\r\n   Begin OptionButton Option2");
@@ -837,6 +968,55 @@ TEST_F(DesignerEditing, PastingWithNoGivesAFreshNameAndUndoTakesItAway) {
   ASSERT_TRUE(designer::UndoDesignerEdit().ok);
   EXPECT_EQ(designer::SerializeForm(Ref("Form1")), kForm);
   EXPECT_EQ(designer::PathOf(made[0]), "");
+}
+
+// A paste lands at the top left of the form or container it goes into, the
+// pasted controls keeping their places among themselves (a line by its ends),
+// wherever they stood on their own form, even beyond the edges of this one.
+TEST_F(DesignerEditing, APasteLandsAtTheTopLeftOfItsContainer) {
+  const char far[] =
+      "VERSION 2.00\r\n"
+      "Begin Form Far \r\n"
+      "   Begin CommandButton Go \r\n"
+      "      Height          =   495\r\n"
+      "      Left            =   9000\r\n"
+      "      TabIndex        =   0\r\n"
+      "      Top             =   7200\r\n"
+      "      Width           =   1215\r\n"
+      "   End\r\n"
+      "   Begin Line Rule \r\n"
+      "      X1              =   9600\r\n"
+      "      X2              =   8640\r\n"
+      "      Y1              =   8000\r\n"
+      "      Y2              =   8400\r\n"
+      "   End\r\n"
+      "End\r\n";
+  Open({{"FORM1.FRM", kForm}, {"FAR.FRM", far}});
+  ASSERT_TRUE(designer::CopyControls({Ref("Far!Go"), Ref("Far!Rule")}).ok);
+  struct Case {
+    const char* into;
+    const char* go;  // the pasted button's path there
+  } cases[] = {{"Form1", "Form1!Go"}, {"Form1!Frame1", "Form1!Go"}, {"Far", "Far!Command1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.into);
+    std::vector<ControlRef> made;
+    ASSERT_TRUE(designer::PasteControls(
+                    Ref(c.into), [](const std::string&) { return false; }, &made)
+                    .ok);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(designer::PathOf(made[0]), c.go);
+    EXPECT_EQ(designer::PathOf(HostWalkControls(made[0], WalkContainer)), c.into);
+    const std::string go = designer::PathOf(made[0]), rule = designer::PathOf(made[1]);
+    EXPECT_EQ(Prop(go.c_str(), "Left"), "360");  // the line's left end is the group's left edge
+    EXPECT_EQ(Prop(go.c_str(), "Top"), "0");
+    EXPECT_EQ(Prop(rule.c_str(), "X1"), "960");
+    EXPECT_EQ(Prop(rule.c_str(), "X2"), "0");
+    EXPECT_EQ(Prop(rule.c_str(), "Y1"), "800");
+    EXPECT_EQ(Prop(rule.c_str(), "Y2"), "1200");
+    ASSERT_TRUE(designer::UndoDesignerEdit().ok);
+  }
+  EXPECT_EQ(designer::SerializeForm(Ref("Form1")), kForm);
+  EXPECT_EQ(designer::SerializeForm(Ref("Far")), far);
 }
 
 TEST_F(DesignerEditing, PastingAFrameBetweenFormsBringsItsContentsAndAsksNothingFree) {
@@ -851,13 +1031,14 @@ TEST_F(DesignerEditing, PastingAFrameBetweenFormsBringsItsContentsAndAsksNothing
   EXPECT_EQ(Names("Form2"), (std::vector<std::string>{"Form2!Label1", "Form2!Frame1", "Form2!Option1(0)",
                                                       "Form2!Option1(1)"}));
   EXPECT_TRUE(designer::SerializeForm(Ref("Form1")) == kForm);
-  // Pasted again into the same form: one question for each name taken.
+  // Pasted again into the same form: one question for each name taken, none
+  // for the array that is one already.
   std::vector<std::string> questions;
   ASSERT_TRUE(designer::PasteControls(Ref("Form2"), [&](const std::string& q) {
                 questions.push_back(q);
                 return true;
               }).ok);
-  EXPECT_EQ(questions.size(), 2u);
+  EXPECT_EQ(questions, std::vector<std::string>{designer::ControlArrayQuestion("Frame1")});
   EXPECT_EQ(Names("Form2"), (std::vector<std::string>{"Form2!Label1", "Form2!Frame1(0)", "Form2!Option1(0)",
                                                       "Form2!Option1(1)", "Form2!Frame1(1)",
                                                       "Form2!Option1(2)", "Form2!Option1(3)"}));
@@ -1074,6 +1255,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedEdit{"Form1!Option1(0)", "Index", "", "other controls share this name"},
         RefusedEdit{"Form1!Command1", "TabIndex", "40000", "out of range (-32768 to 32767)"},
         RefusedEdit{"Form1!Command1", "TabIndex", "1.5", "not a whole number"},
+        RefusedEdit{"Form1!Command1", "TabIndex", "-3", "a TabIndex cannot be negative"},
         RefusedEdit{"Form1!Command1", "Left", "12abc", "not a number"},
         RefusedEdit{"Form1!Command1", "Left", "inf", "not a number"},
         RefusedEdit{"Form1!Command1", "Width", "-10", "negative size"},
@@ -1115,7 +1297,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AcceptedEdit{"Form1!Command1", "Caption", "Say \"hi\"", "Say \"hi\""},
                       AcceptedEdit{"Form1!Command1", "Name", "cmdGo", "cmdGo"},
                       AcceptedEdit{"Form1!Command1", "Left", "1440.5", "1440.5"},
-                      AcceptedEdit{"Form1!Command1", "TabIndex", "-3", "-3"},
+                      AcceptedEdit{"Form1!Command1", "TabIndex", "2", "2"},
                       AcceptedEdit{"Form1!Command1", "Enabled", "false", "0"},
                       AcceptedEdit{"Form1!Command1", "MousePointer", "11 - Hourglass", "11"},
                       AcceptedEdit{"Form1", "BorderStyle", "3", "3"},

@@ -234,9 +234,9 @@ TEST_F(FormFiles, BadInputIsRefusedWithFileAndLine) {
        "line 3: the name _T does not start with a letter"},
       {"VERSION 2.00\r\nBegin Form " + std::string(42, 'F') + " \r\nEnd\r\n",
        "line 2: the name " + std::string(42, 'F') + " is longer than 41 characters"},
-      {"VERSION 5.00\r\nBegin VB.Form F \r\n   Begin VB.TextBox " + std::string(42, 'T') +
+      {"VERSION 5.00\r\nBegin VB.Form F \r\n   Begin VB.TextBox " + std::string(256, 'T') +
            " \r\n   End\r\nEnd\r\n",
-       "line 3: the name " + std::string(42, 'T') + " is longer than 41 characters"},
+       "line 3: the name " + std::string(256, 'T') + " is longer than 255 characters"},
       // Two controls one reference names alike: a replay would reach only the first.
       {"VERSION 2.00\r\nBegin Form F \r\n   Begin TextBox T \r\n   End\r\n   Begin Label t \r\n   End\r\n"
        "End\r\n",

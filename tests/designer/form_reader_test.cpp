@@ -89,7 +89,9 @@ TEST(FormReader, SideFileReferences) {
       {"$\"frmMain.frx\":08CA", true, "frmMain.frx", 0x8CA, true, true},
       {"\"a b.frx\":0000   ' kept", true, "a b.frx", 0, true, false},
       {"a.frx:FFFFFFFF", true, "a.frx", 0xFFFFFFFFu, false, false},
-      {"a.frx:100000000", false, "", 0, false, false},  // wider than any offset
+      // Wider than any offset: a reference still, to where no side file reaches.
+      {"a.frx:100000000", true, "a.frx", 0xFFFFFFFFu, false, false},
+      {"a.frx:00000000000000000001   ' kept", true, "a.frx", 0xFFFFFFFFu, false, false},
       {"a.frx:", false, "", 0, false, false},
       {"a.frx:00 junk", false, "", 0, false, false},
       {":0000", false, "", 0, false, false},
@@ -107,6 +109,8 @@ TEST(FormReader, SideFileReferences) {
     EXPECT_EQ(ref->offset, c.offset);
     EXPECT_EQ(ref->quoted, c.quoted);
     EXPECT_EQ(ref->dollar, c.dollar);
+    EXPECT_EQ(ref->offsetTooLong, std::string_view(c.value).find(":1000") != std::string_view::npos ||
+                                      std::string_view(c.value).find(":0000000") != std::string_view::npos);
   }
 }
 

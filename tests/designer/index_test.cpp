@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "script/eval/property.h"
 #include "support/fixture.h"
+#include "undo/journal.h"
 
 namespace {
 
@@ -184,6 +185,35 @@ class IndexServices : public QuilmarkTest {
         const std::string asked = RandomCase(rng, n);
         ASSERT_EQ(ServiceControlsNamed(f, asked), Named(controls, asked)) << NameOf(f) << " " << asked;
       }
+      // A control's Name and Index as the host gives them to the journal, and
+      // the journal's lookup by form name, name and Index: what the properties
+      // read and what the walk finds first.
+      const std::string formName = NameOf(f);
+      std::vector<ControlRef> withForm = controls;
+      withForm.insert(withForm.begin(), f);
+      for (ControlRef k : withForm) {
+        const char* name = HostControlName(k);
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name, NameOf(k));
+        EXPECT_EQ(HostControlIndex(k), ReadControlIndex(k)) << NameOf(k);
+      }
+      // (The first form of this name is the one the journal finds.)
+      const std::vector<ControlRef> firstFormControls = WalkControls(Named(forms, formName).front());
+      for (ControlRef k : controls) {
+        const std::string asked = RandomCase(rng, NameOf(k));
+        for (const std::int16_t index :
+             {ReadControlIndex(k), static_cast<std::int16_t>(ReadControlIndex(k) + 1)}) {
+          ControlRef walked = 0;
+          for (ControlRef w : Named(firstFormControls, asked)) {
+            if (ReadControlIndex(w) == index) {
+              walked = w;
+              break;
+            }
+          }
+          EXPECT_EQ(FindControlByName(RandomCase(rng, formName).c_str(), asked.c_str(), index), walked)
+              << formName << "!" << asked << "(" << index << ")";
+        }
+      }
       // A control has no list of its own, as the walk from it finds none.
       if (!controls.empty()) {
         EXPECT_EQ(HostControlCount(controls[0]), WalkControls(controls[0]).size());
@@ -283,9 +313,43 @@ TEST_F(IndexServices, DeadRefsAndAnEmptyDesignerGiveNothing) {
     EXPECT_EQ(HostControlAt(dead, 0), 0u);
     EXPECT_EQ(HostNextControlNamed(dead, firstName.c_str(), 0), 0u);
     EXPECT_EQ(HostNextFormNamed("Form1", dead), 0u);
+    EXPECT_EQ(HostControlName(dead), nullptr);
+    EXPECT_EQ(HostControlIndex(dead), -1);
+    EXPECT_EQ(HostControlNamedIndexed(dead, firstName.c_str(), -1), 0u);
   }
   EXPECT_EQ(HostNextControlNamed(form1, nullptr, 0), 0u);
   EXPECT_EQ(HostNextFormNamed(nullptr, 0), 0u);
+}
+
+// The journal's lookup finds a control array's members by their Index, and
+// follows an Index change and a rename at once: the old name and Index find
+// nothing any more, the new ones find the control.
+TEST_F(IndexServices, ArrayMembersAreFoundByIndexThroughTheirChanges) {
+  const std::string text =
+      "VERSION 2.00\r\nBegin Form Arr\r\n"
+      "   Begin CommandButton Cmd\r\n      Index           =   1\r\n   End\r\n"
+      "   Begin CommandButton Cmd\r\n      Index           =   2\r\n   End\r\n"
+      "   Begin CommandButton Cmd\r\n      Index           =   4\r\n   End\r\n"
+      "End\r\n";
+  ASSERT_TRUE(designer::OpenFormText(text, "arr.frm").ok);
+  const ControlRef form = designer::FindByPath("Arr");
+  ASSERT_EQ(HostControlCount(form), 3u);
+  const ControlRef first = HostControlAt(form, 0);
+  const ControlRef third = HostControlAt(form, 2);
+  EXPECT_EQ(FindControlByName("arr", "CMD", 1), first);
+  EXPECT_EQ(FindControlByName("Arr", "Cmd", 4), third);
+  EXPECT_EQ(FindControlByName("Arr", "Cmd", 3), 0u);
+  EXPECT_EQ(FindControlByName("Arr", "Cmd", -1), 0u);
+  const std::int16_t indexProp = FindProperty(first, "Index");
+  ASSERT_GE(indexProp, 0);
+  HostSetProperty(first, static_cast<std::uint16_t>(indexProp), 3);
+  ASSERT_EQ(ReadControlIndex(first), 3);
+  EXPECT_EQ(FindControlByName("Arr", "Cmd", 1), 0u);
+  EXPECT_EQ(FindControlByName("Arr", "Cmd", 3), first);
+  const std::int16_t nameProp = FindProperty(third, "Name");
+  HostSetProperty(third, static_cast<std::uint16_t>(nameProp), reinterpret_cast<std::uintptr_t>("Other"));
+  EXPECT_EQ(FindControlByName("Arr", "Cmd", 4), 0u);
+  EXPECT_EQ(FindControlByName("Arr", "other", 4), third);
 }
 
 // Each change the index follows, on its own, with what it must show right after.

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "designer/designer.h"
 #include "host/host_services.h"
@@ -207,6 +209,47 @@ TEST_F(DesignerServices, ReadingAnIllegalTypeIsReported) {
   EngineState.CurrentPropertyType = 14;
   EXPECT_EQ(ReadProperty(), KindFailed);
   EXPECT_EQ(EngineState.ErrorFlag, 1);
+}
+
+// A listener that takes only what is shown gets no set events (they are not
+// built), but still the refusals; one that takes everything gets each set,
+// named as before it; the record keeps nothing while keeping is off.
+TEST_F(DesignerServices, SetEventsAreBuiltOnlyForWhoeverTracesThem) {
+  struct Seen {
+    std::vector<std::string> names;
+    std::vector<std::string> controls;
+  };
+  const auto listen = [](const Event& e, void* ctx) {
+    static_cast<Seen*>(ctx)->names.push_back(e.name);
+    static_cast<Seen*>(ctx)->controls.push_back(e.Text("control"));
+  };
+  ClearRecordedEvents();
+  SetEventKeeping(false);
+  for (const ListenerTakes takes : {ListenerTakes::WhatIsShown, ListenerTakes::Everything}) {
+    const bool everything = takes == ListenerTakes::Everything;
+    SCOPED_TRACE(everything ? "everything" : "what is shown");
+    Seen seen;
+    SetEventListener(listen, &seen, takes);
+    EXPECT_EQ(EventsTraced(), everything);
+    const ControlRef command = Ref(everything ? "Form1!Command1" : "Form1!Text1");
+    Set(command, "Left", Single(everything ? 600 : 1560));
+    Set(command, "Name", reinterpret_cast<std::uintptr_t>(everything ? "OK1" : "Text9"));
+    Set(command, "Width", Single(-5));  // refused: a negative size
+    EXPECT_EQ(designer::PropertyAsText(command, "Left"), everything ? "600" : "1560");
+    const std::vector<std::string> names =
+        everything ? std::vector<std::string>{"set", "set", "refused"} : std::vector<std::string>{"refused"};
+    EXPECT_EQ(seen.names, names);
+    if (everything) {
+      ASSERT_EQ(seen.controls.size(), 3u);
+      EXPECT_EQ(seen.controls[1], "Form1!Command1");  // the name before the rename
+      EXPECT_EQ(seen.controls[2], "Form1!OK1");
+    }
+  }
+  SetEventListener(nullptr, nullptr);
+  EXPECT_TRUE(RecordedEvents().empty());
+  EXPECT_FALSE(EventsTraced());
+  SetEventKeeping(true);
+  EXPECT_TRUE(EventsTraced());
 }
 
 TEST_F(DesignerServices, SetsAreRecordedWithTheNameBeforeTheSet) {

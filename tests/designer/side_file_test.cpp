@@ -235,26 +235,34 @@ TEST_F(SideFiles, ARealFormsListItemsSurviveAnIconFromAnotherForm) {
 }
 
 TEST_F(SideFiles, ARangeTheSideFileLacksIsNotedAndNoSaveOverwritesIt) {
-  const std::string form =
-      "VERSION 5.00\r\n"
-      "Begin VB.Form Main \r\n"
-      "   Begin VB.ComboBox cboKind \r\n"
-      "      ItemData        =   \"Main.frx\":0000\r\n"
-      "      List            =   \"Main.frx\":0040\r\n"
-      "   End\r\n"
-      "End\r\n";
   const std::string shortFrx = ListItems({"a", "b"});  // holds the ItemData, not the List at 0040
   struct Case {
     const char* what;
     bool frxThere;
     std::string note;
+    std::string listOffset = "0040";
   };
   for (const Case& c :
        {Case{"short", true,
              "line 5: cboKind.List refers to Main.frx:0040, which lies outside the side file (8 bytes)"},
         Case{"missing", false,
-             "line 4: cboKind.ItemData refers to Main.frx:0000, but the side file cannot be read"}}) {
+             "line 4: cboKind.ItemData refers to Main.frx:0000, but the side file cannot be read"},
+        // Nine digits once read as no reference at all: the list was silently empty.
+        Case{"nine digits", true,
+             "line 5: cboKind.List refers to Main.frx at an offset of more than 8 hex digits, which no side "
+             "file holds",
+             "000000001"}}) {
     SCOPED_TRACE(c.what);
+    const std::string form =
+        "VERSION 5.00\r\n"
+        "Begin VB.Form Main \r\n"
+        "   Begin VB.ComboBox cboKind \r\n"
+        "      ItemData        =   \"Main.frx\":0000\r\n"
+        "      List            =   \"Main.frx\":" +
+        c.listOffset +
+        "\r\n"
+        "   End\r\n"
+        "End\r\n";
     designer::ResetDesigner();
     fs::remove_all(dir_);
     const std::string pm = Write("Main.frm", form);
@@ -382,9 +390,10 @@ TEST_F(SideFiles, ATextWithLineBreaksGoesIntoTheSideFileOfLaterVersions) {
       continue;
     }
     ASSERT_TRUE(s.ok) << s.message;
-    EXPECT_NE(Read(pm).find("      Text            =   $\"Main.frx\":0008\r\n"), std::string::npos)
+    // A text box's text: behind a reference without "$", a one-byte length and the bytes.
+    EXPECT_NE(Read(pm).find("      Text            =   \"Main.frx\":0008\r\n"), std::string::npos)
         << Read(pm);
-    EXPECT_EQ(Read(dir_ / "Main.frx"), frx + Blob(lines));
+    EXPECT_EQ(Read(dir_ / "Main.frx"), frx + static_cast<char>(lines.size()) + lines);
     designer::ResetDesigner();
     ASSERT_TRUE(designer::OpenFiles({pm}).ok);
     EXPECT_EQ(designer::PropertyAsText(designer::FindByPath("Main!txtNotes"), "Text"), lines);

@@ -60,6 +60,9 @@ TEST_F(EditorWindowTest, MenuHoldsEveryCommandWithItsText) {
       {1, 14, "De&lete\tDel"},
       {1, 15, "&Select All"},
       {1, 102, "&Go To Line..."},
+      {1, 16, "&Find..."},
+      {1, 17, "Find &Next"},
+      {1, 18, "&Replace..."},
       {2, 20, "&Help\tF1"},
       {2, 22, "&About Quilmark..."},
   };
@@ -73,7 +76,8 @@ TEST_F(EditorWindowTest, MenuHoldsEveryCommandWithItsText) {
   EXPECT_EQ(GetMenuItemCount(file), 9);
   EXPECT_NE(GetMenuState(file, 4, MF_BYPOSITION) & MF_SEPARATOR, 0u);
   EXPECT_NE(GetMenuState(file, 7, MF_BYPOSITION) & MF_SEPARATOR, 0u);
-  EXPECT_EQ(GetMenuItemCount(GetSubMenu(bar, 1)), 9);
+  EXPECT_EQ(GetMenuItemCount(GetSubMenu(bar, 1)), 13);
+  EXPECT_NE(GetMenuState(GetSubMenu(bar, 1), 9, MF_BYPOSITION) & MF_SEPARATOR, 0u);
   EXPECT_TRUE(Grayed(CmdUndoScript));
 }
 

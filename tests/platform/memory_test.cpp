@@ -33,6 +33,39 @@ TEST_F(PlatformTest, BlocksLockGrowAndFree) {
   EXPECT_FALSE(GlobalUnlock(h));
 }
 
+// A block shrunk and grown again, step by step as the journal grows it, keeps
+// what lies below the smaller size and reads zeros above it, never the bytes it
+// held before; one shrunk to 0 bytes and grown again is all zeros.
+TEST_F(PlatformTest, AShrunkBlockGrownAgainHoldsZerosAboveItsSmallerSize) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 2048);
+  ASSERT_NE(h, 0u);
+  for (DWORD size = 4096; size <= 16384; size += 2048) ASSERT_EQ(GlobalReAlloc(h, size, GMEM_MOVEABLE), h);
+  auto* p = static_cast<unsigned char*>(GlobalLock(h));
+  ASSERT_NE(p, nullptr);
+  std::memset(p, 0xAB, 16384);
+  GlobalUnlock(h);
+  ASSERT_EQ(GlobalReAlloc(h, 2048, GMEM_MOVEABLE), h);
+  EXPECT_EQ(GlobalMemoryInUse(), 2048u);
+  for (DWORD size = 4096; size <= 8192; size += 2048) ASSERT_EQ(GlobalReAlloc(h, size, GMEM_MOVEABLE), h);
+  p = static_cast<unsigned char*>(GlobalLock(h));
+  ASSERT_NE(p, nullptr);
+  int kept = 0;
+  int zeros = 0;
+  for (int i = 0; i < 2048; ++i) kept += p[i] == 0xAB ? 1 : 0;
+  for (int i = 2048; i < 8192; ++i) zeros += p[i] == 0 ? 1 : 0;
+  EXPECT_EQ(kept, 2048);
+  EXPECT_EQ(zeros, 8192 - 2048);
+  GlobalUnlock(h);
+  ASSERT_EQ(GlobalReAlloc(h, 0, GMEM_MOVEABLE), h);
+  EXPECT_EQ(GlobalSize(h), 0u);
+  ASSERT_EQ(GlobalReAlloc(h, 64, GMEM_MOVEABLE), h);
+  p = static_cast<unsigned char*>(GlobalLock(h));
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(p[i], 0) << i;
+  GlobalUnlock(h);
+  EXPECT_EQ(GlobalFree(h), 0u);
+}
+
 TEST_F(PlatformTest, FailingAllocationsGiveZeroAndKeepTheOldBlock) {
   SetGlobalMemoryLimit(3000);
   HGLOBAL a = GlobalAlloc(GMEM_MOVEABLE, 2048);

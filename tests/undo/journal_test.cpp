@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "designer/designer.h"
@@ -27,13 +28,46 @@ std::string ReadData(const std::string& name) { return ReadTestData("undo/" + na
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The length of the record that starts at `at`, read as the layout says.
+std::size_t RecordLength(const Bytes& b, std::size_t at) {
+  std::size_t i = at;
+  auto text = [&]() {
+    while (i < b.size() && b[i] != 0) ++i;
+    ++i;
+  };
+  text();
+  text();
+  if (i + 6 > b.size()) return b.size() - at;
+  const auto type = static_cast<std::int16_t>(static_cast<std::uint16_t>(b[i + 2] | (b[i + 3] << 8)));
+  i += 6;
+  if (type == PropText || type == PropCountedText) {
+    text();
+  } else {
+    i += 4;
+  }
+  return (i < b.size() ? i : b.size()) - at;
+}
+
+// The journal's records, newest first, as the replay takes them (the block
+// keeps them oldest first).
 Bytes JournalBytes() {
-  Bytes out;
-  if (EngineState.JournalHandle == 0) return out;
+  Bytes block;
+  if (EngineState.JournalHandle == 0) return block;
   const auto* p = static_cast<const std::uint8_t*>(GlobalLock(EngineState.JournalHandle));
-  if (p == nullptr) return out;
-  out.assign(p, p + EngineState.JournalUsed);
+  if (p == nullptr) return block;
+  block.assign(p, p + EngineState.JournalUsed);
   GlobalUnlock(EngineState.JournalHandle);
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  for (std::size_t at = 0; at < block.size();) {
+    const std::size_t n = RecordLength(block, at);
+    spans.emplace_back(at, n);
+    at += n;
+  }
+  Bytes out;
+  for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
+    out.insert(out.end(), block.begin() + static_cast<std::ptrdiff_t>(it->first),
+               block.begin() + static_cast<std::ptrdiff_t>(it->first + it->second));
+  }
   return out;
 }
 

@@ -17,9 +17,11 @@ namespace qm_platform {
 // character cell is CharWidth by CharHeight pixels.
 inline constexpr int CharWidth = 8;
 inline constexpr int CharHeight = 16;
-// The size of the one screen; a maximized window fills it.
-inline constexpr int ScreenWidth = 1024;
-inline constexpr int ScreenHeight = 768;
+// The size of the one screen; a maximized window fills it. A front end sets
+// it to what it has room for (SetScreenSize).
+inline constexpr int DefaultScreenWidth = 1024, DefaultScreenHeight = 768;
+inline int ScreenWidth = DefaultScreenWidth;
+inline int ScreenHeight = DefaultScreenHeight;
 
 struct WindowRecord {
   HWND hwnd = 0;
@@ -69,6 +71,13 @@ void ButtonSnapshotInfo(HWND button, WindowSnapshot* snapshot);
 LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void ResetEditControls();
 void DropEditControl(HWND hwnd);
+// The list box and the combo box: their class procedures, their rows for the snapshot, their reset.
+LRESULT ListBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ComboBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+bool ListBoxSnapshotInfo(HWND hwnd, WindowSnapshot* snapshot);
+bool ComboBoxSnapshotInfo(HWND hwnd, WindowSnapshot* snapshot);
+void ResetListBoxes();
+void ResetComboBoxes();
 
 // Menus: the snapshot of a menu bar, and the reset.
 std::vector<MenuItemSnapshot> SnapshotMenu(HMENU menu);

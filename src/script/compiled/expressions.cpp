@@ -273,25 +273,32 @@ inline bool AppendText(const Step& step, std::string& out) {
   return true;
 }
 
-// Operands joined with &: the text they make, kind by the number test.
-[[gnu::noinline]] ValueKind JoinTexts(const Step* step, const Step* const end) {
+// Operands joined with &: the text they make, kind by the number test; false
+// when it would be longer than a run's text may be (reading reports it).
+[[gnu::noinline]] bool JoinTexts(const Step* step, const Step* const end, ValueKind& r) {
   // A variable and a literal, as texts are mostly built: one copy, one append.
   if (end - step == 2 && step[0].kind == StepKind::Variable && step[1].kind == StepKind::OnString) {
     VariantVariable& v = Remembered.variables[step[0].variable];
     if (!v.TextIsNumberForm()) {
       const std::string_view left = v.Text();
       const std::string& right = Remembered.texts[static_cast<std::size_t>(step[1].variable)];
+      if (left.size() + right.size() > MaxRunTextLength) return false;
       std::string& joined = CurrentValue.MutableText();
       joined.reserve(left.size() + right.size());
       joined.assign(left.data(), left.size());
       joined.append(right);
-      return ClassifyCurrentText();
+      r = ClassifyCurrentText();
+      return true;
     }
   }
   std::string& joined = CurrentValue.MutableText();
   joined.clear();
-  for (const Step* operand = step; operand != end; ++operand) AppendText(*operand, joined);
-  return ClassifyCurrentText();
+  for (const Step* operand = step; operand != end; ++operand) {
+    AppendText(*operand, joined);
+    if (joined.size() > MaxRunTextLength) return false;
+  }
+  r = ClassifyCurrentText();
+  return true;
 }
 
 // The remembered expression p at the reader, by its steps; false, having
@@ -304,8 +311,8 @@ inline bool AppendText(const Step& step, std::string& out) {
       step[1].kind != StepKind::OnString)
     return false;
   VariantVariable& v = Remembered.variables[target];
-  if (v.TextIsNumberForm() ||
-      !v.AppendToLongText(Remembered.texts[static_cast<std::size_t>(step[1].variable)]))
+  const std::string& tail = Remembered.texts[static_cast<std::size_t>(step[1].variable)];
+  if (v.TextIsNumberForm() || v.Text().size() + tail.size() > MaxRunTextLength || !v.AppendToLongText(tail))
     return false;
   CurrentValueRecord& value = CurrentValue;
   value.number = v.Reading();
@@ -383,7 +390,9 @@ inline bool AppendText(const Step& step, std::string& out) {
       SetCurrentNumber(x);
       r = KindNumber;
       break;
-    case Shape::Texts: r = JoinTexts(step, step + p.count); break;
+    case Shape::Texts:
+      if (!JoinTexts(step, step + p.count, r)) return false;
+      break;
     case Shape::Steps:
       if (!TakeAnySteps(step, step + p.count, x)) return false;
       SetCurrentNumber(x);

@@ -30,6 +30,7 @@ inline constexpr const char* MsgIllegalOr = "Illegal \"or\" expression";
 inline constexpr const char* MsgIllegalAnd = "Illegal \"and\" expression";
 inline constexpr const char* MsgIllegalComparison = "Illegal comparison expression";
 inline constexpr const char* MsgIllegalConcat = "Illegal \"&\" expression";
+inline constexpr const char* MsgStringTooLong = "String too long";
 inline constexpr const char* MsgIllegalPlus = "Illegal \"+\" expression";
 inline constexpr const char* MsgIllegalMinus = "Illegal \"-\" expression";
 inline constexpr const char* MsgIllegalTimes = "Illegal \"*\" expression";
@@ -262,7 +263,9 @@ template <bool Watch>
   static_cast<void>(CurrentValue.Text());
   std::string joined = std::move(CurrentValue.MutableText());
   if (EvalOperand<Watch>(LevelConcat) == KindFailed) return FailLevel(MsgIllegalConcat, t);
-  // The joined text is kept whole, however long: nothing is cut silently.
+  // The joined text is kept whole up to the longest text a run holds: nothing
+  // is cut silently, and a longer one is an error.
+  if (joined.size() + CurrentValue.Text().size() > MaxRunTextLength) return FailLevel(MsgStringTooLong, t);
   joined += CurrentValue.Text();
   CurrentValue.MutableText() = std::move(joined);
   WatchOperatorIf<Watch>(t);

@@ -26,13 +26,7 @@ bool SameNameNoCase(const char* a, const char* b) {
   }
 }
 
-const StandardPropertyRow* StandardRow(std::uint16_t code) {
-  for (const auto& row : StandardPropertyTable) {
-    if (row.code == StandardTableEndCode) return nullptr;
-    if (row.code == code) return &row;
-  }
-  return nullptr;
-}
+const StandardPropertyRow* StandardRow(std::uint16_t code) { return StandardRowOfCode(code); }
 
 }  // namespace
 

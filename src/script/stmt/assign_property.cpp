@@ -61,6 +61,40 @@ std::uint32_t SignExtended16(std::uint32_t low16) {
   return static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
 }
 
+std::uint16_t ReadU16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (static_cast<unsigned>(p[1]) << 8));
+}
+
+// Which of Name and Index, if either, the property at `position` of the
+// control's model is. The reference found `position` as the first property of
+// its own name, so a property named Name there is the one FindProperty(control,
+// "name") finds, and likewise Index, without searching the model from its start
+// on every assignment.
+enum class Bears { Other, Name, Index };
+
+Bears PropertyBears(ControlRef control, std::int16_t position) {
+  if (position < 0) return Bears::Other;
+  const std::uint8_t* model = HostGetModel(control);
+  if (model == nullptr) return Bears::Other;
+  const std::uint8_t* list = model + ReadU16(model + ModelPropertyListOffset);
+  for (std::int16_t pos = 0; pos < position; ++pos) {
+    if (ReadU16(list + 2 * pos) == 0) return Bears::Other;  // the list ends before it
+  }
+  const std::uint16_t entry = ReadU16(list + 2 * position);
+  if (entry == 0) return Bears::Other;
+  const char* name = nullptr;
+  if (entry >= StandardEntryMin) {
+    const StandardPropertyRow* row = StandardRowOfCode(static_cast<std::uint16_t>(~entry & 0xFFFFu));
+    if (row == nullptr) return Bears::Other;
+    name = row->name;
+  } else {
+    name = reinterpret_cast<const char*>(model + ReadU16(model + entry));
+  }
+  if (NamesEqual(name, "name")) return Bears::Name;
+  if (NamesEqual(name, "index")) return Bears::Index;
+  return Bears::Other;
+}
+
 }  // namespace
 
 // reference "=" expression: records the old value, then sets the new one by the property's type.
@@ -81,10 +115,9 @@ void AssignProperty() {
   if (kind == KindFailed || s.ErrorFlag != 0) return;
 
   // 4. Name and Index take paths of their own.
-  const std::int16_t nameProp = FindProperty(control, "name");
-  const std::int16_t indexProp = FindProperty(control, "index");
-  const bool isName = nameProp >= 0 && property == nameProp;
-  const bool isIndex = indexProp >= 0 && property == indexProp;
+  const Bears bears = PropertyBears(control, property);
+  const bool isName = bears == Bears::Name;
+  const bool isIndex = bears == Bears::Index;
 
   // 5. The old value into the journal.
   int status = 0;

@@ -1,8 +1,10 @@
 // If (block and single-line form, with TypeOf) and Select Case.
 #include "script/stmt/conditionals.h"
 
+#include <cstring>
 #include <string>
 
+#include "hostapi/services.h"
 #include "script/eval/expression.h"
 #include "script/eval/property.h"
 #include "script/lexer/diagnostics.h"
@@ -371,6 +373,34 @@ void ResumeTrueBlock(std::uint16_t conditionAt) {
   IfBehindFirstBlock(true, conditionAt);
 }
 
+namespace {
+
+// The type name behind Is. A class the designer knows is that class even where
+// a form, a control or a control array bears its name (real forms hold
+// controls named Label or Frame); any other name is classified as a declared
+// name would be, so that a keyword, a variable, a form or a control is refused.
+Token ReadTypeName() {
+  EngineStateRecord& s = EngineState;
+  const std::uint16_t start = s.ReadPos;
+  while (IsSpaceChar(PeekChar())) (void)NextChar();
+  if (s.SkipMode == 0 && IsLetterChar(PeekChar())) {
+    char name[MaxNameLength + 1];
+    const int length = ReadIdentifierLength(name);
+    if (s.ErrorFlag != 0) return TokFailed;
+    const std::size_t n = static_cast<std::size_t>(length);
+    std::int16_t variable = -1;
+    if (FixedNameMeaning(name, n, FoldedNameKey(name, n), variable) == 0 && FindControlVariable(name) < 0 &&
+        HostIsClassName(name)) {
+      std::memcpy(s.TokenName, name, n + 1);
+      return TokNewName;
+    }
+  }
+  s.ReadPos = start;
+  return ClassifyName(true);
+}
+
+}  // namespace
+
 // TypeOf control Is typename: true when the name is the class name of the control's model.
 ValueKind EvaluateTypeOf() {
   const Token t = NextToken();
@@ -390,7 +420,7 @@ ValueKind EvaluateTypeOf() {
     ReportError("\"Is\" required in \"TypeOf\" expression");
     return KindFailed;
   }
-  if (ClassifyName(true) != TokNewName) {
+  if (ReadTypeName() != TokNewName) {
     ReportError("Invalid control type in \"TypeOf\" expression");
     return KindFailed;
   }

@@ -1,0 +1,26 @@
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
+import { Session, closeBrowser, workFolder } from '../tests/browser/harness.mjs';
+const dir = workFolder('exp');
+execFileSync('/work/h-page/bench/vb6_form.sh', [path.join(dir, 'Big.frm')]);
+const s = await Session.open('exp', { dir, forms: ['Big.frm'] });
+const form = 'Big entry form';
+await s.menu(/^Quilmark Designer \[/, 'Window', new RegExp(`\\d ${form}$`));
+await s.page.waitForFunction((c) => window.qm.snapshot().windows[0].text === c, form);
+await s.page.locator('.ctl[data-name="txtF7"]').click();
+await new Promise((r) => setTimeout(r, 500));
+const r = await s.page.evaluate(() => {
+  const out = {};
+  const t = (name, f) => { const a = []; for (let i = 0; i < 20; i++) { const t0 = performance.now(); f(i); document.body.getBoundingClientRect(); document.querySelector('.ctl').offsetWidth; a.push(performance.now() - t0); } a.sort((x, y) => x - y); out[name] = a[10].toFixed(2); };
+  const e = document.querySelector('.ctl[data-name="txtF7"]');
+  t('move one ctl', (i) => { e.style.left = (100 + (i % 2) * 8) + 'px'; });
+  t('readd one ctl', () => { const p = e.parentElement; p.removeChild(e); p.appendChild(e); });
+  t('nothing', () => {});
+  const props = [...document.querySelectorAll('.win')].find((w) => w.dataset.class === 'QuilmarkProperties');
+  t('readd props', () => { const p = props.parentElement; p.removeChild(props); p.appendChild(props); });
+  const n = document.querySelectorAll('*').length;
+  out.elements = n;
+  return out;
+});
+console.log(r);
+await s.close(); await closeBrowser();
