@@ -114,7 +114,7 @@ workloads=(w1 w2 w3 w4 w5 w6 w7)
 # in its text that ten times the passes multiplies (W7: its outer loop's).
 declare -A passes=([w1]=1000000 [w2]=100000 [w3]=1000000 [w4]=1000000 [w5]=1000000 [w6]=1000000 [w7]=1000000)
 declare -A bound=([w1]=1000000 [w2]=100000 [w3]=1000000 [w4]=1000000 [w5]=1000000 [w6]=1000000 [w7]=2000)
-declare -A expect=([w1]=500000500000 [w2]=107 [w3]=333334 [w4]=5000000 [w5]=125000625000 [w6]=2250000
+declare -A expect=([w1]=500000500000 [w2]=107 [w3]=333334 [w4]=5000000 [w5]=250000 [w6]=2250000
   [w7]=250500000)
 declare -A names=([w1]="W1 counting loop" [w2]="W2 string building" [w3]="W3 While with a condition"
   [w4]="W4 string functions" [w5]="W5 Double arithmetic" [w6]="W6 Select Case" [w7]="W7 nested For")
@@ -131,7 +131,7 @@ done
 # out of it (ten times its passes would take minutes).
 long="$tmp/long"
 mkdir -p "$long"
-declare -A longexpect=([w1]=50000005000000 [w2]=115 [w3]=3333334 [w4]=50000000 [w5]=12500006250000
+declare -A longexpect=([w1]=50000005000000 [w2]=115 [w3]=3333334 [w4]=50000000 [w5]=2500000
   [w6]=22500000 [w7]=2505000000)
 for w in "${workloads[@]}"; do
   for interp in "${interps[@]}"; do

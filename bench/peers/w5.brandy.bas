@@ -1,7 +1,7 @@
 @% = &20F00
 x = 0
 FOR i = 1 TO 1000000
-x = x + i / 4 + 0.5
+x = x + i * 0.5 - i / 2 + 0.25
 NEXT
 r$ = STR$(x)
 f% = OPENOUT("/dev/stdout")
