@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "designer/model.h"
+#include "designer/registry.h"
 #include "fuzz/fuzz_support.h"
 #include "host/host_services.h"
 #include "script/eval/property.h"
@@ -237,10 +238,20 @@ Scan ScanForm(std::string_view text) {
       if (b.index >= 0) b.path += "(" + std::to_string(b.index) + ")";
     }
   }
-  // A name no rename could give back (too long, or not a name at all) makes the same trouble.
+  // A name no rename could give back (too long for the designer that saved
+  // the file, or not a name at all) makes the same trouble.
+  int version = 0;
+  for (const Line& ln : s.lines) {
+    const std::string_view l = Trim(ln.text);
+    if (l.size() > 8 && LowerAscii(std::string(l.substr(0, 8))) == "version ") {
+      version = l[8] - '0';
+      break;
+    }
+  }
+  const std::size_t nameLimit = designer::NameLimitOf(version);
   for (const Block& b : s.blocks) {
     const std::string& n = b.name;
-    bool valid = !n.empty() && n.size() <= 40 && !(n[0] >= '0' && n[0] <= '9') && n[0] != '_';
+    bool valid = !n.empty() && n.size() <= nameLimit && !(n[0] >= '0' && n[0] <= '9') && n[0] != '_';
     for (char ch : n)
       if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' ||
             static_cast<unsigned char>(ch) >= 0x80))
