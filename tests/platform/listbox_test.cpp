@@ -17,7 +17,8 @@ namespace {
 std::vector<WORD> NotificationsFrom(HWND control) {
   std::vector<WORD> out;
   for (const LoggedMessage& m : MessageLog()) {
-    if (m.message == WM_COMMAND && CommandControl(m.lParam) == control) out.push_back(CommandNotification(m.lParam));
+    if (m.message == WM_COMMAND && CommandControl(m.lParam) == control)
+      out.push_back(CommandNotification(m.lParam));
   }
   return out;
 }
@@ -119,7 +120,8 @@ TEST_F(ListControlTest, ASortedListKeepsItsOrderIgnoringCase) {
 
 TEST_F(ListControlTest, KeysMoveTheSelectionAndTheTopRowFollows) {
   const HWND list = MakeList();
-  Fill(list, LB_ADDSTRING, {"alpha", "beta", "gamma", "  delta", "epsilon", "zeta", "eta", "theta", "iota", "kappa"});
+  Fill(list, LB_ADDSTRING,
+       {"alpha", "beta", "gamma", "  delta", "epsilon", "zeta", "eta", "theta", "iota", "kappa"});
   struct Case {
     int from;  // -1: nothing selected
     int key;   // a virtual key, or a character when negative
@@ -127,12 +129,13 @@ TEST_F(ListControlTest, KeysMoveTheSelectionAndTheTopRowFollows) {
     int top;
   };
   const Case cases[] = {
-      {-1, VK_DOWN, 0, 0}, {-1, VK_UP, 0, 0}, {0, VK_UP, 0, 0},  {0, VK_DOWN, 1, 0},    {3, VK_DOWN, 4, 1},
-      {0, VK_END, 9, 6},   {9, VK_HOME, 0, 0}, {9, VK_DOWN, 9, 6}, {0, VK_NEXT, 3, 0},  {3, VK_NEXT, 6, 3},
-      {9, VK_PRIOR, 6, 6}, {8, VK_NEXT, 9, 6}, {1, VK_PRIOR, 0, 0}, {-1, VK_NEXT, 0, 0},
-      {0, -'e', 4, 1},  // the first letter after the selection; a row's leading blanks do not count
-      {4, -'E', 6, 3},     {6, -'e', 4, 3},  // wrapping round; row 4 is in view already
-      {2, -'d', 3, 0},     {2, -'q', 2, 0},  // no row begins with it
+      {-1, VK_DOWN, 0, 0}, {-1, VK_UP, 0, 0},   {0, VK_UP, 0, 0},    {0, VK_DOWN, 1, 0},
+      {3, VK_DOWN, 4, 1},  {0, VK_END, 9, 6},   {9, VK_HOME, 0, 0},  {9, VK_DOWN, 9, 6},
+      {0, VK_NEXT, 3, 0},  {3, VK_NEXT, 6, 3},  {9, VK_PRIOR, 6, 6}, {8, VK_NEXT, 9, 6},
+      {1, VK_PRIOR, 0, 0}, {-1, VK_NEXT, 0, 0}, {0, -'e', 4, 1},  // the first letter after the selection; a
+                                                                  // row's leading blanks do not count
+      {4, -'E', 6, 3},     {6, -'e', 4, 3},                       // wrapping round; row 4 is in view already
+      {2, -'d', 3, 0},     {2, -'q', 2, 0},                       // no row begins with it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "from " << c.from << " key " << c.key);
@@ -179,8 +182,9 @@ TEST_F(ListControlTest, WithoutNotifyTheParentHearsNothing) {
 }
 
 TEST_F(ListControlTest, TheScrollBarMovesTheRowsNotTheSelection) {
-  const HWND list = CreateWindow("listbox", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0, 0,
-                                 100, 4 * ListItemHeight + 2, parent_, static_cast<HMENU>(7), 0, nullptr);
+  const HWND list =
+      CreateWindow("listbox", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0, 0, 100,
+                   4 * ListItemHeight + 2, parent_, static_cast<HMENU>(7), 0, nullptr);
   Fill(list, LB_ADDSTRING, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
   RECT client;
   GetClientRect(list, &client);
@@ -267,10 +271,14 @@ TEST_F(ListControlTest, ComboBoxKeys) {
     bool notified;
   };
   const Case cases[] = {
-      {WM_KEYDOWN, VK_DOWN, 1, false, true},  {WM_KEYDOWN, VK_DOWN, 1, false, false},
-      {WM_KEYDOWN, VK_HOME, 0, false, true},  {WM_KEYDOWN, VK_END, 1, false, true},
-      {WM_KEYDOWN, VK_F4, 1, true, false},    {WM_KEYDOWN, VK_UP, 0, true, true},
-      {WM_SYSKEYDOWN, VK_DOWN, 0, false, false}, {WM_CHAR, 'a', 1, false, true},
+      {WM_KEYDOWN, VK_DOWN, 1, false, true},
+      {WM_KEYDOWN, VK_DOWN, 1, false, false},
+      {WM_KEYDOWN, VK_HOME, 0, false, true},
+      {WM_KEYDOWN, VK_END, 1, false, true},
+      {WM_KEYDOWN, VK_F4, 1, true, false},
+      {WM_KEYDOWN, VK_UP, 0, true, true},
+      {WM_SYSKEYDOWN, VK_DOWN, 0, false, false},
+      {WM_CHAR, 'a', 1, false, true},
       {WM_CHAR, 'q', 0, false, true},
   };
   for (const Case& c : cases) {
