@@ -129,13 +129,26 @@ TEST_F(ListControlTest, KeysMoveTheSelectionAndTheTopRowFollows) {
     int top;
   };
   const Case cases[] = {
-      {-1, VK_DOWN, 0, 0}, {-1, VK_UP, 0, 0},   {0, VK_UP, 0, 0},    {0, VK_DOWN, 1, 0},
-      {3, VK_DOWN, 4, 1},  {0, VK_END, 9, 6},   {9, VK_HOME, 0, 0},  {9, VK_DOWN, 9, 6},
-      {0, VK_NEXT, 3, 0},  {3, VK_NEXT, 6, 3},  {9, VK_PRIOR, 6, 6}, {8, VK_NEXT, 9, 6},
-      {1, VK_PRIOR, 0, 0}, {-1, VK_NEXT, 0, 0}, {0, -'e', 4, 1},  // the first letter after the selection; a
-                                                                  // row's leading blanks do not count
-      {4, -'E', 6, 3},     {6, -'e', 4, 3},                       // wrapping round; row 4 is in view already
-      {2, -'d', 3, 0},     {2, -'q', 2, 0},                       // no row begins with it
+      {-1, VK_DOWN, 0, 0},
+      {-1, VK_UP, 0, 0},
+      {0, VK_UP, 0, 0},
+      {0, VK_DOWN, 1, 0},
+      {3, VK_DOWN, 4, 1},
+      {0, VK_END, 9, 6},
+      {9, VK_HOME, 0, 0},
+      {9, VK_DOWN, 9, 6},
+      {0, VK_NEXT, 3, 0},
+      {3, VK_NEXT, 6, 3},
+      {9, VK_PRIOR, 6, 6},
+      {8, VK_NEXT, 9, 6},
+      {1, VK_PRIOR, 0, 0},
+      {-1, VK_NEXT, 0, 0},
+      {0, -'e', 4, 1},  // the first letter after the selection; a
+                        // row's leading blanks do not count
+      {4, -'E', 6, 3},
+      {6, -'e', 4, 3},  // wrapping round; row 4 is in view already
+      {2, -'d', 3, 0},
+      {2, -'q', 2, 0},  // no row begins with it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "from " << c.from << " key " << c.key);
