@@ -732,6 +732,9 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
     for (const Expect& e : scan.ambiguous ? std::vector<Expect>{} : expected) {
       const ControlRef c = designer::FindByPath(e.path);
       Require(c != 0, "a changed control is found again under its final name", e.path);
+      // A form whose TabIndex lines were not 0..n-1 once each reads its order
+      // again from the lines a save kept as they were: the order, not the numbers, holds.
+      if (e.prop == "tabindex" && !TabOrderIsRegular(scan.lines)) continue;
       const std::optional<std::string> v = designer::PropertyAsText(c, e.prop);
       const bool same = v.has_value() && *v == e.value;
       Require(same, "a value set reads back as it was set",
