@@ -605,11 +605,29 @@ int LearnTrueBlock(int statement) {
   if (lineEnd.kind == RememberedStart::NotYet) return notYet();
   if (lineEnd.kind != RememberedStart::LineEnd || lineEnd.token != TokEndOfStatement) return never();
   RememberedBody block;
+  // The Else block, once an Else ended the first block: its statements, and
+  // the end of the Else line.
+  RememberedBody elseBlock;
+  RememberedStart elseLineEnd;
+  bool inElse = false;
   std::uint16_t pos = lineEnd.next;
   for (;;) {
-    if (pos >= Remembered.length || block.statements.size() >= MaxBodyStatements) return never();
+    RememberedBody& filling = inElse ? elseBlock : block;
+    if (pos >= Remembered.length || filling.statements.size() >= MaxBodyStatements) return never();
     const RememberedStart t = RememberedTokenAt(pos);
     if (t.kind == RememberedStart::NotYet) return notYet();
+    if (t.kind == RememberedStart::Keyword && t.token == KwElse && !inElse) {
+      // An Else alone on its line: its block runs where the condition is
+      // false, and the If ends behind its End If either way.
+      if (block.statements.empty() || a.falseEnd != 0) return never();
+      elseLineEnd = RememberedTokenAt(t.next);
+      if (elseLineEnd.kind == RememberedStart::NotYet) return notYet();
+      if (elseLineEnd.kind != RememberedStart::LineEnd || elseLineEnd.token != TokEndOfStatement)
+        return never();
+      inElse = true;
+      pos = elseLineEnd.next;
+      continue;
+    }
     if (t.kind == RememberedStart::Keyword && (t.token == KwEndIf || t.token == KwEnd)) {
       std::uint16_t behind = t.next;
       if (t.token == KwEnd) {
@@ -622,7 +640,11 @@ int LearnTrueBlock(int statement) {
       const RememberedStart end = RememberedTokenAt(behind);
       if (end.kind == RememberedStart::NotYet) return notYet();
       if (end.kind != RememberedStart::LineEnd || end.token != TokEndOfStatement) return never();
-      if (a.falseEnd == 0) {
+      if (inElse) {
+        if (elseBlock.statements.empty()) return never();
+        entry().falseEnd = end.next;
+        entry().falseEndKind = end.endKind;
+      } else if (a.falseEnd == 0) {
         // Its condition has not been false yet. Passing over a block of
         // assignments up to its End If and reading the end of that line is
         // where reading the block and its End If leaves the reader too: the
@@ -641,7 +663,7 @@ int LearnTrueBlock(int statement) {
     if (s.kind != StatementKind::Assignment) return never();
     const Program& p = Remembered.programs[static_cast<std::size_t>(s.program)];
     if (p.stop != TokEndOfStatement || p.stopEndKind == 0) return never();
-    block.statements.push_back(number);
+    filling.statements.push_back(number);
     pos = p.stopNext;
   }
   if (block.statements.empty()) return never();
@@ -650,6 +672,12 @@ int LearnTrueBlock(int statement) {
   e.trueBlock = static_cast<std::int32_t>(Remembered.trueBlocks.size());
   e.blockStart = lineEnd.next;
   e.lineEndKind = lineEnd.endKind;
+  if (inElse) {
+    Remembered.trueBlocks.push_back(std::move(elseBlock));
+    e.elseBlock = static_cast<std::int32_t>(Remembered.trueBlocks.size());
+    e.elseStart = elseLineEnd.next;
+    e.elseLineEndKind = elseLineEnd.endKind;
+  }
   return e.trueBlock - 1;
 }
 
@@ -676,6 +704,27 @@ void SettleInTrueBlock(const RememberedStatement& a, const RememberedBody& block
   s.EndKind = a.lineEndKind;
   for (std::size_t i = 0; i < done; ++i)
     FinishStatement(Remembered.assignments[static_cast<std::size_t>(block.statements[i])]);
+}
+
+void SettleInElseBlock(const RememberedStatement& a, const RememberedBody& block, std::size_t done) {
+  EngineStateRecord& s = EngineState;
+  TakeStatementName(a);
+  FinishSteps(Remembered.programs[static_cast<std::size_t>(a.program)]);
+  // Passing over the first block leaves the token fields as they were; the
+  // Else is taken and its line's end read.
+  s.ReadPos = a.elseStart;
+  s.PushedToken = 0;
+  s.EndKind = a.elseLineEndKind;
+  for (std::size_t i = 0; i < done; ++i)
+    FinishStatement(Remembered.assignments[static_cast<std::size_t>(block.statements[i])]);
+}
+
+void FinishElseIf(const RememberedStatement& a, const RememberedBody& block) {
+  SettleInElseBlock(a, block, block.statements.size());
+  EngineStateRecord& s = EngineState;
+  s.ReadPos = a.falseEnd;
+  s.PushedToken = 0;
+  s.EndKind = a.falseEndKind;
 }
 
 void FinishTrueIf(const RememberedStatement& a, const RememberedBody& block) {

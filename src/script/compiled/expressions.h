@@ -120,6 +120,10 @@ void FinishProgram(int program);
 // block, behind the block's first `done` statements; and behind the If.
 void SettleInTrueBlock(const RememberedStatement& a, const RememberedBody& block, std::size_t done);
 void FinishTrueIf(const RememberedStatement& a, const RememberedBody& block);
+// The same for an If whose condition is false, inside and behind its Else
+// block (a.elseBlock).
+void SettleInElseBlock(const RememberedStatement& a, const RememberedBody& block, std::size_t done);
+void FinishElseIf(const RememberedStatement& a, const RememberedBody& block);
 // Where an If whose condition was false ended, with the EndKind it left, once
 // it ran nothing but its condition on the way.
 void RememberFalseIfEnd(int statement, std::uint16_t end, std::int16_t endKind);

@@ -49,12 +49,17 @@ enum class Passes {
 };
 
 // Which way each If of a pass went, for putting the reader in place: an If
-// whose condition was true leaves its block's statements in the reader.
+// whose condition was true, or that ran its Else block, leaves that block's
+// statements in the reader.
 // One bit by statement of the body.
 static_assert(compiled::MaxBodyStatements <= 64);
 struct PassPaths {
   std::uint64_t wentTrue = 0;
+  std::uint64_t wentElse = 0;  // an If whose condition was false ran its Else block
   bool Went(std::size_t k) const { return ((wentTrue >> k) & 1u) != 0; }
+  bool WentElse(std::size_t k) const { return ((wentElse >> k) & 1u) != 0; }
+  bool Any() const { return (wentTrue | wentElse) != 0; }
+  bool operator==(const PassPaths&) const = default;
 };
 
 // The reader behind the first `done` statements of a remembered body, which
@@ -64,18 +69,21 @@ void SettleInside(const RememberedBody& b, std::size_t done, const PassPaths* pa
     const RememberedStatement& a = RememberedStatementNumber(b.statements[i]);
     if (paths != nullptr && paths->Went(i))
       FinishTrueIf(a, TrueBlockNumber(a.trueBlock - 1));
+    else if (paths != nullptr && paths->WentElse(i))
+      FinishElseIf(a, TrueBlockNumber(a.elseBlock - 1));
     else
       FinishStatement(a);
   }
 }
 
-// The first block of If number `number`, its condition true, run as
-// remembered: true once it all ran. Otherwise the reader is put in place
+// The first block of If number `number`, its condition true, or its Else
+// block (otherwise), its condition false, run as remembered: true once it all
+// ran. Otherwise the reader is put in place
 // (settle, then inside the block) and the block goes on by reading, ending
 // the If as reading does; false, the pass handed over.
 template <class Settle>
-bool RunRememberedTrueBlock(int number, std::size_t k, const Settle& settle, Passes& result) {
-  const int block = RememberedTrueBlock(number);
+bool RunRememberedIfBlock(int number, bool otherwise, std::size_t k, const Settle& settle, Passes& result) {
+  const int block = otherwise ? RememberedStatementNumber(number).elseBlock - 1 : RememberedTrueBlock(number);
   const RememberedStatement& a = RememberedStatementNumber(number);
   const auto handOverIf = [&]() {
     settle(k);
@@ -88,21 +96,29 @@ bool RunRememberedTrueBlock(int number, std::size_t k, const Settle& settle, Pas
   if (block < 0 || EngineState.StatementDepth + 1 >= MaxBlockNesting) return handOverIf();
   const RememberedBody& b = TrueBlockNumber(block);
   if (!StatementsMayRunDeferred(b.statements.data(), b.statements.size())) return handOverIf();
+  const auto settleInBlock = [&](std::size_t j) {
+    settle(k);
+    if (otherwise)
+      SettleInElseBlock(a, b, j);
+    else
+      SettleInTrueBlock(a, b, j);
+  };
   for (std::size_t j = 0; j < b.statements.size(); ++j) {
     const RememberedStatement& c = RememberedStatementNumber(b.statements[j]);
     if (StopKeysSay()) {
-      settle(k);
-      SettleInTrueBlock(a, b, j);
+      settleInBlock(j);
       TakeStatementName(c);
       StopRun();
       result = Passes::Stopped;
       return false;
     }
     if (TakeAssignmentDeferred(c)) continue;
-    settle(k);
-    SettleInTrueBlock(a, b, j);
+    settleInBlock(j);
     TakeStatementName(c);
-    RunRememberedBlockStatementRest(b.statements[j], a.start);
+    if (otherwise)
+      RunRememberedElseStatementRest(b.statements[j]);
+    else
+      RunRememberedBlockStatementRest(b.statements[j], a.start);
     result = Passes::HandedOver;
     return false;
   }
@@ -116,7 +132,7 @@ template <class Settle>
 [[gnu::always_inline]] inline Passes RunRememberedBody(const RememberedBody& b, PassPaths& paths,
                                                        const Settle& settle) {
   const std::size_t count = b.statements.size();
-  paths.wentTrue = 0;
+  paths = PassPaths{};
   for (std::size_t k = 0; k < count; ++k) {
     const int number = b.statements[k];
     const RememberedStatement& a = RememberedStatementNumber(number);
@@ -131,10 +147,11 @@ template <class Settle>
     } else {
       ValueKind r = KindFailed;
       if (TakeConditionDeferred(a.program, r) && r == KindNumber) {
-        if (CurrentValue.number == 0) continue;
+        const bool otherwise = CurrentValue.number == 0;
+        if (otherwise && a.elseBlock == 0) continue;
         Passes result = Passes::NotNow;
-        if (!RunRememberedTrueBlock(number, k, settle, result)) return result;
-        paths.wentTrue |= std::uint64_t{1} << k;
+        if (!RunRememberedIfBlock(number, otherwise, k, settle, result)) return result;
+        (otherwise ? paths.wentElse : paths.wentTrue) |= std::uint64_t{1} << k;
         continue;
       }
     }
@@ -168,7 +185,7 @@ class RememberedPasses {
   void SettleAtTop() {
     if (!owed_) return;
     pre_();
-    SettleInside(body_, body_.statements.size(), owedPaths_.wentTrue != 0 ? &owedPaths_ : nullptr);
+    SettleInside(body_, body_.statements.size(), owedPaths_.Any() ? &owedPaths_ : nullptr);
     post_();
     owed_ = false;
   }
@@ -184,7 +201,7 @@ class RememberedPasses {
   }
   // The pass under way ran up to the top of the next one.
   [[gnu::always_inline]] void EndPass() {
-    if (owed_ && paths_.wentTrue != owedPaths_.wentTrue) SettleAtTop();
+    if (owed_ && !(paths_ == owedPaths_)) SettleAtTop();
     owedPaths_ = paths_;
     owed_ = true;
   }
