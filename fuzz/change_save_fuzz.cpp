@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "designer/model.h"
+#include "designer/registry.h"
 #include "fuzz/fuzz_support.h"
 #include "host/host_services.h"
 #include "script/eval/property.h"
@@ -115,6 +116,33 @@ struct Block {
   int parent = -1;
   std::string path;  // lower case, as PathOf writes it
 };
+
+// Whether the form's TabIndex lines number its controls 0..n-1, each once.
+// A form that does not is put in that order by its first TabIndex change, and
+// a replay gives back the order, not those lines.
+bool TabOrderIsRegular(const std::vector<Line>& lines) {
+  std::vector<long> numbers;
+  for (const Line& ln : lines) {
+    if (ln.key != "tabindex") continue;
+    const std::size_t eq = ln.text.find('=');
+    if (eq == std::string_view::npos) return false;
+    std::string v(ln.text.substr(eq + 1));
+    while (!v.empty() && (v.back() == '\r' || v.back() == '\n' || v.back() == ' ')) v.pop_back();
+    std::size_t i = 0;
+    while (i < v.size() && v[i] == ' ') ++i;
+    if (i == v.size()) return false;
+    long n = 0;
+    for (; i < v.size(); ++i) {
+      if (v[i] < '0' || v[i] > '9' || n > 100000) return false;
+      n = n * 10 + (v[i] - '0');
+    }
+    numbers.push_back(n);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  for (std::size_t i = 0; i < numbers.size(); ++i)
+    if (numbers[i] != static_cast<long>(i)) return false;
+  return true;
+}
 
 struct Scan {
   std::vector<Line> lines;
@@ -210,10 +238,20 @@ Scan ScanForm(std::string_view text) {
       if (b.index >= 0) b.path += "(" + std::to_string(b.index) + ")";
     }
   }
-  // A name no rename could give back (too long, or not a name at all) makes the same trouble.
+  // A name no rename could give back (too long for the designer that saved
+  // the file, or not a name at all) makes the same trouble.
+  int version = 0;
+  for (const Line& ln : s.lines) {
+    const std::string_view l = Trim(ln.text);
+    if (l.size() > 8 && LowerAscii(std::string(l.substr(0, 8))) == "version ") {
+      version = l[8] - '0';
+      break;
+    }
+  }
+  const std::size_t nameLimit = designer::NameLimitOf(version);
   for (const Block& b : s.blocks) {
     const std::string& n = b.name;
-    bool valid = !n.empty() && n.size() <= 40 && !(n[0] >= '0' && n[0] <= '9') && n[0] != '_';
+    bool valid = !n.empty() && n.size() <= nameLimit && !(n[0] >= '0' && n[0] <= '9') && n[0] != '_';
     for (char ch : n)
       if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' ||
             static_cast<unsigned char>(ch) >= 0x80))
@@ -712,6 +750,7 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
   const Touch redo = ApplyChanges(afterMode, again);
   if (scan.ambiguous || redo.pictureChanged || redo.journalFull || EngineState.JournalFullReported != 0)
     return 0;
+  if (redo.tabOrder && !TabOrderIsRegular(scan.lines)) return 0;
   ReplayJournal();
   const ControlRef undone = designer::Forms()[0];
   const std::string undoneText = designer::SerializeForm(undone);

@@ -799,286 +799,351 @@ void UseCodePage(int codePage) {
   SetTextCodePage(codePage);
 }
 
-int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
+namespace {
+
+// Says why the batch cannot run, before any file is written.
+int Refuse(std::FILE* err, const std::string& message) {
+  std::fprintf(err, "quilmark: %s\n", ShownMessage(message).c_str());
+  return RunCannotRun;
+}
+
+// What one step of a batch hands to the next.
+struct Batch {
+  std::string script;       // the script's text, with the line ends the editor reads
+  Inputs inputs;            // every file the batch read: no output may replace one
+  std::vector<Unit> units;  // the runs, in the order they run
+  // Nothing is written until the runs are done, so each folder of forms is
+  // listed once for the whole batch, not once for every form in it.
+  std::optional<designer::FolderListingScope> listings;
+  int status = RunOk;
+  std::vector<std::string> lockPaths;                           // the forms whose folders are locked
+  std::vector<std::pair<std::string, std::string>> outTargets;  // target, the file it comes from
+  std::vector<FormLock> locks;                                  // held until the batch returns
+  Sink sink;
+  std::FILE* traceFile = nullptr;  // --trace FILE, opened by the batch
+  bool streamFailed = false;       // the trace or standard output lost something written to it
+  std::vector<Output> outputs;     // what is left to save once the runs are done
+  bool discarded = false;          // the outputs were dropped: nothing more is written
+};
+
+// Shows the run's texts in its code page, and the options' own texts as they were typed.
+void StartDisplay(const RunOptions& o) {
   gDisplay = {};
   gDisplay.mapTexts = o.codePageGiven || o.codePage != common::kDefaultCodePage;
   for (const std::string* s : {&o.script, &o.outDir, &o.trace}) KeepVerbatim(*s);
   for (const auto* words : {&o.forms, &o.selects, &o.inputs, &o.answers})
     for (const std::string& w : *words) KeepVerbatim(w);
-  auto refuse = [&](const std::string& message) {
-    std::fprintf(err, "quilmark: %s\n", ShownMessage(message).c_str());
-    return RunCannotRun;
-  };
-  if (!common::IsKnownCodePage(o.codePage))
-    return refuse("--codepage " + std::to_string(o.codePage) +
-                  ": expected 932, 936, 949, 950 or 1250 to 1258");
-  struct CodePageForTheRun {
-    explicit CodePageForTheRun(int cp) { UseCodePage(cp); }
-    ~CodePageForTheRun() { UseCodePage(common::kDefaultCodePage); }
-  } codePageForTheRun(o.codePage);
+}
+
+// Refuses options that cannot go together or hold values out of range.
+int CheckOptions(const RunOptions& o, std::FILE* err) {
   for (const std::string& a : o.answers)
     if (AnswerFromWord(a) == 0)
-      return refuse("--answer " + a + ": expected ok, cancel, abort, retry, ignore, yes or no");
-  if (o.replay < 0) return refuse("--replay must not be negative");
+      return Refuse(err, "--answer " + a + ": expected ok, cancel, abort, retry, ignore, yes or no");
+  if (o.replay < 0) return Refuse(err, "--replay must not be negative");
   if (!std::isfinite(o.timeoutSeconds) || o.timeoutSeconds < 0)
-    return refuse("--timeout must be a finite number of seconds above 0");
+    return Refuse(err, "--timeout must be a finite number of seconds above 0");
   if (std::isnan(o.lockTimeoutSeconds) || std::isinf(o.lockTimeoutSeconds))
-    return refuse("--lock-timeout must be a finite number of seconds");
+    return Refuse(err, "--lock-timeout must be a finite number of seconds");
   if (o.write && !o.outDir.empty())
-    return refuse("--out and --write cannot be used together: --out saves copies instead of the form files");
+    return Refuse(err,
+                  "--out and --write cannot be used together: --out saves copies instead of the form files");
   if (o.check && (o.write || !o.outDir.empty()))
-    return refuse("--check writes nothing: it cannot be used with --write or --out");
+    return Refuse(err, "--check writes nothing: it cannot be used with --write or --out");
   if (o.write && o.forms.empty())
-    return refuse("--write needs form files: the built-in sample project has none (--out saves its forms)");
-  if (o.each && o.forms.empty()) return refuse("--each needs form files");
+    return Refuse(err,
+                  "--write needs form files: the built-in sample project has none (--out saves its forms)");
+  if (o.each && o.forms.empty()) return Refuse(err, "--each needs form files");
+  return RunOk;
+}
 
+// Records a file the batch read, by what it is on disk, so that no output replaces it.
+void AddInput(Inputs& inputs, const std::string& path) {
+  KeepVerbatim(path);
+  FileId id;
+  if (IdentityOf(path, id)) inputs.emplace(id, path);
+}
+
+// Reads the script whole, refusing what the editor would not open as a script.
+int ReadScript(const RunOptions& o, Batch& b, std::FILE* err) {
   // Every input is read before any output is opened; a save checks that what
   // it replaces is what this batch read, and nothing read before it.
   common::ForgetReads();
   std::string script, why;
   if (!common::ReadWholeFile(o.script, script, why))
-    return refuse(o.script + ": cannot read the script: " + why);
+    return Refuse(err, o.script + ": cannot read the script: " + why);
   // The editor opens files shorter than this as they are on disk.
   if (script.size() >= static_cast<std::size_t>(ScriptFileLimit)) {
     char limit[160];
     std::snprintf(limit, sizeof limit, ": a script must be shorter than %ld bytes (it has %zu)",
                   ScriptFileLimit, script.size());
-    return refuse(o.script + limit);
+    return Refuse(err, o.script + limit);
   }
-  if (script.find('\0') != std::string::npos) return refuse(o.script + ": a script cannot hold a zero byte");
+  if (script.find('\0') != std::string::npos)
+    return Refuse(err, o.script + ": a script cannot hold a zero byte");
   if (LooksLikeFormFile(script))
-    return refuse(o.script +
-                  ": is a form file, not a script (is an option such as --trace missing its file?)");
+    return Refuse(
+        err, o.script + ": is a form file, not a script (is an option such as --trace missing its file?)");
   // The editor, as the edit control it stands for, ends a line at CR LF only;
   // a script written with line feeds alone (as on Linux) gets CR LF here, so
   // that an error names the line it is on.
-  script = WithCrLfLineEnds(script);
+  b.script = WithCrLfLineEnds(script);
+  AddInput(b.inputs, o.script);
+  return RunOk;
+}
 
-  Inputs inputs;
-  auto addInput = [&inputs](const std::string& path) {
-    KeepVerbatim(path);
-    FileId id;
-    if (IdentityOf(path, id)) inputs.emplace(id, path);
-  };
-  addInput(o.script);
-
-  // The runs: all forms together, or one run per form (a file named twice runs once).
-  std::vector<Unit> units;
-  if (o.each) {
-    // A project stands for the forms it lists, one run each; a form it lists
-    // that cannot be found is a run that cannot open, so that --keep-going
-    // names every such form and runs the others.
-    std::set<FileId> seen;
-    auto addUnit = [&](const std::string& f, const std::string& project) {
-      FileId id;
-      if (IdentityOf(f, id) && !seen.insert(id).second) return;
-      units.push_back({{f}, false, {}, project});
-    };
-    for (const std::string& f : o.forms) {
-      const std::vector<designer::ProjectForm> listed = designer::ListProjectForms(f);
-      if (listed.empty()) {
-        addUnit(f, {});
-        continue;
-      }
-      addInput(f);
-      for (const designer::ProjectForm& form : listed) {
-        if (form.missing.empty())
-          addUnit(form.path, f);
-        else
-          units.push_back({{}, false, form.missing, f});
-      }
-    }
-  } else {
-    units.push_back({o.forms, false, {}, {}});
+// Lists the runs: all forms together, or one run per form (a file named twice runs once).
+void ListUnits(const RunOptions& o, Batch& b) {
+  if (!o.each) {
+    b.units.push_back({o.forms, false, {}, {}});
+    return;
   }
+  // A project stands for the forms it lists, one run each; a form it lists
+  // that cannot be found is a run that cannot open, so that --keep-going
+  // names every such form and runs the others.
+  std::set<FileId> seen;
+  auto addUnit = [&](const std::string& f, const std::string& project) {
+    FileId id;
+    if (IdentityOf(f, id) && !seen.insert(id).second) return;
+    b.units.push_back({{f}, false, {}, project});
+  };
+  for (const std::string& f : o.forms) {
+    const std::vector<designer::ProjectForm> listed = designer::ListProjectForms(f);
+    if (listed.empty()) {
+      addUnit(f, {});
+      continue;
+    }
+    AddInput(b.inputs, f);
+    for (const designer::ProjectForm& form : listed) {
+      if (form.missing.empty())
+        addUnit(form.path, f);
+      else
+        b.units.push_back({{}, false, form.missing, f});
+    }
+  }
+}
 
-  // Nothing is written until the runs are done, so each folder of forms is
-  // listed once for the whole batch, not once for every form in it.
-  std::optional<designer::FolderListingScope> listings;
-  listings.emplace();
-
-  // Check every input first: each run's forms open, and what the outputs would be.
+// A batch starts with no interrupt seen, and stops on its deadline only when one is set.
+void ClearStops() {
   gInterrupted = false;
   gInterruptCount = 0;
   gStopGate = gHasDeadline;
-  int status = RunOk;
-  std::vector<std::string> lockPaths;
-  std::vector<std::pair<std::string, std::string>> outTargets;  // target, the file it comes from
-  // With --each the forms of several runs are opened side by side here (each
-  // run later opens its own alone), so that the designer is not set up again
-  // for every run; once it holds a few dozen it starts afresh, so that what is
-  // looked at for a run stays the size of the run however many the batch has.
-  constexpr std::size_t kFormsSideBySide = 64;
+}
+
+// With --each the forms of several runs are opened side by side here (each
+// run later opens its own alone), so that the designer is not set up again
+// for every run; once it holds a few dozen it starts afresh, so that what is
+// looked at for a run stays the size of the run however many the batch has.
+constexpr std::size_t kFormsSideBySide = 64;
+
+// Opens one run's forms to look at them: "" when they open, else why not.
+std::string OpenToCheck(const RunOptions& o, const Unit& unit) {
+  if (!unit.problem.empty()) return unit.problem;
+  if (!o.each) return OpenUnit(o, unit);
+  if (designer::FormCount() >= kFormsSideBySide) ResetWorld();
+  SetProfileReadOnly(true);
+  const designer::Status st = designer::OpenFiles(unit.forms);
+  return st.ok ? std::string() : st.message;
+}
+
+// Notes what an open form was read from, where its folder is locked, and where --out would save it.
+void NoteFormFiles(const RunOptions& o, const Unit& unit, ControlRef form, Batch& b) {
+  const designer::RenderedForm r = designer::RenderForm(form, designer::SideFileCopy::WhenChanged);
+  const std::string path = designer::FormFilePath(form);
+  if (!unit.forms.empty()) {
+    AddInput(b.inputs, path);
+    if (r.status.ok && r.frxSize != 0) AddInput(b.inputs, r.frxPath);
+    // So are the other side files its lines name: they were read too.
+    if (r.status.ok)
+      for (const auto& other : r.otherSideFiles) AddInput(b.inputs, other.path);
+    b.lockPaths.push_back(path);
+  }
+  if (!o.outDir.empty()) {
+    b.outTargets.emplace_back((fs::path(o.outDir) / FileNameOf(path)).string(), path);
+    if (r.status.ok && !r.frxName.empty())
+      b.outTargets.emplace_back(OwnSideFileTarget(o.outDir, r.frxName, r.frxPath), r.frxPath);
+    if (r.status.ok)
+      for (const auto& other : r.otherSideFiles)
+        b.outTargets.emplace_back(OtherSideFileTarget(o.outDir, other.name, other.path), other.path);
+  }
+}
+
+// Checks every input first: each run's forms open, and what the outputs would be.
+int CheckEveryInput(const RunOptions& o, Batch& b, std::FILE* err) {
   std::unordered_set<ControlRef> seenForms;
   std::unordered_set<std::string> notesShown;  // what loading found wrong, once per form file
   ResetWorld();
-  for (Unit& unit : units) {
-    std::string problem;
-    if (!unit.problem.empty()) {
-      problem = unit.problem;
-    } else if (o.each) {
-      if (designer::FormCount() >= kFormsSideBySide) ResetWorld();
-      SetProfileReadOnly(true);
-      const designer::Status st = designer::OpenFiles(unit.forms);
-      if (!st.ok) problem = st.message;
-    } else {
-      problem = OpenUnit(o, unit);
-    }
+  for (Unit& unit : b.units) {
+    const std::string problem = OpenToCheck(o, unit);
     // A form named on the command line is an input even when its run is
     // skipped: no output may replace it.
-    for (const std::string& f : unit.forms) addInput(f);
+    for (const std::string& f : unit.forms) AddInput(b.inputs, f);
     if (!problem.empty()) {
       if (!o.each || !o.keepGoing) {
         ResetWorld();
-        return refuse(problem + (o.write || !o.outDir.empty() ? "; nothing was written" : ""));
+        return Refuse(err, problem + (o.write || !o.outDir.empty() ? "; nothing was written" : ""));
       }
       std::fprintf(err, "quilmark: %s; skipped\n", ShownMessage(problem).c_str());
       unit.skip = true;
-      status = std::max(status, RunScriptError);
+      b.status = std::max(b.status, RunScriptError);
       continue;
     }
     for (const std::string& note : designer::LoadNotes())
       if (notesShown.insert(note).second)
         std::fprintf(err, "quilmark: warning: %s\n", ShownMessage(note).c_str());
-    for (ControlRef form : designer::Forms()) {
-      if (!seenForms.insert(form).second) continue;
-      const designer::RenderedForm r = designer::RenderForm(form, designer::SideFileCopy::WhenChanged);
-      const std::string path = designer::FormFilePath(form);
-      if (!unit.forms.empty()) {
-        addInput(path);
-        if (r.status.ok && r.frxSize != 0) addInput(r.frxPath);
-        // So are the other side files its lines name: they were read too.
-        if (r.status.ok)
-          for (const auto& other : r.otherSideFiles) addInput(other.path);
-        lockPaths.push_back(path);
-      }
-      if (!o.outDir.empty()) {
-        outTargets.emplace_back((fs::path(o.outDir) / FileNameOf(path)).string(), path);
-        if (r.status.ok && !r.frxName.empty())
-          outTargets.emplace_back(OwnSideFileTarget(o.outDir, r.frxName, r.frxPath), r.frxPath);
-        if (r.status.ok)
-          for (const auto& other : r.otherSideFiles)
-            outTargets.emplace_back(OtherSideFileTarget(o.outDir, other.name, other.path), other.path);
-      }
-    }
+    for (ControlRef form : designer::Forms())
+      if (seenForms.insert(form).second) NoteFormFiles(o, unit, form, b);
   }
   ResetWorld();
+  return RunOk;
+}
 
-  // No output replaces an input, and no two forms go to one file.
+// Refuses outputs that would replace an input, or two forms saved to one file.
+int CheckTargets(const RunOptions& o, const Batch& b, std::FILE* err) {
   std::unordered_map<std::string, std::size_t> targetNames;
-  for (std::size_t i = 0; i < outTargets.size(); ++i) {
-    const auto& [target, from] = outTargets[i];
+  for (std::size_t i = 0; i < b.outTargets.size(); ++i) {
+    const auto& [target, from] = b.outTargets[i];
     KeepVerbatim(target);
-    if (std::string in = InputAt(inputs, target); !in.empty())
-      return refuse("--out " + o.outDir + ": " + target + " would replace the input " + in +
-                    "; nothing was written");
+    if (std::string in = InputAt(b.inputs, target); !in.empty())
+      return Refuse(err, "--out " + o.outDir + ": " + target + " would replace the input " + in +
+                             "; nothing was written");
     const auto [at, fresh] = targetNames.emplace(Lower(target), i);
-    if (!fresh && outTargets[at->second].second != from)
-      return refuse("--out " + o.outDir + ": " + outTargets[at->second].second + " and " + from +
-                    " would both be saved as " + target + "; nothing was written");
+    if (!fresh && b.outTargets[at->second].second != from)
+      return Refuse(err, "--out " + o.outDir + ": " + b.outTargets[at->second].second + " and " + from +
+                             " would both be saved as " + target + "; nothing was written");
   }
   if (!o.trace.empty() && o.trace != "-")
-    if (std::string in = InputAt(inputs, o.trace); !in.empty())
-      return refuse("--trace " + o.trace + ": is the input " + in + "; it is not replaced");
+    if (std::string in = InputAt(b.inputs, o.trace); !in.empty())
+      return Refuse(err, "--trace " + o.trace + ": is the input " + in + "; it is not replaced");
+  return RunOk;
+}
 
+// The folders the forms' saves write in (a link's target's), each once, in the order of their full paths.
+std::set<std::string> FoldersToLock(const std::vector<std::string>& lockPaths) {
+  std::set<std::string> lockFolders;
+  std::unordered_map<std::string, std::string> resolvedFolders;  // each folder resolved once
+  for (const std::string& path : lockPaths) {
+    const std::string folder = fs::path(common::ResolveLinks(path)).parent_path().string();
+    auto [at, added] = resolvedFolders.try_emplace(folder, folder.empty() ? "." : folder);
+    if (added) {
+      char resolved[PATH_MAX];
+      if (::realpath(at->second.c_str(), resolved) != nullptr) at->second = resolved;
+      lockFolders.insert(at->second);
+    }
+  }
+  return lockFolders;
+}
+
+// Locks the folder of every form for the length of the batch.
+int LockFolders(const RunOptions& o, Batch& b, std::FILE* err) {
   // The folder of each form (where its save writes: a link's target's) is
   // locked for the length of the batch, once however many forms it holds (a
   // second lock on it would wait for the first, held by this very run), in one
   // order for every run: that of the folders' full paths with links resolved,
   // which no save changes, so two runs never each hold what the other waits for.
-  std::set<std::string> lockFolders;
-  {
-    std::unordered_map<std::string, std::string> resolvedFolders;  // each folder resolved once
-    for (const std::string& path : lockPaths) {
-      const std::string folder = fs::path(common::ResolveLinks(path)).parent_path().string();
-      auto [at, added] = resolvedFolders.try_emplace(folder, folder.empty() ? "." : folder);
-      if (added) {
-        char resolved[PATH_MAX];
-        if (::realpath(at->second.c_str(), resolved) != nullptr) at->second = resolved;
-        lockFolders.insert(at->second);
-      }
-    }
-  }
   std::set<FileId> lockedIds;
-  std::vector<FormLock> locks;
-  for (const std::string& folder : lockFolders) {
+  for (const std::string& folder : FoldersToLock(b.lockPaths)) {
     if (FileId id; IdentityOf(folder, id) && !lockedIds.insert(id).second) continue;
     FormLock lock;
     if (std::string problem = lock.Take(folder, o.write, o.lockTimeoutSeconds, err); !problem.empty())
-      return refuse(problem + (o.write || !o.outDir.empty() ? "; nothing was written" : ""));
-    locks.push_back(std::move(lock));
+      return Refuse(err, problem + (o.write || !o.outDir.empty() ? "; nothing was written" : ""));
+    b.locks.push_back(std::move(lock));
   }
+  return RunOk;
+}
 
-  Sink sink;
-  sink.out = o.trace == "-" ? nullptr : out;
-  std::FILE* traceFile = nullptr;
+// Points the run's lines and its trace at their streams, opening --trace's file.
+int OpenTrace(const RunOptions& o, Batch& b, std::FILE* out, std::FILE* err) {
+  b.sink.out = o.trace == "-" ? nullptr : out;
   if (o.trace == "-") {
-    sink.trace = out;
+    b.sink.trace = out;
   } else if (!o.trace.empty()) {
-    traceFile = std::fopen(o.trace.c_str(), "wb");
-    if (!traceFile) return refuse(o.trace + ": cannot write the trace: " + std::strerror(errno));
-    sink.trace = traceFile;
+    b.traceFile = std::fopen(o.trace.c_str(), "wb");
+    if (!b.traceFile) return Refuse(err, o.trace + ": cannot write the trace: " + std::strerror(errno));
+    b.sink.trace = b.traceFile;
   }
+  return RunOk;
+}
 
-  // What the runs printed must reach its files before anything is saved: a
-  // trace or diff lost to a full disk is an error, not a success.
-  bool streamFailed = false;
-  auto StreamsWritten = [&]() {
-    if (streamFailed) return false;
-    auto failed = [](std::FILE* f) {
-      errno = 0;
-      return std::fflush(f) != 0 || std::ferror(f) != 0;
-    };
-    const char* what = nullptr;
-    std::string name;
-    if (traceFile && failed(traceFile)) {
-      what = "cannot write the trace";
-      name = o.trace;
-    } else if (failed(out)) {
-      what = o.trace == "-" ? "cannot write the trace" : "cannot write what the run prints";
-      name = o.trace == "-" ? "--trace -: standard output" : "standard output";
-    }
-    if (what == nullptr) return true;
-    const int e = errno;
-    std::fprintf(err, "quilmark: %s: %s: %s\n", name.c_str(), what,
-                 e != 0 ? std::strerror(e) : "a write failed");
-    streamFailed = true;
-    return false;
+// What the runs printed must reach its files before anything is saved: a
+// trace or diff lost to a full disk is an error, not a success.
+bool StreamsWritten(const RunOptions& o, Batch& b, std::FILE* out, std::FILE* err) {
+  if (b.streamFailed) return false;
+  auto failed = [](std::FILE* f) {
+    errno = 0;
+    return std::fflush(f) != 0 || std::ferror(f) != 0;
   };
+  const char* what = nullptr;
+  std::string name;
+  if (b.traceFile && failed(b.traceFile)) {
+    what = "cannot write the trace";
+    name = o.trace;
+  } else if (failed(out)) {
+    what = o.trace == "-" ? "cannot write the trace" : "cannot write what the run prints";
+    name = o.trace == "-" ? "--trace -: standard output" : "standard output";
+  }
+  if (what == nullptr) return true;
+  const int e = errno;
+  std::fprintf(err, "quilmark: %s: %s: %s\n", name.c_str(), what,
+               e != 0 ? std::strerror(e) : "a write failed");
+  b.streamFailed = true;
+  return false;
+}
 
+// Keeps the forms and modules a run changed, each once with its newest bytes, for the next runs to read.
+void KeepCodeFiles(std::vector<Output>& codeFiles, std::vector<Output>& changed) {
+  for (Output& c : changed) {
+    const auto same =
+        std::find_if(codeFiles.begin(), codeFiles.end(), [&](const Output& w) { return w.path == c.path; });
+    if (same != codeFiles.end())
+      same->bytes = std::move(c.bytes);
+    else
+      codeFiles.push_back(std::move(c));
+  }
+}
+
+// Adds a run's outputs to the batch's, each file once.
+void AddOutputs(std::vector<Output>& outputs, std::unordered_map<std::string, std::size_t>& outputAt,
+                std::vector<Output>& added) {
+  // A file an earlier run writes too (a side file both add to) takes the later bytes, which hold the
+  // earlier.
+  for (Output& out1 : added) {
+    const auto [same, fresh] = outputAt.try_emplace(out1.path, outputs.size());
+    if (!fresh)
+      outputs[same->second].bytes = std::move(out1.bytes);
+    else
+      outputs.push_back(std::move(out1));
+  }
+}
+
+// Saves what the one run of the batch asks to be written, while its forms are still open.
+void SaveTheRun(const RunOptions& o, Batch& b, const RunResult& r, std::FILE* err) {
+  // The forms are still open: once their files are in place they count as saved.
+  b.listings.reset();
+  const int s = CommitAll(o, b.outputs, err);
+  b.status = std::max(b.status, s);
+  if (s == RunOk)
+    for (const auto& [form, rendered] : r.saved) designer::MarkFormSaved(form, rendered);
+}
+
+// Runs the script on each run's forms in turn, until one fails without --keep-going.
+void RunEveryUnit(const RunOptions& o, Batch& b, std::FILE* out, std::FILE* err) {
   SetStopRequestHook(&StopRequested, &gStopGate);
-  std::vector<Output> outputs;
   std::unordered_map<std::string, std::size_t> outputAt;  // each output's place in `outputs`, by path
   std::vector<Output> sideFiles;  // what the runs so far add to side files, for the next runs to add behind
   std::vector<Output> codeFiles;  // the forms and modules the runs so far changed, for the next runs to read
   bool halted = false;            // a run failed and there is no --keep-going
-  bool discarded = false;
   int haltStatus = RunOk;
   const bool progress = o.each && isatty(fileno(err)) != 0;
   std::size_t done = 0;
-  for (const Unit& unit : units) {
+  for (const Unit& unit : b.units) {
     ++done;
     if (unit.skip) continue;
-    if (progress) std::fprintf(err, "\r[%zu/%zu] %s\033[K", done, units.size(), unit.forms[0].c_str());
-    RunResult r = RunOnce(o, script, unit, sink, out, err, sideFiles, codeFiles);
-    for (Output& c : r.codeFiles) {
-      const auto same =
-          std::find_if(codeFiles.begin(), codeFiles.end(), [&](const Output& w) { return w.path == c.path; });
-      if (same != codeFiles.end())
-        same->bytes = std::move(c.bytes);
-      else
-        codeFiles.push_back(std::move(c));
-    }
-    status = std::max(status, r.status);
-    // A file an earlier run writes too (a side file both add to) takes the later bytes, which hold the
-    // earlier.
-    for (Output& out1 : r.outputs) {
-      const auto [same, fresh] = outputAt.try_emplace(out1.path, outputs.size());
-      if (!fresh)
-        outputs[same->second].bytes = std::move(out1.bytes);
-      else
-        outputs.push_back(std::move(out1));
-    }
+    if (progress) std::fprintf(err, "\r[%zu/%zu] %s\033[K", done, b.units.size(), unit.forms[0].c_str());
+    RunResult r = RunOnce(o, b.script, unit, b.sink, out, err, sideFiles, codeFiles);
+    KeepCodeFiles(codeFiles, r.codeFiles);
+    b.status = std::max(b.status, r.status);
+    AddOutputs(b.outputs, outputAt, r.outputs);
     if (!r.outputs.empty())
       for (Output& s1 : r.sideFiles) sideFiles.push_back(std::move(s1));
     const bool failed = r.status != RunOk && r.status != RunCheckChanged;
@@ -1087,20 +1152,15 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
       haltStatus = r.status;
     }
     // Without --keep-partial, a batch that failed writes nothing at all.
-    discarded = halted && (haltStatus == RunCannotRun || !o.keepPartial);
-    if (!discarded && !o.each && !StreamsWritten()) discarded = true;
-    if (discarded) {
-      outputs.clear();
+    b.discarded = halted && (haltStatus == RunCannotRun || !o.keepPartial);
+    if (!b.discarded && !o.each && !StreamsWritten(o, b, out, err)) b.discarded = true;
+    if (b.discarded) {
+      b.outputs.clear();
       outputAt.clear();
     }
-    if (!o.each && !discarded) {
-      // The forms are still open: once their files are in place they count as saved.
-      listings.reset();
-      const int s = CommitAll(o, outputs, err);
-      status = std::max(status, s);
-      if (s == RunOk)
-        for (const auto& [form, rendered] : r.saved) designer::MarkFormSaved(form, rendered);
-      outputs.clear();
+    if (!o.each && !b.discarded) {
+      SaveTheRun(o, b, r, err);
+      b.outputs.clear();
       outputAt.clear();
     }
     EndRun(r);
@@ -1108,25 +1168,60 @@ int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
   }
   if (progress) std::fprintf(err, "\n");
   SetStopRequestHook(nullptr);
-  listings.reset();
+  b.listings.reset();
+}
 
-  if (!discarded && !outputs.empty() && !StreamsWritten()) discarded = true;
-  if (discarded) {
+// Saves what the runs left to write, all of it or none, unless the batch dropped it.
+void SaveOutputs(const RunOptions& o, Batch& b, std::FILE* out, std::FILE* err) {
+  if (!b.discarded && !b.outputs.empty() && !StreamsWritten(o, b, out, err)) b.discarded = true;
+  if (b.discarded) {
     if (o.write || !o.outDir.empty()) std::fprintf(err, "quilmark: nothing was written\n");
   } else {
-    status = std::max(status, CommitAll(o, outputs, err));
+    b.status = std::max(b.status, CommitAll(o, b.outputs, err));
   }
-  ResetWorld();
-  (void)StreamsWritten();
-  if (traceFile && std::fclose(traceFile) != 0 && !streamFailed) {
+}
+
+// Closes the streams and says how the batch ended: the worst of what happened.
+int FinalStatus(const RunOptions& o, Batch& b, std::FILE* out, std::FILE* err) {
+  (void)StreamsWritten(o, b, out, err);
+  if (b.traceFile && std::fclose(b.traceFile) != 0 && !b.streamFailed) {
     std::fprintf(err, "quilmark: %s: cannot write the trace: %s\n", o.trace.c_str(), std::strerror(errno));
-    streamFailed = true;
+    b.streamFailed = true;
   }
-  if (streamFailed) status = std::max(status, RunCannotRun);
+  if (b.streamFailed) b.status = std::max(b.status, RunCannotRun);
   // An interrupt that came when nothing was left to stop still means the command did not end as asked.
-  if (gInterrupted && status < RunStopped) {
+  if (gInterrupted && b.status < RunStopped) {
     std::fprintf(err, "quilmark: interrupted\n");
-    status = RunStopped;
+    b.status = RunStopped;
   }
-  return status;
+  return b.status;
+}
+
+}  // namespace
+
+int RunBatch(const RunOptions& o, std::FILE* out, std::FILE* err) {
+  StartDisplay(o);
+  if (!common::IsKnownCodePage(o.codePage))
+    return Refuse(
+        err, "--codepage " + std::to_string(o.codePage) + ": expected 932, 936, 949, 950 or 1250 to 1258");
+  struct CodePageForTheRun {
+    explicit CodePageForTheRun(int cp) { UseCodePage(cp); }
+    ~CodePageForTheRun() { UseCodePage(common::kDefaultCodePage); }
+  } codePageForTheRun(o.codePage);
+  if (const int s = CheckOptions(o, err); s != RunOk) return s;
+
+  Batch b;
+  if (const int s = ReadScript(o, b, err); s != RunOk) return s;
+  ListUnits(o, b);
+  b.listings.emplace();
+  ClearStops();
+  if (const int s = CheckEveryInput(o, b, err); s != RunOk) return s;
+  if (const int s = CheckTargets(o, b, err); s != RunOk) return s;
+  if (const int s = LockFolders(o, b, err); s != RunOk) return s;
+  if (const int s = OpenTrace(o, b, out, err); s != RunOk) return s;
+
+  RunEveryUnit(o, b, out, err);
+  SaveOutputs(o, b, out, err);
+  ResetWorld();
+  return FinalStatus(o, b, out, err);
 }

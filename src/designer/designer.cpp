@@ -240,6 +240,15 @@ PropValue ValueOf(const Control& c, int prop) {
   return c.Get(prop);
 }
 
+std::optional<PropValue> ReadWithoutLine(const Control& c, int prop) {
+  if (c.form == nullptr || &c != &c.form->self || c.form->version < 4) return std::nullopt;
+  double twips = 0;
+  for (const char* client : {"ClientWidth", "ClientHeight"})
+    if (const int scale = ScaleFollowing(c, client, twips); scale == prop)
+      return Measure(static_cast<double>(RawToFloat(c.Get(c.cls->Find(client)).raw)) / twips);
+  return std::nullopt;
+}
+
 namespace {
 
 // A property a script can name: the first of that name, unless hidden.

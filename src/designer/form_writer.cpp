@@ -311,6 +311,9 @@ struct Writer {
             ((it.kind == ItemKind::Prop || it.kind == ItemKind::FontSub || it.kind == ItemKind::IndexLine) &&
              it.prop == s.prop);
       if (has) continue;
+      // A value the form reads as it is without a line (a scale that its
+      // client area gives) needs none.
+      if (const auto derived = ReadWithoutLine(c, s.prop); derived && *derived == s.value) continue;
       const PropDef& d = c.cls->props[static_cast<std::size_t>(s.prop)];
       if (d.stdCode == StdIndex || d.stdCode == StdName || d.stdCode == StdFormName)
         continue;  // Index below; Name in Begin

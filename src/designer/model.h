@@ -187,6 +187,10 @@ std::string EnumValueName(const Control& c, const PropDef& d, std::uint32_t valu
 // The value of a property as the designer holds it (Name and Index live apart
 // from the other values).
 PropValue ValueOf(const Control& c, int prop);
+// What the property reads when the file gives no line for it, where that is
+// derived from other lines (a later form's scale from its client area);
+// nothing for any other property.
+std::optional<PropValue> ReadWithoutLine(const Control& c, int prop);
 
 // The name in lower case, as classes key their properties.
 std::string Lower(std::string_view s);

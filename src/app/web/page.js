@@ -75,12 +75,14 @@ function send(o){if(held){held.push(o);return;}if(ws&&ws.readyState===1)ws.send(
 // the host's clipboard before a menu opens, so Edit > Paste is enabled for it
 // as the platform enables it for its own. Read only where the browser allows
 // it without asking, or on the click that opens a menu; never longer than a
-// moment, and a refusal leaves the host's clipboard as it was.
-let clipRead="prompt",hostClip="";
+// moment, and a refusal leaves the host's clipboard as it was. A browser
+// that does not say whether it allows the reading (one that would show its
+// own Paste button at every read) is not asked.
+let clipRead="unknown",hostClip="";
 if(navigator.permissions&&navigator.permissions.query)
   navigator.permissions.query({name:"clipboard-read"}).then((p)=>{clipRead=p.state;p.onchange=()=>{clipRead=p.state;};}).catch(()=>{});
 function withBrowserClipboard(then){
-  if(held||!navigator.clipboard||!navigator.clipboard.readText||clipRead==="denied"){then();return;}
+  if(held||!navigator.clipboard||!navigator.clipboard.readText||(clipRead!=="granted"&&clipRead!=="prompt")){then();return;}
   held=[];
   const flush=()=>{if(!held)return;const q=held;held=null;for(const o of q)send(o);};
   const read=navigator.clipboard.readText().then((t)=>{
