@@ -18,7 +18,7 @@
 // |             | numbers, variables, & and Len       | first token was pushed back |                                 | were expected MaxWatchTries times              |       |
 // | statements  | "v = expression"; a block If's      | position of the statement   | once its name, = and expression | any other statement; MaxStatementTries looks   | run   |
 // |             | condition, its false end, its first |                             | (condition, blocks' statements) | before they are                                |       |
-// |             | block and its Else block            |                             | are compiled                    |                                                |       |
+// |             | block, ElseIfs and Else block       |                             | are compiled                    |                                                |       |
 // | loops       | a For, While or Do body as its      | position of the body        | the second pass, all statements | a statement not compiled; more than            | run   |
 // |             | compiled statements                 |                             | compiled                        | MaxBodyStatements                              |       |
 // clang-format on
@@ -246,6 +246,23 @@ struct RememberedStatement {
   std::int32_t elseBlock = 0;
   std::uint16_t elseStart = 0;
   std::int16_t elseLineEndKind = 0;
+  // Its ElseIfs between the first block and the Else (or End If), learnt
+  // with them: armCount of them from ExpressionMemory::arms[firstArm].
+  std::int32_t firstArm = 0;
+  std::uint8_t armCount = 0;
+};
+
+// The most ElseIfs of a compiled If.
+inline constexpr std::size_t MaxArms = 16;
+
+// An ElseIf of a compiled If: its condition's program, its block (in
+// ExpressionMemory::trueBlocks), where the block starts and the EndKind the
+// ElseIf line's end writes.
+struct RememberedArm {
+  std::int32_t program = 0;
+  std::int32_t block = 0;
+  std::uint16_t blockStart = 0;
+  std::int16_t lineEndKind = 0;
 };
 
 // The most statements a compiled body holds.
@@ -291,6 +308,7 @@ struct ExpressionMemory {
   std::vector<std::int32_t> bodyAt;
   std::vector<RememberedBody> bodies;
   std::vector<RememberedBody> trueBlocks;
+  std::vector<RememberedArm> arms;
 };
 
 // The evaluation being watched, if any: every evaluation nested inside it is

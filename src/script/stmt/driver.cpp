@@ -194,8 +194,8 @@ void RunRememberedIf(int statement) {
   const bool isFalse = kind == KindNumber && s.ErrorFlag == 0 && CurrentValue.number == 0;
   if (isFalse) {
     const RememberedStatement& a = RememberedStatementNumber(statement);
-    // An Else block runs where the condition is false.
-    if (a.falseEnd != 0 && a.elseBlock == 0) {
+    // An ElseIf or Else block may run where the condition is false.
+    if (a.falseEnd != 0 && a.elseBlock == 0 && a.armCount == 0) {
       --s.StatementDepth;
       s.ReadPos = a.falseEnd;
       s.PushedToken = 0;

@@ -1,6 +1,8 @@
 // While, Do, For, Exit and Option Compare.
 #include "script/stmt/loops.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "script/eval/current_value.h"
@@ -56,10 +58,27 @@ static_assert(compiled::MaxBodyStatements <= 64);
 struct PassPaths {
   std::uint64_t wentTrue = 0;
   std::uint64_t wentElse = 0;  // an If whose condition was false ran its Else block
+  std::uint64_t wentArm = 0;   // an If ran the block of its ElseIf arm[k]
+  std::uint8_t arm[compiled::MaxBodyStatements] = {};
   bool Went(std::size_t k) const { return ((wentTrue >> k) & 1u) != 0; }
   bool WentElse(std::size_t k) const { return ((wentElse >> k) & 1u) != 0; }
-  bool Any() const { return (wentTrue | wentElse) != 0; }
-  bool operator==(const PassPaths&) const = default;
+  bool WentArm(std::size_t k) const { return ((wentArm >> k) & 1u) != 0; }
+  bool Any() const { return (wentTrue | wentElse | wentArm) != 0; }
+  void Clear() { wentTrue = wentElse = wentArm = 0; }
+  void CopyFrom(const PassPaths& o) {
+    wentTrue = o.wentTrue;
+    wentElse = o.wentElse;
+    wentArm = o.wentArm;
+    if (wentArm != 0) std::copy(std::begin(o.arm), std::end(o.arm), std::begin(arm));
+  }
+  // arm[] counts only where wentArm says so.
+  bool Same(const PassPaths& o) const {
+    if (wentTrue != o.wentTrue || wentElse != o.wentElse || wentArm != o.wentArm) return false;
+    if (wentArm == 0) return true;
+    for (std::size_t k = 0; k < compiled::MaxBodyStatements; ++k)
+      if (WentArm(k) && arm[k] != o.arm[k]) return false;
+    return true;
+  }
 };
 
 // The reader behind the first `done` statements of a remembered body, which
@@ -71,6 +90,8 @@ void SettleInside(const RememberedBody& b, std::size_t done, const PassPaths* pa
       FinishTrueIf(a, TrueBlockNumber(a.trueBlock - 1));
     else if (paths != nullptr && paths->WentElse(i))
       FinishElseIf(a, TrueBlockNumber(a.elseBlock - 1));
+    else if (paths != nullptr && paths->WentArm(i))
+      FinishArmIf(a, paths->arm[i], TrueBlockNumber(ArmOf(a, paths->arm[i]).block));
     else
       FinishStatement(a);
   }
@@ -81,10 +102,17 @@ void SettleInside(const RememberedBody& b, std::size_t done, const PassPaths* pa
 // ran. Otherwise the reader is put in place
 // (settle, then inside the block) and the block goes on by reading, ending
 // the If as reading does; false, the pass handed over.
+// Which block of an If runs: its first, its Else, or (0 on) an ElseIf's.
+inline constexpr int FirstBlock = -2;
+inline constexpr int ElseBlock = -1;
+
 template <class Settle>
-bool RunRememberedIfBlock(int number, bool otherwise, std::size_t k, const Settle& settle, Passes& result) {
-  const int block = otherwise ? RememberedStatementNumber(number).elseBlock - 1 : RememberedTrueBlock(number);
+bool RunRememberedIfBlock(int number, int which, std::size_t k, const Settle& settle, Passes& result) {
   const RememberedStatement& a = RememberedStatementNumber(number);
+  const bool otherwise = which == ElseBlock;
+  const int block = which == FirstBlock ? RememberedTrueBlock(number)
+                    : otherwise         ? a.elseBlock - 1
+                                        : ArmOf(a, static_cast<std::size_t>(which)).block;
   const auto handOverIf = [&]() {
     settle(k);
     TakeStatementName(a);
@@ -100,8 +128,10 @@ bool RunRememberedIfBlock(int number, bool otherwise, std::size_t k, const Settl
     settle(k);
     if (otherwise)
       SettleInElseBlock(a, b, j);
-    else
+    else if (which == FirstBlock)
       SettleInTrueBlock(a, b, j);
+    else
+      SettleInArm(a, static_cast<std::size_t>(which), b, j);
   };
   for (std::size_t j = 0; j < b.statements.size(); ++j) {
     const RememberedStatement& c = RememberedStatementNumber(b.statements[j]);
@@ -132,7 +162,7 @@ template <class Settle>
 [[gnu::always_inline]] inline Passes RunRememberedBody(const RememberedBody& b, PassPaths& paths,
                                                        const Settle& settle) {
   const std::size_t count = b.statements.size();
-  paths = PassPaths{};
+  paths.Clear();
   for (std::size_t k = 0; k < count; ++k) {
     const int number = b.statements[k];
     const RememberedStatement& a = RememberedStatementNumber(number);
@@ -147,12 +177,30 @@ template <class Settle>
     } else {
       ValueKind r = KindFailed;
       if (TakeConditionDeferred(a.program, r) && r == KindNumber) {
-        const bool otherwise = CurrentValue.number == 0;
-        if (otherwise && a.elseBlock == 0) continue;
-        Passes result = Passes::NotNow;
-        if (!RunRememberedIfBlock(number, otherwise, k, settle, result)) return result;
-        (otherwise ? paths.wentElse : paths.wentTrue) |= std::uint64_t{1} << k;
-        continue;
+        int which = CurrentValue.number != 0 ? FirstBlock : ElseBlock;
+        bool read = false;
+        for (std::size_t m = 0; which == ElseBlock && m < a.armCount; ++m) {
+          if (!TakeArmConditionDeferred(ArmOf(a, m).program, r) || r != KindNumber) {
+            read = true;
+            break;
+          }
+          if (CurrentValue.number != 0) which = static_cast<int>(m);
+        }
+        if (!read) {
+          if (which == ElseBlock && a.elseBlock == 0) continue;
+          Passes result = Passes::NotNow;
+          if (!RunRememberedIfBlock(number, which, k, settle, result)) return result;
+          const std::uint64_t bit = std::uint64_t{1} << k;
+          if (which == FirstBlock) {
+            paths.wentTrue |= bit;
+          } else if (which == ElseBlock) {
+            paths.wentElse |= bit;
+          } else {
+            paths.wentArm |= bit;
+            paths.arm[k] = static_cast<std::uint8_t>(which);
+          }
+          continue;
+        }
       }
     }
     settle(k);
@@ -201,8 +249,8 @@ class RememberedPasses {
   }
   // The pass under way ran up to the top of the next one.
   [[gnu::always_inline]] void EndPass() {
-    if (owed_ && !(paths_ == owedPaths_)) SettleAtTop();
-    owedPaths_ = paths_;
+    if (owed_ && !paths_.Same(owedPaths_)) SettleAtTop();
+    owedPaths_.CopyFrom(paths_);
     owed_ = true;
   }
   std::size_t Statements() const { return body_.statements.size(); }
