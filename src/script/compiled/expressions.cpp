@@ -605,11 +605,55 @@ int LearnTrueBlock(int statement) {
   if (lineEnd.kind == RememberedStart::NotYet) return notYet();
   if (lineEnd.kind != RememberedStart::LineEnd || lineEnd.token != TokEndOfStatement) return never();
   RememberedBody block;
+  // The Else block, once an Else ended the first block: its statements, and
+  // the end of the Else line.
+  RememberedBody elseBlock;
+  RememberedStart elseLineEnd;
+  bool inElse = false;
+  // The ElseIfs met before any Else, and their blocks.
+  std::vector<RememberedArm> arms;
+  std::vector<RememberedBody> armBlocks;
   std::uint16_t pos = lineEnd.next;
   for (;;) {
-    if (pos >= Remembered.length || block.statements.size() >= MaxBodyStatements) return never();
+    RememberedBody& filling = inElse ? elseBlock : (armBlocks.empty() ? block : armBlocks.back());
+    if (pos >= Remembered.length || filling.statements.size() >= MaxBodyStatements) return never();
     const RememberedStart t = RememberedTokenAt(pos);
     if (t.kind == RememberedStart::NotYet) return notYet();
+    if (t.kind == RememberedStart::Keyword && t.token == KwElseIf && !inElse) {
+      // ElseIf condition Then, the line's end: the condition compiled as an
+      // If's is, its block as the first block.
+      if (filling.statements.empty() || a.falseEnd != 0 || arms.size() >= compiled::MaxArms ||
+          t.next >= Remembered.length)
+        return never();
+      const std::int32_t slot = Remembered.plain[t.next];
+      if (slot == NeverRemembered) return never();
+      if (slot <= 0) return notYet();
+      const Program& p = Remembered.programs[static_cast<std::size_t>(slot - 1)];
+      if (p.stop != KwThen || p.pushed != 0) return never();
+      const RememberedStart thenEnd = RememberedTokenAt(p.stopNext);
+      if (thenEnd.kind == RememberedStart::NotYet) return notYet();
+      if (thenEnd.kind != RememberedStart::LineEnd || thenEnd.token != TokEndOfStatement) return never();
+      RememberedArm arm;
+      arm.program = slot - 1;
+      arm.blockStart = thenEnd.next;
+      arm.lineEndKind = thenEnd.endKind;
+      arms.push_back(arm);
+      armBlocks.emplace_back();
+      pos = thenEnd.next;
+      continue;
+    }
+    if (t.kind == RememberedStart::Keyword && t.token == KwElse && !inElse) {
+      // An Else alone on its line: its block runs where the condition is
+      // false, and the If ends behind its End If either way.
+      if (filling.statements.empty() || a.falseEnd != 0) return never();
+      elseLineEnd = RememberedTokenAt(t.next);
+      if (elseLineEnd.kind == RememberedStart::NotYet) return notYet();
+      if (elseLineEnd.kind != RememberedStart::LineEnd || elseLineEnd.token != TokEndOfStatement)
+        return never();
+      inElse = true;
+      pos = elseLineEnd.next;
+      continue;
+    }
     if (t.kind == RememberedStart::Keyword && (t.token == KwEndIf || t.token == KwEnd)) {
       std::uint16_t behind = t.next;
       if (t.token == KwEnd) {
@@ -622,7 +666,11 @@ int LearnTrueBlock(int statement) {
       const RememberedStart end = RememberedTokenAt(behind);
       if (end.kind == RememberedStart::NotYet) return notYet();
       if (end.kind != RememberedStart::LineEnd || end.token != TokEndOfStatement) return never();
-      if (a.falseEnd == 0) {
+      if (inElse || !arms.empty()) {
+        if (filling.statements.empty() || a.falseEnd != 0) return never();
+        entry().falseEnd = end.next;
+        entry().falseEndKind = end.endKind;
+      } else if (a.falseEnd == 0) {
         // Its condition has not been false yet. Passing over a block of
         // assignments up to its End If and reading the end of that line is
         // where reading the block and its End If leaves the reader too: the
@@ -641,7 +689,7 @@ int LearnTrueBlock(int statement) {
     if (s.kind != StatementKind::Assignment) return never();
     const Program& p = Remembered.programs[static_cast<std::size_t>(s.program)];
     if (p.stop != TokEndOfStatement || p.stopEndKind == 0) return never();
-    block.statements.push_back(number);
+    filling.statements.push_back(number);
     pos = p.stopNext;
   }
   if (block.statements.empty()) return never();
@@ -650,6 +698,19 @@ int LearnTrueBlock(int statement) {
   e.trueBlock = static_cast<std::int32_t>(Remembered.trueBlocks.size());
   e.blockStart = lineEnd.next;
   e.lineEndKind = lineEnd.endKind;
+  e.firstArm = static_cast<std::int32_t>(Remembered.arms.size());
+  e.armCount = static_cast<std::uint8_t>(arms.size());
+  for (std::size_t i = 0; i < arms.size(); ++i) {
+    Remembered.trueBlocks.push_back(std::move(armBlocks[i]));
+    arms[i].block = static_cast<std::int32_t>(Remembered.trueBlocks.size()) - 1;
+    Remembered.arms.push_back(arms[i]);
+  }
+  if (inElse) {
+    Remembered.trueBlocks.push_back(std::move(elseBlock));
+    e.elseBlock = static_cast<std::int32_t>(Remembered.trueBlocks.size());
+    e.elseStart = elseLineEnd.next;
+    e.elseLineEndKind = elseLineEnd.endKind;
+  }
   return e.trueBlock - 1;
 }
 
@@ -676,6 +737,71 @@ void SettleInTrueBlock(const RememberedStatement& a, const RememberedBody& block
   s.EndKind = a.lineEndKind;
   for (std::size_t i = 0; i < done; ++i)
     FinishStatement(Remembered.assignments[static_cast<std::size_t>(block.statements[i])]);
+}
+
+namespace {
+
+// The token fields as the first `count` ElseIf conditions of a leave them.
+void FinishArmConditions(const RememberedStatement& a, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    FinishSteps(Remembered.programs[static_cast<std::size_t>(
+        Remembered.arms[static_cast<std::size_t>(a.firstArm) + i].program)]);
+}
+
+}  // namespace
+
+const RememberedArm& ArmOf(const RememberedStatement& a, std::size_t arm) {
+  return Remembered.arms[static_cast<std::size_t>(a.firstArm) + arm];
+}
+
+bool TakeArmConditionDeferred(int program, ValueKind& r) {
+  const Program& p = Remembered.programs[static_cast<std::size_t>(program)];
+  if (EngineState.ExpressionDepth >= p.depthLimit) return false;
+  return ComputeSteps(p, r);
+}
+
+void SettleInArm(const RememberedStatement& a, std::size_t arm, const RememberedBody& block,
+                 std::size_t done) {
+  EngineStateRecord& s = EngineState;
+  TakeStatementName(a);
+  FinishSteps(Remembered.programs[static_cast<std::size_t>(a.program)]);
+  FinishArmConditions(a, arm + 1);
+  const RememberedArm& x = ArmOf(a, arm);
+  s.ReadPos = x.blockStart;
+  s.PushedToken = 0;
+  s.EndKind = x.lineEndKind;
+  for (std::size_t i = 0; i < done; ++i)
+    FinishStatement(Remembered.assignments[static_cast<std::size_t>(block.statements[i])]);
+}
+
+void FinishArmIf(const RememberedStatement& a, std::size_t arm, const RememberedBody& block) {
+  SettleInArm(a, arm, block, block.statements.size());
+  EngineStateRecord& s = EngineState;
+  s.ReadPos = a.falseEnd;
+  s.PushedToken = 0;
+  s.EndKind = a.falseEndKind;
+}
+
+void SettleInElseBlock(const RememberedStatement& a, const RememberedBody& block, std::size_t done) {
+  EngineStateRecord& s = EngineState;
+  TakeStatementName(a);
+  FinishSteps(Remembered.programs[static_cast<std::size_t>(a.program)]);
+  FinishArmConditions(a, a.armCount);
+  // Passing over the first block leaves the token fields as they were; the
+  // Else is taken and its line's end read.
+  s.ReadPos = a.elseStart;
+  s.PushedToken = 0;
+  s.EndKind = a.elseLineEndKind;
+  for (std::size_t i = 0; i < done; ++i)
+    FinishStatement(Remembered.assignments[static_cast<std::size_t>(block.statements[i])]);
+}
+
+void FinishElseIf(const RememberedStatement& a, const RememberedBody& block) {
+  SettleInElseBlock(a, block, block.statements.size());
+  EngineStateRecord& s = EngineState;
+  s.ReadPos = a.falseEnd;
+  s.PushedToken = 0;
+  s.EndKind = a.falseEndKind;
 }
 
 void FinishTrueIf(const RememberedStatement& a, const RememberedBody& block) {
@@ -742,6 +868,7 @@ void FinishStatement(const RememberedStatement& a) {
   EngineStateRecord& s = EngineState;
   s.PushedToken = 0;
   if (a.kind == StatementKind::If) {
+    FinishArmConditions(a, a.armCount);
     s.ReadPos = a.falseEnd;
     if (a.falseEndKind != 0) s.EndKind = a.falseEndKind;
   }
@@ -785,6 +912,7 @@ void ForgetExpressions() {
   std::vector<std::int32_t>().swap(Remembered.statements);
   std::vector<std::int32_t>().swap(Remembered.bodyAt);
   std::vector<RememberedBody>().swap(Remembered.trueBlocks);
+  std::vector<RememberedArm>().swap(Remembered.arms);
   std::vector<RememberedBody>().swap(Remembered.bodies);
   std::vector<RememberedStatement>().swap(Remembered.assignments);
   std::vector<Program>().swap(Remembered.programs);

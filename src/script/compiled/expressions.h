@@ -53,6 +53,7 @@ enum class Assigned { No, Evaluated, Stored };
 void RememberAssignmentEqual(std::uint16_t at, std::uint16_t behind);
 // A statement at the reader, nothing pushed back, that the run compiles
 // whole (script/compiled/tables.h), and the run's table of them by position.
+using compiled::RememberedArm;
 using compiled::RememberedBody;
 using compiled::RememberedStatement;
 using compiled::StatementKind;
@@ -120,6 +121,19 @@ void FinishProgram(int program);
 // block, behind the block's first `done` statements; and behind the If.
 void SettleInTrueBlock(const RememberedStatement& a, const RememberedBody& block, std::size_t done);
 void FinishTrueIf(const RememberedStatement& a, const RememberedBody& block);
+// The same for an If whose condition is false, inside and behind its Else
+// block (a.elseBlock).
+void SettleInElseBlock(const RememberedStatement& a, const RememberedBody& block, std::size_t done);
+void FinishElseIf(const RememberedStatement& a, const RememberedBody& block);
+// ElseIf number `arm` of a, and the same inside and behind its block, the
+// conditions before it false and its own true.
+[[nodiscard]] const RememberedArm& ArmOf(const RememberedStatement& a, std::size_t arm);
+void SettleInArm(const RememberedStatement& a, std::size_t arm, const RememberedBody& block,
+                 std::size_t done);
+void FinishArmIf(const RememberedStatement& a, std::size_t arm, const RememberedBody& block);
+// An ElseIf's condition, by its program, into the current value and r; false,
+// having touched nothing, when it must be read.
+[[nodiscard]] bool TakeArmConditionDeferred(int program, ValueKind& r);
 // Where an If whose condition was false ended, with the EndKind it left, once
 // it ran nothing but its condition on the way.
 void RememberFalseIfEnd(int statement, std::uint16_t end, std::int16_t endKind);

@@ -7,24 +7,21 @@
 // the compiled form hands over is exactly what reading would give, and where
 // it cannot reproduce something cheaply it hands over to reading.
 //
-// | part        | what is compiled                   | keyed by                        | learned when | given
-// up when                                  | lives |
-// |-------------|------------------------------------|---------------------------------|----------------------------------|------------------------------------------------|-------|
-// | tokens      | a token and the fields it writes   | text position                   | first reading there,
-// no error    | never (names that reach the host are resolved  | run   | |             | | | | afresh every
-// time)                             |       | | passes      | where passing over code ends       | position
-// and kind of pass       | first pass over it, no error     | never | run   | |             | an If line's
-// form, End's If        | position                        | first test there                 | never | run |
-// | expressions | the steps of an expression of      | position, and whether its first | first evaluation,
-// watched        | a step reaching the host; a text where numbers | run   | |             | numbers,
-// variables, & and Len      | token was pushed back           |                                  | were
-// expected MaxWatchTries times              |       | | statements  | "v = expression", If condition     |
-// position of the statement       | once its name, = and expression  | any other statement; MaxStatementTries
-// looks   | run   | |             | with its false end and first block |                                 |
-// are compiled                     | before they are                                |       | | loops       |
-// a For, While or Do body as its     | position of the body            | the second pass, all statements  | a
-// statement not compiled; more than            | run   | |             | compiled statements                |
-// | compiled                         | MaxBodyStatements                              |       |
+// clang-format off
+// | part        | what is compiled                    | keyed by                    | learned when                    | given up when                                  | lives |
+// |-------------|-------------------------------------|-----------------------------|---------------------------------|------------------------------------------------|-------|
+// | tokens      | a token and the fields it writes    | text position               | first reading there, no error   | never (names that reach the host are resolved  | run   |
+// |             |                                     |                             |                                 | afresh every time)                             |       |
+// | passes      | where passing over code ends        | position and kind of pass   | first pass over it, no error    | never                                          | run   |
+// |             | an If line's form, End's If         | position                    | first test there                | never                                          | run   |
+// | expressions | the steps of an expression of       | position, and whether its   | first evaluation, watched       | a step reaching the host; a text where numbers | run   |
+// |             | numbers, variables, & and Len       | first token was pushed back |                                 | were expected MaxWatchTries times              |       |
+// | statements  | "v = expression"; a block If's      | position of the statement   | once its name, = and expression | any other statement; MaxStatementTries looks   | run   |
+// |             | condition, its false end, its first |                             | (condition, blocks' statements) | before they are                                |       |
+// |             | block, ElseIfs and Else block       |                             | are compiled                    |                                                |       |
+// | loops       | a For, While or Do body as its      | position of the body        | the second pass, all statements | a statement not compiled; more than            | run   |
+// |             | compiled statements                 |                             | compiled                        | MaxBodyStatements                              |       |
+// clang-format on
 //
 // Where: tokens are learned and handed over by the tokenizer
 // (script/lexer/tokenizer.cpp, which alone knows how a token is read), the
@@ -242,12 +239,36 @@ struct RememberedStatement {
   std::int32_t trueBlock = 0;
   std::uint16_t blockStart = 0;
   std::int16_t lineEndKind = 0;
+  // A block If whose first block ends at an Else, the Else block compiled
+  // statements up to its End If: the block (elseBlock - 1; 0 none), where it
+  // starts and the EndKind the Else line's end writes. It is learnt with the
+  // first block and falseEnd, which is then where the If ends either way.
+  std::int32_t elseBlock = 0;
+  std::uint16_t elseStart = 0;
+  std::int16_t elseLineEndKind = 0;
+  // Its ElseIfs between the first block and the Else (or End If), learnt
+  // with them: armCount of them from ExpressionMemory::arms[firstArm].
+  std::int32_t firstArm = 0;
+  std::uint8_t armCount = 0;
+};
+
+// The most ElseIfs of a compiled If.
+inline constexpr std::size_t MaxArms = 16;
+
+// An ElseIf of a compiled If: its condition's program, its block (in
+// ExpressionMemory::trueBlocks), where the block starts and the EndKind the
+// ElseIf line's end writes.
+struct RememberedArm {
+  std::int32_t program = 0;
+  std::int32_t block = 0;
+  std::uint16_t blockStart = 0;
+  std::int16_t lineEndKind = 0;
 };
 
 // The most statements a compiled body holds.
 inline constexpr std::size_t MaxBodyStatements = 64;
 
-// A loop's body, or an If's first block: its statements one after another (an
+// A loop's body, or an If's first or Else block: its statements one after another (an
 // If followed where its condition is false), and where reading the closing
 // word leaves the reader.
 struct RememberedBody {
@@ -287,6 +308,7 @@ struct ExpressionMemory {
   std::vector<std::int32_t> bodyAt;
   std::vector<RememberedBody> bodies;
   std::vector<RememberedBody> trueBlocks;
+  std::vector<RememberedArm> arms;
 };
 
 // The evaluation being watched, if any: every evaluation nested inside it is

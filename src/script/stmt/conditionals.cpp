@@ -373,6 +373,22 @@ void ResumeTrueBlock(std::uint16_t conditionAt) {
   IfBehindFirstBlock(true, conditionAt);
 }
 
+void ResumeElseBlock() {
+  EngineStateRecord& s = EngineState;
+  if (s.ErrorFlag != 0) return;
+  if (s.ExitRequest != 0) {
+    s.PushedToken = TokEndOfStatement;
+    return;
+  }
+  if (!RunRememberedStatementsOfBlock()) return;
+  Token t = NextToken();
+  if (!BlockUpToItsEnd(true, t)) return;
+  s.PushedToken = t;
+  s.SkipMode = 0;
+  if (s.ErrorFlag != 0 || s.ExitRequest != 0) return;
+  if (NextToken() != KwEndIf) ReportError("Block If without End If");
+}
+
 namespace {
 
 // The type name behind Is. A class the designer knows is that class even where

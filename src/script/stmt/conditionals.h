@@ -11,6 +11,8 @@ void RunIfAfterCondition(ValueKind kind, std::uint16_t conditionAt);
 // A block If whose condition, started at conditionAt, was true, the reader
 // behind a statement of its first block: the rest of it, up to its End If.
 void ResumeTrueBlock(std::uint16_t conditionAt);
+// The same inside an If's Else block: the rest of it, up to its End If.
+void ResumeElseBlock();
 void IfBehindFirstBlock(bool c, std::uint16_t conditionAt);
 // Where the condition of the last If started that ended without running
 // anything but its condition: false, with no Else or ElseIf on its way.

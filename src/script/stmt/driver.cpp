@@ -194,7 +194,8 @@ void RunRememberedIf(int statement) {
   const bool isFalse = kind == KindNumber && s.ErrorFlag == 0 && CurrentValue.number == 0;
   if (isFalse) {
     const RememberedStatement& a = RememberedStatementNumber(statement);
-    if (a.falseEnd != 0) {
+    // An ElseIf or Else block may run where the condition is false.
+    if (a.falseEnd != 0 && a.elseBlock == 0 && a.armCount == 0) {
       --s.StatementDepth;
       s.ReadPos = a.falseEnd;
       s.PushedToken = 0;
@@ -240,6 +241,15 @@ void RunRememberedBlockStatementRest(int statement, std::uint16_t conditionAt) {
   ++s.StatementDepth;
   RunRememberedStatementRest(statement);
   ResumeTrueBlock(conditionAt);
+  --s.StatementDepth;
+  CheckStatementEnd();
+}
+
+void RunRememberedElseStatementRest(int statement) {
+  EngineStateRecord& s = EngineState;
+  ++s.StatementDepth;
+  RunRememberedStatementRest(statement);
+  ResumeElseBlock();
   --s.StatementDepth;
   CheckStatementEnd();
 }

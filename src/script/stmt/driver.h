@@ -23,6 +23,8 @@ void RunRememberedStatementRest(int statement);
 // The same for a statement of the first block of an If whose condition,
 // started at conditionAt, was true; then the rest of the If.
 void RunRememberedBlockStatementRest(int statement, std::uint16_t conditionAt);
+// The same for a statement of an If's Else block.
+void RunRememberedElseStatementRest(int statement);
 // Every such statement at the reader, one after another; false once one of
 // them reported an error, stopped the run or made an Exit request, which the
 // body then takes as it takes them behind any statement.

@@ -1,6 +1,8 @@
 // While, Do, For, Exit and Option Compare.
 #include "script/stmt/loops.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "script/eval/current_value.h"
@@ -49,12 +51,34 @@ enum class Passes {
 };
 
 // Which way each If of a pass went, for putting the reader in place: an If
-// whose condition was true leaves its block's statements in the reader.
+// whose condition was true, or that ran its Else block, leaves that block's
+// statements in the reader.
 // One bit by statement of the body.
 static_assert(compiled::MaxBodyStatements <= 64);
 struct PassPaths {
   std::uint64_t wentTrue = 0;
+  std::uint64_t wentElse = 0;  // an If whose condition was false ran its Else block
+  std::uint64_t wentArm = 0;   // an If ran the block of its ElseIf arm[k]
+  std::uint8_t arm[compiled::MaxBodyStatements] = {};
   bool Went(std::size_t k) const { return ((wentTrue >> k) & 1u) != 0; }
+  bool WentElse(std::size_t k) const { return ((wentElse >> k) & 1u) != 0; }
+  bool WentArm(std::size_t k) const { return ((wentArm >> k) & 1u) != 0; }
+  bool Any() const { return (wentTrue | wentElse | wentArm) != 0; }
+  void Clear() { wentTrue = wentElse = wentArm = 0; }
+  void CopyFrom(const PassPaths& o) {
+    wentTrue = o.wentTrue;
+    wentElse = o.wentElse;
+    wentArm = o.wentArm;
+    if (wentArm != 0) std::copy(std::begin(o.arm), std::end(o.arm), std::begin(arm));
+  }
+  // arm[] counts only where wentArm says so.
+  bool Same(const PassPaths& o) const {
+    if (wentTrue != o.wentTrue || wentElse != o.wentElse || wentArm != o.wentArm) return false;
+    if (wentArm == 0) return true;
+    for (std::size_t k = 0; k < compiled::MaxBodyStatements; ++k)
+      if (WentArm(k) && arm[k] != o.arm[k]) return false;
+    return true;
+  }
 };
 
 // The reader behind the first `done` statements of a remembered body, which
@@ -64,19 +88,31 @@ void SettleInside(const RememberedBody& b, std::size_t done, const PassPaths* pa
     const RememberedStatement& a = RememberedStatementNumber(b.statements[i]);
     if (paths != nullptr && paths->Went(i))
       FinishTrueIf(a, TrueBlockNumber(a.trueBlock - 1));
+    else if (paths != nullptr && paths->WentElse(i))
+      FinishElseIf(a, TrueBlockNumber(a.elseBlock - 1));
+    else if (paths != nullptr && paths->WentArm(i))
+      FinishArmIf(a, paths->arm[i], TrueBlockNumber(ArmOf(a, paths->arm[i]).block));
     else
       FinishStatement(a);
   }
 }
 
-// The first block of If number `number`, its condition true, run as
-// remembered: true once it all ran. Otherwise the reader is put in place
+// The first block of If number `number`, its condition true, or its Else
+// block (otherwise), its condition false, run as remembered: true once it all
+// ran. Otherwise the reader is put in place
 // (settle, then inside the block) and the block goes on by reading, ending
 // the If as reading does; false, the pass handed over.
+// Which block of an If runs: its first, its Else, or (0 on) an ElseIf's.
+inline constexpr int FirstBlock = -2;
+inline constexpr int ElseBlock = -1;
+
 template <class Settle>
-bool RunRememberedTrueBlock(int number, std::size_t k, const Settle& settle, Passes& result) {
-  const int block = RememberedTrueBlock(number);
+bool RunRememberedIfBlock(int number, int which, std::size_t k, const Settle& settle, Passes& result) {
   const RememberedStatement& a = RememberedStatementNumber(number);
+  const bool otherwise = which == ElseBlock;
+  const int block = which == FirstBlock ? RememberedTrueBlock(number)
+                    : otherwise         ? a.elseBlock - 1
+                                        : ArmOf(a, static_cast<std::size_t>(which)).block;
   const auto handOverIf = [&]() {
     settle(k);
     TakeStatementName(a);
@@ -88,21 +124,31 @@ bool RunRememberedTrueBlock(int number, std::size_t k, const Settle& settle, Pas
   if (block < 0 || EngineState.StatementDepth + 1 >= MaxBlockNesting) return handOverIf();
   const RememberedBody& b = TrueBlockNumber(block);
   if (!StatementsMayRunDeferred(b.statements.data(), b.statements.size())) return handOverIf();
+  const auto settleInBlock = [&](std::size_t j) {
+    settle(k);
+    if (otherwise)
+      SettleInElseBlock(a, b, j);
+    else if (which == FirstBlock)
+      SettleInTrueBlock(a, b, j);
+    else
+      SettleInArm(a, static_cast<std::size_t>(which), b, j);
+  };
   for (std::size_t j = 0; j < b.statements.size(); ++j) {
     const RememberedStatement& c = RememberedStatementNumber(b.statements[j]);
     if (StopKeysSay()) {
-      settle(k);
-      SettleInTrueBlock(a, b, j);
+      settleInBlock(j);
       TakeStatementName(c);
       StopRun();
       result = Passes::Stopped;
       return false;
     }
     if (TakeAssignmentDeferred(c)) continue;
-    settle(k);
-    SettleInTrueBlock(a, b, j);
+    settleInBlock(j);
     TakeStatementName(c);
-    RunRememberedBlockStatementRest(b.statements[j], a.start);
+    if (otherwise)
+      RunRememberedElseStatementRest(b.statements[j]);
+    else
+      RunRememberedBlockStatementRest(b.statements[j], a.start);
     result = Passes::HandedOver;
     return false;
   }
@@ -116,7 +162,7 @@ template <class Settle>
 [[gnu::always_inline]] inline Passes RunRememberedBody(const RememberedBody& b, PassPaths& paths,
                                                        const Settle& settle) {
   const std::size_t count = b.statements.size();
-  paths.wentTrue = 0;
+  paths.Clear();
   for (std::size_t k = 0; k < count; ++k) {
     const int number = b.statements[k];
     const RememberedStatement& a = RememberedStatementNumber(number);
@@ -131,11 +177,30 @@ template <class Settle>
     } else {
       ValueKind r = KindFailed;
       if (TakeConditionDeferred(a.program, r) && r == KindNumber) {
-        if (CurrentValue.number == 0) continue;
-        Passes result = Passes::NotNow;
-        if (!RunRememberedTrueBlock(number, k, settle, result)) return result;
-        paths.wentTrue |= std::uint64_t{1} << k;
-        continue;
+        int which = CurrentValue.number != 0 ? FirstBlock : ElseBlock;
+        bool read = false;
+        for (std::size_t m = 0; which == ElseBlock && m < a.armCount; ++m) {
+          if (!TakeArmConditionDeferred(ArmOf(a, m).program, r) || r != KindNumber) {
+            read = true;
+            break;
+          }
+          if (CurrentValue.number != 0) which = static_cast<int>(m);
+        }
+        if (!read) {
+          if (which == ElseBlock && a.elseBlock == 0) continue;
+          Passes result = Passes::NotNow;
+          if (!RunRememberedIfBlock(number, which, k, settle, result)) return result;
+          const std::uint64_t bit = std::uint64_t{1} << k;
+          if (which == FirstBlock) {
+            paths.wentTrue |= bit;
+          } else if (which == ElseBlock) {
+            paths.wentElse |= bit;
+          } else {
+            paths.wentArm |= bit;
+            paths.arm[k] = static_cast<std::uint8_t>(which);
+          }
+          continue;
+        }
       }
     }
     settle(k);
@@ -168,7 +233,7 @@ class RememberedPasses {
   void SettleAtTop() {
     if (!owed_) return;
     pre_();
-    SettleInside(body_, body_.statements.size(), owedPaths_.wentTrue != 0 ? &owedPaths_ : nullptr);
+    SettleInside(body_, body_.statements.size(), owedPaths_.Any() ? &owedPaths_ : nullptr);
     post_();
     owed_ = false;
   }
@@ -184,8 +249,8 @@ class RememberedPasses {
   }
   // The pass under way ran up to the top of the next one.
   [[gnu::always_inline]] void EndPass() {
-    if (owed_ && paths_.wentTrue != owedPaths_.wentTrue) SettleAtTop();
-    owedPaths_ = paths_;
+    if (owed_ && !paths_.Same(owedPaths_)) SettleAtTop();
+    owedPaths_.CopyFrom(paths_);
     owed_ = true;
   }
   std::size_t Statements() const { return body_.statements.size(); }
