@@ -1,6 +1,7 @@
 // The rows of a list box or a combo box's list, and the selection among them.
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "common/text.h"
 #include "platform/internal/list_model.h"
@@ -101,6 +102,14 @@ void ListModel::ScrollToCurrent(int rows) {
 void ListModel::ClampTop(int rows) {
   rows = std::max(1, rows);
   top = std::clamp(top, 0, std::max(0, Count() - rows));
+}
+
+int ListModel::CopyItem(int index, char* out) const {
+  if (!Valid(index) || out == nullptr) return -1;
+  const std::string& t = items[static_cast<std::size_t>(index)];
+  std::memcpy(out, t.data(), t.size());
+  out[t.size()] = '\0';
+  return static_cast<int>(t.size());
 }
 
 }  // namespace qm_platform

@@ -111,13 +111,8 @@ LRESULT OnMouse(HWND hwnd, ListModel* list, UINT message, LPARAM lParam) {
 }
 
 LRESULT CopyText(const ListModel& list, WPARAM wParam, LPARAM lParam) {
-  const int index = IndexFromWParam(wParam);
-  if (!list.Valid(index) || lParam == 0) return LB_ERR;
-  const std::string& t = list.items[static_cast<std::size_t>(index)];
-  char* out = reinterpret_cast<char*>(lParam);
-  std::memcpy(out, t.data(), t.size());
-  out[t.size()] = '\0';
-  return static_cast<LRESULT>(t.size());
+  const int copied = list.CopyItem(IndexFromWParam(wParam), reinterpret_cast<char*>(lParam));
+  return copied < 0 ? LB_ERR : static_cast<LRESULT>(copied);
 }
 
 }  // namespace

@@ -67,7 +67,10 @@ TEST_F(RunnerOptionsTest, EachRefusalIsOneLineAndComesBeforeAnythingIsRead) {
          o.codePage = 437;
        },
        "--codepage 437: expected 932, 936, 949, 950 or 1250 to 1258"},
-      {"unknown answer", [](RunOptions& o) { o.answers = {"ok", "maybe"}; },
+      {"unknown answer",
+       [](RunOptions& o) {
+         o.answers = {"ok", "maybe"};
+       },
        "--answer maybe: expected ok, cancel, abort, retry, ignore, yes or no"},
       {"negative replay", [](RunOptions& o) { o.replay = -1; }, "--replay must not be negative"},
       {"negative timeout", [](RunOptions& o) { o.timeoutSeconds = -1; },

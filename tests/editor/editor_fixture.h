@@ -128,6 +128,27 @@ class EditorTest : public QuilmarkTest {
     }
     Pump();
   }
+  // Posted without pumping, for a modal loop to take when Pump runs: a dialog
+  // or box waits for them as it waits for a person.
+  void PostKey(int vk) {
+    KeyEvent(InputKind::KeyDown, vk, KeyRepeatOnce);
+    KeyEvent(InputKind::KeyUp, vk, KeyRepeatOnce | KeyWasDown | KeyReleased);
+  }
+  void PostChars(const std::string& text) {
+    for (char c : text) {
+      InputEvent e;
+      e.kind = InputKind::Char;
+      e.character = static_cast<unsigned char>(c);
+      PostInputEvent(e);
+    }
+  }
+  void PostChoose(UINT command) {
+    InputEvent e;
+    e.kind = InputKind::MenuChoose;
+    e.hwnd = EditorWindow;
+    e.commandId = command;
+    PostInputEvent(e);
+  }
   void Choose(UINT command) {
     InputEvent e;
     e.kind = InputKind::MenuChoose;

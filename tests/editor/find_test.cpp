@@ -63,26 +63,6 @@ class FindTest : public EditorTest {
     FindState = FindSettings{};
     EditorTest::TearDown();
   }
-  // Events go in first, then are pumped at once: the modal loops take them.
-  void PostKey(int vk) {
-    KeyEvent(InputKind::KeyDown, vk, KeyRepeatOnce);
-    KeyEvent(InputKind::KeyUp, vk, KeyRepeatOnce | KeyWasDown | KeyReleased);
-  }
-  void PostChars(const std::string& text) {
-    for (char c : text) {
-      InputEvent e;
-      e.kind = InputKind::Char;
-      e.character = static_cast<unsigned char>(c);
-      PostInputEvent(e);
-    }
-  }
-  void PostChoose(UINT command) {
-    InputEvent e;
-    e.kind = InputKind::MenuChoose;
-    e.hwnd = EditorWindow;
-    e.commandId = command;
-    PostInputEvent(e);
-  }
   int At(const std::string& needle, std::size_t from = 0) const {
     return static_cast<int>(Text().find(needle, from));
   }

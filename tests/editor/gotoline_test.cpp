@@ -115,25 +115,6 @@ class GoToLineByKeysTest : public GoToLineTest {
     DetachFrontEnd();
     GoToLineTest::TearDown();
   }
-  void PostKey(int vk) {
-    KeyEvent(InputKind::KeyDown, vk, KeyRepeatOnce);
-    KeyEvent(InputKind::KeyUp, vk, KeyRepeatOnce | KeyWasDown | KeyReleased);
-  }
-  void PostChars(const std::string& text) {
-    for (char c : text) {
-      InputEvent e;
-      e.kind = InputKind::Char;
-      e.character = static_cast<unsigned char>(c);
-      PostInputEvent(e);
-    }
-  }
-  void PostChoose(UINT command) {
-    InputEvent e;
-    e.kind = InputKind::MenuChoose;
-    e.hwnd = EditorWindow;
-    e.commandId = command;
-    PostInputEvent(e);
-  }
 };
 
 TEST_F(GoToLineByKeysTest, EscClosesWithoutMovingTheCaret) {

@@ -29,6 +29,9 @@ struct ListModel {
   void ScrollToCurrent(int rows);
   // Keeps `top` within the rows that can be shown.
   void ClampTop(int rows);
+  // Copies the item's text, ended by a zero, to `out` (which holds it: the
+  // caller asked its length first); its length, or -1 for no such item.
+  int CopyItem(int index, char* out) const;
 };
 
 // A row counted as a 16-bit index is -1 when it is 0xFFFF, as the callers of
