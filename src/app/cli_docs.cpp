@@ -217,7 +217,7 @@ std::string ZshExplanation(std::string_view text) {
   return s;
 }
 
-std::string ZshSpecs(const Command& c, const CLI::App& app) {
+std::string ZshOptionLines(const Command& c, const CLI::App& app) {
   const CLI::App* sub = c.name.empty() ? &app : app.get_subcommand(c.name);
   std::string s;
   for (const Arg& a : c.options) {
@@ -228,10 +228,10 @@ std::string ZshSpecs(const Command& c, const CLI::App& app) {
                             : a.names.size() > 1 ? "(" + Joined(a.names, " ") + ")"
                                                  : "";
     std::string names = a.names.size() > 1 ? "{" + Joined(a.names, ",") + "}" : a.names.front();
-    std::string spec = exclusion + (a.repeats ? "*" : "");
+    std::string prefix = exclusion + (a.repeats ? "*" : "");
     std::string tail = (a.takesValue ? "=" : "") + std::string("[") + ZshExplanation(a.description) + "]";
     if (a.takesValue) tail += ":" + a.label + ":" + ZshAction(a);
-    s += "    " + (spec.empty() ? "" : Quoted(spec)) + (a.names.size() > 1 ? names : Quoted(names)) +
+    s += "    " + (prefix.empty() ? "" : Quoted(prefix)) + (a.names.size() > 1 ? names : Quoted(names)) +
          Quoted(tail) + " \\\n";
   }
   return s;
@@ -410,7 +410,7 @@ std::string ZshCompletion(const CLI::App& app, const CliDocs& docs) {
       "  local curcontext=$curcontext state line ret=1\n"
       "  typeset -A opt_args\n"
       "  _arguments -C \\\n" +
-      ZshSpecs(top, app) +
+      ZshOptionLines(top, app) +
       "    '1: :->first' \\\n"
       "    '*:: :->rest' && ret=0\n"
       "  case $state in\n"
@@ -429,7 +429,7 @@ std::string ZshCompletion(const CLI::App& app, const CliDocs& docs) {
   for (std::size_t i = 1; i < commands.size(); ++i) {
     const Command& c = commands[i];
     s += "    " + c.name + ")\n      curcontext=\"${curcontext%:*:*}:quilmark-" + c.name +
-         ":\"\n      _arguments \\\n" + ZshSpecs(c, app) + ZshArguments(c) + "        && ret=0\n      ;;\n";
+         ":\"\n      _arguments \\\n" + ZshOptionLines(c, app) + ZshArguments(c) + "        && ret=0\n      ;;\n";
   }
   s += "    *)\n      ";
   const Arg* forms = top.arguments.empty() ? nullptr : &top.arguments.back();
