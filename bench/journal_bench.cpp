@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "bench_editor.h"
+
 #include "designer/designer.h"
 #include "editor/editor.h"
 #include "platform/events.h"
@@ -44,33 +46,11 @@ std::string FormText(int controls, Naming naming) {
   return text;
 }
 
-LRESULT StandInProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
 // An editor stand-in with menu item 103 and an edit control, and the form open.
 // Nothing traces the run, as in a batch run without --trace.
 bool SetUpRun(const std::string& script, int controls, Naming naming) {
-  PlatformReset();
-  ResponderClear();
-  designer::ResetDesigner();
-  ResetScriptState();
+  benchsupport::SetUpStandInEditor(script);
   SetEventKeeping(false);
-  WNDCLASS wc;
-  wc.lpfnWndProc = StandInProc;
-  wc.lpszClassName = "QmBenchEditor";
-  (void)RegisterClass(&wc);
-  const HMENU bar = CreateMenu();
-  const HMENU popup = CreatePopupMenu();
-  AppendMenu(popup, MF_STRING | MF_GRAYED, CmdUndoScript, "&Undo Script");
-  AppendMenu(bar, MF_POPUP, popup, "&Script");
-  SetJournalMenuHook(&ShowUndoScriptMenuText);
-  EditorWindow =
-      CreateWindow("QmBenchEditor", "Quilmark", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, 0, bar, 0, nullptr);
-  EditControl = CreateWindow("edit", "", WS_CHILD | ES_MULTILINE, 0, 0, 480, 360, EditorWindow,
-                             static_cast<HMENU>(EditControlId), 0, nullptr);
-  SendMessage(EditControl, EM_LIMITTEXT, static_cast<WPARAM>(ScriptTextLimit), 0);
-  SetWindowText(EditControl, script.c_str());
   return designer::OpenFormText(FormText(controls, naming), "big.frm").ok;
 }
 

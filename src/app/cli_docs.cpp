@@ -429,7 +429,8 @@ std::string ZshCompletion(const CLI::App& app, const CliDocs& docs) {
   for (std::size_t i = 1; i < commands.size(); ++i) {
     const Command& c = commands[i];
     s += "    " + c.name + ")\n      curcontext=\"${curcontext%:*:*}:quilmark-" + c.name +
-         ":\"\n      _arguments \\\n" + ZshOptionLines(c, app) + ZshArguments(c) + "        && ret=0\n      ;;\n";
+         ":\"\n      _arguments \\\n" + ZshOptionLines(c, app) + ZshArguments(c) +
+         "        && ret=0\n      ;;\n";
   }
   s += "    *)\n      ";
   const Arg* forms = top.arguments.empty() ? nullptr : &top.arguments.back();

@@ -9,10 +9,14 @@ after(closeBrowser);
 // Closes the page as a tab is closed; resolves to the kinds of dialogs it raised.
 async function closeTab(s) {
   const asked = [];
-  s.page.on('dialog', async (d) => { asked.push(d.type()); await d.dismiss(); });
+  // The close ends one of two ways: the page asks (and the dismissed question
+  // keeps it open), or it closes.
+  const settled = new Promise((resolve) => {
+    s.page.on('dialog', async (d) => { asked.push(d.type()); await d.dismiss(); resolve(); });
+    s.page.on('close', () => resolve());
+  });
   await s.page.close({ runBeforeUnload: true });
-  // A dismissed question keeps the page open; the close is then forced.
-  await new Promise((r) => setTimeout(r, 300));
+  await settled;
   if (!s.page.isClosed()) await s.page.close();
   return asked;
 }

@@ -356,37 +356,35 @@ bool BlockUpToItsEnd(bool run, Token& t) {
 
 }  // namespace
 
-void ResumeTrueBlock(std::uint16_t conditionAt) {
+namespace {
+
+// The rest of a block that a compiled pass handed over inside it: its
+// remembered statements, then reading up to the block's end. True when the
+// run goes on behind the block.
+bool FinishHandedOverBlock() {
   EngineStateRecord& s = EngineState;
   // Behind a statement of the block, as the block goes on behind any.
-  if (s.ErrorFlag != 0) return;
+  if (s.ErrorFlag != 0) return false;
   if (s.ExitRequest != 0) {
     s.PushedToken = TokEndOfStatement;
-    return;
+    return false;
   }
-  if (!RunRememberedStatementsOfBlock()) return;
+  if (!RunRememberedStatementsOfBlock()) return false;
   Token t = NextToken();
-  if (!BlockUpToItsEnd(true, t)) return;
+  if (!BlockUpToItsEnd(true, t)) return false;
   s.PushedToken = t;
   s.SkipMode = 0;
-  if (s.ErrorFlag != 0 || s.ExitRequest != 0) return;
-  IfBehindFirstBlock(true, conditionAt);
+  return s.ErrorFlag == 0 && s.ExitRequest == 0;
+}
+
+}  // namespace
+
+void ResumeTrueBlock(std::uint16_t conditionAt) {
+  if (FinishHandedOverBlock()) IfBehindFirstBlock(true, conditionAt);
 }
 
 void ResumeElseBlock() {
-  EngineStateRecord& s = EngineState;
-  if (s.ErrorFlag != 0) return;
-  if (s.ExitRequest != 0) {
-    s.PushedToken = TokEndOfStatement;
-    return;
-  }
-  if (!RunRememberedStatementsOfBlock()) return;
-  Token t = NextToken();
-  if (!BlockUpToItsEnd(true, t)) return;
-  s.PushedToken = t;
-  s.SkipMode = 0;
-  if (s.ErrorFlag != 0 || s.ExitRequest != 0) return;
-  if (NextToken() != KwEndIf) ReportError("Block If without End If");
+  if (FinishHandedOverBlock() && NextToken() != KwEndIf) ReportError("Block If without End If");
 }
 
 namespace {
