@@ -12,7 +12,6 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -20,7 +19,6 @@
 #include "app/designer_tools.h"
 #include "app/designer_window.h"
 #include "app/server.h"
-#include "common/text.h"
 #include "designer/designer.h"
 #include "editor/editor.h"
 #include "host/lifecycle.h"
@@ -154,10 +152,6 @@ void RunHostLoop() {
 
 namespace {
 
-bool IsScriptName(const std::string& name) {
-  return name.size() > 4 && common::EqualsAsciiNoCase(std::string_view(name).substr(name.size() - 4), ".qmk");
-}
-
 // The script named among the files, checked as Open checks it before anything
 // starts: a regular file of fewer than 32000 bytes. Empty `why` when it can be opened.
 std::string ScriptFault(const std::string& path) {
@@ -177,7 +171,7 @@ int RunInteractive(const InteractiveOptions& options, std::FILE* out, std::FILE*
   std::vector<std::string> forms;
   std::string script;
   for (const std::string& name : options.forms) {
-    if (!IsScriptName(name)) {
+    if (!IsScriptFileName(name)) {
       forms.push_back(name);
       continue;
     }

@@ -117,6 +117,12 @@ void OpenScript() {
   SetEditorCaption();
 }
 
+bool IsScriptFileName(std::string_view name) {
+  constexpr std::string_view extension = ".qmk";
+  return name.size() > extension.size() &&
+         common::EqualsAsciiNoCase(name.substr(name.size() - extension.size()), extension);
+}
+
 int OpenScriptPath(const char* path) {
   if (path == nullptr) return 0;
   const std::size_t length = std::strlen(path);
@@ -141,9 +147,7 @@ void OpenDroppedScript(WPARAM drop) {
   bool complete = false;
   if (!DragQueryFile(drop, &name, &bytes, &complete)) return;
   DragFinish(drop);
-  const bool script =
-      name.size() > 4 && common::EqualsAsciiNoCase(std::string_view(name).substr(name.size() - 4), ".qmk");
-  if (!script || name.size() + 1 > static_cast<std::size_t>(ScriptFileTitleSize)) return;
+  if (!IsScriptFileName(name) || name.size() + 1 > static_cast<std::size_t>(ScriptFileTitleSize)) return;
   if (ScriptModified != 0 && PromptSaveChanges(MB_YESNOCANCEL) == IDCANCEL) return;
   if (!complete || bytes.size() >= static_cast<std::size_t>(ScriptFileLimit)) {
     // As Open says of a file it cannot take, and the script stays as it was.

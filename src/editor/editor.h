@@ -59,6 +59,8 @@ void OpenScript();
 // Opens the script file at `path` (a full path) as Open does once a name is
 // chosen, with no prompt; 0, leaving an untitled script, when it cannot be read.
 [[nodiscard]] int OpenScriptPath(const char* path);
+// A script file's name: one that ends in .qmk, in any letter case.
+bool IsScriptFileName(std::string_view name);
 // A script file dropped on the editor window (WM_DROPFILES): after the save
 // prompt its bytes replace the text, under its name but with no folder, so
 // that Save asks where to keep it. A file that is no script (*.qmk), or that

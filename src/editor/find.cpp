@@ -36,15 +36,7 @@ std::optional<std::size_t> FirstMatch(std::string_view text, std::string_view wh
   return std::nullopt;
 }
 
-std::string EditText() {
-  if (EditControl == 0) return {};
-  const auto length = static_cast<int>(SendMessage(EditControl, WM_GETTEXTLENGTH, 0, 0));
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  const auto got = static_cast<int>(SendMessage(EditControl, WM_GETTEXT, static_cast<WPARAM>(text.size()),
-                                                reinterpret_cast<LPARAM>(text.data())));
-  text.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
-  return text;
-}
+std::string EditText() { return EditControl != 0 ? GetWindowTextString(EditControl) : std::string(); }
 
 std::pair<std::size_t, std::size_t> EditSelection() {
   const auto sel = static_cast<DWORD>(SendMessage(EditControl, EM_GETSEL, 0, 0));
