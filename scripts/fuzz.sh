@@ -8,11 +8,15 @@
 # what a run learns stays in build-fuzz/corpus/<target> for the next run.
 # A failing input (crash, leak, timeout, out of memory, failed check) is kept as
 # build-fuzz/<target>-crash-* (or -leak-, -timeout-, -oom-) and the script exits 1.
-# Reproduce one with: build-fuzz/fuzz/<target> <file>; those of earlier runs are
+# Reproduce one with: build-fuzz/fuzz/<target> <file> (the script prints it in
+# base64 too, so that a failure seen only in a log can be rebuilt with
+# `base64 -d`); those of earlier runs are
 # moved to build-fuzz/found/ when the target runs again. For the fuzzers of
 # fuzz/fuzz_support.h: QM_FUZZ_VERBOSE=1 prints what an input does (the changes,
 # the command line), QM_FUZZ_KEEP=1 keeps their folder under $TMPDIR, and
 # QM_FUZZ_TALLY=DIR counts failed checks instead of stopping at the first.
+# Each run draws its own random seed; FUZZ_SEED=N fixes it (CI=true fixes it
+# to 1), so that a run, and what it finds, can be repeated.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -46,8 +50,18 @@ seed_forms() {
       *.frm) { printf '\001'; cat "$f"; } >"$out/frm-$n" ;;
       *.frx) { printf '\000'; cat "$f"; } >"$out/frx-$n" ;;
     esac
-  done < <(find tests/data ../shared/fixtures/forms -type f \( -iname '*.frm' -o -iname '*.frx' \) -print0 2>/dev/null || true)
+  done < <(find tests/data ../shared/fixtures/forms -type f \( -iname '*.frm' -o -iname '*.frx' \) -print0 2>/dev/null | sort -z || true)
   echo "$out"
+}
+
+# COUNT bytes that start a change stream, the same for the same STREAM number.
+change_bytes() {
+  local count=$1 i r
+  RANDOM=$2
+  for ((i = 0; i < count; i++)); do
+    r=$((RANDOM % 256)) # drawn here: a subshell draws from a seed of its own
+    printf "\\$(printf '%03o' "$r")"
+  done
 }
 
 # The change-then-save fuzzer reads FORM #QM-FRX# SIDE FILE #QM-OPS# CHANGES; each
@@ -66,13 +80,20 @@ seed_change_save() {
         cat "$f"
         if [ -n "$frx" ]; then printf '#QM-FRX#'; cat "$frx"; fi
         printf '#QM-OPS#'
-        head -c $((24 * k)) /dev/urandom
+        change_bytes $((24 * k)) $((n * 3 + k))
       } >"$out/cs-$n-$k"
     done
-  done < <(find tests/data tests/scripts/forms ../shared/fixtures/forms -type f -iname '*.frm' -print0 2>/dev/null || true)
+  done < <(find tests/data tests/scripts/forms ../shared/fixtures/forms -type f -iname '*.frm' -print0 2>/dev/null | sort -z || true)
   cp fuzz/seeds/change_save/* "$out/" 2>/dev/null || true
   echo "$out"
 }
+
+seed=()
+if [ -n "${FUZZ_SEED:-}" ]; then
+  seed=(-seed="$FUZZ_SEED")
+elif [ "${CI:-}" = true ]; then
+  seed=(-seed=1)
+fi
 
 status=0
 for t in "${targets[@]}"; do
@@ -92,7 +113,7 @@ for t in "${targets[@]}"; do
   done
   echo "fuzz: $t for ${secs}s"
   log="$dir/$t.log"
-  "$dir/fuzz/$t" -max_total_time="$secs" -print_final_stats=1 -timeout=20 -rss_limit_mb=2048 \
+  "$dir/fuzz/$t" -max_total_time="$secs" "${seed[@]}" -print_final_stats=1 -timeout=20 -rss_limit_mb=2048 \
     -artifact_prefix="$dir/$t-" "${opts[@]}" "$corpus" "${seed_dirs[@]}" >"$log" 2>&1 || true
   grep -E "^(==[0-9]+==|SUMMARY|artifact_prefix|Test unit written)|ERROR|runtime error|check failed|deadly signal" "$log" | head -20 || true
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
@@ -104,6 +125,11 @@ for t in "${targets[@]}"; do
   done
   if [ "${#found[@]}" -gt 0 ]; then
     echo "fuzz: $t found a failing input (log: $log):"; printf '  %s\n' "${found[@]}"
+    for f in "${found[@]}"; do
+      if [ "$(stat -c %s "$f")" -le 65536 ]; then
+        echo "fuzz: $f in base64:"; base64 "$f"; echo "fuzz: end of $f"
+      fi
+    done
     status=1
   elif [ -z "$execs" ]; then
     echo "fuzz: $t did not finish its run (log: $log)"; tail -5 "$log"; status=1

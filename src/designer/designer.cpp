@@ -46,11 +46,25 @@ Control::Slot* Control::FindSlot(int prop) {
 
 void Control::Put(int prop, PropValue v, bool dirty) {
   Slot* s = FindSlot(prop);
+  const bool listed = s != nullptr && std::find(unlisted.begin(), unlisted.end(), prop) == unlisted.end();
+  // A value its file does not list, set to what it reads without a line (as
+  // Undo Script sets it back, or a control's font set to its form's), keeps
+  // no value of its own: it goes on following what it follows.
+  if (dirty && !listed && ReadWithoutLine(*this, prop) == v) {
+    if (s) {
+      slots.erase(slots.begin() + (s - slots.data()));
+      std::erase_if(origs, [prop](const auto& o) { return o.first == prop; });
+      std::erase(unlisted, prop);
+    }
+    return;
+  }
   if (!s) {
-    // What it read before it was set, which a value its file does not list
-    // derives (a later form's scale from its client area): set back to that,
-    // it is unchanged and its file gets no line for it.
-    if (dirty) origs.push_back({prop, ValueOf(*this, prop)});
+    // What it read before it was set can always be put back; whether it is
+    // changed is asked of what it reads without a line when that is asked.
+    if (dirty) {
+      origs.push_back({prop, ValueOf(*this, prop)});
+      unlisted.push_back(prop);
+    }
     slots.push_back({prop, std::move(v), dirty});
     return;
   }
@@ -240,13 +254,23 @@ PropValue ValueOf(const Control& c, int prop) {
   return c.Get(prop);
 }
 
-std::optional<PropValue> ReadWithoutLine(const Control& c, int prop) {
-  if (c.form == nullptr || &c != &c.form->self || c.form->version < 4) return std::nullopt;
-  double twips = 0;
-  for (const char* client : {"ClientWidth", "ClientHeight"})
-    if (const int scale = ScaleFollowing(c, client, twips); scale == prop)
-      return Measure(static_cast<double>(RawToFloat(c.Get(c.cls->Find(client)).raw)) / twips);
-  return std::nullopt;
+PropValue ReadWithoutLine(const Control& c, int prop) {
+  if (c.form != nullptr && &c == &c.form->self && c.form->version >= 4) {
+    double twips = 0;
+    for (const char* client : {"ClientWidth", "ClientHeight"})
+      if (const int scale = ScaleFollowing(c, client, twips); scale == prop)
+        return Measure(static_cast<double>(RawToFloat(c.Get(c.cls->Find(client)).raw)) / twips);
+  }
+  return c.Default(prop);
+}
+
+bool DiffersFromFile(const Control& c, const Control::Slot& s) {
+  if (!s.dirty) return false;
+  if (std::find(c.unlisted.begin(), c.unlisted.end(), s.prop) != c.unlisted.end())
+    return !(ReadWithoutLine(c, s.prop) == s.value);
+  for (const auto& [p, v] : c.origs)
+    if (p == s.prop) return !(v == s.value);
+  return true;
 }
 
 namespace {
@@ -895,12 +919,7 @@ namespace {
 bool FormChanged(const Form& f) {
   auto changed = [](const Control& c) {
     if (c.name != c.loadedName || c.index != c.loadedIndex) return true;
-    for (const auto& s : c.slots) {
-      if (!s.dirty) continue;
-      for (const auto& [p, v] : c.origs)
-        if (p == s.prop && !(v == s.value)) return true;
-    }
-    return false;
+    return std::any_of(c.slots.begin(), c.slots.end(), [&](const auto& s) { return DiffersFromFile(c, s); });
   };
   if (f.renamedOrChanged || changed(f.self)) return true;
   if (f.code &&

@@ -347,10 +347,32 @@ struct Binder {
     return true;
   }
 
+  // Every value of the property held so far, in the open forms and the one
+  // being read, becomes the same number as a Single.
+  void WidenToSingle(ClassDef& cls, int pos) {
+    cls.props[static_cast<std::size_t>(pos)].type = PropSingle;
+    cls.modelStale = true;
+    auto widen = [&](Control& c) {
+      if (c.cls != &cls) return;
+      for (auto& s : c.slots)
+        if (s.prop == pos) s.value.raw = FloatToRaw(static_cast<float>(s.value.raw));
+      for (auto& [p, v] : c.origs)
+        if (p == pos) v.raw = FloatToRaw(static_cast<float>(v.raw));
+    };
+    auto widenForm = [&](Form& f) {
+      widen(f.self);
+      for (auto& c : f.controls) widen(*c);
+    };
+    for (auto& f : State().owned)
+      if (f.get() != &form) widenForm(*f);
+    widenForm(form);
+  }
+
   // The description of a property the class does not know yet, from the value a file gives it.
   static PropDef Inferred(const TextItem& t) {
     PropDef d;
     d.name = std::string(t.name);
+    d.inferred = true;
     PropValue v;
     if (t.sideFile && t.sideFile->dollar) {
       d.type = PropText;  // a text kept in the side file ($"x.frx":0000), as a save writes a long one
@@ -418,6 +440,12 @@ struct Binder {
         return true;
       }
     PropValue v;
+    // A property learned from a whole number that a later control gives a
+    // fraction (a script set FontSize = 12 on the first control of a class
+    // the toolbox does not know) holds fractions from then on.
+    if (d.inferred && d.type == PropLong && !t.sideFile && !ParseValueText(PropLong, t.value, v) &&
+        ParseValueText(PropSingle, t.value, v))
+      WidenToSingle(*c.cls, pos);
     const bool sideText = t.sideFile && (d.type == PropText || d.type == PropCountedText);
     bool ok = d.type == PropPicture ? BindPicture(c, t, v)
               : sideText            ? BindSideText(c, t, v)
@@ -764,6 +792,14 @@ void CommitWrite(Form& form, const std::string& out, const std::string* frxOut) 
     to.loadedName = to.name;
     to.loadedIndex = to.index;
     to.origs.clear();
+    // A value set that the save gave no line reads through again as the
+    // file has it, so that it follows what it follows (its form's font).
+    std::erase_if(to.slots, [&](const Control::Slot& s) {
+      return std::find(to.unlisted.begin(), to.unlisted.end(), s.prop) != to.unlisted.end() &&
+             std::none_of(from.slots.begin(), from.slots.end(),
+                          [&](const auto& f) { return f.prop == s.prop; });
+    });
+    to.unlisted.clear();
     for (auto& s : to.slots) s.dirty = false;
   };
   take(form.self, fresh.self);

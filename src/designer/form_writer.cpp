@@ -44,20 +44,10 @@ struct Writer {
     return std::string_view(form.source).substr(off, len);
   }
 
-  static const PropValue* OrigOf(const Control& c, int prop) {
-    for (const auto& [p, v] : c.origs)
-      if (p == prop) return &v;
-    return nullptr;
-  }
-
   // A value that differs from the one the file holds.
   static bool Changed(const Control& c, int prop) {
-    for (const auto& s : c.slots) {
-      if (s.prop != prop) continue;
-      if (!s.dirty) return false;
-      const PropValue* o = OrigOf(c, prop);
-      return !o || !(*o == s.value);
-    }
+    for (const auto& s : c.slots)
+      if (s.prop == prop) return DiffersFromFile(c, s);
     return false;
   }
 
@@ -312,8 +302,8 @@ struct Writer {
              it.prop == s.prop);
       if (has) continue;
       // A value the form reads as it is without a line (a scale that its
-      // client area gives) needs none.
-      if (const auto derived = ReadWithoutLine(c, s.prop); derived && *derived == s.value) continue;
+      // client area gives, a font its form gives) needs none.
+      if (ReadWithoutLine(c, s.prop) == s.value) continue;
       const PropDef& d = c.cls->props[static_cast<std::size_t>(s.prop)];
       if (d.stdCode == StdIndex || d.stdCode == StdName || d.stdCode == StdFormName)
         continue;  // Index below; Name in Begin

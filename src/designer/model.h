@@ -31,6 +31,7 @@ struct PropDef {
   std::uint16_t flags = 0;  // custom only: bit 8 / bit 11 hide it from scripts
   PropValue def;            // the value of a control whose file does not list it
   bool opaque = false;      // kept as the file wrote it (blobs, unknown forms of value)
+  bool inferred = false;    // learned from the value a file gave it, not from the class
 };
 
 struct ClassDef {
@@ -101,6 +102,10 @@ struct Control {
   std::vector<Slot> slots;
   // The values dirty slots had when the form was loaded or last saved.
   std::vector<std::pair<int, PropValue>> origs;
+  // Properties set that the file gave no line: such a value is unchanged
+  // while it reads as it would without a line, which can move after it was
+  // set (a control's font follows its form's).
+  std::vector<int> unlisted;
   // File structure.
   std::uint32_t beginOff = 0, beginLen = 0, endOff = 0, endLen = 0;
   std::vector<Item> items;
@@ -187,10 +192,12 @@ std::string EnumValueName(const Control& c, const PropDef& d, std::uint32_t valu
 // The value of a property as the designer holds it (Name and Index live apart
 // from the other values).
 PropValue ValueOf(const Control& c, int prop);
-// What the property reads when the file gives no line for it, where that is
-// derived from other lines (a later form's scale from its client area);
-// nothing for any other property.
-std::optional<PropValue> ReadWithoutLine(const Control& c, int prop);
+// What the property reads when the file gives no line for it: derived from
+// other lines (a later form's scale from its client area), else its default
+// (a later form's control takes its form's font).
+PropValue ReadWithoutLine(const Control& c, int prop);
+// Whether a set value differs from what the form's file gives it.
+bool DiffersFromFile(const Control& c, const Control::Slot& s);
 
 // The name in lower case, as classes key their properties.
 std::string Lower(std::string_view s);

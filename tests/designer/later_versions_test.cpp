@@ -63,6 +63,90 @@ TEST_F(LaterVersions, FractionalScalesReadRoundedToThousandths) {
   EXPECT_EQ(Saved(), form);
 }
 
+// A control that lists no Font block shows its form's font, and goes on
+// following it while a script leaves it as the form's: what it reads before a
+// save is what it reads after, and Undo Script gives the follower back.
+TEST_F(LaterVersions, AControlWithoutAFontBlockFollowsItsFormsFont) {
+  const std::string form =
+      "VERSION 5.00\r\n"
+      "Begin VB.Form Main \r\n"
+      "   Caption         =   \"Main\"\r\n"
+      "   Begin VB.CommandButton Command1 \r\n"
+      "      Caption         =   \"OK\"\r\n"
+      "   End\r\n"
+      "End\r\n";
+  const struct {
+    const char* what;
+    const char* script;
+    const char* bold;  // Command1's, before and after a save
+    bool block;        // whether the save gives Command1 a Font block
+  } cases[] = {
+      {"set to the form's, it follows the form's next change",
+       "Main.FontBold = -1\r\nCommand1.FontBold = -1\r\nMain.FontBold = 0", "0", false},
+      {"set apart from the form's, it keeps its own",
+       "Command1.FontBold = -1\r\nMain.FontBold = -1\r\nMain.FontBold = 0", "-1", true},
+      {"set apart and then the form's made the same", "Command1.FontBold = -1\r\nMain.FontBold = -1", "-1",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    designer::ResetDesigner();
+    ASSERT_TRUE(designer::OpenFormText(form, "/x/Main.frm").ok);
+    const ScriptRun run = RunScript(c.script);
+    ASSERT_EQ(run.errorFlag, 0) << (run.messages.empty() ? "" : run.messages.back());
+    EXPECT_EQ(Read("Main!Command1", "FontBold"), c.bold);
+    const std::string saved = Saved();
+    const std::size_t button = saved.find("Begin VB.CommandButton");
+    EXPECT_EQ(saved.find("BeginProperty Font", button) != std::string::npos, c.block) << saved;
+    designer::ResetDesigner();
+    ASSERT_TRUE(designer::OpenFormText(saved, "/x/Main.frm").ok);
+    EXPECT_EQ(Read("Main!Command1", "FontBold"), c.bold) << saved;
+  }
+  // Undo Script of a run that set the control while it followed the form.
+  designer::ResetDesigner();
+  ASSERT_TRUE(designer::OpenFormText(form, "/x/Main.frm").ok);
+  const ScriptRun run = RunScript(
+      "Main.FontBold = -1\r\nCommand1.FontBold = 0\r\nCommand1.FontBold = -1\r\n"
+      "Command1.FontItalic = -1\r\nMain.FontBold = 0");
+  ASSERT_EQ(run.errorFlag, 0);
+  ReplayJournal();
+  EXPECT_EQ(Saved(), form);
+  ASSERT_EQ(RunScript("Main.FontBold = -1").errorFlag, 0);
+  EXPECT_EQ(Read("Main!Command1", "FontBold"), "-1");
+}
+
+// A property of a class the toolbox does not know takes its kind from the
+// first value a file gives it; a whole number there (a script set FontSize = 12
+// on the first control of that class) and a fraction after it read as numbers
+// with fractions, in that form and in those opened before it.
+TEST_F(LaterVersions, ALearnedWholeNumberPropertyTakesLaterFractions) {
+  auto panel = [](const char* form, const char* name, const char* size) {
+    return std::string("VERSION 5.00\r\nObject = \"{X}#1.0#0\"; \"THREED32.OCX\"\r\nBegin VB.Form ") + form +
+           " \r\n   Begin Threed.SSPanel " + name + " \r\n      FontSize        =   " + size +
+           "\r\n   End\r\nEnd\r\n";
+  };
+  std::string one = panel("One", "pnlA", "12");
+  one.insert(one.rfind("End\r\n"),
+             "   Begin Threed.SSPanel pnlB \r\n      FontSize        =   9.75\r\n   End\r\n");
+  ASSERT_TRUE(designer::OpenFormText(one, "/x/One.frm").ok);
+  EXPECT_EQ(Read("One!pnlA", "FontSize"), "12");
+  EXPECT_EQ(Read("One!pnlB", "FontSize"), "9.75");
+  EXPECT_EQ(Saved(), one);
+  // Across forms: the first learned a whole number, the second gives a fraction.
+  designer::ResetDesigner();
+  const std::string a = panel("A", "pnlA", "12"), b = panel("B", "pnlB", "8.25");
+  ASSERT_TRUE(designer::OpenFormText(a, "/x/A.frm").ok);
+  ASSERT_TRUE(designer::OpenFormText(b, "/x/B.frm").ok);
+  EXPECT_EQ(Read("A!pnlA", "FontSize"), "12");
+  EXPECT_EQ(Read("B!pnlB", "FontSize"), "8.25");
+  const ScriptRun run = RunScript("A!pnlA.FontSize = 13.5");
+  ASSERT_EQ(run.errorFlag, 0) << (run.messages.empty() ? "" : run.messages.back());
+  std::string expect = a;
+  expect.replace(expect.find("=   12"), 6, "=   13.5");
+  EXPECT_EQ(designer::SerializeForm(designer::FindByPath("A")), expect);
+  EXPECT_EQ(designer::SerializeForm(designer::FindByPath("B")), b);
+}
+
 // Names as long as the later designers give them load and save byte for byte;
 // a script reaches such a control through Controls(i) and sets it; renaming it
 // and Undo Script give its name back. Longer than those designers take is refused.
