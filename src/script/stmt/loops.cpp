@@ -2,6 +2,7 @@
 #include "script/stmt/loops.h"
 
 #include <algorithm>
+#include <bit>
 #include <iterator>
 #include <vector>
 
@@ -59,24 +60,29 @@ struct PassPaths {
   std::uint64_t wentTrue = 0;
   std::uint64_t wentElse = 0;  // an If whose condition was false ran its Else block
   std::uint64_t wentArm = 0;   // an If ran the block of its ElseIf arm[k]
+  std::uint64_t wentCase = 0;  // a Select Case chose its case arm[k] (its count: none)
   std::uint8_t arm[compiled::MaxBodyStatements] = {};
   bool Went(std::size_t k) const { return ((wentTrue >> k) & 1u) != 0; }
   bool WentElse(std::size_t k) const { return ((wentElse >> k) & 1u) != 0; }
   bool WentArm(std::size_t k) const { return ((wentArm >> k) & 1u) != 0; }
-  bool Any() const { return (wentTrue | wentElse | wentArm) != 0; }
-  void Clear() { wentTrue = wentElse = wentArm = 0; }
+  bool WentCase(std::size_t k) const { return ((wentCase >> k) & 1u) != 0; }
+  bool Any() const { return (wentTrue | wentElse | wentArm | wentCase) != 0; }
+  void Clear() { wentTrue = wentElse = wentArm = wentCase = 0; }
   void CopyFrom(const PassPaths& o) {
     wentTrue = o.wentTrue;
     wentElse = o.wentElse;
     wentArm = o.wentArm;
-    if (wentArm != 0) std::copy(std::begin(o.arm), std::end(o.arm), std::begin(arm));
+    wentCase = o.wentCase;
+    if ((wentArm | wentCase) != 0) std::copy(std::begin(o.arm), std::end(o.arm), std::begin(arm));
   }
-  // arm[] counts only where wentArm says so.
+  // arm[] counts only where wentArm or wentCase says so.
   bool Same(const PassPaths& o) const {
-    if (wentTrue != o.wentTrue || wentElse != o.wentElse || wentArm != o.wentArm) return false;
-    if (wentArm == 0) return true;
-    for (std::size_t k = 0; k < compiled::MaxBodyStatements; ++k)
-      if (WentArm(k) && arm[k] != o.arm[k]) return false;
+    if (wentTrue != o.wentTrue || wentElse != o.wentElse || wentArm != o.wentArm || wentCase != o.wentCase)
+      return false;
+    for (std::uint64_t bits = wentArm | wentCase; bits != 0; bits &= bits - 1) {
+      const auto k = static_cast<std::size_t>(std::countr_zero(bits));
+      if (arm[k] != o.arm[k]) return false;
+    }
     return true;
   }
 };
@@ -92,16 +98,53 @@ void SettleInside(const RememberedBody& b, std::size_t done, const PassPaths* pa
       FinishElseIf(a, TrueBlockNumber(a.elseBlock - 1));
     else if (paths != nullptr && paths->WentArm(i))
       FinishArmIf(a, paths->arm[i], TrueBlockNumber(ArmOf(a, paths->arm[i]).block));
+    else if (paths != nullptr && paths->WentCase(i))
+      FinishCase(a, paths->arm[i]);
     else
       FinishStatement(a);
   }
 }
 
+// The statements of block b, run as remembered: true once they all ran.
+// Otherwise the reader is put in place (settleIn(j): behind the block's first
+// j statements) and statement j goes on by reading (resume), with the rest of
+// its block and statement; false, the pass handed over or stopped (result).
+template <class SettleIn, class Resume>
+bool RunRememberedBlock(const RememberedBody& b, const SettleIn& settleIn, const Resume& resume,
+                        Passes& result) {
+  for (std::size_t j = 0; j < b.statements.size(); ++j) {
+    const RememberedStatement& c = RememberedStatementNumber(b.statements[j]);
+    if (StopKeysSay()) {
+      settleIn(j);
+      TakeStatementName(c);
+      StopRun();
+      result = Passes::Stopped;
+      return false;
+    }
+    if (TakeAssignmentDeferred(c)) continue;
+    settleIn(j);
+    TakeStatementName(c);
+    resume(b.statements[j]);
+    result = Passes::HandedOver;
+    return false;
+  }
+  return true;
+}
+
+// Statement number `number` of a pass, k-th of its body, handed over to
+// reading whole, nothing of it run yet: false, result set.
+template <class Settle>
+bool HandOverStatement(int number, std::size_t k, const Settle& settle, Passes& result) {
+  settle(k);
+  TakeStatementName(RememberedStatementNumber(number));
+  RunRememberedStatementRest(number);
+  result = Passes::HandedOver;
+  return false;
+}
+
 // The first block of If number `number`, its condition true, or its Else
-// block (otherwise), its condition false, run as remembered: true once it all
-// ran. Otherwise the reader is put in place
-// (settle, then inside the block) and the block goes on by reading, ending
-// the If as reading does; false, the pass handed over.
+// block or an ElseIf's block, the conditions before it false, run as
+// remembered: true once it all ran; else false, the pass handed over.
 // Which block of an If runs: its first, its Else, or (0 on) an ElseIf's.
 inline constexpr int FirstBlock = -2;
 inline constexpr int ElseBlock = -1;
@@ -113,18 +156,13 @@ bool RunRememberedIfBlock(int number, int which, std::size_t k, const Settle& se
   const int block = which == FirstBlock ? RememberedTrueBlock(number)
                     : otherwise         ? a.elseBlock - 1
                                         : ArmOf(a, static_cast<std::size_t>(which)).block;
-  const auto handOverIf = [&]() {
-    settle(k);
-    TakeStatementName(a);
-    RunRememberedStatementRest(number);
-    result = Passes::HandedOver;
-    return false;
-  };
   // The block's statements run one level deeper.
-  if (block < 0 || EngineState.StatementDepth + 1 >= MaxBlockNesting) return handOverIf();
+  if (block < 0 || EngineState.StatementDepth + 1 >= MaxBlockNesting)
+    return HandOverStatement(number, k, settle, result);
   const RememberedBody& b = TrueBlockNumber(block);
-  if (!StatementsMayRunDeferred(b.statements.data(), b.statements.size())) return handOverIf();
-  const auto settleInBlock = [&](std::size_t j) {
+  if (!StatementsMayRunDeferred(b.statements.data(), b.statements.size()))
+    return HandOverStatement(number, k, settle, result);
+  const auto settleIn = [&](std::size_t j) {
     settle(k);
     if (otherwise)
       SettleInElseBlock(a, b, j);
@@ -133,26 +171,31 @@ bool RunRememberedIfBlock(int number, int which, std::size_t k, const Settle& se
     else
       SettleInArm(a, static_cast<std::size_t>(which), b, j);
   };
-  for (std::size_t j = 0; j < b.statements.size(); ++j) {
-    const RememberedStatement& c = RememberedStatementNumber(b.statements[j]);
-    if (StopKeysSay()) {
-      settleInBlock(j);
-      TakeStatementName(c);
-      StopRun();
-      result = Passes::Stopped;
-      return false;
-    }
-    if (TakeAssignmentDeferred(c)) continue;
-    settleInBlock(j);
-    TakeStatementName(c);
+  const auto resume = [&](int statement) {
     if (otherwise)
-      RunRememberedElseStatementRest(b.statements[j]);
+      RunRememberedElseStatementRest(statement);
     else
-      RunRememberedBlockStatementRest(b.statements[j], a.start);
-    result = Passes::HandedOver;
-    return false;
-  }
-  return true;
+      RunRememberedBlockStatementRest(statement, a.start);
+  };
+  return RunRememberedBlock(b, settleIn, resume, result);
+}
+
+// The block of case `chosen` of Select Case number `number`, run as
+// remembered: true once it all ran; else false, the pass handed over.
+template <class Settle>
+bool RunRememberedCaseBlock(int number, std::size_t chosen, std::size_t k, const Settle& settle,
+                            Passes& result) {
+  const RememberedStatement& a = RememberedStatementNumber(number);
+  const RememberedBody& b = TrueBlockNumber(CaseOf(a, chosen).block);
+  // The block's statements run one level deeper.
+  if (EngineState.StatementDepth + 1 >= MaxBlockNesting ||
+      !StatementsMayRunDeferred(b.statements.data(), b.statements.size()))
+    return HandOverStatement(number, k, settle, result);
+  const auto settleIn = [&](std::size_t j) {
+    settle(k);
+    SettleInCase(a, chosen, j);
+  };
+  return RunRememberedBlock(b, settleIn, RunRememberedCaseStatementRest, result);
 }
 
 // The statements of a pass, from the start of the body; Passes::NotNow once
@@ -174,6 +217,16 @@ template <class Settle>
     }
     if (a.kind == StatementKind::Assignment) {
       if (TakeAssignmentDeferred(a)) continue;
+    } else if (a.kind == StatementKind::Select) {
+      const int chosen = ChooseCase(a);
+      if (chosen >= 0) {
+        const auto c = static_cast<std::size_t>(chosen);
+        Passes result = Passes::NotNow;
+        if (c < a.armCount && !RunRememberedCaseBlock(number, c, k, settle, result)) return result;
+        paths.wentCase |= std::uint64_t{1} << k;
+        paths.arm[k] = static_cast<std::uint8_t>(chosen);
+        continue;
+      }
     } else {
       ValueKind r = KindFailed;
       if (TakeConditionDeferred(a.program, r) && r == KindNumber) {
