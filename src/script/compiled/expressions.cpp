@@ -469,6 +469,18 @@ int LookedInVain(std::int32_t& slot, Unfound why) {
   return -1;
 }
 
+// A block learnt whole: the depth below which its statements may be taken.
+RememberedBody& Sealed(RememberedBody& block) {
+  block.assignmentsOnly = true;
+  for (const int number : block.statements) {
+    const RememberedStatement& a = Remembered.assignments[static_cast<std::size_t>(number)];
+    if (a.kind != StatementKind::Assignment) block.assignmentsOnly = false;
+    const std::int16_t limit = Remembered.programs[static_cast<std::size_t>(a.program)].depthLimit;
+    if (limit < block.depthLimit) block.depthLimit = limit;
+  }
+  return block;
+}
+
 // The statement at pos as one the run remembers whole, once what it needs is
 // remembered; -1 until then, and for any other statement.
 [[gnu::noinline]] int LearnStatement(std::int32_t& slot, std::uint16_t pos) {
@@ -580,7 +592,7 @@ int LearnBody(std::int32_t& slot, std::uint16_t pos, Token closer) {
     body.statements.push_back(number);
   }
   if (body.statements.empty()) return never();
-  Remembered.bodies.push_back(std::move(body));
+  Remembered.bodies.push_back(std::move(Sealed(body)));
   slot = static_cast<std::int32_t>(Remembered.bodies.size());
   return slot - 1;
 }
@@ -710,7 +722,7 @@ int LearnTrueBlock(int statement) {
     pos = p.stopNext;
   }
   if (block.statements.empty()) return never();
-  Remembered.trueBlocks.push_back(std::move(block));
+  Remembered.trueBlocks.push_back(std::move(Sealed(block)));
   RememberedStatement& e = entry();
   e.trueBlock = static_cast<std::int32_t>(Remembered.trueBlocks.size());
   e.blockStart = lineEnd.next;
@@ -718,12 +730,12 @@ int LearnTrueBlock(int statement) {
   e.firstArm = static_cast<std::int32_t>(Remembered.arms.size());
   e.armCount = static_cast<std::uint8_t>(arms.size());
   for (std::size_t i = 0; i < arms.size(); ++i) {
-    Remembered.trueBlocks.push_back(std::move(armBlocks[i]));
+    Remembered.trueBlocks.push_back(std::move(Sealed(armBlocks[i])));
     arms[i].block = static_cast<std::int32_t>(Remembered.trueBlocks.size()) - 1;
     Remembered.arms.push_back(arms[i]);
   }
   if (inElse) {
-    Remembered.trueBlocks.push_back(std::move(elseBlock));
+    Remembered.trueBlocks.push_back(std::move(Sealed(elseBlock)));
     e.elseBlock = static_cast<std::int32_t>(Remembered.trueBlocks.size());
     e.elseStart = elseLineEnd.next;
     e.elseLineEndKind = elseLineEnd.endKind;
@@ -738,10 +750,6 @@ int RememberedTrueBlock(int statement) {
   if (slot > 0) return slot - 1;
   if (slot == NeverRemembered) return -1;
   return LearnTrueBlock(statement);
-}
-
-const RememberedBody& TrueBlockNumber(int block) {
-  return Remembered.trueBlocks[static_cast<std::size_t>(block)];
 }
 
 namespace {
@@ -898,7 +906,7 @@ bool LearnCases(int statement) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     cases[i].firstItem += itemBase;
     cases[i].block = static_cast<std::int32_t>(Remembered.trueBlocks.size());
-    Remembered.trueBlocks.push_back(std::move(blocks[i]));
+    Remembered.trueBlocks.push_back(std::move(Sealed(blocks[i])));
     Remembered.cases.push_back(cases[i]);
   }
   e.trueBlock = 1;
@@ -912,42 +920,63 @@ struct ChosenValue {
   double number = 0;
 };
 
-// value op (the current value), as reading compares an item with the value.
-bool CaseHolds(const ChosenValue& value, Token op) {
-  if (value.kind == KindNumber) return CompareNumbers(value.number, CurrentValue.number, op) != 0;
-  return CompareTexts(Remembered.caseValue, CurrentValue.Text(), op) != 0;
-}
-
 // value op low, low the low end of a range (its number, or Remembered.caseLow).
 bool CaseHoldsWithLow(const ChosenValue& value, double low, Token op) {
   if (value.kind == KindNumber) return CompareNumbers(value.number, low, op) != 0;
   return CompareTexts(Remembered.caseValue, Remembered.caseLow, op) != 0;
 }
 
-// An item program's value into the current value, of the value's kind; false
-// when this pass must read it (reading reports an item of another kind).
-bool TakeItem(std::int32_t program, ValueKind kind) {
+// The items evaluated so far of the Select Case being chosen: a number
+// literal alone is taken as it stands, the current value set to the last of
+// them only once the choice is made, where it is the last item evaluated.
+struct ItemsTaken {
+  bool literalLast = false;
+  double literal = 0;
+};
+
+// An item program's value, of the value's kind, into the current value (its
+// number into x); false when this pass must read it (reading reports an item
+// of another kind).
+bool TakeItem(std::int32_t program, ValueKind kind, ItemsTaken& taken, double& x) {
   const Program& p = Remembered.programs[static_cast<std::size_t>(program)];
+  const Step& first = Remembered.steps[p.first];
+  if (p.shape == Shape::Single && first.kind == StepKind::Number) {
+    if (kind != KindNumber) return false;
+    taken.literalLast = true;
+    taken.literal = x = first.number;
+    return true;
+  }
   ValueKind r = KindFailed;
-  return EngineState.ExpressionDepth < p.depthLimit && ComputeSteps(p, r) && r == kind;
+  if (EngineState.ExpressionDepth >= p.depthLimit || !ComputeSteps(p, r) || r != kind) return false;
+  taken.literalLast = false;
+  x = CurrentValue.number;
+  return true;
+}
+
+// value op item, as reading compares an item with the value: x is the item's
+// number; its text is the current value's.
+bool CaseHolds(const ChosenValue& value, double x, Token op) {
+  if (value.kind == KindNumber) return CompareNumbers(value.number, x, op) != 0;
+  return CompareTexts(Remembered.caseValue, CurrentValue.Text(), op) != 0;
 }
 
 // Whether an item holds for value; false in `read` when the pass must read.
-bool ItemHolds(const RememberedCaseItem& item, const ChosenValue& value, bool& read) {
-  if (!TakeItem(item.program, value.kind)) {
+bool ItemHolds(const RememberedCaseItem& item, const ChosenValue& value, ItemsTaken& taken, bool& read) {
+  double x = 0;
+  if (!TakeItem(item.program, value.kind, taken, x)) {
     read = true;
     return false;
   }
-  if (item.kind == CaseItemKind::Equal) return CaseHolds(value, TokEqual);
-  if (item.kind == CaseItemKind::Is) return CaseHolds(value, item.op);
-  const double low = CurrentValue.number;
+  if (item.kind == CaseItemKind::Equal) return CaseHolds(value, x, TokEqual);
+  if (item.kind == CaseItemKind::Is) return CaseHolds(value, x, item.op);
+  const double low = x;
   if (value.kind != KindNumber) Remembered.caseLow = CurrentValue.Text();
-  if (!TakeItem(item.high, value.kind)) {
+  if (!TakeItem(item.high, value.kind, taken, x)) {
     read = true;
     return false;
   }
-  const bool upward = CaseHoldsWithLow(value, low, TokGreaterEqual) && CaseHolds(value, TokLessEqual);
-  const bool downward = CaseHoldsWithLow(value, low, TokLessEqual) && CaseHolds(value, TokGreaterEqual);
+  const bool upward = CaseHoldsWithLow(value, low, TokGreaterEqual) && CaseHolds(value, x, TokLessEqual);
+  const bool downward = CaseHoldsWithLow(value, low, TokLessEqual) && CaseHolds(value, x, TokGreaterEqual);
   return upward || downward;
 }
 
@@ -971,20 +1000,23 @@ int ChooseCase(const RememberedStatement& a) {
     return -1;
   value.number = CurrentValue.number;
   if (value.kind != KindNumber) Remembered.caseValue = CurrentValue.Text();
-  for (std::size_t m = 0; m < a.armCount; ++m) {
+  ItemsTaken taken;
+  std::size_t m = 0;
+  for (; m < a.armCount; ++m) {
     const RememberedCase& c = CaseOf(a, m);
-    if (c.isElse) return static_cast<int>(m);
+    if (c.isElse) break;
     // Every item of the line is evaluated, as reading evaluates them.
     bool matched = false;
     bool read = false;
     for (std::size_t i = 0; i < c.itemCount; ++i) {
-      if (ItemHolds(Remembered.caseItems[static_cast<std::size_t>(c.firstItem) + i], value, read))
+      if (ItemHolds(Remembered.caseItems[static_cast<std::size_t>(c.firstItem) + i], value, taken, read))
         matched = true;
       if (read) return -1;
     }
-    if (matched) return static_cast<int>(m);
+    if (matched) break;
   }
-  return a.armCount;
+  if (taken.literalLast) SetCurrentNumber(taken.literal);
+  return static_cast<int>(m);
 }
 
 void SettleInCase(const RememberedStatement& a, std::size_t chosen, std::size_t done) {

@@ -100,6 +100,11 @@ inline void TakeStatementName(const RememberedStatement& a) {
 // matters: what the statements leave in the reader is the text's own affair.
 // Whether statements (their numbers) may run so, as the run stands now.
 [[nodiscard]] bool StatementsMayRunDeferred(const int* statements, std::size_t count);
+// Whether a block of an If or a Select Case inside a body that may run so
+// (StatementsMayRunDeferred) may run so too, as the run stands now.
+[[nodiscard]] inline bool BlockMayRunDeferred(const RememberedBody& block) {
+  return EngineState.ExpressionDepth < block.depthLimit;
+}
 // Whether the remembered expression at pos (nothing pushed back), its program's
 // number, ends at the end of its statement and may be evaluated so.
 [[nodiscard]] bool ConditionMayRunDeferred(std::uint16_t pos, int& program);
@@ -119,7 +124,9 @@ void FinishProgram(int program);
 // The first block of remembered If number `statement`, once every statement
 // of it is a remembered assignment and an End If ends it: its number, else -1.
 [[nodiscard]] int RememberedTrueBlock(int statement);
-[[nodiscard]] const RememberedBody& TrueBlockNumber(int block);
+[[nodiscard]] inline const RememberedBody& TrueBlockNumber(int block) {
+  return Compiled.expressions.trueBlocks[static_cast<std::size_t>(block)];
+}
 // The reader as an If whose condition is true leaves it inside its first
 // block, behind the block's first `done` statements; and behind the If.
 void SettleInTrueBlock(const RememberedStatement& a, const RememberedBody& block, std::size_t done);

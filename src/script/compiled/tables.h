@@ -311,6 +311,9 @@ inline constexpr std::size_t MaxBodyStatements = 64;
 struct RememberedBody {
   std::vector<int> statements;
   std::uint16_t closeNext = 0;
+  // Its statements' expressions may be taken below this ExpressionDepth.
+  std::int16_t depthLimit = INT16_MAX;
+  bool assignmentsOnly = false;  // no If, no Select Case among them
 };
 
 // By position: 0 not known yet, k > 0 entry k - 1, below 0 not (yet) one.

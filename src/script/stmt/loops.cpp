@@ -153,15 +153,14 @@ template <class Settle>
 bool RunRememberedIfBlock(int number, int which, std::size_t k, const Settle& settle, Passes& result) {
   const RememberedStatement& a = RememberedStatementNumber(number);
   const bool otherwise = which == ElseBlock;
-  const int block = which == FirstBlock ? RememberedTrueBlock(number)
+  const int block = which == FirstBlock ? (a.trueBlock > 0 ? a.trueBlock - 1 : RememberedTrueBlock(number))
                     : otherwise         ? a.elseBlock - 1
                                         : ArmOf(a, static_cast<std::size_t>(which)).block;
   // The block's statements run one level deeper.
   if (block < 0 || EngineState.StatementDepth + 1 >= MaxBlockNesting)
     return HandOverStatement(number, k, settle, result);
   const RememberedBody& b = TrueBlockNumber(block);
-  if (!StatementsMayRunDeferred(b.statements.data(), b.statements.size()))
-    return HandOverStatement(number, k, settle, result);
+  if (!BlockMayRunDeferred(b)) return HandOverStatement(number, k, settle, result);
   const auto settleIn = [&](std::size_t j) {
     settle(k);
     if (otherwise)
@@ -188,8 +187,7 @@ bool RunRememberedCaseBlock(int number, std::size_t chosen, std::size_t k, const
   const RememberedStatement& a = RememberedStatementNumber(number);
   const RememberedBody& b = TrueBlockNumber(CaseOf(a, chosen).block);
   // The block's statements run one level deeper.
-  if (EngineState.StatementDepth + 1 >= MaxBlockNesting ||
-      !StatementsMayRunDeferred(b.statements.data(), b.statements.size()))
+  if (EngineState.StatementDepth + 1 >= MaxBlockNesting || !BlockMayRunDeferred(b))
     return HandOverStatement(number, k, settle, result);
   const auto settleIn = [&](std::size_t j) {
     settle(k);
@@ -267,10 +265,14 @@ template <class Settle>
 // The passes of a loop whose body the run remembers whole. A pass is what
 // reading does from the top of one pass to the top of the next: pre() (what
 // comes before the body's first statement), the body's statements, post()
-// (the closing word and what follows it). Passes whose Ifs went the same
-// ways are owed, the reader left where it stood: one of them puts it in place
-// for all, since each leaves in the reader what the one before left; a pass
-// whose Ifs go another way first puts the reader in place for those owed.
+// (the closing word and what follows it). The passes are owed, the reader
+// left where it stood, and put in place only where the passes end, stop or
+// hand over. A pass writes into the reader what the ways its Ifs and Select
+// Cases went decide, the same every time they go those ways; so of the passes
+// owed, one of each way, put in place in the order of the last pass that went
+// it, leaves in the reader what all of them would: each field holds what the
+// last pass that wrote it wrote. A few ways are kept; a pass that goes yet
+// another way first puts the reader in place for the way longest not gone.
 template <class Pre, class Post>
 class RememberedPasses {
  public:
@@ -284,11 +286,7 @@ class RememberedPasses {
   }
   // The reader at the top of a pass, as reading leaves it.
   void SettleAtTop() {
-    if (!owed_) return;
-    pre_();
-    SettleInside(body_, body_.statements.size(), owedPaths_.Any() ? &owedPaths_ : nullptr);
-    post_();
-    owed_ = false;
+    while (owedCount_ != 0) SettleOldest();
   }
   // The reader behind the first `done` statements of the pass under way.
   void Settle(std::size_t done) {
@@ -296,25 +294,86 @@ class RememberedPasses {
     pre_();
     SettleInside(body_, done, &paths_);
   }
-  // The statements of one pass; Passes::NotNow once they all ran.
+  // The statements of one pass; Passes::NotNow once they all ran. A body of
+  // assignments alone goes one way every time.
   [[gnu::always_inline]] Passes Body() {
-    return RunRememberedBody(body_, paths_, [this](std::size_t done) { Settle(done); });
+    const auto settle = [this](std::size_t done) { Settle(done); };
+    if (!body_.assignmentsOnly) return RunRememberedBody(body_, paths_, settle);
+    const std::size_t count = body_.statements.size();
+    for (std::size_t k = 0; k < count; ++k) {
+      const RememberedStatement& a = RememberedStatementNumber(body_.statements[k]);
+      if (StopKeysSay()) {
+        settle(k);
+        TakeStatementName(a);
+        StopRun();
+        return Passes::Stopped;
+      }
+      if (TakeAssignmentDeferred(a)) continue;
+      settle(k);
+      TakeStatementName(a);
+      RunRememberedStatementRest(body_.statements[k]);
+      return Passes::HandedOver;
+    }
+    return Passes::NotNow;
   }
   // The pass under way ran up to the top of the next one.
   [[gnu::always_inline]] void EndPass() {
-    if (owed_ && !paths_.Same(owedPaths_)) SettleAtTop();
-    owedPaths_.CopyFrom(paths_);
-    owed_ = true;
+    ++passes_;
+    // Mostly the way the pass before went.
+    if (owedCount_ != 0 && paths_.Same(owed_[newest_].paths)) {
+      owed_[newest_].last = passes_;
+      return;
+    }
+    EndOtherPass();
   }
   std::size_t Statements() const { return body_.statements.size(); }
 
  private:
+  // EndPass of a pass that went another way than the one before.
+  [[gnu::noinline]] void EndOtherPass() {
+    for (std::size_t i = 0; i < owedCount_; ++i) {
+      if (paths_.Same(owed_[i].paths)) {
+        owed_[i].last = passes_;
+        newest_ = i;
+        return;
+      }
+    }
+    if (owedCount_ == OwedWays) SettleOldest();
+    owed_[owedCount_].paths.CopyFrom(paths_);
+    owed_[owedCount_].last = passes_;
+    newest_ = owedCount_++;
+  }
+  // The reader put in place for the way owed longest not gone, which is then
+  // owed no more.
+  [[gnu::noinline]] void SettleOldest() {
+    std::size_t oldest = 0;
+    for (std::size_t i = 1; i < owedCount_; ++i)
+      if (owed_[i].last < owed_[oldest].last) oldest = i;
+    const PassPaths& way = owed_[oldest].paths;
+    pre_();
+    SettleInside(body_, body_.statements.size(), way.Any() ? &way : nullptr);
+    post_();
+    --owedCount_;
+    if (oldest != owedCount_) {
+      owed_[oldest].paths.CopyFrom(owed_[owedCount_].paths);
+      owed_[oldest].last = owed_[owedCount_].last;
+      if (newest_ == owedCount_) newest_ = oldest;
+    }
+  }
+
+  static constexpr std::size_t OwedWays = 4;
+  struct OwedWay {
+    PassPaths paths;
+    std::uint64_t last = 0;  // the last pass that went it
+  };
   const RememberedBody& body_;
   PassPaths paths_;
-  PassPaths owedPaths_;  // the ways the Ifs of the passes owed went
+  OwedWay owed_[OwedWays];
+  std::size_t owedCount_ = 0;
+  std::size_t newest_ = 0;  // the way of the last pass, while any is owed
+  std::uint64_t passes_ = 0;
   Pre pre_;
   Post post_;
-  bool owed_ = false;
 };
 
 // Passes of a For loop whose body the run remembers whole, from the top of a
