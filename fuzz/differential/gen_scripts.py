@@ -1275,7 +1275,8 @@ class Gen:
             return [(indent, self.single_if(), False)]
         self.block_depth += 1
         try:
-            return self.block_if(indent)
+            # A Select Case of quiet cases runs compiled in such a body too.
+            return self.block_if(indent) if c < 0.9 else self.select_case(indent)
         finally:
             self.block_depth -= 1
 

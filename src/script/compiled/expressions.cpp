@@ -469,6 +469,18 @@ int LookedInVain(std::int32_t& slot, Unfound why) {
   return -1;
 }
 
+// A block learnt whole: the depth below which its statements may be taken.
+RememberedBody& Sealed(RememberedBody& block) {
+  block.assignmentsOnly = true;
+  for (const int number : block.statements) {
+    const RememberedStatement& a = Remembered.assignments[static_cast<std::size_t>(number)];
+    if (a.kind != StatementKind::Assignment) block.assignmentsOnly = false;
+    const std::int16_t limit = Remembered.programs[static_cast<std::size_t>(a.program)].depthLimit;
+    if (limit < block.depthLimit) block.depthLimit = limit;
+  }
+  return block;
+}
+
 // The statement at pos as one the run remembers whole, once what it needs is
 // remembered; -1 until then, and for any other statement.
 [[gnu::noinline]] int LearnStatement(std::int32_t& slot, std::uint16_t pos) {
@@ -483,6 +495,14 @@ int LookedInVain(std::int32_t& slot, Unfound why) {
     // The condition starts behind If.
     a.kind = StatementKind::If;
     a.start = a.afterName;
+  } else if (first.kind == RememberedStart::Keyword && first.token == KwSelect) {
+    // Its value starts behind Select Case.
+    const RememberedStart word = RememberedTokenAt(a.afterName);
+    if (word.kind == RememberedStart::NotYet) return notYet();
+    if (word.kind != RememberedStart::Keyword || word.token != KwCase) return never();
+    a.kind = StatementKind::Select;
+    a.start = word.next;
+    if (a.start >= Remembered.length) return never();
   } else if ((first.kind == RememberedStart::ShortVariable || first.kind == RememberedStart::LongVariable) &&
              first.index >= 0 && static_cast<std::size_t>(first.index) < Remembered.variableCount) {
     a.kind = StatementKind::Assignment;
@@ -505,6 +525,8 @@ int LookedInVain(std::int32_t& slot, Unfound why) {
   // An assignment ends with the token its expression stopped at.
   if (a.kind == StatementKind::Assignment && p.stop != TokEndOfStatement && p.stop != TokEndOfText)
     return never();
+  // A Select Case's value ends with its line.
+  if (a.kind == StatementKind::Select && (p.stop != TokEndOfStatement || p.stopEndKind == 0)) return never();
   a.program = program - 1;
   Remembered.assignments.push_back(a);
   RememberedStatements.entries = Remembered.assignments.data();
@@ -551,6 +573,13 @@ int LearnBody(std::int32_t& slot, std::uint16_t pos, Token closer) {
       // A statement behind it follows on the next line or behind a colon.
       if (p.stop != TokEndOfStatement || p.stopEndKind == 0) return never();
       pos = p.stopNext;
+    } else if (a.kind == StatementKind::Select) {
+      // A Select Case ends where its cases say, learnt with them.
+      if (!RememberedCases(number)) {
+        const RememberedStatement& learnt = Remembered.assignments[static_cast<std::size_t>(number)];
+        return learnt.trueBlock == NeverRemembered ? never() : notYet();
+      }
+      pos = Remembered.assignments[static_cast<std::size_t>(number)].falseEnd;
     } else {
       // A block If whose condition has been true alone learns where it ends
       // from its block.
@@ -563,7 +592,7 @@ int LearnBody(std::int32_t& slot, std::uint16_t pos, Token closer) {
     body.statements.push_back(number);
   }
   if (body.statements.empty()) return never();
-  Remembered.bodies.push_back(std::move(body));
+  Remembered.bodies.push_back(std::move(Sealed(body)));
   slot = static_cast<std::int32_t>(Remembered.bodies.size());
   return slot - 1;
 }
@@ -693,7 +722,7 @@ int LearnTrueBlock(int statement) {
     pos = p.stopNext;
   }
   if (block.statements.empty()) return never();
-  Remembered.trueBlocks.push_back(std::move(block));
+  Remembered.trueBlocks.push_back(std::move(Sealed(block)));
   RememberedStatement& e = entry();
   e.trueBlock = static_cast<std::int32_t>(Remembered.trueBlocks.size());
   e.blockStart = lineEnd.next;
@@ -701,12 +730,12 @@ int LearnTrueBlock(int statement) {
   e.firstArm = static_cast<std::int32_t>(Remembered.arms.size());
   e.armCount = static_cast<std::uint8_t>(arms.size());
   for (std::size_t i = 0; i < arms.size(); ++i) {
-    Remembered.trueBlocks.push_back(std::move(armBlocks[i]));
+    Remembered.trueBlocks.push_back(std::move(Sealed(armBlocks[i])));
     arms[i].block = static_cast<std::int32_t>(Remembered.trueBlocks.size()) - 1;
     Remembered.arms.push_back(arms[i]);
   }
   if (inElse) {
-    Remembered.trueBlocks.push_back(std::move(elseBlock));
+    Remembered.trueBlocks.push_back(std::move(Sealed(elseBlock)));
     e.elseBlock = static_cast<std::int32_t>(Remembered.trueBlocks.size());
     e.elseStart = elseLineEnd.next;
     e.elseLineEndKind = elseLineEnd.endKind;
@@ -723,8 +752,308 @@ int RememberedTrueBlock(int statement) {
   return LearnTrueBlock(statement);
 }
 
-const RememberedBody& TrueBlockNumber(int block) {
-  return Remembered.trueBlocks[static_cast<std::size_t>(block)];
+namespace {
+
+using compiled::CaseItemKind;
+using compiled::RememberedCase;
+using compiled::RememberedCaseItem;
+
+// The program of the remembered expression at pos, nothing pushed back; its
+// number, else -1 and why.
+int ProgramAt(std::uint16_t pos, Unfound& why) {
+  if (pos >= Remembered.length) {
+    why = Unfound::Never;
+    return -1;
+  }
+  const std::int32_t slot = Remembered.plain[pos];
+  if (slot > 0 && Remembered.programs[static_cast<std::size_t>(slot - 1)].pushed == 0) return slot - 1;
+  why = slot == 0 || (slot < 0 && slot != NeverRemembered) ? Unfound::NotYet : Unfound::Never;
+  return -1;
+}
+
+// Where reading the word Select behind an End at pos leaves the reader, else 0.
+std::uint16_t BehindEndSelect(std::uint16_t pos) {
+  EngineStateRecord& s = EngineState;
+  const std::uint16_t kept = s.ReadPos;
+  s.ReadPos = pos;
+  const bool there = TakeWordOnLine("select");
+  const std::uint16_t behind = there ? s.ReadPos : 0;
+  s.ReadPos = kept;
+  return behind;
+}
+
+// The items of a Case line from pos (behind Case) into items, up to the
+// line's end, which the case's block starts behind; why they are not (yet).
+bool LearnCaseItems(std::uint16_t pos, RememberedCase& c, std::vector<RememberedCaseItem>& items,
+                    Unfound& why) {
+  for (;;) {
+    why = Unfound::Never;
+    if (c.itemCount >= compiled::MaxCaseItems) return false;
+    RememberedCaseItem item;
+    const RememberedStart head = RememberedTokenAt(pos);
+    why = Unfound::NotYet;
+    if (head.kind == RememberedStart::NotYet) return false;
+    std::uint16_t from = pos;
+    if (head.kind == RememberedStart::Keyword && head.token == KwIs) {
+      const RememberedStart op = RememberedTokenAt(head.next);
+      if (op.kind == RememberedStart::NotYet) return false;
+      why = Unfound::Never;
+      if (op.kind != RememberedStart::Keyword || !IsComparisonToken(op.token)) return false;
+      item.kind = CaseItemKind::Is;
+      item.op = op.token;
+      from = op.next;
+    }
+    item.program = ProgramAt(from, why);
+    if (item.program < 0) return false;
+    const Program* p = &Remembered.programs[static_cast<std::size_t>(item.program)];
+    if (item.kind == CaseItemKind::Equal && p->stop == KwTo) {
+      item.kind = CaseItemKind::Range;
+      item.high = ProgramAt(p->stopNext, why);
+      if (item.high < 0) return false;
+      p = &Remembered.programs[static_cast<std::size_t>(item.high)];
+    }
+    items.push_back(item);
+    ++c.itemCount;
+    why = Unfound::Never;
+    if (p->stop == TokComma) {
+      pos = p->stopNext;
+      continue;
+    }
+    if (p->stop != TokEndOfStatement || p->stopEndKind == 0) return false;
+    c.blockStart = p->stopNext;
+    c.lineEndKind = p->stopEndKind;
+    return true;
+  }
+}
+
+// The cases of Select Case number `statement`, as RememberedCases finds them.
+bool LearnCases(int statement) {
+  const auto entry = [statement]() -> RememberedStatement& {
+    return Remembered.assignments[static_cast<std::size_t>(statement)];
+  };
+  // entry() again each time: learning a statement of a block moves the entries.
+  const auto inVain = [&entry](Unfound why) { return LookedInVain(entry().trueBlock, why) >= 0; };
+  const RememberedStatement a = entry();
+  const Program& value = Remembered.programs[static_cast<std::size_t>(a.program)];
+  std::vector<RememberedCase> cases;
+  std::vector<RememberedCaseItem> items;
+  std::vector<RememberedBody> blocks;
+  std::uint16_t pos = value.stopNext;
+  bool elseSeen = false;
+  for (;;) {
+    if (pos >= Remembered.length) return inVain(Unfound::Never);
+    const RememberedStart t = RememberedTokenAt(pos);
+    if (t.kind == RememberedStart::NotYet) return inVain(Unfound::NotYet);
+    if (t.kind == RememberedStart::Keyword && t.token == KwEnd) {
+      const std::uint16_t behind = BehindEndSelect(t.next);
+      if (behind == 0 || cases.empty()) return inVain(Unfound::Never);
+      // The statement's end check reads the end of the End Select line.
+      const RememberedStart end = RememberedTokenAt(behind);
+      if (end.kind == RememberedStart::NotYet) return inVain(Unfound::NotYet);
+      if (end.kind != RememberedStart::LineEnd || end.token != TokEndOfStatement)
+        return inVain(Unfound::Never);
+      entry().falseEnd = end.next;
+      entry().falseEndKind = end.endKind;
+      break;
+    }
+    // Case Else must be the last case: reading reports any behind it.
+    if (t.kind != RememberedStart::Keyword || t.token != KwCase || elseSeen ||
+        cases.size() >= compiled::MaxCases)
+      return inVain(Unfound::Never);
+    RememberedCase c;
+    c.firstItem = static_cast<std::int32_t>(items.size());
+    const RememberedStart head = RememberedTokenAt(t.next);
+    if (head.kind == RememberedStart::NotYet) return inVain(Unfound::NotYet);
+    if (head.kind == RememberedStart::Keyword && head.token == KwElse) {
+      const RememberedStart lineEnd = RememberedTokenAt(head.next);
+      if (lineEnd.kind == RememberedStart::NotYet) return inVain(Unfound::NotYet);
+      if (lineEnd.kind != RememberedStart::LineEnd || lineEnd.token != TokEndOfStatement)
+        return inVain(Unfound::Never);
+      c.isElse = elseSeen = true;
+      c.blockStart = lineEnd.next;
+      c.lineEndKind = lineEnd.endKind;
+    } else {
+      Unfound why = Unfound::NotYet;
+      if (!LearnCaseItems(t.next, c, items, why)) return inVain(why);
+    }
+    // Its block: remembered assignments up to the next Case or End.
+    RememberedBody block;
+    pos = c.blockStart;
+    for (;;) {
+      if (pos >= Remembered.length || block.statements.size() >= MaxBodyStatements)
+        return inVain(Unfound::Never);
+      const RememberedStart first = RememberedTokenAt(pos);
+      if (first.kind == RememberedStart::NotYet) return inVain(Unfound::NotYet);
+      if (first.kind == RememberedStart::Keyword && (first.token == KwCase || first.token == KwEnd)) break;
+      Unfound why = Unfound::NotYet;
+      const int number = StatementOfChain(pos, why);
+      if (number < 0) return inVain(why);
+      const RememberedStatement& s = Remembered.assignments[static_cast<std::size_t>(number)];
+      if (s.kind != StatementKind::Assignment) return inVain(Unfound::Never);
+      const Program& p = Remembered.programs[static_cast<std::size_t>(s.program)];
+      if (p.stop != TokEndOfStatement || p.stopEndKind == 0) return inVain(Unfound::Never);
+      block.statements.push_back(number);
+      pos = p.stopNext;
+    }
+    blocks.push_back(std::move(block));
+    cases.push_back(c);
+  }
+  RememberedStatement& e = entry();
+  e.firstArm = static_cast<std::int32_t>(Remembered.cases.size());
+  e.armCount = static_cast<std::uint8_t>(cases.size());
+  const auto itemBase = static_cast<std::int32_t>(Remembered.caseItems.size());
+  Remembered.caseItems.insert(Remembered.caseItems.end(), items.begin(), items.end());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    cases[i].firstItem += itemBase;
+    cases[i].block = static_cast<std::int32_t>(Remembered.trueBlocks.size());
+    Remembered.trueBlocks.push_back(std::move(Sealed(blocks[i])));
+    Remembered.cases.push_back(cases[i]);
+  }
+  e.trueBlock = 1;
+  return true;
+}
+
+// The value of a Select Case being chosen: its kind, its number, its text
+// (Remembered.caseValue) when it is no number.
+struct ChosenValue {
+  ValueKind kind = KindFailed;
+  double number = 0;
+};
+
+// value op low, low the low end of a range (its number, or Remembered.caseLow).
+bool CaseHoldsWithLow(const ChosenValue& value, double low, Token op) {
+  if (value.kind == KindNumber) return CompareNumbers(value.number, low, op) != 0;
+  return CompareTexts(Remembered.caseValue, Remembered.caseLow, op) != 0;
+}
+
+// The items evaluated so far of the Select Case being chosen: a number
+// literal alone is taken as it stands, the current value set to the last of
+// them only once the choice is made, where it is the last item evaluated.
+struct ItemsTaken {
+  bool literalLast = false;
+  double literal = 0;
+};
+
+// An item program's value, of the value's kind, into the current value (its
+// number into x); false when this pass must read it (reading reports an item
+// of another kind).
+bool TakeItem(std::int32_t program, ValueKind kind, ItemsTaken& taken, double& x) {
+  const Program& p = Remembered.programs[static_cast<std::size_t>(program)];
+  const Step& first = Remembered.steps[p.first];
+  if (p.shape == Shape::Single && first.kind == StepKind::Number) {
+    if (kind != KindNumber) return false;
+    taken.literalLast = true;
+    taken.literal = x = first.number;
+    return true;
+  }
+  ValueKind r = KindFailed;
+  if (EngineState.ExpressionDepth >= p.depthLimit || !ComputeSteps(p, r) || r != kind) return false;
+  taken.literalLast = false;
+  x = CurrentValue.number;
+  return true;
+}
+
+// value op item, as reading compares an item with the value: x is the item's
+// number; its text is the current value's.
+bool CaseHolds(const ChosenValue& value, double x, Token op) {
+  if (value.kind == KindNumber) return CompareNumbers(value.number, x, op) != 0;
+  return CompareTexts(Remembered.caseValue, CurrentValue.Text(), op) != 0;
+}
+
+// Whether an item holds for value; false in `read` when the pass must read.
+bool ItemHolds(const RememberedCaseItem& item, const ChosenValue& value, ItemsTaken& taken, bool& read) {
+  double x = 0;
+  if (!TakeItem(item.program, value.kind, taken, x)) {
+    read = true;
+    return false;
+  }
+  if (item.kind == CaseItemKind::Equal) return CaseHolds(value, x, TokEqual);
+  if (item.kind == CaseItemKind::Is) return CaseHolds(value, x, item.op);
+  const double low = x;
+  if (value.kind != KindNumber) Remembered.caseLow = CurrentValue.Text();
+  if (!TakeItem(item.high, value.kind, taken, x)) {
+    read = true;
+    return false;
+  }
+  const bool upward = CaseHoldsWithLow(value, low, TokGreaterEqual) && CaseHolds(value, x, TokLessEqual);
+  const bool downward = CaseHoldsWithLow(value, low, TokLessEqual) && CaseHolds(value, x, TokGreaterEqual);
+  return upward || downward;
+}
+
+}  // namespace
+
+bool RememberedCases(int statement) {
+  const std::int32_t slot = Remembered.assignments[static_cast<std::size_t>(statement)].trueBlock;
+  if (slot > 0) return true;
+  if (slot == NeverRemembered) return false;
+  return LearnCases(statement);
+}
+
+const compiled::RememberedCase& CaseOf(const RememberedStatement& a, std::size_t number) {
+  return Remembered.cases[static_cast<std::size_t>(a.firstArm) + number];
+}
+
+int ChooseCase(const RememberedStatement& a) {
+  ChosenValue value;
+  if (!ComputeSteps(Remembered.programs[static_cast<std::size_t>(a.program)], value.kind) ||
+      value.kind == KindFailed)
+    return -1;
+  value.number = CurrentValue.number;
+  if (value.kind != KindNumber) Remembered.caseValue = CurrentValue.Text();
+  ItemsTaken taken;
+  std::size_t m = 0;
+  for (; m < a.armCount; ++m) {
+    const RememberedCase& c = CaseOf(a, m);
+    if (c.isElse) break;
+    // Every item of the line is evaluated, as reading evaluates them.
+    bool matched = false;
+    bool read = false;
+    for (std::size_t i = 0; i < c.itemCount; ++i) {
+      if (ItemHolds(Remembered.caseItems[static_cast<std::size_t>(c.firstItem) + i], value, taken, read))
+        matched = true;
+      if (read) return -1;
+    }
+    if (matched) break;
+  }
+  if (taken.literalLast) SetCurrentNumber(taken.literal);
+  return static_cast<int>(m);
+}
+
+void SettleInCase(const RememberedStatement& a, std::size_t chosen, std::size_t done) {
+  EngineStateRecord& s = EngineState;
+  TakeStatementName(a);
+  FinishSteps(Remembered.programs[static_cast<std::size_t>(a.program)]);
+  // The Case lines up to the chosen one were read, their items evaluated.
+  const std::size_t lines = chosen < a.armCount ? chosen + 1 : a.armCount;
+  for (std::size_t m = 0; m < lines; ++m) {
+    const RememberedCase& c = CaseOf(a, m);
+    for (std::size_t i = 0; i < c.itemCount; ++i) {
+      const RememberedCaseItem& item = Remembered.caseItems[static_cast<std::size_t>(c.firstItem) + i];
+      FinishSteps(Remembered.programs[static_cast<std::size_t>(item.program)]);
+      if (item.kind == CaseItemKind::Range)
+        FinishSteps(Remembered.programs[static_cast<std::size_t>(item.high)]);
+    }
+  }
+  s.PushedToken = 0;
+  if (chosen >= a.armCount) return;
+  const RememberedCase& c = CaseOf(a, chosen);
+  s.ReadPos = c.blockStart;
+  s.EndKind = c.lineEndKind;
+  const RememberedBody& block = Remembered.trueBlocks[static_cast<std::size_t>(c.block)];
+  for (std::size_t i = 0; i < done; ++i)
+    FinishStatement(Remembered.assignments[static_cast<std::size_t>(block.statements[i])]);
+}
+
+void FinishCase(const RememberedStatement& a, std::size_t chosen) {
+  const std::size_t done =
+      chosen < a.armCount
+          ? Remembered.trueBlocks[static_cast<std::size_t>(CaseOf(a, chosen).block)].statements.size()
+          : 0;
+  SettleInCase(a, chosen, done);
+  EngineStateRecord& s = EngineState;
+  s.ReadPos = a.falseEnd;
+  s.PushedToken = 0;
+  s.EndKind = a.falseEndKind;
 }
 
 void SettleInTrueBlock(const RememberedStatement& a, const RememberedBody& block, std::size_t done) {
@@ -913,6 +1242,10 @@ void ForgetExpressions() {
   std::vector<std::int32_t>().swap(Remembered.bodyAt);
   std::vector<RememberedBody>().swap(Remembered.trueBlocks);
   std::vector<RememberedArm>().swap(Remembered.arms);
+  std::vector<compiled::RememberedCase>().swap(Remembered.cases);
+  std::vector<compiled::RememberedCaseItem>().swap(Remembered.caseItems);
+  std::string().swap(Remembered.caseValue);
+  std::string().swap(Remembered.caseLow);
   std::vector<RememberedBody>().swap(Remembered.bodies);
   std::vector<RememberedStatement>().swap(Remembered.assignments);
   std::vector<Program>().swap(Remembered.programs);

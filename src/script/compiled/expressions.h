@@ -36,6 +36,9 @@ inline bool EvaluateCompiledExpression(ValueKind& r) {
 // first evaluation at a position computed is written down as it goes.
 [[nodiscard]] ValueKind ReadWatchedExpression();
 
+// Whether the run compiles its expressions (script/compiled/tables.h).
+[[nodiscard]] inline bool ExpressionMemoryOn() { return Compiled.expressions.length != 0; }
+
 // While a run remembers its tokens, its expressions of numbers and variables
 // are remembered too, by position, as the steps they compute; a new run starts
 // with none.
@@ -97,6 +100,11 @@ inline void TakeStatementName(const RememberedStatement& a) {
 // matters: what the statements leave in the reader is the text's own affair.
 // Whether statements (their numbers) may run so, as the run stands now.
 [[nodiscard]] bool StatementsMayRunDeferred(const int* statements, std::size_t count);
+// Whether a block of an If or a Select Case inside a body that may run so
+// (StatementsMayRunDeferred) may run so too, as the run stands now.
+[[nodiscard]] inline bool BlockMayRunDeferred(const RememberedBody& block) {
+  return EngineState.ExpressionDepth < block.depthLimit;
+}
 // Whether the remembered expression at pos (nothing pushed back), its program's
 // number, ends at the end of its statement and may be evaluated so.
 [[nodiscard]] bool ConditionMayRunDeferred(std::uint16_t pos, int& program);
@@ -116,7 +124,9 @@ void FinishProgram(int program);
 // The first block of remembered If number `statement`, once every statement
 // of it is a remembered assignment and an End If ends it: its number, else -1.
 [[nodiscard]] int RememberedTrueBlock(int statement);
-[[nodiscard]] const RememberedBody& TrueBlockNumber(int block);
+[[nodiscard]] inline const RememberedBody& TrueBlockNumber(int block) {
+  return Compiled.expressions.trueBlocks[static_cast<std::size_t>(block)];
+}
 // The reader as an If whose condition is true leaves it inside its first
 // block, behind the block's first `done` statements; and behind the If.
 void SettleInTrueBlock(const RememberedStatement& a, const RememberedBody& block, std::size_t done);
@@ -134,6 +144,22 @@ void FinishArmIf(const RememberedStatement& a, std::size_t arm, const Remembered
 // An ElseIf's condition, by its program, into the current value and r; false,
 // having touched nothing, when it must be read.
 [[nodiscard]] bool TakeArmConditionDeferred(int program, ValueKind& r);
+// The cases of remembered Select Case number `statement`, once every item of
+// them is a remembered expression and every block of them remembered
+// assignments: true, else false (learnt here while it may be).
+[[nodiscard]] bool RememberedCases(int statement);
+[[nodiscard]] const compiled::RememberedCase& CaseOf(const RememberedStatement& a, std::size_t number);
+// The case of Select Case a (its cases learnt) whose block runs as the run
+// stands, by the steps of its value and items, every item of every Case
+// line up to it evaluated as reading evaluates them: its number, a.armCount
+// when none holds, -1, having left only the current value, when the pass
+// must read the statement instead.
+[[nodiscard]] int ChooseCase(const RememberedStatement& a);
+// The reader as a Select Case whose case `chosen` ran leaves it inside that
+// case's block, behind its first `done` statements; and behind the
+// statement (chosen may be a.armCount there: no case held).
+void SettleInCase(const RememberedStatement& a, std::size_t chosen, std::size_t done);
+void FinishCase(const RememberedStatement& a, std::size_t chosen);
 // Where an If whose condition was false ended, with the EndKind it left, once
 // it ran nothing but its condition on the way.
 void RememberFalseIfEnd(int statement, std::uint16_t end, std::int16_t endKind);

@@ -19,6 +19,10 @@
 // | statements  | "v = expression"; a block If's      | position of the statement   | once its name, = and expression | any other statement; MaxStatementTries looks   | run   |
 // |             | condition, its false end, its first |                             | (condition, blocks' statements) | before they are                                |       |
 // |             | block, ElseIfs and Else block       |                             | are compiled                    |                                                |       |
+// |             | Select Case: its value, each Case   | position of the statement   | its value; its cases and arms   | an item not compiled, Case Else not last, a    | run   |
+// |             | line's items (values, To ranges, Is |                             | once every item was evaluated   | statement of an arm not an assignment; hands   |       |
+// |             | comparisons), Case Else, the arms'  |                             | and every arm's statements are  | over to reading a pass whose value or items    |       |
+// |             | statements, where End Select ends   |                             | compiled                        | the steps cannot take                          |       |
 // | loops       | a For, While or Do body as its      | position of the body        | the second pass, all statements | a statement not compiled; more than            | run   |
 // |             | compiled statements                 |                             | compiled                        | MaxBodyStatements                              |       |
 // clang-format on
@@ -217,8 +221,9 @@ struct Program {
 
 // A statement the run compiles whole once what it needs of it is compiled:
 // "v = expression", v a Variant variable, once its name, its
-// = and its expression are; or an If, once its condition is.
-enum class StatementKind : std::uint8_t { Assignment, If };
+// = and its expression are; an If, once its condition is; a Select Case,
+// once its value is (its cases are learnt as an If's blocks are).
+enum class StatementKind : std::uint8_t { Assignment, If, Select };
 struct RememberedStatement {
   StatementKind kind = StatementKind::Assignment;
   std::int32_t program = 0;  // its expression's, or its condition's
@@ -248,8 +253,40 @@ struct RememberedStatement {
   std::int16_t elseLineEndKind = 0;
   // Its ElseIfs between the first block and the Else (or End If), learnt
   // with them: armCount of them from ExpressionMemory::arms[firstArm].
+  // A Select Case: its cases, armCount of them from
+  // ExpressionMemory::cases[firstArm], learnt (trueBlock as for an If's
+  // block: 0 not yet, below 0 never, else learnt) with falseEnd, where the
+  // statement ends behind End Select and the end of its line, whichever case
+  // ran.
   std::int32_t firstArm = 0;
   std::uint8_t armCount = 0;
+};
+
+// The most cases of a compiled Select Case, and items of one Case line.
+inline constexpr std::size_t MaxCases = 32;
+inline constexpr std::size_t MaxCaseItems = 16;
+
+// One item of a Case line: a value (equal), a range (low To high, either
+// way round) or "Is op value"; its programs, and the position of the first.
+enum class CaseItemKind : std::uint8_t { Equal, Range, Is };
+struct RememberedCaseItem {
+  CaseItemKind kind = CaseItemKind::Equal;
+  Token op = 0;              // Is's comparison
+  std::int32_t program = 0;  // the value, the low end of a range
+  std::int32_t high = 0;     // the high end of a range
+};
+
+// A Case line of a compiled Select Case: its items (itemCount from
+// ExpressionMemory::caseItems[firstItem]; none for Case Else), its block of
+// compiled statements (in ExpressionMemory::trueBlocks), where the block
+// starts and the EndKind the Case line's end writes.
+struct RememberedCase {
+  std::int32_t firstItem = 0;
+  std::uint8_t itemCount = 0;
+  bool isElse = false;
+  std::int32_t block = 0;
+  std::uint16_t blockStart = 0;
+  std::int16_t lineEndKind = 0;
 };
 
 // The most ElseIfs of a compiled If.
@@ -274,6 +311,9 @@ inline constexpr std::size_t MaxBodyStatements = 64;
 struct RememberedBody {
   std::vector<int> statements;
   std::uint16_t closeNext = 0;
+  // Its statements' expressions may be taken below this ExpressionDepth.
+  std::int16_t depthLimit = INT16_MAX;
+  bool assignmentsOnly = false;  // no If, no Select Case among them
 };
 
 // By position: 0 not known yet, k > 0 entry k - 1, below 0 not (yet) one.
@@ -309,6 +349,12 @@ struct ExpressionMemory {
   std::vector<RememberedBody> bodies;
   std::vector<RememberedBody> trueBlocks;
   std::vector<RememberedArm> arms;
+  std::vector<RememberedCase> cases;
+  std::vector<RememberedCaseItem> caseItems;
+  // The value of the Select Case being chosen and the low end of a range,
+  // when they are texts: kept for the run so that a pass allocates nothing.
+  std::string caseValue;
+  std::string caseLow;
 };
 
 // The evaluation being watched, if any: every evaluation nested inside it is

@@ -632,3 +632,21 @@ Token TakeVariantVariable(const char* name, std::size_t length, int index) {
   s.VariableKind = 1;
   return TokVariable;
 }
+
+bool TakeWordOnLine(const char* lowerWord) {
+  EngineStateRecord& s = EngineState;
+  // In place: the reader moves only when the word is there.
+  const char* text = s.ScriptText;
+  const unsigned end = text != nullptr ? s.ScriptLength : 0;
+  unsigned p = s.ReadPos;
+  while (p < end && text[p] != '\n' && IsSpaceChar(static_cast<unsigned char>(text[p]))) ++p;
+  for (const char* w = lowerWord; *w != '\0'; ++w, ++p) {
+    if (p >= end) return false;
+    const int c = static_cast<unsigned char>(text[p]);
+    const int lower = (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+    if (lower != static_cast<unsigned char>(*w)) return false;
+  }
+  if (p < end && IsIdentChar(static_cast<unsigned char>(text[p]))) return false;
+  s.ReadPos = static_cast<std::uint16_t>(p);
+  return true;
+}

@@ -33,6 +33,10 @@ int ReadIdentifierLength(char* buffer42);
 [[nodiscard]] Token ClassifyName(bool declaring);
 [[nodiscard]] Token ReadNumberLiteral();
 [[nodiscard]] Token ReadStringLiteral();
+// When the next word on the same line is `lowerWord` (letter case aside), reads
+// it and returns true; otherwise leaves the reader where it was. Reads raw
+// characters, so it never resolves a name.
+bool TakeWordOnLine(const char* lowerWord);
 // Case-insensitive comparison of names (the classic lstrcmpi on ASCII letters).
 bool NamesEqual(const char* a, const char* b);
 

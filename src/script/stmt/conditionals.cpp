@@ -468,10 +468,42 @@ bool ReadSelectValue(CaseValue& value) {
   return true;
 }
 
-// One item of a Case line, its first token t read: "Is op expression",
-// "expression To expression" or "expression"; matched set when it holds.
-// False when the statement ends here.
-bool MatchCaseItem(const CaseValue& value, Token t, bool& matched) {
+// Whether the token t just read from the text at start, nothing pushed back,
+// depends on the text alone: reading it again from start gives it again and
+// reaches nothing else (a number of the host, Forms.Count, does not qualify).
+bool RereadableToken(Token t, std::uint16_t start) {
+  if (t == TokString || (t > KwNone && t < KwCount_) || (t >= TokComma && t <= TokRParen)) return true;
+  if (t == TokVariable) return EngineState.VariableKind == 1;
+  if (t != TokNumber) return false;
+  const EngineStateRecord& s = EngineState;
+  std::size_t at = start;
+  while (at < s.ScriptLength && s.ScriptText[at] != '\n' &&
+         IsSpaceChar(static_cast<unsigned char>(s.ScriptText[at])))
+    ++at;
+  return at < s.ScriptLength &&
+         (IsDigitChar(static_cast<unsigned char>(s.ScriptText[at])) || s.ScriptText[at] == '.');
+}
+
+// An item's expression, its first token t read from start. While the run
+// compiles its expressions, one whose first token depends on the text alone
+// is read again from its start, so that what it compiles is keyed by where it
+// starts (nothing pushed back), as a compiled Select Case takes it; else the
+// token is pushed back.
+ValueKind EvaluateItem(Token t, std::uint16_t start, bool fresh) {
+  EngineStateRecord& s = EngineState;
+  if (fresh && ExpressionMemoryOn() && RereadableToken(t, start)) {
+    s.ReadPos = start;
+    s.PushedToken = 0;
+  } else {
+    s.PushedToken = t;
+  }
+  return EvaluateExpression();
+}
+
+// One item of a Case line, its first token t read from start (fresh: nothing
+// was pushed back): "Is op expression", "expression To expression" or
+// "expression"; matched set when it holds. False when the statement ends here.
+bool MatchCaseItem(const CaseValue& value, Token t, std::uint16_t start, bool fresh, bool& matched) {
   if (t == KwIs) {
     const Token op = NextToken();
     if (!IsComparisonToken(op)) {
@@ -487,8 +519,7 @@ bool MatchCaseItem(const CaseValue& value, Token t, bool& matched) {
     if (CaseCompare(value, op)) matched = true;
     return true;
   }
-  EngineState.PushedToken = t;
-  const ValueKind k = EvaluateExpression();
+  const ValueKind k = EvaluateItem(t, start, fresh);
   if (EngineState.ErrorFlag != 0) return false;
   if (k != value.kind) {
     ReportError("Invalid \"Case\" condition");
@@ -526,6 +557,8 @@ bool MatchCaseItem(const CaseValue& value, Token t, bool& matched) {
 // tested against value, or Else (elseSeen). False when the statement ends here.
 bool ReadCaseLine(const CaseValue& value, bool& matched, bool& elseSeen) {
   for (;;) {
+    const std::uint16_t start = EngineState.ReadPos;
+    const bool fresh = EngineState.PushedToken == 0;
     const Token t = NextToken();
     if (EngineState.ErrorFlag != 0) return false;
     if (t == KwElse) {
@@ -538,7 +571,7 @@ bool ReadCaseLine(const CaseValue& value, bool& matched, bool& elseSeen) {
       elseSeen = true;
       return true;
     }
-    if (!MatchCaseItem(value, t, matched)) return false;
+    if (!MatchCaseItem(value, t, start, fresh, matched)) return false;
     const Token sep = NextToken();
     if (EngineState.ErrorFlag != 0) return false;
     if (sep == TokEndOfStatement || sep == TokEndOfText) return true;
@@ -551,9 +584,10 @@ bool ReadCaseLine(const CaseValue& value, bool& matched, bool& elseSeen) {
 
 // The block of the case that holds, up to the next Case or End, which is
 // pushed back. False when the statement ends here (an error, an Exit request
-// travelling out).
+// travelling out). The statements the run compiles whole run so.
 bool RunCaseBlock() {
   for (;;) {
+    if (!RunRememberedStatementsOfBlock()) return false;
     const Token t = NextToken();
     if (EngineState.ErrorFlag != 0) return false;
     if (t == KwCase || t == KwEnd) {
@@ -614,11 +648,12 @@ bool PassOverCaseBlock() {
 
 }  // namespace
 
-void RunSelectCase() {
-  CaseValue value;
-  if (!ReadSelectValue(value)) return;
-  bool done = false;
-  bool elseSeen = false;
+namespace {
+
+// The case lines of a Select Case from the reader on, its value read: done
+// once a case block ran (the lines behind it are passed over), elseSeen once
+// a Case Else was met; up to and with End Select.
+void SelectCaseLines(const CaseValue& value, bool done, bool elseSeen) {
   for (;;) {
     // Next case line.
     bool matched = false;
@@ -653,4 +688,26 @@ void RunSelectCase() {
     }
     if (!PassOverCaseBlock()) return;
   }
+}
+
+}  // namespace
+
+void RunSelectCase() {
+  CaseValue value;
+  if (!ReadSelectValue(value)) return;
+  SelectCaseLines(value, false, false);
+}
+
+void ResumeCaseBlock() {
+  EngineStateRecord& s = EngineState;
+  // Behind a statement of the block, as the block goes on behind any.
+  if (s.ErrorFlag != 0) return;
+  if (s.ExitRequest != 0) {
+    s.PushedToken = TokEndOfStatement;
+    return;
+  }
+  if (!RunCaseBlock()) return;
+  // A compiled Select Case has its Case Else last, if any: behind the block
+  // that ran, only End Select or Case lines that are passed over follow.
+  SelectCaseLines(CaseValue{}, true, false);
 }

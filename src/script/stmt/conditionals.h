@@ -22,3 +22,6 @@ void RunLineBranch(bool run);
 void RunBlock(bool run);
 [[nodiscard]] ValueKind EvaluateTypeOf();
 void RunSelectCase();
+// A compiled Select Case handed over to reading behind a statement of the
+// block of the case that ran: the rest of that block, up to End Select.
+void ResumeCaseBlock();

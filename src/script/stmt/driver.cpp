@@ -59,7 +59,7 @@ constexpr StatementRow Statements[] = {
     {KwBeep, [] { MessageBeep(0); }, 0, false},
     {KwMsgBox, [] { static_cast<void>(CallMsgBox(false)); }, 0, false},
     {KwIf, RunIf, 0, true},
-    {KwSelect, RunSelectCase, 0, false},
+    {KwSelect, RunSelectCase, 0, true},
     {KwWhile, RunWhile, KwWend, false},
     {KwDo, RunDo, KwLoop, false},
     {KwFor, RunFor, KwNext, false},
@@ -254,14 +254,30 @@ void RunRememberedElseStatementRest(int statement) {
   CheckStatementEnd();
 }
 
+void RunRememberedCaseStatementRest(int statement) {
+  EngineStateRecord& s = EngineState;
+  ++s.StatementDepth;
+  RunRememberedStatementRest(statement);
+  ResumeCaseBlock();
+  --s.StatementDepth;
+  CheckStatementEnd();
+}
+
 void RunRememberedStatementRest(int statement) {
   const RememberedStatement& a = RememberedStatementNumber(statement);
   if (a.kind == StatementKind::If) {
     RunRememberedIf(statement);
     return;
   }
-  if (TakeStatementRest(a)) return;
   EngineStateRecord& s = EngineState;
+  if (a.kind == StatementKind::Select) {
+    ++s.StatementDepth;
+    RunSelectCase();
+    --s.StatementDepth;
+    CheckStatementEnd();
+    return;
+  }
+  if (TakeStatementRest(a)) return;
   ++s.StatementDepth;
   AssignVariable();
   --s.StatementDepth;

@@ -25,6 +25,8 @@ void RunRememberedStatementRest(int statement);
 void RunRememberedBlockStatementRest(int statement, std::uint16_t conditionAt);
 // The same for a statement of an If's Else block.
 void RunRememberedElseStatementRest(int statement);
+// The same for a statement of the block of the case that ran of a Select Case.
+void RunRememberedCaseStatementRest(int statement);
 // Every such statement at the reader, one after another; false once one of
 // them reported an error, stopped the run or made an Exit request, which the
 // body then takes as it takes them behind any statement.

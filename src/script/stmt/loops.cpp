@@ -2,6 +2,7 @@
 #include "script/stmt/loops.h"
 
 #include <algorithm>
+#include <bit>
 #include <iterator>
 #include <vector>
 
@@ -59,24 +60,29 @@ struct PassPaths {
   std::uint64_t wentTrue = 0;
   std::uint64_t wentElse = 0;  // an If whose condition was false ran its Else block
   std::uint64_t wentArm = 0;   // an If ran the block of its ElseIf arm[k]
+  std::uint64_t wentCase = 0;  // a Select Case chose its case arm[k] (its count: none)
   std::uint8_t arm[compiled::MaxBodyStatements] = {};
   bool Went(std::size_t k) const { return ((wentTrue >> k) & 1u) != 0; }
   bool WentElse(std::size_t k) const { return ((wentElse >> k) & 1u) != 0; }
   bool WentArm(std::size_t k) const { return ((wentArm >> k) & 1u) != 0; }
-  bool Any() const { return (wentTrue | wentElse | wentArm) != 0; }
-  void Clear() { wentTrue = wentElse = wentArm = 0; }
+  bool WentCase(std::size_t k) const { return ((wentCase >> k) & 1u) != 0; }
+  bool Any() const { return (wentTrue | wentElse | wentArm | wentCase) != 0; }
+  void Clear() { wentTrue = wentElse = wentArm = wentCase = 0; }
   void CopyFrom(const PassPaths& o) {
     wentTrue = o.wentTrue;
     wentElse = o.wentElse;
     wentArm = o.wentArm;
-    if (wentArm != 0) std::copy(std::begin(o.arm), std::end(o.arm), std::begin(arm));
+    wentCase = o.wentCase;
+    if ((wentArm | wentCase) != 0) std::copy(std::begin(o.arm), std::end(o.arm), std::begin(arm));
   }
-  // arm[] counts only where wentArm says so.
+  // arm[] counts only where wentArm or wentCase says so.
   bool Same(const PassPaths& o) const {
-    if (wentTrue != o.wentTrue || wentElse != o.wentElse || wentArm != o.wentArm) return false;
-    if (wentArm == 0) return true;
-    for (std::size_t k = 0; k < compiled::MaxBodyStatements; ++k)
-      if (WentArm(k) && arm[k] != o.arm[k]) return false;
+    if (wentTrue != o.wentTrue || wentElse != o.wentElse || wentArm != o.wentArm || wentCase != o.wentCase)
+      return false;
+    for (std::uint64_t bits = wentArm | wentCase; bits != 0; bits &= bits - 1) {
+      const auto k = static_cast<std::size_t>(std::countr_zero(bits));
+      if (arm[k] != o.arm[k]) return false;
+    }
     return true;
   }
 };
@@ -92,16 +98,53 @@ void SettleInside(const RememberedBody& b, std::size_t done, const PassPaths* pa
       FinishElseIf(a, TrueBlockNumber(a.elseBlock - 1));
     else if (paths != nullptr && paths->WentArm(i))
       FinishArmIf(a, paths->arm[i], TrueBlockNumber(ArmOf(a, paths->arm[i]).block));
+    else if (paths != nullptr && paths->WentCase(i))
+      FinishCase(a, paths->arm[i]);
     else
       FinishStatement(a);
   }
 }
 
+// The statements of block b, run as remembered: true once they all ran.
+// Otherwise the reader is put in place (settleIn(j): behind the block's first
+// j statements) and statement j goes on by reading (resume), with the rest of
+// its block and statement; false, the pass handed over or stopped (result).
+template <class SettleIn, class Resume>
+bool RunRememberedBlock(const RememberedBody& b, const SettleIn& settleIn, const Resume& resume,
+                        Passes& result) {
+  for (std::size_t j = 0; j < b.statements.size(); ++j) {
+    const RememberedStatement& c = RememberedStatementNumber(b.statements[j]);
+    if (StopKeysSay()) {
+      settleIn(j);
+      TakeStatementName(c);
+      StopRun();
+      result = Passes::Stopped;
+      return false;
+    }
+    if (TakeAssignmentDeferred(c)) continue;
+    settleIn(j);
+    TakeStatementName(c);
+    resume(b.statements[j]);
+    result = Passes::HandedOver;
+    return false;
+  }
+  return true;
+}
+
+// Statement number `number` of a pass, k-th of its body, handed over to
+// reading whole, nothing of it run yet: false, result set.
+template <class Settle>
+bool HandOverStatement(int number, std::size_t k, const Settle& settle, Passes& result) {
+  settle(k);
+  TakeStatementName(RememberedStatementNumber(number));
+  RunRememberedStatementRest(number);
+  result = Passes::HandedOver;
+  return false;
+}
+
 // The first block of If number `number`, its condition true, or its Else
-// block (otherwise), its condition false, run as remembered: true once it all
-// ran. Otherwise the reader is put in place
-// (settle, then inside the block) and the block goes on by reading, ending
-// the If as reading does; false, the pass handed over.
+// block or an ElseIf's block, the conditions before it false, run as
+// remembered: true once it all ran; else false, the pass handed over.
 // Which block of an If runs: its first, its Else, or (0 on) an ElseIf's.
 inline constexpr int FirstBlock = -2;
 inline constexpr int ElseBlock = -1;
@@ -110,21 +153,15 @@ template <class Settle>
 bool RunRememberedIfBlock(int number, int which, std::size_t k, const Settle& settle, Passes& result) {
   const RememberedStatement& a = RememberedStatementNumber(number);
   const bool otherwise = which == ElseBlock;
-  const int block = which == FirstBlock ? RememberedTrueBlock(number)
+  const int block = which == FirstBlock ? (a.trueBlock > 0 ? a.trueBlock - 1 : RememberedTrueBlock(number))
                     : otherwise         ? a.elseBlock - 1
                                         : ArmOf(a, static_cast<std::size_t>(which)).block;
-  const auto handOverIf = [&]() {
-    settle(k);
-    TakeStatementName(a);
-    RunRememberedStatementRest(number);
-    result = Passes::HandedOver;
-    return false;
-  };
   // The block's statements run one level deeper.
-  if (block < 0 || EngineState.StatementDepth + 1 >= MaxBlockNesting) return handOverIf();
+  if (block < 0 || EngineState.StatementDepth + 1 >= MaxBlockNesting)
+    return HandOverStatement(number, k, settle, result);
   const RememberedBody& b = TrueBlockNumber(block);
-  if (!StatementsMayRunDeferred(b.statements.data(), b.statements.size())) return handOverIf();
-  const auto settleInBlock = [&](std::size_t j) {
+  if (!BlockMayRunDeferred(b)) return HandOverStatement(number, k, settle, result);
+  const auto settleIn = [&](std::size_t j) {
     settle(k);
     if (otherwise)
       SettleInElseBlock(a, b, j);
@@ -133,26 +170,30 @@ bool RunRememberedIfBlock(int number, int which, std::size_t k, const Settle& se
     else
       SettleInArm(a, static_cast<std::size_t>(which), b, j);
   };
-  for (std::size_t j = 0; j < b.statements.size(); ++j) {
-    const RememberedStatement& c = RememberedStatementNumber(b.statements[j]);
-    if (StopKeysSay()) {
-      settleInBlock(j);
-      TakeStatementName(c);
-      StopRun();
-      result = Passes::Stopped;
-      return false;
-    }
-    if (TakeAssignmentDeferred(c)) continue;
-    settleInBlock(j);
-    TakeStatementName(c);
+  const auto resume = [&](int statement) {
     if (otherwise)
-      RunRememberedElseStatementRest(b.statements[j]);
+      RunRememberedElseStatementRest(statement);
     else
-      RunRememberedBlockStatementRest(b.statements[j], a.start);
-    result = Passes::HandedOver;
-    return false;
-  }
-  return true;
+      RunRememberedBlockStatementRest(statement, a.start);
+  };
+  return RunRememberedBlock(b, settleIn, resume, result);
+}
+
+// The block of case `chosen` of Select Case number `number`, run as
+// remembered: true once it all ran; else false, the pass handed over.
+template <class Settle>
+bool RunRememberedCaseBlock(int number, std::size_t chosen, std::size_t k, const Settle& settle,
+                            Passes& result) {
+  const RememberedStatement& a = RememberedStatementNumber(number);
+  const RememberedBody& b = TrueBlockNumber(CaseOf(a, chosen).block);
+  // The block's statements run one level deeper.
+  if (EngineState.StatementDepth + 1 >= MaxBlockNesting || !BlockMayRunDeferred(b))
+    return HandOverStatement(number, k, settle, result);
+  const auto settleIn = [&](std::size_t j) {
+    settle(k);
+    SettleInCase(a, chosen, j);
+  };
+  return RunRememberedBlock(b, settleIn, RunRememberedCaseStatementRest, result);
 }
 
 // The statements of a pass, from the start of the body; Passes::NotNow once
@@ -174,6 +215,16 @@ template <class Settle>
     }
     if (a.kind == StatementKind::Assignment) {
       if (TakeAssignmentDeferred(a)) continue;
+    } else if (a.kind == StatementKind::Select) {
+      const int chosen = ChooseCase(a);
+      if (chosen >= 0) {
+        const auto c = static_cast<std::size_t>(chosen);
+        Passes result = Passes::NotNow;
+        if (c < a.armCount && !RunRememberedCaseBlock(number, c, k, settle, result)) return result;
+        paths.wentCase |= std::uint64_t{1} << k;
+        paths.arm[k] = static_cast<std::uint8_t>(chosen);
+        continue;
+      }
     } else {
       ValueKind r = KindFailed;
       if (TakeConditionDeferred(a.program, r) && r == KindNumber) {
@@ -214,10 +265,14 @@ template <class Settle>
 // The passes of a loop whose body the run remembers whole. A pass is what
 // reading does from the top of one pass to the top of the next: pre() (what
 // comes before the body's first statement), the body's statements, post()
-// (the closing word and what follows it). Passes whose Ifs went the same
-// ways are owed, the reader left where it stood: one of them puts it in place
-// for all, since each leaves in the reader what the one before left; a pass
-// whose Ifs go another way first puts the reader in place for those owed.
+// (the closing word and what follows it). The passes are owed, the reader
+// left where it stood, and put in place only where the passes end, stop or
+// hand over. A pass writes into the reader what the ways its Ifs and Select
+// Cases went decide, the same every time they go those ways; so of the passes
+// owed, one of each way, put in place in the order of the last pass that went
+// it, leaves in the reader what all of them would: each field holds what the
+// last pass that wrote it wrote. A few ways are kept; a pass that goes yet
+// another way first puts the reader in place for the way longest not gone.
 template <class Pre, class Post>
 class RememberedPasses {
  public:
@@ -231,11 +286,7 @@ class RememberedPasses {
   }
   // The reader at the top of a pass, as reading leaves it.
   void SettleAtTop() {
-    if (!owed_) return;
-    pre_();
-    SettleInside(body_, body_.statements.size(), owedPaths_.Any() ? &owedPaths_ : nullptr);
-    post_();
-    owed_ = false;
+    while (owedCount_ != 0) SettleOldest();
   }
   // The reader behind the first `done` statements of the pass under way.
   void Settle(std::size_t done) {
@@ -243,25 +294,86 @@ class RememberedPasses {
     pre_();
     SettleInside(body_, done, &paths_);
   }
-  // The statements of one pass; Passes::NotNow once they all ran.
+  // The statements of one pass; Passes::NotNow once they all ran. A body of
+  // assignments alone goes one way every time.
   [[gnu::always_inline]] Passes Body() {
-    return RunRememberedBody(body_, paths_, [this](std::size_t done) { Settle(done); });
+    const auto settle = [this](std::size_t done) { Settle(done); };
+    if (!body_.assignmentsOnly) return RunRememberedBody(body_, paths_, settle);
+    const std::size_t count = body_.statements.size();
+    for (std::size_t k = 0; k < count; ++k) {
+      const RememberedStatement& a = RememberedStatementNumber(body_.statements[k]);
+      if (StopKeysSay()) {
+        settle(k);
+        TakeStatementName(a);
+        StopRun();
+        return Passes::Stopped;
+      }
+      if (TakeAssignmentDeferred(a)) continue;
+      settle(k);
+      TakeStatementName(a);
+      RunRememberedStatementRest(body_.statements[k]);
+      return Passes::HandedOver;
+    }
+    return Passes::NotNow;
   }
   // The pass under way ran up to the top of the next one.
   [[gnu::always_inline]] void EndPass() {
-    if (owed_ && !paths_.Same(owedPaths_)) SettleAtTop();
-    owedPaths_.CopyFrom(paths_);
-    owed_ = true;
+    ++passes_;
+    // Mostly the way the pass before went.
+    if (owedCount_ != 0 && paths_.Same(owed_[newest_].paths)) {
+      owed_[newest_].last = passes_;
+      return;
+    }
+    EndOtherPass();
   }
   std::size_t Statements() const { return body_.statements.size(); }
 
  private:
+  // EndPass of a pass that went another way than the one before.
+  [[gnu::noinline]] void EndOtherPass() {
+    for (std::size_t i = 0; i < owedCount_; ++i) {
+      if (paths_.Same(owed_[i].paths)) {
+        owed_[i].last = passes_;
+        newest_ = i;
+        return;
+      }
+    }
+    if (owedCount_ == OwedWays) SettleOldest();
+    owed_[owedCount_].paths.CopyFrom(paths_);
+    owed_[owedCount_].last = passes_;
+    newest_ = owedCount_++;
+  }
+  // The reader put in place for the way owed longest not gone, which is then
+  // owed no more.
+  [[gnu::noinline]] void SettleOldest() {
+    std::size_t oldest = 0;
+    for (std::size_t i = 1; i < owedCount_; ++i)
+      if (owed_[i].last < owed_[oldest].last) oldest = i;
+    const PassPaths& way = owed_[oldest].paths;
+    pre_();
+    SettleInside(body_, body_.statements.size(), way.Any() ? &way : nullptr);
+    post_();
+    --owedCount_;
+    if (oldest != owedCount_) {
+      owed_[oldest].paths.CopyFrom(owed_[owedCount_].paths);
+      owed_[oldest].last = owed_[owedCount_].last;
+      if (newest_ == owedCount_) newest_ = oldest;
+    }
+  }
+
+  static constexpr std::size_t OwedWays = 4;
+  struct OwedWay {
+    PassPaths paths;
+    std::uint64_t last = 0;  // the last pass that went it
+  };
   const RememberedBody& body_;
   PassPaths paths_;
-  PassPaths owedPaths_;  // the ways the Ifs of the passes owed went
+  OwedWay owed_[OwedWays];
+  std::size_t owedCount_ = 0;
+  std::size_t newest_ = 0;  // the way of the last pass, while any is owed
+  std::uint64_t passes_ = 0;
   Pre pre_;
   Post post_;
-  bool owed_ = false;
 };
 
 // Passes of a For loop whose body the run remembers whole, from the top of a

@@ -1,6 +1,7 @@
 // The shared rules by which block statements pass over code they do not run.
 #pragma once
 
+#include "script/lexer/tokenizer.h"
 #include "script/lexer/tokens.h"
 
 // The next token of code that is being passed over. A '!' between the names of
@@ -22,10 +23,7 @@ Token SkipToLineEnd();
 // was found (the reader stands just behind it).
 bool SkipStatements(Token opener, Token closer, const char* missingMessage);
 
-// When the next word on the same line is `lowerWord` (letter case aside), reads
-// it and returns true; otherwise leaves the reader where it was. Reads raw
-// characters, so it never resolves a name.
-bool TakeWordOnLine(const char* lowerWord);
+// TakeWordOnLine (End If, End Select) is the tokenizer's: script/lexer/tokenizer.h.
 
 // The form test of If, reader just behind Then: true when a statement follows
 // on the same line (a letter before the line break), false for the block form.

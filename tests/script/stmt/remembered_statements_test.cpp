@@ -151,6 +151,33 @@ const ScriptCase Cases[] = {
      "Dim x, i As Variant\nFor i = 1 To 7\nx = x + 0.5\nIf x = 2.5 Then MsgBox x & Len(x)\nNext\nMsgBox x - "
      "3.5 & \" \" & x",
      "2.53|0 3.5"},
+    // A Select Case in a body, its cases learnt once every line was read.
+    {"a_select_case_of_every_kind_of_item",
+     "Dim i, c As Variant\nFor i = 1 To 12\nSelect Case i Mod 6\nCase 0\nc = c + 1\nCase 1, 2\nc = c + 10\n"
+     "Case 3 To 4\nc = c + 100\nCase Is > 4\nc = c + 1000\nEnd Select\nNext\nMsgBox c",
+     "2442"},
+    {"a_select_case_with_case_else_and_no_case_that_holds",
+     "Dim i, c, d As Variant\nWhile i < 9\nSelect Case i\nCase 2, 4\nc = c + 1\nEnd Select\n"
+     "Select Case i Mod 2\nCase 1\nCase Else\nd = d + i\nd = d * 1\nEnd Select\ni = i + 1\nWend\n"
+     "MsgBox c & \" \" & d",
+     "2 20"},
+    {"a_select_case_whose_arm_fails_later",
+     "Dim i, c As Variant\nFor i = 1 To 9\nSelect Case i\nCase 1 To 4\nc = c + 1\nCase Is >= 5\n"
+     "c = c + 6 / (7 - i)\nEnd Select\nNext\nMsgBox c",
+     "Division by zero in line 7"},
+    {"a_select_case_whose_value_turns_into_a_text",
+     "Dim i, v, c As Variant\nFor i = 1 To 5\nSelect Case v\nCase 0\nc = c + 1\nCase 1\nc = c + 2\n"
+     "End Select\nv = v + 1\nIf i = 3 Then v = \"x\"\nNext\nMsgBox c",
+     "Invalid \"Case\" condition in line 4"},
+    {"a_select_case_of_texts_under_option_compare_text",
+     "Dim s, i, n As Variant\nOption Compare Text\ns = \"a\"\nFor i = 1 To 8\nSelect Case s\nCase \"A\"\n"
+     "n = n + 1\nCase \"AA\" To \"AAA\"\nn = n + 10\nCase Is > \"Z\"\nn = n + 100\nCase Else\nn = n + 1000\n"
+     "End Select\ns = s & \"a\"\nNext\nMsgBox n",
+     "5021"},
+    {"an_exit_for_inside_a_select_case",
+     "Dim i, n As Variant\nFor i = 1 To 9\nSelect Case i\nCase 5\nExit For\nCase Else\nn = n + i\n"
+     "End Select\nNext\nMsgBox n & \" \" & i",
+     "10 5"},
 };
 INSTANTIATE_TEST_SUITE_P(Bodies, RememberedStatementsTest, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<ScriptCase>& i) {
@@ -177,6 +204,8 @@ TEST_F(RememberedStatementsTest, TheStopKeysArePolledBeforeEveryRememberedStatem
       "1\nWend\nMsgBox c",
       "Dim i, c As Variant\nDo Until i = 12\nIf i Mod 3 = 0 Then\nc = c + 1\nEnd If\ni = i + 1\nLoop\nMsgBox "
       "c",
+      "Dim i, c As Variant\nFor i = 1 To 12\nSelect Case i Mod 3\nCase 0\nc = c + 1\nc = c * 2\n"
+      "Case 1\nCase Else\nc = c + 5\nEnd Select\nNext\nMsgBox c",
   };
   for (const char* script : scripts)
     for (const int budget : {0, 1, 2, 3, 4, 5, 9, 17, 40, 41, 42, 43}) {
@@ -203,7 +232,9 @@ TEST_F(RememberedStatementsTest, BlocksNearTheLimitOfNestingReportAsReadingDoes)
   for (const int depth : {252, 253, 254, 255}) {
     std::string script = "Dim k, n As Variant\n";
     for (int i = 0; i < depth; ++i) script += "Do\n";
-    script += "For k = 1 To 4\nIf k Mod 2 = 0 Then\nn = n + 1\nEnd If\nNext\n";
+    script +=
+        "For k = 1 To 4\nIf k Mod 2 = 0 Then\nn = n + 1\nEnd If\nSelect Case k\nCase 2 To 3\nn = n + 1\n"
+        "End Select\nNext\n";
     for (int i = 0; i < depth; ++i) script += "Loop While 0\n";
     script += "MsgBox n";
     const BothReadings both = RunBothReadings(script);
