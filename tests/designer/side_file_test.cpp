@@ -17,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A blob as pictures, texts and OLE data are kept: a 32-bit length and the bytes.
 // A rendered side file's bytes, read whole (the file as read, then what was added).
 std::string Whole(const common::FileContent& c) {
   std::string bytes;
@@ -25,6 +24,7 @@ std::string Whole(const common::FileContent& c) {
   return bytes;
 }
 
+// A blob as pictures, texts and OLE data are kept: a 32-bit length and the bytes.
 std::string Blob(std::string_view bytes) {
   std::string b;
   const auto n = static_cast<std::uint32_t>(bytes.size());
