@@ -427,6 +427,8 @@ void Touched(Touch& t, const Target& c, std::string prop) {
   // Measures of a form are also written as its client area and scale.
   t.keys.insert({c.origPath, "client" + prop});
   t.keys.insert({c.origPath, "scale" + prop});
+  // A form's scale moves with its client area, set through either measure.
+  if (prop.rfind("client", 0) == 0) t.keys.insert({c.origPath, "scale" + prop.substr(6)});
   if (prop == "index") t.keys.insert({c.origPath, "name"});
   if (prop == "tabindex") t.tabOrder = true;
   t.sets.push_back({c.ref, std::move(prop)});

@@ -236,6 +236,18 @@ PropValue Measure(double x) {
   return PropValue{FloatToRaw(static_cast<float>(std::clamp(x, -kMax, kMax))), {}};
 }
 
+// A later form's scale that its file lists moves with its client area, by
+// as much, whichever measure moved it: setting a measure back (as Undo
+// Script does) gives the scale back, even where the file's scale and client
+// area did not agree.
+void MoveScaleWithClient(Control& c, int client, float before) {
+  double twips = 0;
+  const int scale = ScaleFollowing(c, c.cls->props[static_cast<std::size_t>(client)].name.c_str(), twips);
+  if (scale < 0 || !HasSlot(c, scale)) return;
+  const double by = static_cast<double>(RawToFloat(c.Get(client).raw)) - static_cast<double>(before);
+  if (by != 0) c.Put(scale, Measure(static_cast<double>(RawToFloat(c.Get(scale).raw)) + by / twips), true);
+}
+
 }  // namespace
 
 PropValue ValueOf(const Control& c, int prop) {
@@ -518,7 +530,12 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
       float x = RawToFloat(v.raw);
       if (std::isnan(x)) return "not a number";
       if (std::isinf(x)) return "too large";
-      if (x < 0 && (d.name == "Width" || d.name == "Height")) return "negative size";
+      // A negative size its file gave (a file written by hand) can be put
+      // back, as Undo Script does after a script set it.
+      if (x < 0 && (d.name == "Width" || d.name == "Height") &&
+          std::none_of(c.origs.begin(), c.origs.end(),
+                       [&](const auto& o) { return o.first == prop && o.second.raw == v.raw; }))
+        return "negative size";
       // The size a control had when its file was read (0 where only some
       // controls of a custom class list one) can always be put back, as Undo
       // Script does after a script set it.
@@ -534,18 +551,18 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
   // A later form's outer measure that its file does not list (VERSION 5.00
   // lists none) moves its client area, and the scale that follows it.
   if (const int client = DerivedFromClient(c, prop); client >= 0) {
-    const char* clientName = ClientOf(d);
     const double at = static_cast<double>(RawToFloat(v.raw)) + OuterOffset(f, d);
     if (at < 0 && (d.stdCode == StdWidth || d.stdCode == StdHeight)) return "smaller than the form's frame";
+    const float before = RawToFloat(c.Get(client).raw);
     c.Put(client, Measure(at), true);
-    double twips = 0;
-    if (const int scale = ScaleFollowing(c, clientName, twips); scale >= 0 && HasSlot(c, scale))
-      c.Put(scale, Measure(at / twips), true);
+    MoveScaleWithClient(c, client, before);
     if (f.hwnd) PlaceWindow(f);
     return {};
   }
   const bool on = IsOptionValue(c, prop) && (static_cast<std::uint32_t>(v.raw) & 0xFFFFu) != 0;
+  const float before = RawToFloat(c.Get(prop).raw);
   c.Put(prop, std::move(v), true);
+  if (&c == &f.self && f.version >= 4) MoveScaleWithClient(c, prop, before);
   // Of a group of option buttons one at most is on: the one set turns the others off.
   if (on)
     for (Control* o : OptionGroupOthers(c))
