@@ -946,7 +946,8 @@ bool FormChanged(const Form& f) {
 }
 
 Status SaveAs(Form& f, const std::string& formPath, const std::string& frxPath, bool commit) {
-  std::string out, frx;
+  std::string out;
+  common::FileContent frx;
   bool frxChanged = false;
   Status s = WriteForm(f, out, frx, frxChanged);
   if (!s.ok) return s;
@@ -976,7 +977,7 @@ RenderedForm RenderForm(ControlRef form, SideFileCopy copy) {
   }
   r.status = WriteForm(*f, r.frm, r.frx, r.frxChanged, copy);
   if (!r.status.ok) return r;
-  r.frxSize = r.frxChanged ? r.frx.size() : f->frxBytes.size();
+  r.frxSize = static_cast<std::size_t>(r.frxChanged ? r.frx.size() : f->frxFile.size());
   r.path = f->path;
   r.frxPath = f->frxPath;
   r.frxName = f->frxName;
@@ -1002,32 +1003,30 @@ std::vector<RenderedForm> RenderForms(const std::vector<ControlRef>& forms, Side
     if (f && !f->frxPath.empty()) sharing = &bySideFile[keyOf(f->frxPath)];
     // The side file as the forms rendered before this one left it, when it is
     // theirs too (one that added nothing left it as it loaded it, and may not hold it).
-    const std::string* before = nullptr;
+    const common::FileContent* before = nullptr;
     if (sharing && !sharing->empty()) {
       const std::size_t at = sharing->back();
-      before = out[at].frxChanged ? &out[at].frx : &FormOf(forms[at])->frxBytes;
+      before = out[at].frxChanged ? &out[at].frx : &FormOf(forms[at])->frxFile.bytes;
     }
-    if (!before || before->compare(0, f->frxBytes.size(), f->frxBytes) != 0) {
+    if (!before || !before->BeginsWith(f->frxFile.bytes)) {
       out.push_back(RenderForm(ref, copy));
       if (sharing && out.back().status.ok) sharing->push_back(out.size() - 1);
       continue;
     }
     // Rendered over the other forms' additions: the bytes it was loaded with
     // lie where they lay, so its own lines keep pointing at what they did.
-    std::string base = *before;
-    std::string loaded = std::move(f->frxBytes);
-    f->frxBytes = std::move(base);
+    common::FileContent base = *before;
+    std::swap(f->frxFile.bytes, base);
     RenderedForm r = RenderForm(ref, copy);
-    base = std::move(f->frxBytes);
-    f->frxBytes = std::move(loaded);
+    std::swap(f->frxFile.bytes, base);
     if (r.status.ok) {
       if (r.frxChanged) {
         for (std::size_t i : *sharing) {
           out[i].frx = r.frx;
           out[i].frxChanged = true;
-          out[i].frxSize = r.frx.size();
+          out[i].frxSize = static_cast<std::size_t>(r.frx.size());
         }
-      } else if (base != f->frxBytes) {
+      } else if (!base.SameAs(f->frxFile.bytes)) {
         // It adds nothing, but the side file it is saved with holds the others' additions.
         r.frx = std::move(base);
         r.frxChanged = true;
@@ -1039,7 +1038,7 @@ std::vector<RenderedForm> RenderForms(const std::vector<ControlRef>& forms, Side
   return out;
 }
 
-void BuildOnSideFile(const std::string& path, const std::string& bytes) {
+void BuildOnSideFile(const std::string& path, const common::FileContent& bytes) {
   AdoptSideFile(nullptr, path, bytes);
 }
 
@@ -1064,7 +1063,8 @@ std::string FormFilePath(ControlRef form) {
 std::string SerializeForm(ControlRef form) {
   Form* f = FormOf(form);
   if (!f) return {};
-  std::string out, frx;
+  std::string out;
+  common::FileContent frx;
   bool frxChanged = false;
   (void)WriteForm(*f, out, frx, frxChanged, SideFileCopy::WhenChanged);
   return out;
