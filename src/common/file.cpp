@@ -410,6 +410,11 @@ bool StampWhenRead(const std::string& path, FileStamp& stamp) {
   return true;
 }
 
+void NoteWritten(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) Remember(path, st);
+}
+
 void ForgetReads() {
   ReadStamps& stamps = Stamps();
   const std::lock_guard<std::mutex> hold(stamps.lock);

@@ -41,6 +41,9 @@ FileStamp StampOf(const std::string& path);
 bool StampWhenRead(const std::string& path, FileStamp& stamp);
 // Forgets every stamp: what a new batch of work reads starts the record afresh.
 void ForgetReads();
+// Remembers what `path` names now as what was read under it: a file this
+// process has just written holds what it was given, as if read back.
+void NoteWritten(const std::string& path);
 
 // A file's bytes as a save writes them, without holding them all: the first
 // `baseSize` bytes of the file `base` as it was read (`baseStamp` says what it

@@ -952,6 +952,15 @@ Status SaveAs(Form& f, const std::string& formPath, const std::string& frxPath, 
   Status s = WriteForm(f, out, frx, frxChanged);
   if (!s.ok) return s;
   bool frxNeeded = SideFileNeededAt(f, frxPath, frx, frxChanged);
+  // A form file another program changed or replaced since it was read holds
+  // an edit that saving over it would lose: nothing is saved.
+  if (common::FileStamp read; commit && common::StampWhenRead(formPath, read)) {
+    const common::FileStamp now = common::StampOf(formPath);
+    if (now.exists && !(now == read))
+      return Status::Error(formPath +
+                           ": has been changed by another program since it was opened; nothing was written "
+                           "(close it and open it again to take that change)");
+  }
   // Both files are written beside their targets before either is replaced, so
   // a form whose bytes cannot be written leaves its side file as it was.
   common::PendingFile frxFile, formFile;
@@ -962,7 +971,10 @@ Status SaveAs(Form& f, const std::string& formPath, const std::string& frxPath, 
     return Status::Error(formPath + ": cannot be written (" + why + ")");
   if (frxNeeded && !frxFile.Commit(why)) return Status::Error(frxPath + ": " + why);
   if (!formFile.Commit(why)) return Status::Error(formPath + ": " + why);
-  if (commit) CommitWrite(f, out, &frx);
+  if (commit) {
+    common::NoteWritten(formPath);
+    CommitWrite(f, out, &frx);
+  }
   return Status::Ok();
 }
 
@@ -1045,7 +1057,10 @@ void BuildOnSideFile(const std::string& path, const common::FileContent& bytes) 
 void MarkFormSaved(ControlRef form, const RenderedForm& rendered) {
   Form* f = FormOf(form);
   // An unchanged side file (which a rendering may leave out) stays the form's own.
-  if (f && rendered.status.ok) CommitWrite(*f, rendered.frm, rendered.frxChanged ? &rendered.frx : nullptr);
+  if (f && rendered.status.ok) {
+    common::NoteWritten(f->path);  // what the caller put in place is what a next save replaces
+    CommitWrite(*f, rendered.frm, rendered.frxChanged ? &rendered.frx : nullptr);
+  }
 }
 
 std::vector<ControlRef> ChangedForms() {
