@@ -244,8 +244,24 @@ void MoveScaleWithClient(Control& c, int client, float before) {
   double twips = 0;
   const int scale = ScaleFollowing(c, c.cls->props[static_cast<std::size_t>(client)].name.c_str(), twips);
   if (scale < 0 || !HasSlot(c, scale)) return;
-  const double by = static_cast<double>(RawToFloat(c.Get(client).raw)) - static_cast<double>(before);
-  if (by != 0) c.Put(scale, Measure(static_cast<double>(RawToFloat(c.Get(scale).raw)) + by / twips), true);
+  const double now = RawToFloat(c.Get(client).raw);
+  const double by = now - static_cast<double>(before);
+  if (by == 0) return;
+  const double held = RawToFloat(c.Get(scale).raw);
+  const double stepped = held + by / twips;
+  // Measured from what the file gave the two, where the scale has kept with
+  // the client since, so that the client set back gives the scale's own value
+  // back rather than one a rounding off.
+  auto asLoaded = [&](int prop) {
+    for (const auto& [p, v] : c.origs)
+      if (p == prop) return static_cast<double>(RawToFloat(v.raw));
+    return static_cast<double>(RawToFloat(c.Get(prop).raw));
+  };
+  const double anchored = asLoaded(scale) + (now - asLoaded(client)) / twips;
+  // (Within what a Single's rounding of the numbers involved can make of it.)
+  const double near = 1e-3 + 1e-6 * std::max({std::fabs(held), std::fabs(stepped), std::fabs(anchored)});
+  const bool kept = std::fabs(anchored - stepped) <= near;
+  c.Put(scale, Measure(kept ? anchored : stepped), true);
 }
 
 }  // namespace

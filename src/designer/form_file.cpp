@@ -413,7 +413,12 @@ struct Binder {
   bool PropertyLine(Control& c, const TextItem& t) {
     Item it = Line(t);
     int pos = c.cls->Find(t.name);
-    if (pos < 0) pos = c.cls->Add(Inferred(t));
+    // A name holding a control character (a NUL, as a damaged file holds) is
+    // no property's: its line is kept as written. Scripts name properties
+    // by text that such a byte would cut short.
+    if (pos < 0 && std::none_of(t.name.begin(), t.name.end(),
+                                [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F; }))
+      pos = c.cls->Add(Inferred(t));
     NoteSideFile(c, t, pos >= 0 && !c.cls->props[static_cast<std::size_t>(pos)].opaque ? pos : -1);
     if (pos < 0 || c.cls->props[static_cast<std::size_t>(pos)].opaque) {
       c.items.push_back(it);

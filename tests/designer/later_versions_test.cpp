@@ -191,6 +191,37 @@ TEST_F(LaterVersions, AScaleFollowsItsClientAreaSetEitherWay) {
   EXPECT_EQ(Saved(), unlisted);
 }
 
+// The scale moves from what the file gave it, so that a client measure set
+// away and back (by a script, or by Undo Script after a far one) gives its
+// number back to the last digit, in a unit of no whole number of twips too.
+TEST_F(LaterVersions, AScaleComesBackToItsOwnNumber) {
+  const std::string form =
+      "VERSION 5.00\r\n"
+      "Begin VB.Form Logs \r\n"
+      "   ClientHeight    =   14250\r\n"
+      "   ClientLeft      =   60\r\n"
+      "   ClientTop       =   345\r\n"
+      "   ClientWidth     =   7695\r\n"
+      "   ScaleHeight     =   251.354\r\n"
+      "   ScaleMode       =   6  'Millimeter\r\n"
+      "   ScaleWidth      =   135.731\r\n"
+      "End\r\n";
+  for (const char* script : {"Logs.ClientWidth = 1000\r\nLogs.ClientWidth = 333\r\nLogs.ClientWidth = 7695",
+                             "Logs.ClientHeight = -170000000000000000000000000000000000000",
+                             "Logs.ClientHeight = 1.5\r\nLogs.ClientWidth = 12345.5"}) {
+    SCOPED_TRACE(script);
+    designer::ResetDesigner();
+    ASSERT_TRUE(designer::OpenFormText(form, "/x/Logs.frm").ok);
+    const ScriptRun run = RunScript(script);
+    ASSERT_EQ(run.errorFlag, 0) << (run.messages.empty() ? "" : run.messages.back());
+    if (std::string_view(script).find("= 7695") != std::string_view::npos) {
+      EXPECT_EQ(Saved(), form);
+    }
+    ReplayJournal();
+    EXPECT_EQ(Saved(), form);
+  }
+}
+
 // A value its file gives that a script may not set otherwise (a negative
 // size, as files written by hand hold) is put back by Undo Script after a
 // script changed it, and the form saves as it was read.
