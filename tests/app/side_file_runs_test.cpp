@@ -21,8 +21,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::HoldsOnly;
 using testsupport::Hex;
+using testsupport::HoldsOnly;
 using testsupport::MakeSparse;
 using testsupport::Records;
 
@@ -70,11 +70,14 @@ class SideFileRuns : public FolderTest {
   void SetUp() override {
     FolderTest::SetUp();
     records_ = {{kSize - 256, Blob("PICTURE-BYTES")}};
-    if (!MakeSparse(dir_ / "BIG.FRX", kSize, records_)) GTEST_SKIP() << "the folder's file system keeps no holes";
-    form_ = "VERSION 5.00\r\nBegin VB.Form Big \r\n   Caption         =   \"Big\"\r\n"
-            "   Icon            =   \"BIG.FRX\":" +
-            Hex(kSize - 256) + "\r\n   Begin VB.CommandButton Command1 \r\n      Caption         =   \"Go\"\r\n"
-                               "   End\r\nEnd\r\nAttribute VB_Name = \"Big\"\r\n";
+    if (!MakeSparse(dir_ / "BIG.FRX", kSize, records_))
+      GTEST_SKIP() << "the folder's file system keeps no holes";
+    form_ =
+        "VERSION 5.00\r\nBegin VB.Form Big \r\n   Caption         =   \"Big\"\r\n"
+        "   Icon            =   \"BIG.FRX\":" +
+        Hex(kSize - 256) +
+        "\r\n   Begin VB.CommandButton Command1 \r\n      Caption         =   \"Go\"\r\n"
+        "   End\r\nEnd\r\nAttribute VB_Name = \"Big\"\r\n";
     Write("BIG.FRM", form_);
     Write("s.qmk", "Command1.Caption = \"" + caption_ + "\"\r\n");
   }

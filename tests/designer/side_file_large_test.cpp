@@ -21,8 +21,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::HoldsOnly;
 using testsupport::Hex;
+using testsupport::HoldsOnly;
 using testsupport::MakeSparse;
 using testsupport::Records;
 
@@ -36,7 +36,6 @@ std::string Blob(std::string_view bytes) {
   b += bytes;
   return b;
 }
-
 
 // A VB5 form whose icon and whose button's caption (a text kept in the side
 // file) lie near the end of BIG.FRX.
@@ -54,7 +53,8 @@ class LargeSideFile : public FolderTest {
   void Make(std::uint64_t size) {
     size_ = size;
     records_ = {{size - 512, Blob(caption_)}, {size - 256, Blob("PICTURE-BYTES")}};
-    if (!MakeSparse(dir_ / "BIG.FRX", size, records_)) GTEST_SKIP() << "the folder's file system keeps no holes";
+    if (!MakeSparse(dir_ / "BIG.FRX", size, records_))
+      GTEST_SKIP() << "the folder's file system keeps no holes";
     form_ = BigForm(size - 512, size - 256);
     Write("Big.frm", form_);
     const designer::Status s = designer::OpenFiles({(dir_ / "Big.frm").string()});

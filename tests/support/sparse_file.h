@@ -47,7 +47,8 @@ inline bool MakeSparse(const std::filesystem::path& p, std::uint64_t size, const
 
 // Whether the file is `size` bytes of zeros but for `records`; only the parts
 // of it that hold data are read, so a file of gigabytes is checked at once.
-inline ::testing::AssertionResult HoldsOnly(const std::filesystem::path& p, std::uint64_t size, const Records& records) {
+inline ::testing::AssertionResult HoldsOnly(const std::filesystem::path& p, std::uint64_t size,
+                                            const Records& records) {
   const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ::testing::AssertionFailure() << p << " cannot be opened";
   struct stat st {};
