@@ -981,10 +981,12 @@ Status SaveAs(Form& f, const std::string& formPath, const std::string& frxPath, 
   // a form whose bytes cannot be written leaves its side file as it was.
   common::PendingFile frxFile, formFile;
   std::string why;
-  if (frxNeeded && !frxFile.Prepare(frxPath, frx, why))
-    return Status::Error(frxPath + ": cannot be written (" + why + ")");
-  if (!formFile.Prepare(formPath, out, why))
-    return Status::Error(formPath + ": cannot be written (" + why + ")");
+  // (A reason that names the file already, as a side file changed since it was read does, is said as it is.)
+  auto cannot = [&why](const std::string& path) {
+    return Status::Error(why.rfind(path + ": ", 0) == 0 ? why : path + ": cannot be written (" + why + ")");
+  };
+  if (frxNeeded && !frxFile.Prepare(frxPath, frx, why)) return cannot(frxPath);
+  if (!formFile.Prepare(formPath, out, why)) return cannot(formPath);
   if (frxNeeded && !frxFile.Commit(why)) return Status::Error(frxPath + ": " + why);
   if (!formFile.Commit(why)) return Status::Error(formPath + ": " + why);
   if (commit) {
