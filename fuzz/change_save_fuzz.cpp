@@ -242,7 +242,8 @@ Scan ScanForm(std::string_view text) {
   // the file, or not a name at all) makes the same trouble.
   int version = 0;
   for (const Line& ln : s.lines) {
-    const std::string_view l = Trim(ln.text);
+    std::string_view l = Trim(ln.text);
+    if (l.substr(0, 3) == "\xEF\xBB\xBF") l.remove_prefix(3);  // the loader reads past a UTF-8 mark
     if (l.size() > 8 && LowerAscii(std::string(l.substr(0, 8))) == "version ") {
       version = l[8] - '0';
       break;
