@@ -126,7 +126,7 @@ struct InputEvent {
   int x = 0, y = 0;              // mouse: client coordinates; Move: new position
   int width = 0, height = 0;     // Size
   int menuPosition = 0;          // MenuOpen: position of the popup in the menu bar
-  int lines = 0;                 // Scroll: lines to scroll an edit control by (negative: up)
+  int lines = 0;                 // Scroll: lines to scroll an edit control or a list box by (negative: up)
   std::uint32_t commandId = 0;   // MenuChoose
   std::uint32_t decoration = 0;  // DecorationClick: the decoration's id
   bool add = false;              // DecorationClick: toggle it in the selection

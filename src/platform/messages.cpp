@@ -5,6 +5,7 @@
 // was after each event; the host thread turns one event at a time into
 // messages when it looks for the next message, so the focus that receives a key
 // is the focus when the key is taken, as a person would expect.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <optional>
 
+#include "common/text.h"
 #include "platform/clipboard.h"
 #include "platform/dialog.h"
 #include "platform/display.h"
@@ -19,6 +21,7 @@
 #include "platform/events.h"
 #include "platform/hook.h"
 #include "platform/internal/core.h"
+#include "platform/listbox.h"
 #include "platform/responder.h"
 
 namespace qm_platform {
@@ -237,9 +240,18 @@ void Convert(const PendingInput& in) {
       if (TakesInput(e.hwnd)) Post(e.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0, &keys);
       break;
     case InputKind::Scroll:
-      // The wheel and the scroll bar's arrows and track, on an edit control.
-      if (TakesInput(e.hwnd) && e.lines != 0)
+      // The wheel and the scroll bar's arrows and track, on an edit control;
+      // the wheel on a list box moves its top row (the selection stays).
+      if (!TakesInput(e.hwnd) || e.lines == 0) break;
+      if (common::EqualsAsciiNoCase(GetClassNameString(e.hwnd), "listbox")) {
+        const LRESULT top = SendMessage(e.hwnd, LB_GETTOPINDEX, 0, 0);
+        const LRESULT count = SendMessage(e.hwnd, LB_GETCOUNT, 0, 0);
+        if (top >= 0 && count > 0)
+          Post(e.hwnd, LB_SETTOPINDEX, static_cast<WPARAM>(std::clamp<LRESULT>(top + e.lines, 0, count - 1)),
+               0, &keys);
+      } else {
         Post(e.hwnd, EM_LINESCROLL, 0, MAKELPARAM(Word16(e.lines), 0), &keys);
+      }
       break;
     case InputKind::ClipboardText: SetClipboardText(e.text); break;
     case InputKind::DropFile:

@@ -1,6 +1,7 @@
 // The Open dialog on the page as the era's common dialog: the folder's files
 // of the selected type, the Directories list entered by a double-click, the
-// List Files of Type list opened by a click, and a file picked from the list.
+// List Files of Type list opened by a click, a file picked from the list, and
+// the wheel over a list moving its rows.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -86,6 +87,59 @@ test('File > Open lists the folder; a double-clicked folder is entered and a .qm
     await s.win('Quilmark - hello.qmk').waitFor();
     await s.page.waitForFunction(() => window.qm.editText() === "' hello\r\nBeep");
     await s.shot('opened');
+  } finally {
+    await s.close();
+  }
+});
+
+// The top row a list box shows, as the snapshot says.
+function topOf(s, id) {
+  return s.page.evaluate((want) => {
+    const find = (ws) => {
+      for (const w of ws) {
+        if (w.id === want && w.class === 'listbox') return w;
+        const c = find(w.children || []);
+        if (c) return c;
+      }
+      return null;
+    };
+    const w = find(window.qm.snapshot().windows);
+    return w ? w.topItem || 0 : null;
+  }, id);
+}
+
+test('the wheel over the files list moves its rows, down and back up, and picks nothing', async () => {
+  const files = {};
+  for (let i = 0; i < 30; i++) files[`f${String(i).padStart(2, '0')}.qmk`] = "' x";
+  const dir = workFolder('file-dialog-wheel', files);
+  const s = await Session.open('file-dialog-wheel', { dir });
+  try {
+    await s.menu(EDITOR, 'File', 'Open');
+    const open = s.win('Open');
+    await open.locator('.listbox .row', { hasText: 'f00.qmk' }).waitFor();
+    const list = open.locator('.child.listbox').first();
+    const id = await s.page.evaluate(() => {
+      const find = (ws) => {
+        for (const w of ws) {
+          if (w.class === 'listbox' && (w.items || []).includes('f00.qmk')) return w.id;
+          const c = find(w.children || []);
+          if (c !== null) return c;
+        }
+        return null;
+      };
+      return find(window.qm.snapshot().windows);
+    });
+    assert.notEqual(id, null);
+    assert.equal(await topOf(s, id), 0);
+    await list.hover();
+    await s.page.mouse.wheel(0, 120);
+    await open.locator('.listbox .row', { hasText: 'f00.qmk' }).waitFor({ state: 'detached' });
+    const down = await topOf(s, id);
+    assert.ok(down >= 3, `three rows down, not ${down}`);
+    await s.page.mouse.wheel(0, -400);
+    await open.locator('.listbox .row', { hasText: 'f00.qmk' }).waitFor();
+    assert.equal(await topOf(s, id), 0);
+    assert.equal(await list.locator('.row.sel').count(), 0, 'the wheel picks no row');
   } finally {
     await s.close();
   }

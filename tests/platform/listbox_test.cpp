@@ -215,6 +215,29 @@ TEST_F(ListControlTest, TheScrollBarMovesTheRowsNotTheSelection) {
   EXPECT_TRUE(NotificationsFrom(list).empty());
 }
 
+// The front end's wheel on a list box moves its top row, within its rows;
+// the selection stays where it was, and the parent hears of nothing.
+TEST_F(ListControlTest, TheWheelMovesTheRowsNotTheSelection) {
+  const HWND list = MakeList();
+  Fill(list, LB_ADDSTRING, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
+  SendMessage(list, LB_SETCURSEL, 2, 0);
+  const struct {
+    int lines;
+    LRESULT top;
+  } turns[] = {{3, 3}, {2, 5}, {100, 6}, {-4, 2}, {-100, 0}};
+  for (const auto& t : turns) {
+    InputEvent e;
+    e.kind = InputKind::Scroll;
+    e.hwnd = list;
+    e.lines = t.lines;
+    PostInputEvent(e);
+    PumpPendingMessages();
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), t.top) << t.lines;
+  }
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_TRUE(NotificationsFrom(list).empty());
+}
+
 TEST_F(ListControlTest, ComboBoxMessagesAndItsTextFollowTheSelection) {
   const HWND combo = MakeCombo();
   struct Step {

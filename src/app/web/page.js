@@ -487,6 +487,9 @@ function drawListBox(w,parent){
   for(let i=w.topItem||0,y=0;i<items.length&&y<w.rect[3]-w.rect[1];i++,y+=h){
     const r=el("div","row"+(i===w.currentItem?" sel":""),rows);r.style.top=y+"px";r.style.height=h+"px";r.style.lineHeight=h+"px";
     r.textContent=items[i];r.dataset.row=String(i);}
+  // The wheel moves the rows, as on an edit control.
+  e.addEventListener("wheel",(ev)=>{ev.preventDefault();
+    const n=Math.max(1,Math.round(Math.abs(ev.deltaY)/40));send({type:"scroll",hwnd:w.hwnd,lines:ev.deltaY<0?-n:n});},{passive:false});
   return e;
 }
 // A drop-down list: its current item and the drop button; open, its list of
