@@ -821,8 +821,9 @@ void CommitWrite(Form& form, const std::string& out, const common::FileContent* 
     // file has it, so that it follows what it follows (its form's font).
     std::erase_if(to.slots, [&](const Control::Slot& s) {
       return std::find(to.unlisted.begin(), to.unlisted.end(), s.prop) != to.unlisted.end() &&
-             std::none_of(from.slots.begin(), from.slots.end(),
-                          [&](const auto& f) { return f.prop == s.prop; });
+             std::none_of(to.items.begin(), to.items.end(), [&](const Item& it) {  // the saved lines
+               return (it.kind == ItemKind::Prop || it.kind == ItemKind::FontSub) && it.prop == s.prop;
+             });
     });
     to.unlisted.clear();
     for (auto& s : to.slots) s.dirty = false;

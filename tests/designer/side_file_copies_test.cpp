@@ -14,6 +14,7 @@
 #include "host/host_services.h"
 #include "script/eval/property.h"
 #include "support/fixture.h"
+#include "support/script_harness.h"
 
 namespace {
 
@@ -111,6 +112,29 @@ TEST_F(SideFileCopies, ARenderingHoldsTheSideFileAsAskedAndWhenItChanges) {
 
 // Marked saved from a rendering that left the side file out, the form still
 // holds it: a later save adds behind every byte loaded, and the icon reads.
+// A picture set on a control whose file gave it none stays the control's after
+// the save that writes its line, and the next save writes it again.
+TEST_F(SideFileCopies, APictureSetWhereTheFileHadNoneStaysAfterTheSave) {
+  Write("Main.frx", frx_);
+  const std::string form = Write("Main.frm",
+                                 "VERSION 5.00\r\nBegin VB.Form Main \r\n   Caption         =   \"Main\"\r\n"
+                                 "   Icon            =   \"Main.frx\":0000\r\n   Begin VB.Image Image1 \r\n"
+                                 "      Left            =   120\r\n   End\r\nEnd\r\n");
+  ASSERT_TRUE(designer::OpenFiles({form}).ok);
+  ASSERT_EQ(RunScript("Image1.Picture = Main.Icon").errorFlag, 0);
+  const ControlRef image = designer::FindByPath("Main!Image1");
+  const std::string set = designer::PropertyAsText(image, "Picture").value_or("0");
+  ASSERT_NE(set, "0");
+  ASSERT_TRUE(designer::SaveForm(designer::FindByPath("Main")).ok);
+  EXPECT_EQ(designer::PropertyAsText(image, "Picture").value_or("0"), set);
+  const std::string saved = Read("Main.frm");
+  EXPECT_NE(saved.find("Picture         =   \"Main.frx\":"), std::string::npos) << saved;
+  SetText("Main", "Caption", "again");
+  ASSERT_TRUE(designer::SaveForm(designer::FindByPath("Main")).ok);
+  EXPECT_NE(Read("Main.frm").find("Picture         =   \"Main.frx\":"), std::string::npos)
+      << Read("Main.frm");
+}
+
 TEST_F(SideFileCopies, AFormSavedWithoutItsSideFileKeepsIt) {
   WriteMain();
   const std::string form = (dir_ / "Main.frm").string();
