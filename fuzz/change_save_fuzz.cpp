@@ -594,11 +594,15 @@ std::string FirstDifference(std::string_view a, std::string_view b) {
   return "same lines";
 }
 
-void NoTemporaries(const std::string& dir) {
+// (A temporary's name starts as the saves name theirs; a side file of the
+// input may hold those letters in its own name.)
+void NoTemporaries(const std::string& dir, const std::string& frxName) {
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec))
-    Require(e.path().filename().string().find(".qmtmp") == std::string::npos,
-            "a save leaves no temporary file", e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    const std::string name = e.path().filename().string();
+    Require(name.rfind(".qmtmp-", 0) != 0 || LowerAscii(name) == LowerAscii(frxName),
+            "a save leaves no temporary file", name);
+  }
 }
 
 }  // namespace
@@ -675,8 +679,8 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
   const ControlRef theForm = designer::Forms()[0];
   const designer::Status saved = inPlace ? designer::SaveForm(theForm) : designer::SaveFormTo(theForm, out);
   const std::string savedDir = inPlace ? in : out;
-  NoTemporaries(in);
-  NoTemporaries(out);
+  NoTemporaries(in, frxName);
+  NoTemporaries(out, frxName);
   const OnDisk after = ReadSaved(savedDir, formName, frxName);
   if (!saved.ok) {
     Require(!saved.message.empty(), "a refused save says why");
@@ -766,7 +770,7 @@ int OneInput(const std::uint8_t* data, std::size_t size) {
   const OnDisk back = ReadSaved(undo, formName, frxName);
   Require(back.formThere && back.form == form, "Undo Script saves the form file as it was");
   if (frxChecked) Require(back.frxThere && back.frx == frx, "Undo Script saves the side file as it was");
-  NoTemporaries(undo);
+  NoTemporaries(undo, frxName);
   return 0;
 }
 
