@@ -318,6 +318,8 @@ class RememberedPasses {
   }
   // The pass under way ran up to the top of the next one.
   [[gnu::always_inline]] void EndPass() {
+    // A body of assignments alone goes one way only.
+    if (body_.assignmentsOnly && owedCount_ != 0) return;
     ++passes_;
     // Mostly the way the pass before went.
     if (owedCount_ != 0 && paths_.Same(owed_[newest_].paths)) {
