@@ -1441,7 +1441,17 @@ bool TakeStatementRest(const RememberedStatement& a) {
 }
 
 bool TakeConditionDeferred(int program, ValueKind& r) {
-  return ComputeSteps(Remembered.programs[static_cast<std::size_t>(program)], r);
+  const Program& p = Remembered.programs[static_cast<std::size_t>(program)];
+  // The usual condition, a variable compared with a number, without the rest.
+  if (p.shape == Shape::OnNumber) {
+    const Step* step = Remembered.steps.data() + p.first;
+    double x = 0;
+    if (!FirstNumber(step[0], x) || !ApplyStep(step[1].op, x, step[1].number)) return false;
+    SetCurrentNumber(x);
+    r = KindNumber;
+    return true;
+  }
+  return ComputeSteps(p, r);
 }
 
 void FinishProgram(int program) { FinishSteps(Remembered.programs[static_cast<std::size_t>(program)]); }
