@@ -421,8 +421,10 @@ std::vector<Step> FoldConstantCalls(const std::vector<Step>& steps) {
       folded.number = args[0].number;
     } else {
       folded.kind = StepKind::Part;
+      // Copied first: the part may lie in a literal of the list it joins.
+      std::string part(args[0].Text());
       folded.variable = static_cast<std::int32_t>(Remembered.texts.size());
-      Remembered.texts.emplace_back(args[0].Text());
+      Remembered.texts.push_back(std::move(part));
     }
     out.push_back(folded);
   }
@@ -469,23 +471,17 @@ std::vector<Step> FoldConstantCalls(const std::vector<Step>& steps) {
                                   Remembered.texts[static_cast<std::size_t>(step->variable)]);
         Operand& left = stack[top];
         if (step->op == TokConcat) {
-          const auto slot = static_cast<std::size_t>(top);
-          const std::string_view a = OperandText(left, building);
-          std::string joined;
-          joined.swap(made[slot]);
-          if (a.data() != building.data()) {
-            joined.assign(a.data(), a.size());
-          } else {
-            joined.swap(building);
-          }
-          const std::string_view b = OperandText(right, building);
-          if (joined.size() + b.size() > MaxRunTextLength) {
-            joined.swap(made[slot]);
-            return false;
-          }
-          joined.append(b.data(), b.size());
-          joined.swap(made[slot]);
-          left = Operand::OfText(Operand::From::Joined, made[slot]);
+          // Joined into a buffer of its own, which then becomes the value's:
+          // the operands' texts may lie in the value's buffer (a short text
+          // lies inside the string itself, so it moves with a swap).
+          const std::string_view x = OperandText(left, made[MaxStepHeight + 1]);
+          const std::string_view y = OperandText(right, made[MaxStepHeight + 2]);
+          if (x.size() + y.size() > MaxRunTextLength) return false;
+          building.assign(x.data(), x.size());
+          building.append(y.data(), y.size());
+          std::string& own = made[static_cast<std::size_t>(top)];
+          own.swap(building);
+          left = Operand::OfText(Operand::From::Joined, own);
           break;
         }
         double x = 0;
@@ -1484,7 +1480,7 @@ void RememberExpressions() {
   Remembered.pushed.assign(length, 0);
   Remembered.behindEqual.assign(length, 0);
   Remembered.length = length;
-  Remembered.madeTexts.assign(MaxStepHeight + 1, std::string());
+  Remembered.madeTexts.assign(MaxStepHeight + 3, std::string());
   Remembered.variables = VariableTable.variants.data();
   Remembered.variableCount = VariableTable.variants.size();
   // Statements are learned from the compiled tokens, bodies from the statements.

@@ -358,8 +358,9 @@ struct ExpressionMemory {
   std::vector<RememberedCase> cases;
   std::vector<RememberedCaseItem> caseItems;
   // The texts that the steps of an expression of texts make (Shape::Values),
-  // one for each height of its values and one to build in: kept for the run
-  // so that a pass allocates nothing once they have grown.
+  // one for each height of its values, one to build in and two for the
+  // operands of &: kept for the run so that a pass allocates nothing once
+  // they have grown.
   std::vector<std::string> madeTexts;
   // The value of the Select Case being chosen and the low end of a range,
   // when they are texts: kept for the run so that a pass allocates nothing.
