@@ -723,9 +723,13 @@ int LookedInVain(std::int32_t& slot, Unfound why) {
 // A block learnt whole: the depth below which its statements may be taken.
 RememberedBody& Sealed(RememberedBody& block) {
   block.assignmentsOnly = true;
-  for (const int number : block.statements) {
-    const RememberedStatement& a = Remembered.assignments[static_cast<std::size_t>(number)];
-    if (a.kind != StatementKind::Assignment) block.assignmentsOnly = false;
+  block.branches.clear();
+  for (std::size_t k = 0; k < block.statements.size(); ++k) {
+    const RememberedStatement& a = Remembered.assignments[static_cast<std::size_t>(block.statements[k])];
+    if (a.kind != StatementKind::Assignment) {
+      block.assignmentsOnly = false;
+      block.branches.push_back(static_cast<std::uint8_t>(k));
+    }
     const std::int16_t limit = Remembered.programs[static_cast<std::size_t>(a.program)].depthLimit;
     if (limit < block.depthLimit) block.depthLimit = limit;
   }

@@ -319,7 +319,8 @@ struct RememberedBody {
   std::uint16_t closeNext = 0;
   // Its statements' expressions may be taken below this ExpressionDepth.
   std::int16_t depthLimit = INT16_MAX;
-  bool assignmentsOnly = false;  // no If, no Select Case among them
+  bool assignmentsOnly = false;        // no If, no Select Case among them
+  std::vector<std::uint8_t> branches;  // the places of its Ifs and Select Cases
 };
 
 // By position: 0 not known yet, k > 0 entry k - 1, below 0 not (yet) one.
