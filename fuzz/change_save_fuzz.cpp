@@ -242,7 +242,8 @@ Scan ScanForm(std::string_view text) {
   // the file, or not a name at all) makes the same trouble.
   int version = 0;
   for (const Line& ln : s.lines) {
-    const std::string_view l = Trim(ln.text);
+    std::string_view l = Trim(ln.text);
+    if (l.substr(0, 3) == "\xEF\xBB\xBF") l.remove_prefix(3);  // the loader reads past a UTF-8 mark
     if (l.size() > 8 && LowerAscii(std::string(l.substr(0, 8))) == "version ") {
       version = l[8] - '0';
       break;
@@ -427,6 +428,8 @@ void Touched(Touch& t, const Target& c, std::string prop) {
   // Measures of a form are also written as its client area and scale.
   t.keys.insert({c.origPath, "client" + prop});
   t.keys.insert({c.origPath, "scale" + prop});
+  // A form's scale moves with its client area, set through either measure.
+  if (prop.rfind("client", 0) == 0) t.keys.insert({c.origPath, "scale" + prop.substr(6)});
   if (prop == "index") t.keys.insert({c.origPath, "name"});
   if (prop == "tabindex") t.tabOrder = true;
   t.sets.push_back({c.ref, std::move(prop)});

@@ -150,6 +150,7 @@ struct Source {
   ControlRef form = 0;  // 0: a module
   designer::CodeFile file;
   std::string bytes;
+  bool project = false;  // the project file, whose Startup and IconForm lines name forms
 };
 
 bool LooksBinary(const std::string& bytes) { return bytes.find('\0') != std::string::npos; }
@@ -179,6 +180,23 @@ std::vector<Source> SourcesOfProject(std::vector<std::string>& notes) {
   const bool old =
       project.size() > 4 && common::EqualsAsciiNoCase(project.substr(project.size() - 4), ".mak");
   const std::string dir = fs::path(project).parent_path().string();
+  // The later designers' project names its startup form and icon form by name.
+  if (!old) {
+    Module& m = S().modules[project];
+    if (m.loaded.empty() && m.now.empty()) {
+      const auto e = S().earlier.find(project);
+      m.loaded = e != S().earlier.end() ? e->second : bytes;
+      m.now = m.loaded;
+    }
+    if (!LooksBinary(m.now)) {
+      Source s;
+      s.bytes = m.now;
+      s.file.path = project;
+      s.file.codePage = designer::CodePage();
+      s.project = true;
+      out.push_back(std::move(s));
+    }
+  }
   for (std::string name : designer::ProjectModules(bytes)) {
     std::replace(name.begin(), name.end(), '\\', '/');
     std::string path = designer::ResolveCaseInsensitive(dir, name);
@@ -278,7 +296,8 @@ CodeRenameReport CarryRenamesIntoCode(bool rewrite) {
   for (std::size_t i = 0; i < sources.size(); ++i) {
     sources[i].file.bytes = sources[i].bytes;
     for (const Renamed& r : renames) {
-      for (designer::CodeUse& u : designer::FindCodeUses(sources[i].file, r.rename)) {
+      for (designer::CodeUse& u : sources[i].project ? designer::FindProjectUses(sources[i].file, r.rename)
+                                                     : designer::FindCodeUses(sources[i].file, r.rename)) {
         if (!r.several.empty() && u.action == designer::CodeAction::Rewrite) {
           u.action = designer::CodeAction::Leave;
           u.why = "stands for controls that took several names: " + r.several;

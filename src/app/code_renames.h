@@ -50,7 +50,8 @@ void ResetCodeRenames();
 // names; with `rewrite`, those places get the new names (every file or none).
 CodeRenameReport CarryRenamesIntoCode(bool rewrite);
 
-// A module (a .bas or .cls file of the project) whose bytes a rewrite changed,
+// A module (a .bas or .cls file of the project, or the project file itself,
+// whose Startup names a form) whose bytes a rewrite changed,
 // as loaded and as they stand now (after Undo Script they are equal again).
 struct ModuleChange {
   std::string path, loaded, now;

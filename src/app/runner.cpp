@@ -371,8 +371,8 @@ struct Unit {
 // A file the batch will write once every run is done.
 struct Output {
   std::string path;
-  std::string bytes;
-  bool sideFile = false;  // put in place before the forms, which point into it
+  common::FileContent bytes;  // a side file's copied in part from the file read
+  bool sideFile = false;      // put in place before the forms, which point into it
 };
 
 struct RunResult {
@@ -457,7 +457,7 @@ RunResult RunOnce(const RunOptions& o, const std::string& script, const Unit& un
   // A run of --each reads the project's other files, as the batch's earlier runs left them.
   SetCodeProject(unit.project);
   std::vector<std::pair<std::string, std::string>> earlierCode;
-  for (const Output& f : earlierCodeFiles) earlierCode.emplace_back(f.path, f.bytes);
+  for (const Output& f : earlierCodeFiles) earlierCode.emplace_back(f.path, f.bytes.tail);
   UseEarlierRunsFiles(earlierCode);
   for (const std::string& ref : o.selects) designer::SetSelected(designer::FindByPath(Typed(ref)), true);
   designer::SetRunMode(o.running);

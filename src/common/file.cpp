@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <random>
 #include <unordered_map>
@@ -43,6 +44,20 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
       return false;
     }
     data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool WriteAllAt(int fd, const char* data, std::size_t size, off_t at) {
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd, data, size, at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    at += n;
     size -= static_cast<std::size_t>(n);
   }
   return true;
@@ -140,8 +155,19 @@ bool ReadOnly(int folderFd, const std::string& name, const struct stat& st) {
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& why) {
-  bytes.clear();
+namespace {
+
+void Remember(const std::string& path, const struct stat& opened) {
+  ReadStamps& stamps = Stamps();
+  const std::lock_guard<std::mutex> hold(stamps.lock);
+  stamps.byPath[path] = StampFrom(opened);
+}
+
+// Opens a regular file for reading; -1 with `why` when it is none or cannot be
+// opened. A FIFO or device is refused before it is opened, so nothing waits on
+// a writer that never comes. `opened` is its stat, taken once it is open
+// (`stamped` false when even that failed).
+int OpenRegular(const std::string& path, struct stat& opened, bool& stamped, std::string& why) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     const int err = errno;
@@ -151,24 +177,48 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& why
       stamps.byPath.erase(path);
     }
     why = Reason(err);
-    return false;
+    return -1;
   }
   if (S_ISDIR(st.st_mode)) {
     why = Reason(EISDIR);
-    return false;
+    return -1;
   }
   if (!S_ISREG(st.st_mode)) {
     why = "not a regular file";
-    return false;
+    return -1;
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     why = Reason(errno);
-    return false;
+    return -1;
   }
+  stamped = ::fstat(fd, &opened) == 0;
+  return fd;
+}
+
+// Reads `n` bytes at `offset` whole, or false.
+bool ReadFully(int fd, std::uint64_t offset, std::size_t n, std::string& out) {
+  out.resize(n);
+  std::size_t done = 0;
+  while (done < n) {
+    if (offset + done > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
+    const ssize_t got = ::pread(fd, out.data() + done, n - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& why) {
+  bytes.clear();
   // The stamp of the file opened, before its bytes are read: a change while they are read changes it.
   struct stat opened {};
-  const bool stamped = ::fstat(fd, &opened) == 0;
+  bool stamped = false;
+  const int fd = OpenRegular(path, opened, stamped, why);
+  if (fd < 0) return false;
   // Room for the whole file at once: growing by doubling would hold half as
   // much again while the last half is read (1.5 GB for a 1 GB side file).
   if (stamped && opened.st_size > 0 && static_cast<std::uintmax_t>(opened.st_size) < bytes.max_size())
@@ -187,10 +237,160 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& why
     bytes.append(chunk, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  if (stamped) {
-    ReadStamps& stamps = Stamps();
-    const std::lock_guard<std::mutex> hold(stamps.lock);
-    stamps.byPath[path] = StampFrom(opened);
+  if (stamped) Remember(path, opened);
+  return true;
+}
+
+bool FileContent::BeginsWith(const FileContent& o) const {
+  if (o.empty()) return true;
+  if (o.size() > size() || o.baseSize != baseSize || !(o.baseStamp == baseStamp)) return false;
+  return tail.compare(0, o.tail.size(), o.tail) == 0;
+}
+
+FileReader::~FileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileReader::Open(const std::string& path, std::string& why) {
+  if (fd_ >= 0) ::close(fd_);
+  struct stat opened {};
+  bool stamped = false;
+  fd_ = OpenRegular(path, opened, stamped, why);
+  if (fd_ < 0) return false;
+  if (!stamped) {
+    why = Reason(errno);
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  stamp_ = StampFrom(opened);
+  Remember(path, opened);
+  return true;
+}
+
+bool FileReader::ReadAt(std::uint64_t offset, std::size_t n, std::string& out) const {
+  if (fd_ < 0 || offset > static_cast<std::uint64_t>(stamp_.size) ||
+      n > static_cast<std::uint64_t>(stamp_.size) - offset)
+    return false;
+  return ReadFully(fd_, offset, n, out);
+}
+
+bool ReadRangeIfUnchanged(const std::string& path, const FileStamp& stamp, std::uint64_t offset,
+                          std::size_t n, std::string& out) {
+  if (!stamp.exists || offset > static_cast<std::uint64_t>(stamp.size) ||
+      n > static_cast<std::uint64_t>(stamp.size) - offset)
+    return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && StampFrom(st) == stamp;
+  const bool ok = same && ReadFully(fd, offset, n, out);
+  ::close(fd);
+  return ok;
+}
+
+bool ReadContent(const FileContent& content, std::string& out) {
+  out.clear();
+  if (content.baseSize > 0) {
+    if (content.baseSize > out.max_size() - content.tail.size()) return false;
+    if (!ReadRangeIfUnchanged(content.base, content.baseStamp, 0, static_cast<std::size_t>(content.baseSize),
+                              out))
+      return false;
+  }
+  out += content.tail;
+  return true;
+}
+
+namespace {
+
+// Copies `length` bytes at `at` between two files, in the kernel where it can
+// (copy_file_range), else through a bounded buffer.
+bool CopySpan(int from, int to, std::uint64_t at, std::uint64_t length, std::string& why) {
+  bool inKernel = true;
+  std::vector<char> buffer;
+  while (length > 0) {
+    const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(length, 1u << 30));
+    auto in = static_cast<off_t>(at), out = static_cast<off_t>(at);
+    ssize_t n = -1;
+    if (inKernel) {
+      n = ::copy_file_range(from, &in, to, &out, step, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                    errno == EBADF || errno == ETXTBSY || errno == EPERM)) {
+        inKernel = false;
+        continue;
+      }
+    } else {
+      if (buffer.empty()) buffer.resize(std::size_t{1} << 20);
+      const std::size_t chunk = std::min(step, buffer.size());
+      n = ::pread(from, buffer.data(), chunk, in);
+      if (n < 0 && errno == EINTR) continue;
+      if (n > 0 && !WriteAllAt(to, buffer.data(), static_cast<std::size_t>(n), out)) {
+        why = "the disk refused the bytes (" + Reason(errno) + ")";
+        return false;
+      }
+    }
+    if (n < 0) {
+      why = "the disk refused the bytes (" + Reason(errno) + ")";
+      return false;
+    }
+    if (n == 0) {  // the file is shorter than when it was read
+      why = "was changed by another program since it was read";
+      return false;
+    }
+    at += static_cast<std::uint64_t>(n);
+    length -= static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteContent(int fd, const FileContent& content, std::string& why) {
+  if (content.baseSize > 0) {
+    const int from = ::open(content.base.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (from < 0 || ::fstat(from, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !(StampFrom(st) == content.baseStamp) || static_cast<std::uint64_t>(st.st_size) < content.baseSize ||
+        content.baseSize > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+      if (from >= 0) ::close(from);
+      why = content.base + ": was changed by another program since it was read";
+      return false;
+    }
+    // Only the parts that hold data are copied; a hole stays a hole (the end is set below).
+    bool ok = true;
+    std::uint64_t at = 0;
+    while (ok && at < content.baseSize) {
+      off_t data = ::lseek(from, static_cast<off_t>(at), SEEK_DATA);
+      if (data < 0 && errno == ENXIO) break;        // nothing but a hole to the end
+      if (data < 0) data = static_cast<off_t>(at);  // the file system cannot tell: all of it is data
+      if (static_cast<std::uint64_t>(data) >= content.baseSize) break;
+      off_t hole = ::lseek(from, data, SEEK_HOLE);
+      if (hole < 0 || static_cast<std::uint64_t>(hole) > content.baseSize)
+        hole = static_cast<off_t>(content.baseSize);
+      ok = CopySpan(from, fd, static_cast<std::uint64_t>(data),
+                    static_cast<std::uint64_t>(hole) - static_cast<std::uint64_t>(data), why);
+      at = static_cast<std::uint64_t>(hole);
+    }
+    // A change while it was copied changes its stamp.
+    if (ok && (::fstat(from, &st) != 0 || !(StampFrom(st) == content.baseStamp))) {
+      ok = false;
+      why = "was changed by another program since it was read";
+    }
+    ::close(from);
+    if (!ok) {
+      if (why.find("was changed") == 0) why = content.base + ": " + why;
+      return false;
+    }
+    if (::ftruncate(fd, static_cast<off_t>(content.baseSize)) != 0 ||
+        ::lseek(fd, static_cast<off_t>(content.baseSize), SEEK_SET) < 0) {
+      why = "the disk refused the bytes (" + Reason(errno) + ")";
+      return false;
+    }
+  }
+  if (!WriteAll(fd, content.tail.data(), content.tail.size())) {
+    why = "the disk refused the bytes (" + Reason(errno) + ")";
+    return false;
   }
   return true;
 }
@@ -208,6 +408,11 @@ bool StampWhenRead(const std::string& path, FileStamp& stamp) {
   if (at == stamps.byPath.end()) return false;
   stamp = at->second;
   return true;
+}
+
+void NoteWritten(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) Remember(path, st);
 }
 
 void ForgetReads() {
@@ -303,7 +508,7 @@ void PendingFile::Discard() {
   temporary_.clear();
 }
 
-bool PendingFile::Prepare(const std::string& path, const std::string& bytes, std::string& why) {
+bool PendingFile::Prepare(const std::string& path, const FileContent& bytes, std::string& why) {
   Discard();
   note_.clear();
   target_ = ResolveLinks(path);
@@ -327,7 +532,8 @@ bool PendingFile::Prepare(const std::string& path, const std::string& bytes, std
   struct stat existing {};
   const bool exists = ::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
   TakeModeAndOwner(fd, exists ? &existing : nullptr, target_, note_);
-  bool ok = WriteAll(fd, bytes.data(), bytes.size());
+  std::string refused;
+  bool ok = WriteContent(fd, bytes, refused);
   int err = ok ? 0 : errno;
   if (ok && ::fsync(fd) != 0) {
     ok = false;
@@ -339,7 +545,7 @@ bool PendingFile::Prepare(const std::string& path, const std::string& bytes, std
   }
   if (!ok) {
     ::unlink(name.c_str());
-    why = "the disk refused the bytes (" + Reason(err) + ")";
+    why = !refused.empty() ? refused : "the disk refused the bytes (" + Reason(err) + ")";
     return false;
   }
   temporary_ = std::move(name);
@@ -361,7 +567,7 @@ bool PendingFile::Commit(std::string& why) {
   return true;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& why) {
+bool WriteFileAtomically(const std::string& path, const FileContent& bytes, std::string& why) {
   PendingFile file;
   return file.Prepare(path, bytes, why) && file.Commit(why);
 }
@@ -372,7 +578,7 @@ SaveTransaction::~SaveTransaction() {
     if (folder.fd >= 0) ::close(folder.fd);
 }
 
-void SaveTransaction::Add(const std::string& path, std::string bytes, Links links,
+void SaveTransaction::Add(const std::string& path, FileContent bytes, Links links,
                           std::optional<FileStamp> expected) {
   File f;
   f.path = path;
@@ -466,7 +672,8 @@ bool SaveTransaction::WriteTemporaries(const Options& options, std::string& why,
     std::string note;
     TakeModeAndOwner(fd, f.exists ? &f.existing : nullptr, f.path, note);
     if (!note.empty()) notes.push_back(note);
-    bool ok = WriteAll(fd, f.bytes.data(), f.bytes.size());
+    std::string refused;
+    bool ok = WriteContent(fd, f.bytes, refused);
     int err = ok ? 0 : errno;
     if (ok && files_.size() < kSyncEachBelow && ::fsync(fd) != 0) {
       ok = false;
@@ -477,7 +684,11 @@ bool SaveTransaction::WriteTemporaries(const Options& options, std::string& why,
       err = errno;
     }
     if (!ok) {
-      why = f.path + ": cannot be written: the disk refused the bytes (" + Reason(err) + ")";
+      // A base that changed names itself; the disk's refusal is the target's.
+      why = !refused.empty() && refused.rfind("the disk", 0) != 0
+                ? refused
+                : f.path + ": cannot be written: " +
+                      (refused.empty() ? "the disk refused the bytes (" + Reason(err) + ")" : refused);
       return false;
     }
   }

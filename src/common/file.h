@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace common {
@@ -40,6 +41,75 @@ FileStamp StampOf(const std::string& path);
 bool StampWhenRead(const std::string& path, FileStamp& stamp);
 // Forgets every stamp: what a new batch of work reads starts the record afresh.
 void ForgetReads();
+// Remembers what `path` names now as what was read under it: a file this
+// process has just written holds what it was given, as if read back.
+void NoteWritten(const std::string& path);
+
+// A file's bytes as a save writes them, without holding them all: the first
+// `baseSize` bytes of the file `base` as it was read (`baseStamp` says what it
+// was then), copied from it when the save is written, and then `tail`, held
+// here. A side file a gigabyte long that a save adds a picture to is copied,
+// never held. A save refuses a base that is no longer what was read.
+struct FileContent {
+  std::string base;  // "" when every byte is in `tail`
+  FileStamp baseStamp;
+  std::uint64_t baseSize = 0;
+  std::string tail;
+
+  FileContent() = default;
+  // Every byte held (a form file, a module, a side file made here).
+  FileContent(std::string bytes) : tail(std::move(bytes)) {}  // NOLINT(google-explicit-constructor)
+  FileContent(const char* bytes) : tail(bytes) {}             // NOLINT(google-explicit-constructor)
+
+  std::uint64_t size() const { return baseSize + tail.size(); }
+  bool empty() const { return size() == 0; }
+  // The same bytes: the same file as read (by its stamp, whatever its name's
+  // spelling) and the same bytes behind it.
+  bool SameAs(const FileContent& o) const {
+    return baseSize == o.baseSize && (baseSize == 0 || baseStamp == o.baseStamp) && tail == o.tail;
+  }
+  // Whether these bytes begin with all of `o`'s, as far as can be told without
+  // reading: `o` is empty, or both build on one file as read and `o`'s bytes
+  // behind it begin these.
+  bool BeginsWith(const FileContent& o) const;
+};
+
+// A regular file open for reading ranges of it (side files: only the records a
+// form refers to are read), refused as ReadWholeFile refuses a file. Its stamp
+// is taken when it is opened and remembered as ReadWholeFile remembers it.
+class FileReader {
+ public:
+  FileReader() = default;
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  ~FileReader();
+
+  bool Open(const std::string& path, std::string& why);
+  // The `n` bytes at `offset`; false when the file ends before them or cannot be read.
+  bool ReadAt(std::uint64_t offset, std::size_t n, std::string& out) const;
+  const FileStamp& stamp() const { return stamp_; }
+
+ private:
+  int fd_ = -1;
+  FileStamp stamp_;
+};
+
+// The `n` bytes at `offset` of the file `path`, provided it is still what
+// `stamp` says it was when read; false when it is not, or they are not there.
+// Nothing is remembered of this reading.
+bool ReadRangeIfUnchanged(const std::string& path, const FileStamp& stamp, std::uint64_t offset,
+                          std::size_t n, std::string& out);
+
+// Every byte of `content`, its base read from the file when it is still what
+// was read; false when it is not. For what is small, or checked whole.
+bool ReadContent(const FileContent& content, std::string& out);
+
+// Writes `content` into the empty file open as `fd`: its base copied from the
+// file read (in the kernel where it can, holes kept as holes, else through a
+// bounded buffer), after checking that the file is still what was read, then
+// its tail. False with `why` (the reason, without a file's name, or
+// "BASE: was changed by another program since it was read").
+bool WriteContent(int fd, const FileContent& content, std::string& why);
 
 // The file a path finally names: a symbolic link is followed to its target, so
 // that replacing it keeps the link. The path itself when it names no link.
@@ -81,7 +151,7 @@ class PendingFile {
 
   // Writes `bytes` for `path`. False with `why` when the folder takes no new file
   // or the disk refuses the bytes; nothing is then left behind.
-  bool Prepare(const std::string& path, const std::string& bytes, std::string& why);
+  bool Prepare(const std::string& path, const FileContent& bytes, std::string& why);
   // Puts the new bytes in place. False with `why` when the rename fails; the
   // target then holds its old bytes.
   bool Commit(std::string& why);
@@ -100,7 +170,7 @@ class PendingFile {
 };
 
 // Prepare and Commit in one step.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& why);
+bool WriteFileAtomically(const std::string& path, const FileContent& bytes, std::string& why);
 
 // A save of many files as one transaction. Every target is first checked to
 // be still what was read (or, when it was never read, what it was when the
@@ -131,7 +201,7 @@ class SaveTransaction {
   // Adds a file to replace, in the order of the renames (side files before the
   // forms that point into them). `expected`: what the name held when it was
   // read (its stamp, or "nothing"); without it, what it holds now.
-  void Add(const std::string& path, std::string bytes, Links links, std::optional<FileStamp> expected);
+  void Add(const std::string& path, FileContent bytes, Links links, std::optional<FileStamp> expected);
 
   // Runs the whole transaction. `why` names the file and the reason when it is
   // not Done; `notes` gathers what the user should know of a save that went
@@ -145,7 +215,7 @@ class SaveTransaction {
  private:
   struct File {
     std::string path;  // as given
-    std::string bytes;
+    FileContent bytes;
     Links links = Links::Keep;
     std::optional<FileStamp> expected;
     std::string folder;     // of the file finally replaced

@@ -662,6 +662,42 @@ bool ApplyCodeUses(std::string_view bytes, std::vector<CodeUse>& uses, std::stri
   return true;
 }
 
+std::vector<CodeUse> FindProjectUses(const CodeFile& project, const CodeRename& rename) {
+  std::vector<CodeUse> out;
+  if (rename.what != CodeRename::What::Form) return out;
+  const std::string_view bytes = project.bytes;
+  std::size_t pos = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  for (std::uint32_t lineNo = 1; pos < bytes.size(); ++lineNo) {
+    const std::size_t nl = bytes.find('\n', pos);
+    const std::size_t end = nl == std::string_view::npos ? bytes.size() : nl;
+    const std::string_view line = bytes.substr(pos, end - pos);
+    const std::size_t at = pos;
+    pos = end + 1;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    std::string_view key = line.substr(0, eq);
+    while (!key.empty() && IsBlank(key.back())) key.remove_suffix(1);
+    while (!key.empty() && IsBlank(key.front())) key.remove_prefix(1);
+    if (!common::EqualsAsciiNoCase(key, "Startup") && !common::EqualsAsciiNoCase(key, "IconForm")) continue;
+    std::size_t v = eq + 1;
+    while (v < line.size() && IsBlank(line[v])) ++v;
+    const bool quoted = v < line.size() && line[v] == '"';
+    if (quoted) ++v;
+    std::size_t e = v;
+    while (e < line.size() && line[e] != '"' && line[e] != '\r' && !(!quoted && IsBlank(line[e]))) ++e;
+    if (!common::EqualsCodePageNoCase(line.substr(v, e - v), rename.oldName, project.codePage)) continue;
+    CodeUse u;
+    u.off = at + v;
+    u.len = e - v;
+    u.line = lineNo;
+    u.column = static_cast<std::uint32_t>(v + 1);
+    u.replacement = rename.newName;
+    u.what = "the project's " + std::string(key);
+    out.push_back(std::move(u));
+  }
+  return out;
+}
+
 std::vector<std::string> ProjectModules(std::string_view bytes) {
   bytes = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? bytes.substr(3) : bytes;
   std::vector<std::string> out;

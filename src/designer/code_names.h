@@ -97,6 +97,11 @@ const std::vector<std::string_view>& EventsOfClass(std::string_view fileClass);
 // line would grow beyond MaxCodeLineLength (its uses then become Refuse).
 bool ApplyCodeUses(std::string_view bytes, std::vector<CodeUse>& uses, std::string& out);
 
+// The lines of a project file that name a form by its name (Startup="frmMain",
+// IconForm="frmMain"): the places of `rename`, a form's, as FindCodeUses gives
+// places in code.
+std::vector<CodeUse> FindProjectUses(const CodeFile& project, const CodeRename& rename);
+
 // The files of code a project file lists beside its forms: .bas and .cls modules
 // ("Module=Name; file.bas", "Class=Name; file.cls", or bare names in an old
 // project, where the global module may end in .glb), by the names the project

@@ -236,6 +236,34 @@ PropValue Measure(double x) {
   return PropValue{FloatToRaw(static_cast<float>(std::clamp(x, -kMax, kMax))), {}};
 }
 
+// A later form's scale that its file lists moves with its client area, by
+// as much, whichever measure moved it: setting a measure back (as Undo
+// Script does) gives the scale back, even where the file's scale and client
+// area did not agree.
+void MoveScaleWithClient(Control& c, int client, float before) {
+  double twips = 0;
+  const int scale = ScaleFollowing(c, c.cls->props[static_cast<std::size_t>(client)].name.c_str(), twips);
+  if (scale < 0 || !HasSlot(c, scale)) return;
+  const double now = RawToFloat(c.Get(client).raw);
+  const double by = now - static_cast<double>(before);
+  if (by == 0) return;
+  const double held = RawToFloat(c.Get(scale).raw);
+  const double stepped = held + by / twips;
+  // Measured from what the file gave the two, where the scale has kept with
+  // the client since, so that the client set back gives the scale's own value
+  // back rather than one a rounding off.
+  auto asLoaded = [&](int prop) {
+    for (const auto& [p, v] : c.origs)
+      if (p == prop) return static_cast<double>(RawToFloat(v.raw));
+    return static_cast<double>(RawToFloat(c.Get(prop).raw));
+  };
+  const double anchored = asLoaded(scale) + (now - asLoaded(client)) / twips;
+  // (Within what a Single's rounding of the numbers involved can make of it.)
+  const double near = 1e-3 + 1e-6 * std::max({std::fabs(held), std::fabs(stepped), std::fabs(anchored)});
+  const bool kept = std::fabs(anchored - stepped) <= near;
+  c.Put(scale, Measure(kept ? anchored : stepped), true);
+}
+
 }  // namespace
 
 PropValue ValueOf(const Control& c, int prop) {
@@ -518,7 +546,12 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
       float x = RawToFloat(v.raw);
       if (std::isnan(x)) return "not a number";
       if (std::isinf(x)) return "too large";
-      if (x < 0 && (d.name == "Width" || d.name == "Height")) return "negative size";
+      // A negative size its file gave (a file written by hand) can be put
+      // back, as Undo Script does after a script set it.
+      if (x < 0 && (d.name == "Width" || d.name == "Height") &&
+          std::none_of(c.origs.begin(), c.origs.end(),
+                       [&](const auto& o) { return o.first == prop && o.second.raw == v.raw; }))
+        return "negative size";
       // The size a control had when its file was read (0 where only some
       // controls of a custom class list one) can always be put back, as Undo
       // Script does after a script set it.
@@ -534,18 +567,18 @@ std::string SetPropertyValue(Control& c, int prop, PropValue v) {
   // A later form's outer measure that its file does not list (VERSION 5.00
   // lists none) moves its client area, and the scale that follows it.
   if (const int client = DerivedFromClient(c, prop); client >= 0) {
-    const char* clientName = ClientOf(d);
     const double at = static_cast<double>(RawToFloat(v.raw)) + OuterOffset(f, d);
     if (at < 0 && (d.stdCode == StdWidth || d.stdCode == StdHeight)) return "smaller than the form's frame";
+    const float before = RawToFloat(c.Get(client).raw);
     c.Put(client, Measure(at), true);
-    double twips = 0;
-    if (const int scale = ScaleFollowing(c, clientName, twips); scale >= 0 && HasSlot(c, scale))
-      c.Put(scale, Measure(at / twips), true);
+    MoveScaleWithClient(c, client, before);
     if (f.hwnd) PlaceWindow(f);
     return {};
   }
   const bool on = IsOptionValue(c, prop) && (static_cast<std::uint32_t>(v.raw) & 0xFFFFu) != 0;
+  const float before = RawToFloat(c.Get(prop).raw);
   c.Put(prop, std::move(v), true);
+  if (&c == &f.self && f.version >= 4) MoveScaleWithClient(c, prop, before);
   // Of a group of option buttons one at most is on: the one set turns the others off.
   if (on)
     for (Control* o : OptionGroupOthers(c))
@@ -929,22 +962,37 @@ bool FormChanged(const Form& f) {
 }
 
 Status SaveAs(Form& f, const std::string& formPath, const std::string& frxPath, bool commit) {
-  std::string out, frx;
+  std::string out;
+  common::FileContent frx;
   bool frxChanged = false;
   Status s = WriteForm(f, out, frx, frxChanged);
   if (!s.ok) return s;
   bool frxNeeded = SideFileNeededAt(f, frxPath, frx, frxChanged);
+  // A form file another program changed or replaced since it was read holds
+  // an edit that saving over it would lose: nothing is saved.
+  if (common::FileStamp read; commit && common::StampWhenRead(formPath, read)) {
+    const common::FileStamp now = common::StampOf(formPath);
+    if (now.exists && !(now == read))
+      return Status::Error(formPath +
+                           ": has been changed by another program since it was opened; nothing was written "
+                           "(close it and open it again to take that change)");
+  }
   // Both files are written beside their targets before either is replaced, so
   // a form whose bytes cannot be written leaves its side file as it was.
   common::PendingFile frxFile, formFile;
   std::string why;
-  if (frxNeeded && !frxFile.Prepare(frxPath, frx, why))
-    return Status::Error(frxPath + ": cannot be written (" + why + ")");
-  if (!formFile.Prepare(formPath, out, why))
-    return Status::Error(formPath + ": cannot be written (" + why + ")");
+  // (A reason that names the file already, as a side file changed since it was read does, is said as it is.)
+  auto cannot = [&why](const std::string& path) {
+    return Status::Error(why.rfind(path + ": ", 0) == 0 ? why : path + ": cannot be written (" + why + ")");
+  };
+  if (frxNeeded && !frxFile.Prepare(frxPath, frx, why)) return cannot(frxPath);
+  if (!formFile.Prepare(formPath, out, why)) return cannot(formPath);
   if (frxNeeded && !frxFile.Commit(why)) return Status::Error(frxPath + ": " + why);
   if (!formFile.Commit(why)) return Status::Error(formPath + ": " + why);
-  if (commit) CommitWrite(f, out, &frx);
+  if (commit) {
+    common::NoteWritten(formPath);
+    CommitWrite(f, out, &frx);
+  }
   return Status::Ok();
 }
 
@@ -959,7 +1007,7 @@ RenderedForm RenderForm(ControlRef form, SideFileCopy copy) {
   }
   r.status = WriteForm(*f, r.frm, r.frx, r.frxChanged, copy);
   if (!r.status.ok) return r;
-  r.frxSize = r.frxChanged ? r.frx.size() : f->frxBytes.size();
+  r.frxSize = static_cast<std::size_t>(r.frxChanged ? r.frx.size() : f->frxFile.size());
   r.path = f->path;
   r.frxPath = f->frxPath;
   r.frxName = f->frxName;
@@ -985,32 +1033,30 @@ std::vector<RenderedForm> RenderForms(const std::vector<ControlRef>& forms, Side
     if (f && !f->frxPath.empty()) sharing = &bySideFile[keyOf(f->frxPath)];
     // The side file as the forms rendered before this one left it, when it is
     // theirs too (one that added nothing left it as it loaded it, and may not hold it).
-    const std::string* before = nullptr;
+    const common::FileContent* before = nullptr;
     if (sharing && !sharing->empty()) {
       const std::size_t at = sharing->back();
-      before = out[at].frxChanged ? &out[at].frx : &FormOf(forms[at])->frxBytes;
+      before = out[at].frxChanged ? &out[at].frx : &FormOf(forms[at])->frxFile.bytes;
     }
-    if (!before || before->compare(0, f->frxBytes.size(), f->frxBytes) != 0) {
+    if (!before || !before->BeginsWith(f->frxFile.bytes)) {
       out.push_back(RenderForm(ref, copy));
       if (sharing && out.back().status.ok) sharing->push_back(out.size() - 1);
       continue;
     }
     // Rendered over the other forms' additions: the bytes it was loaded with
     // lie where they lay, so its own lines keep pointing at what they did.
-    std::string base = *before;
-    std::string loaded = std::move(f->frxBytes);
-    f->frxBytes = std::move(base);
+    common::FileContent base = *before;
+    std::swap(f->frxFile.bytes, base);
     RenderedForm r = RenderForm(ref, copy);
-    base = std::move(f->frxBytes);
-    f->frxBytes = std::move(loaded);
+    std::swap(f->frxFile.bytes, base);
     if (r.status.ok) {
       if (r.frxChanged) {
         for (std::size_t i : *sharing) {
           out[i].frx = r.frx;
           out[i].frxChanged = true;
-          out[i].frxSize = r.frx.size();
+          out[i].frxSize = static_cast<std::size_t>(r.frx.size());
         }
-      } else if (base != f->frxBytes) {
+      } else if (!base.SameAs(f->frxFile.bytes)) {
         // It adds nothing, but the side file it is saved with holds the others' additions.
         r.frx = std::move(base);
         r.frxChanged = true;
@@ -1022,14 +1068,17 @@ std::vector<RenderedForm> RenderForms(const std::vector<ControlRef>& forms, Side
   return out;
 }
 
-void BuildOnSideFile(const std::string& path, const std::string& bytes) {
+void BuildOnSideFile(const std::string& path, const common::FileContent& bytes) {
   AdoptSideFile(nullptr, path, bytes);
 }
 
 void MarkFormSaved(ControlRef form, const RenderedForm& rendered) {
   Form* f = FormOf(form);
   // An unchanged side file (which a rendering may leave out) stays the form's own.
-  if (f && rendered.status.ok) CommitWrite(*f, rendered.frm, rendered.frxChanged ? &rendered.frx : nullptr);
+  if (f && rendered.status.ok) {
+    common::NoteWritten(f->path);  // what the caller put in place is what a next save replaces
+    CommitWrite(*f, rendered.frm, rendered.frxChanged ? &rendered.frx : nullptr);
+  }
 }
 
 std::vector<ControlRef> ChangedForms() {
@@ -1047,7 +1096,8 @@ std::string FormFilePath(ControlRef form) {
 std::string SerializeForm(ControlRef form) {
   Form* f = FormOf(form);
   if (!f) return {};
-  std::string out, frx;
+  std::string out;
+  common::FileContent frx;
   bool frxChanged = false;
   (void)WriteForm(*f, out, frx, frxChanged, SideFileCopy::WhenChanged);
   return out;

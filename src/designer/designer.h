@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file.h"
 #include "hostapi/services.h"
 
 namespace designer {
@@ -91,11 +92,14 @@ Status SaveFormTo(ControlRef form, const std::string& dir);  // into dir, under 
 enum class SideFileCopy { Whole, WhenChanged };
 
 struct RenderedForm {
-  Status status;            // not ok: the form cannot be saved (nothing else is set)
-  std::string path;         // the form's own file
-  std::string frxPath;      // its side file beside it (may not exist yet)
-  std::string frxName;      // the side file's name as the form refers to it ("" when none)
-  std::string frm, frx;     // the bytes of both; frx is empty when the form has no side file
+  Status status;        // not ok: the form cannot be saved (nothing else is set)
+  std::string path;     // the form's own file
+  std::string frxPath;  // its side file beside it (may not exist yet)
+  std::string frxName;  // the side file's name as the form refers to it ("" when none)
+  std::string frm;      // the form's bytes
+  // The side file's: those of the file as read (copied from it when written)
+  // and what the form adds; empty when the form has no side file.
+  common::FileContent frx;
   bool frxChanged = false;  // the side file's bytes differ from those loaded
   // The side file's size, also where frx is left empty (SideFileCopy::WhenChanged).
   std::size_t frxSize = 0;
@@ -103,7 +107,8 @@ struct RenderedForm {
   // Other side files its lines refer to (inside its folder): the name the lines
   // give, the file, its bytes. A copy of the form elsewhere needs them beside it.
   struct OtherSideFile {
-    std::string name, path, bytes;
+    std::string name, path;
+    common::FileContent bytes;
   };
   std::vector<OtherSideFile> otherSideFiles;
 };
@@ -117,7 +122,7 @@ std::vector<RenderedForm> RenderForms(const std::vector<ControlRef>& forms,
 // The side file at `path` will hold `bytes` (an earlier run of a batch adds to
 // it): the open forms that share it render their additions behind those bytes,
 // provided the bytes begin with what they loaded.
-void BuildOnSideFile(const std::string& path, const std::string& bytes);
+void BuildOnSideFile(const std::string& path, const common::FileContent& bytes);
 // After the caller has put `rendered` in place of the form's own files: the form
 // now describes them, and counts as unchanged.
 void MarkFormSaved(ControlRef form, const RenderedForm& rendered);

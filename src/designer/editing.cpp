@@ -37,7 +37,7 @@ struct Block {
 struct Clip {
   std::vector<Block> blocks;
   // The side file as the source form's writing left it, shared by the clips of one writing.
-  std::shared_ptr<const std::string> frx = std::make_shared<const std::string>();
+  std::shared_ptr<const SideFile> frx = std::make_shared<const SideFile>();
   std::string path;  // the source form's file, beside which its side file lies
   int version = 2;
   std::size_t count = 0;  // controls in all blocks, contents included
@@ -113,13 +113,16 @@ std::string Reindent(std::string_view text, int from, int to, const std::string&
 // The blocks of the controls at `tops` (file-order positions, none inside
 // another), as the form's save would write them.
 Status ExtractBlocks(Form& f, const std::vector<std::uint32_t>& tops, Clip& clip) {
-  std::string out, frx;
+  std::string out;
+  SideFile frx;
   bool frxChanged = false;
   clip.blocks.clear();
   clip.count = 0;
-  Status s = WriteForm(f, out, frx, frxChanged);
+  Status s = WriteForm(f, out, frx.bytes, frxChanged);
   if (!s.ok) return s;
-  clip.frx = std::make_shared<const std::string>(std::move(frx));
+  // The records the form holds go along; what lies in the file only is read from it when pasted.
+  frx.held = f.frxFile.held;
+  clip.frx = std::make_shared<const SideFile>(std::move(frx));
   const FormText text = ReadFormText(out);
   std::vector<std::size_t> begins;  // item of each control's Begin line, in file order
   for (std::size_t i = 0; i < text.items.size(); ++i)
@@ -278,12 +281,8 @@ Status Splice(Form& f, int container, int slot, const Clip& clip, Naming naming,
           static_cast<std::int16_t>(static_cast<std::uint32_t>(slotValue.value.raw) & 0xFFFFu);
       if (d.type != PropPicture || handle <= 0) continue;
       Picture& pic = State().pictures[static_cast<std::size_t>(handle) - 1];
-      const std::string& held = f.frxBytes;
       // (One whose bytes were never there keeps the reference its form gave it.)
-      const bool ours =
-          clip.path == f.path &&
-          (!pic.dataOk || (pic.offset <= held.size() && held.size() - pic.offset >= pic.data.size() &&
-                           held.compare(pic.offset, pic.data.size(), pic.data) == 0));
+      const bool ours = clip.path == f.path && (!pic.dataOk || f.frxFile.Holds(pic.offset, pic.data));
       if (ours) {
         pic.frxPath = f.frxPath;
         continue;

@@ -99,18 +99,18 @@ struct Binder {
     return depth > 0;
   }
 
-  // Side files other than the form's own that lines name, read once each.
+  // Side files other than the form's own that lines name, opened once each.
   struct OtherSideFile {
     std::string path;
-    std::string bytes;
+    SideFile file;
     std::string why;  // empty when read
   };
   std::map<std::string, OtherSideFile> others;
 
-  // The bytes of the side file a reference names (its own, or another inside
-  // the form's folder), with the path they were read from; nullptr when that
-  // file cannot be read, `why` then says why.
-  const std::string* SideBytes(const SideFileRef& ref, std::string& from, std::string& why) {
+  // The side file a reference names (its own, or another inside the form's
+  // folder), with the path it was read from; nullptr when that file cannot be
+  // read, `why` then says why.
+  SideFile* SideBytes(const SideFileRef& ref, std::string& from, std::string& why) {
     if (!InsideFormFolder(ref.file)) {
       why = "it lies outside the form's folder";
       return nullptr;
@@ -119,7 +119,7 @@ struct Binder {
     if (IsOwnSideFile(ref)) {
       from = form.frxPath;
       why = frxWhy;
-      return form.frxMissing ? nullptr : &form.frxBytes;
+      return form.frxMissing ? nullptr : &form.frxFile;
     }
     auto [it, added] = others.try_emplace(SideKey(ref.file));
     OtherSideFile& o = it->second;
@@ -129,16 +129,16 @@ struct Binder {
       o.path = found.empty() ? (dir / ref.file).string() : found;
       if (ReachesOutside(o.path, path)) {
         o.why = kOutsideThroughLink;
-      } else if (!common::ReadWholeFile(o.path, o.bytes, o.why)) {
-        o.bytes.clear();
+      } else if (!o.file.Open(o.path, o.why)) {
+        o.file = SideFile{};
         if (o.why.empty()) o.why = "cannot be read";
       } else if (!structureOnly) {
-        form.otherSideFiles.push_back({ref.file, o.path, o.bytes});
+        form.otherSideFiles.push_back({ref.file, o.path, o.file.bytes});
       }
     }
     from = o.path;
     why = o.why;
-    return o.why.empty() ? &o.bytes : nullptr;
+    return o.why.empty() ? &o.file : nullptr;
   }
 
   // The side file, read once, when a reference names it.
@@ -156,11 +156,11 @@ struct Binder {
     form.frxPath = found.empty() ? (dir / form.frxName).string() : found;
     std::string why;
     if (ReachesOutside(form.frxPath, path)) {
-      form.frxBytes.clear();
+      form.frxFile = SideFile{};
       form.frxMissing = true;
       frxWhy = kOutsideThroughLink;
-    } else if (!common::ReadWholeFile(form.frxPath, form.frxBytes, why)) {
-      form.frxBytes.clear();
+    } else if (!form.frxFile.Open(form.frxPath, why)) {
+      form.frxFile = SideFile{};
       form.frxMissing = true;
       frxWhy = why;
     }
@@ -246,7 +246,7 @@ struct Binder {
     u.control = &c;
     u.prop = prop;
     u.what = c.name + "." + std::string(t.name);
-    u.inside = !form.frxMissing && !ref.offsetTooLong && ref.offset < form.frxBytes.size();
+    u.inside = !form.frxMissing && !ref.offsetTooLong && ref.offset < form.frxFile.size();
     if (ref.offsetTooLong) {
       form.notes.push_back(path + ", line " + std::to_string(t.line) + ": " + u.what + " refers to " +
                            ref.file + " at an offset of more than 8 hex digits, which no side file holds");
@@ -255,7 +255,7 @@ struct Binder {
                           ref.file + ":" + Hex(ref.offset) + ", ";
       form.notes.push_back(where + (form.frxMissing ? "but the side file cannot be read (" + frxWhy + ")"
                                                     : "which lies outside the side file (" +
-                                                          std::to_string(form.frxBytes.size()) + " bytes)"));
+                                                          std::to_string(form.frxFile.size()) + " bytes)"));
     }
     form.frxUses.push_back(std::move(u));
   }
@@ -274,27 +274,27 @@ struct Binder {
     const SideFileRef& ref = *t.sideFile;
     Picture p;
     std::string why;
-    const std::string none;
-    const std::string* bytes = SideBytes(ref, p.frxPath, why);
+    SideFile* file = SideBytes(ref, p.frxPath, why);
     // A picture that names another side file is read from that file; when
     // it cannot be, the picture keeps its line but has no bytes to copy.
-    if (!bytes && !IsOwnSideFile(ref) && InsideFormFolder(ref.file))
+    if (!file && !IsOwnSideFile(ref) && InsideFormFolder(ref.file))
       form.notes.push_back(path + ", line " + std::to_string(t.line) + ": " + c.name + "." +
                            std::string(t.name) + " refers to " + ref.file + ":" + Hex(ref.offset) +
                            ", but that side file cannot be read (" + why + ")");
     p.offset = ref.offset;
     p.refText = std::string(Trim(t.value));
-    const std::string& b = bytes ? *bytes : none;
+    // The blob is its 32-bit length and that many bytes: read the length, then the whole.
     const std::uint32_t offset = ref.offset;
-    if (offset <= b.size() && b.size() - offset >= 4) {
-      std::uint32_t n = static_cast<std::uint8_t>(b[offset]) |
-                        static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[offset + 1])) << 8 |
-                        static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[offset + 2])) << 16 |
-                        static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[offset + 3])) << 24;
-      if (b.size() - offset - 4 >= n) {
+    std::string length;
+    if (file && file->Read(offset, 4, length)) {
+      const std::uint32_t n = static_cast<std::uint8_t>(length[0]) |
+                              static_cast<std::uint32_t>(static_cast<std::uint8_t>(length[1])) << 8 |
+                              static_cast<std::uint32_t>(static_cast<std::uint8_t>(length[2])) << 16 |
+                              static_cast<std::uint32_t>(static_cast<std::uint8_t>(length[3])) << 24;
+      if (file->size() - offset - 4 >= n && file->Take(offset, std::size_t{n} + 4, p.data))
         p.dataOk = true;
-        p.data = b.substr(offset, std::size_t{n} + 4);
-      }
+      else
+        p.data.clear();
     }
     out = PropValue{};
     out.raw = AddPicture(std::move(p));
@@ -318,13 +318,16 @@ struct Binder {
       return false;
     };
     std::string from, why;
-    const std::string* bytes = SideBytes(ref, from, why);
+    SideFile* file = SideBytes(ref, from, why);
     // A side file that cannot be read, or an offset outside it, is noted where the line is.
-    if (!bytes || ref.offset >= bytes->size()) return false;
+    if (!file || ref.offset >= file->size()) return false;
     if (!ref.dollar && form.version < 4) return unreadable("the 16-bit designer keeps no text there");
-    const std::string& b = *bytes;
-    const std::size_t from0 = ref.offset, left = b.size() - from0;
-    auto byteAt = [&b, from0](std::size_t i) { return static_cast<std::uint8_t>(b[from0 + i]); };
+    // The length first (at most 4 bytes, fewer where the file ends), then the whole record.
+    const std::uint64_t from0 = ref.offset, left = file->size() - from0;
+    std::string lead;
+    if (!file->Read(from0, static_cast<std::size_t>(std::min<std::uint64_t>(left, 4)), lead))
+      return unreadable("the side file cannot be read there");
+    auto byteAt = [&lead](std::size_t i) { return static_cast<std::uint8_t>(lead[i]); };
     std::size_t head = 0, n = 0;
     if (ref.dollar) {
       head = 4;
@@ -342,8 +345,10 @@ struct Binder {
     if (left - head < n)
       return unreadable("it gives " + std::to_string(n) + " bytes where the file holds " +
                         std::to_string(left - head));
+    std::string record;
+    if (!file->Take(from0, head + n, record)) return unreadable("the side file cannot be read there");
     out = PropValue{};
-    out.text = b.substr(from0 + head, n);
+    out.text = record.substr(head);
     return true;
   }
 
@@ -408,7 +413,12 @@ struct Binder {
   bool PropertyLine(Control& c, const TextItem& t) {
     Item it = Line(t);
     int pos = c.cls->Find(t.name);
-    if (pos < 0) pos = c.cls->Add(Inferred(t));
+    // A name holding a control character (a NUL, as a damaged file holds) is
+    // no property's: its line is kept as written. Scripts name properties
+    // by text that such a byte would cut short.
+    if (pos < 0 && std::none_of(t.name.begin(), t.name.end(),
+                                [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F; }))
+      pos = c.cls->Add(Inferred(t));
     NoteSideFile(c, t, pos >= 0 && !c.cls->props[static_cast<std::size_t>(pos)].opaque ? pos : -1);
     if (pos < 0 || c.cls->props[static_cast<std::size_t>(pos)].opaque) {
       c.items.push_back(it);
@@ -690,13 +700,18 @@ std::string ResolveCaseInsensitive(const std::string& dir, const std::string& na
   return cur.string();
 }
 
-Status ParseForm(std::string_view bytes, const std::string& path, Form& form, const std::string* frx) {
+Status ParseForm(std::string_view bytes, const std::string& path, Form& form, const SideFile* frx) {
   if (bytes.size() > 0xFFFFFFF0u) return Status::Error(path + ": file too large");
   form.path = path;
-  if (frx) {  // the side file's bytes are given (the built-in sample)
+  if (frx) {  // the side file is given (the built-in sample, controls pasted)
     form.frxLoaded = true;
-    form.frxBytes = *frx;
+    form.frxFile = *frx;
   }
+  // The side file stays open only while the lines that refer to it are read.
+  struct CloseSideFile {
+    Form& form;
+    ~CloseSideFile() { form.frxFile.open.reset(); }
+  } close{form};
   form.source = std::string(bytes);
   const FormText text = ReadFormText(form.source, State().codePage);
   Binder b(text, path, form, false);
@@ -718,12 +733,11 @@ Status ParseForm(std::string_view bytes, const std::string& path, Form& form, co
     if (!form.frxLoaded) {
       const std::string found = ResolveCaseInsensitive(fp.parent_path().string(), form.frxName);
       std::string why;
-      if (!found.empty() && !ReachesOutside(found, path) &&
-          common::ReadWholeFile(found, form.frxBytes, why)) {
+      if (!found.empty() && !ReachesOutside(found, path) && form.frxFile.Open(found, why)) {
         form.frxPath = found;
         form.frxName = EntryAsWritten(std::filesystem::path(found).filename().string());
       } else {
-        form.frxBytes.clear();
+        form.frxFile = SideFile{};
       }
       form.frxLoaded = true;
     }
@@ -742,42 +756,53 @@ bool IsSameFile(const std::string& a, const std::string& b) {
   return !ea && !eb && ca == cb;
 }
 
-void AdoptSideFile(const Form* except, const std::string& path, const std::string& bytes) {
-  // Names and bytes are compared first: asking the file system is what costs,
+void AdoptSideFile(const Form* except, const std::string& path, const common::FileContent& bytes,
+                   const common::FileContent* now) {
+  // Names and sizes are compared first: asking the file system is what costs,
   // once per open form for every save of a large project. (A side file two
   // forms reach under two names, through a link, is not seen as one.)
   const std::string name = std::filesystem::path(path).filename().string();
   for (const auto& other : State().owned)
-    if (other.get() != except && other->frxLoaded && bytes.size() > other->frxBytes.size() &&
+    if (other.get() != except && other->frxLoaded && bytes.size() > other->frxFile.size() &&
         common::EqualsAsciiNoCase(std::filesystem::path(other->frxPath).filename().string(), name) &&
-        bytes.compare(0, other->frxBytes.size(), other->frxBytes) == 0 && IsSameFile(other->frxPath, path))
-      other->frxBytes = bytes;
+        bytes.BeginsWith(other->frxFile.bytes) && IsSameFile(other->frxPath, path))
+      other->frxFile.bytes = now ? *now : bytes;  // the records it holds lie where they lay
 }
 
 // After a successful save the form describes the bytes written: its lines are
 // read again for their places, its values stay as they are.
-void CommitWrite(Form& form, const std::string& out, const std::string* frxOut) {
+void CommitWrite(Form& form, const std::string& out, const common::FileContent* frxOut) {
+  // A save that added to the side file wrote a new file: later saves copy
+  // from that one, as it is now, and the bytes added are the form's records.
+  std::optional<common::FileContent> now;
+  if (frxOut && !frxOut->tail.empty()) {
+    const common::FileStamp written = common::StampOf(form.frxPath);
+    if (written.exists && static_cast<std::uint64_t>(written.size) == frxOut->size()) {
+      now.emplace();
+      now->base = form.frxPath;
+      now->baseStamp = written;
+      now->baseSize = frxOut->size();
+    }
+  }
   // Another open form that shares the side file adds behind what this save put
   // there: it now holds what it held, and more behind it.
-  AdoptSideFile(&form, form.frxPath, frxOut ? *frxOut : form.frxBytes);
+  AdoptSideFile(&form, form.frxPath, frxOut ? *frxOut : form.frxFile.bytes, now ? &*now : nullptr);
   Form fresh;
   fresh.frxName = form.frxName;
   fresh.frxLoaded = true;
-  fresh.frxMissing = form.frxMissing && (frxOut ? frxOut->empty() : form.frxBytes.empty());
-  // The lines are read against the side file as written, held once: the form
-  // takes those bytes (or keeps its own, unchanged), and lends them to the
-  // reading (a side file may be large).
-  std::string before = std::move(form.frxBytes);
-  if (frxOut)
-    fresh.frxBytes = *frxOut;
-  else
-    fresh.frxBytes = std::move(before);
+  fresh.frxMissing = form.frxMissing && (frxOut ? frxOut->empty() : form.frxFile.size() == 0);
+  // The lines are read for their places against the side file as written (its size is what counts).
+  fresh.frxFile.bytes = frxOut ? *frxOut : form.frxFile.bytes;
   const FormText text = ReadFormText(out, State().codePage);
   Binder b(text, form.path, fresh, true);
   const bool read = b.Run() && fresh.controls.size() == form.controls.size();
-  form.frxBytes = read || !frxOut ? std::move(fresh.frxBytes) : std::move(before);
   if (!read) return;
-  before = std::string();
+  if (frxOut && now) {
+    form.frxFile.held.try_emplace(frxOut->baseSize, frxOut->tail);
+    form.frxFile.bytes = std::move(*now);
+  } else if (frxOut) {
+    form.frxFile.bytes = *frxOut;
+  }
   // The lines that refer into the side file, at their new places.
   for (SideFileUse& u : fresh.frxUses)
     u.control = u.control == &fresh.self ? &form.self : form.controls[u.control->pos].get();

@@ -26,18 +26,28 @@ namespace {
 struct Writer {
   Form& form;
   std::string& out;
-  std::string& frx;
+  common::FileContent& frx;
   bool& frxChanged;
   Status error;
 
-  // The side file's new bytes, made from those loaded at the first addition:
-  // an unchanged side file is not copied.
-  std::string& Added() {
+  // The side file's new bytes: those loaded (copied from the file when it is
+  // written, never held here) and, behind them, what this save adds.
+  common::FileContent& Added() {
     if (!frxChanged) {
-      frx = form.frxBytes;
+      frx = form.frxFile.bytes;
       frxChanged = true;
     }
     return frx;
+  }
+
+  // A line refers into the side file by an offset of 32 bits: nothing can be
+  // added behind a side file that already ends beyond them.
+  bool RoomBehind(std::size_t adding) {
+    if (Added().size() + adding <= 0xFFFFFFFFu) return true;
+    if (error.ok)
+      error = Status::Error(form.path + ": the side file " + form.frxName +
+                            " would grow past 4 GB, where no line can refer to what is added");
+    return false;
   }
 
   std::string_view Src(std::uint32_t off, std::uint32_t len) const {
@@ -63,9 +73,10 @@ struct Writer {
                                 " cannot be written: its side file is missing or short");
         return "0";
       }
-      std::string& bytes = Added();
+      if (!RoomBehind(p->data.size())) return "0";
+      common::FileContent& bytes = Added();
       offset = static_cast<std::uint32_t>(bytes.size());
-      bytes += p->data;
+      bytes.tail += p->data;
     }
     char hex[16];
     std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(offset));
@@ -88,8 +99,9 @@ struct Writer {
         error = Status::Error(form.path + ": " + c.name + "." + d.name + " is too long for the side file");
       return "\"\"";
     }
-    std::string& bytes = Added();
-    const auto offset = static_cast<std::uint32_t>(bytes.size());
+    if (!RoomBehind(text.size() + 4)) return "\"\"";
+    const auto offset = static_cast<std::uint32_t>(Added().size());
+    std::string& bytes = Added().tail;
     const auto n = static_cast<std::uint32_t>(text.size());
     if (dollar) {
       for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
@@ -379,10 +391,11 @@ struct Writer {
 
 }  // namespace
 
-Status WriteForm(Form& form, std::string& out, std::string& frxOut, bool& frxChanged, SideFileCopy copy) {
+Status WriteForm(Form& form, std::string& out, common::FileContent& frxOut, bool& frxChanged,
+                 SideFileCopy copy) {
   out.clear();
   out.reserve(form.source.size() + 256);
-  frxOut.clear();
+  frxOut = common::FileContent{};
   frxChanged = false;
   Writer w{form, out, frxOut, frxChanged, Status::Ok()};
   out.append(form.source, 0, form.headerLen);
@@ -391,7 +404,7 @@ Status WriteForm(Form& form, std::string& out, std::string& frxOut, bool& frxCha
     out += *form.code;
   else
     out.append(form.source, form.trailerOff, std::string::npos);
-  if (!frxChanged && copy == SideFileCopy::Whole) frxOut = form.frxBytes;
+  if (!frxChanged && copy == SideFileCopy::Whole) frxOut = form.frxFile.bytes;
   if (w.error.ok && frxChanged) w.error = SideFileKeepsEveryRange(form);
   return w.error;
 }
@@ -409,13 +422,13 @@ Status SideFileKeepsEveryRange(const Form& form) {
         form.path + ": the side file " + form.frxName + " is not written: line " + std::to_string(u.line) +
         " (" + u.what + ") refers to " + form.frxName + ":" + hex +
         (form.frxMissing ? ", but the side file could not be read, so a new one would put other bytes there"
-                         : ", outside the side file as loaded (" + std::to_string(form.frxBytes.size()) +
+                         : ", outside the side file as loaded (" + std::to_string(form.frxFile.size()) +
                                " bytes), where a new blob would go"));
   }
   return Status::Ok();
 }
 
-bool SideFileNeededAt(const Form& form, const std::string& frxPath, const std::string& frxBytes,
+bool SideFileNeededAt(const Form& form, const std::string& frxPath, const common::FileContent& frxBytes,
                       bool frxChanged) {
   if (frxChanged) return true;
   if (frxBytes.empty()) return false;  // nothing to keep (none was there)

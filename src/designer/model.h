@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/file.h"
 #include "hostapi/contract.h"
 
 namespace designer {
@@ -140,6 +142,31 @@ struct SideFileUse {
   bool inside = false;  // the range starts inside the side file as loaded
 };
 
+// A side file as a form knows it, without holding it whole (one can be a
+// gigabyte, most of it a hole, for a form of a few hundred bytes): its bytes
+// are those of the file on disk as it was read, then what saves of this
+// process added behind them (`bytes`); of the file's own bytes only the
+// records the form's lines refer to are held, read when the form was opened.
+struct SideFile {
+  common::FileContent bytes;
+  std::map<std::uint64_t, std::string> held;  // records read from the file, by their offset
+  // While the form is being read: the file open, so that each record is one read.
+  std::shared_ptr<const common::FileReader> open;
+
+  std::uint64_t size() const { return bytes.size(); }
+  // Opens the file at `path` as the side file's bytes; false with `why` when it cannot be read.
+  bool Open(const std::string& path, std::string& why);
+  // The `n` bytes at `offset`: from those added behind the file's, the records
+  // held or the file open, else read from the file if it is still what was read.
+  bool Read(std::uint64_t offset, std::size_t n, std::string& out) const;
+  // Reads them as Read does and holds them, for the form that refers to them.
+  bool Take(std::uint64_t offset, std::size_t n, std::string& out);
+  // Whether the bytes at `offset` are `expected`.
+  bool Holds(std::uint64_t offset, std::string_view expected) const;
+  // The bytes held in memory: the records read and the bytes added.
+  std::size_t HeldBytes() const;
+};
+
 struct Form {
   Control self;
   std::vector<std::unique_ptr<Control>> controls;
@@ -155,7 +182,7 @@ struct Form {
   // The code section (everything after the form's End line) when a rename was
   // carried into it; a save writes it in place of the one loaded.
   std::optional<std::string> code;
-  std::string frxBytes;  // the side file as loaded (empty when missing)
+  SideFile frxFile;  // the side file as loaded (empty when missing)
   bool frxLoaded = false;
   bool frxMissing = false;           // a line refers to the side file, which could not be read
   std::vector<SideFileUse> frxUses;  // every line that refers into the side file
@@ -163,7 +190,8 @@ struct Form {
   // folder: each as the lines name it, where it was read, its bytes. A save never
   // writes them; a copy of the form elsewhere takes them along.
   struct OtherSideFile {
-    std::string name, path, bytes;
+    std::string name, path;
+    common::FileContent bytes;
   };
   std::vector<OtherSideFile> otherSideFiles;
   std::vector<std::string> notes;  // what loading found wrong without refusing the form

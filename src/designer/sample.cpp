@@ -288,12 +288,13 @@ std::string SampleFrx() {
 }  // namespace
 
 Status OpenSampleProject() {
-  std::string frx = SampleFrx();
+  SideFile frx;
+  frx.bytes = SampleFrx();  // held whole: there is no file
   struct Src {
     const char* text;
     std::size_t size;
     const char* path;
-    const std::string* frx;
+    const SideFile* frx;
   };
   const Src forms[] = {{kForm1, sizeof kForm1 - 1, "FORM1.FRM", &frx},
                        {kForm2, sizeof kForm2 - 1, "FORM2.FRM", nullptr},

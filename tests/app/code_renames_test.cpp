@@ -266,6 +266,42 @@ TEST_F(CodeRenames, RenameCodeRewritesOnlyTheNamesAndUndoGivesEveryByteBack) {
   }
 }
 
+// The later designers' project names its startup form and its icon form by
+// name: a renamed form is reported there, rewritten with --rename-code (the
+// rest of the line as it was), and given back by Undo Script.
+TEST_F(CodeRenames, TheProjectsStartupFormTakesTheNewName) {
+  const std::string vbp =
+      "Type=Exe\r\nForm=frmMain.frm\r\nForm=frmOrders.frm\r\nModule=modMain; modMain.bas\r\n"
+      "Startup=\"FRMORDERS\"\r\nIconForm = \"frmOrders\"\r\nTitle=\"frmOrders\"\r\n";
+  std::string renamed = vbp;
+  for (const char* from : {"FRMORDERS", "= \"frmOrders"}) {
+    const std::size_t at = renamed.find(from) + (from[0] == '=' ? 3 : 0);
+    renamed.replace(at, 9, "frmSales");
+  }
+  for (const int replay : {0, 1}) {
+    for (const bool rewrite : {false, true}) {
+      SCOPED_TRACE(std::to_string(replay) + (rewrite ? " rewrite" : " report"));
+      Write("Orders.vbp", vbp);
+      Write("frmMain.frm", kDescription + kMainCode);
+      Write("frmOrders.frm", kOrders);
+      RunOptions o;
+      o.write = true;
+      o.renameCode = rewrite;
+      o.replay = replay;
+      const Result r = Run(o);
+      ASSERT_EQ(r.status, RunOk) << r.err;
+      EXPECT_NE(
+          r.err.find(project_ + ":5:10: the project's Startup " +
+                     (rewrite ? std::string("now uses frmSales")
+                              : std::string("still uses the old name of form frmOrders, now frmSales"))),
+          std::string::npos)
+          << r.err;
+      EXPECT_NE(r.err.find(project_ + ":6:13: the project's IconForm"), std::string::npos) << r.err;
+      EXPECT_EQ(File("Orders.vbp"), rewrite && replay == 0 ? renamed : vbp);
+    }
+  }
+}
+
 // The modules the rewrite changes are shown, counted and copied with the forms.
 TEST_F(CodeRenames, DiffCheckAndOutTakeTheModulesAlong) {
   RunOptions diff;

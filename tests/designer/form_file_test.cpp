@@ -10,6 +10,7 @@
 #include "host/host_services.h"
 #include "script/eval/property.h"
 #include "support/fixture.h"
+#include "support/script_harness.h"
 
 namespace {
 
@@ -100,6 +101,28 @@ TEST_F(FormFiles, UnchangedFormsSaveByteForByte) {
   designer::ResetDesigner();
   ASSERT_TRUE(designer::OpenSampleProject().ok);
   EXPECT_EQ(designer::FormCount(), 3u);
+}
+
+// A line of a control the toolbox does not know whose name holds a control
+// character (a NUL of a damaged file) is no property: it is kept as written,
+// and a script's set of the property its name starts with does not reach it.
+TEST_F(FormFiles, ANameHoldingAControlCharacterIsKeptAsWritten) {
+  using namespace std::string_literals;
+  const std::string form =
+      "VERSION 2.00\r\n"
+      "Begin Form Form1\r\n"
+      "   Begin Gadget Gadget1\r\n"
+      "      Caption\0\0) =   \"Go\"\r\n"
+      "      Tag\x01        =   \"t\"\r\n"
+      "      Left            =   120\r\n"
+      "   End\r\n"
+      "End\r\n"s;
+  ASSERT_TRUE(designer::OpenFormText(form, (dir_ / "f.frm").string()).ok);
+  EXPECT_EQ(designer::PropertyAsText(designer::FindByPath("Form1!Gadget1"), "Left").value_or(""), "120");
+  // A script's name for a property stops at no byte of it: Caption is none of Gadget1's.
+  const ScriptRun run = RunScript("Form1!Gadget1.Caption = \"x\"");
+  EXPECT_NE(run.errorFlag, 0);
+  EXPECT_EQ(designer::SerializeForm(designer::Forms()[0]), form);
 }
 
 TEST_F(FormFiles, FileValuesReadAsScriptsSeeThem) {

@@ -147,6 +147,104 @@ TEST_F(LaterVersions, ALearnedWholeNumberPropertyTakesLaterFractions) {
   EXPECT_EQ(designer::SerializeForm(designer::FindByPath("B")), b);
 }
 
+// A later form's scale follows its client area whether a script sets the
+// client measure or the outer one, so that Undo Script, setting each back in
+// turn, gives the scale back as the file had it.
+TEST_F(LaterVersions, AScaleFollowsItsClientAreaSetEitherWay) {
+  const std::string form =
+      "VERSION 5.00\r\n"
+      "Begin VB.Form Logs \r\n"
+      "   ClientHeight    =   5655\r\n"
+      "   ClientLeft      =   3750\r\n"
+      "   ClientTop       =   3195\r\n"
+      "   ClientWidth     =   7695\r\n"
+      "   ScaleHeight     =   377\r\n"
+      "   ScaleMode       =   3  'Pixel\r\n"
+      "   ScaleWidth      =   513\r\n"
+      "End\r\n";
+  const struct {
+    const char *script, *scaleHeight;
+  } cases[] = {
+      {"Logs.ClientHeight = 1140", "76"},
+      {"Logs.ClientHeight = 1140\r\nLogs.Height = 3000", "173"},
+      {"Logs.Height = 3000\r\nLogs.ClientHeight = 1500", "100"},
+  };
+  // A form whose file lists no scale reads it from its client area: set to
+  // what it reads, or set back by Undo Script, it gets no line.
+  std::string unlisted = form;
+  for (const char* line : {"   ScaleHeight     =   377\r\n", "   ScaleWidth      =   513\r\n"})
+    unlisted.erase(unlisted.find(line), std::string_view(line).size());
+  for (const std::string& text : {form, unlisted})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.script + std::string(text == form ? " (scale listed)" : " (scale unlisted)"));
+      designer::ResetDesigner();
+      ASSERT_TRUE(designer::OpenFormText(text, "/x/Logs.frm").ok);
+      const ScriptRun run = RunScript(c.script);
+      ASSERT_EQ(run.errorFlag, 0) << (run.messages.empty() ? "" : run.messages.back());
+      EXPECT_EQ(Read("Logs", "ScaleHeight"), c.scaleHeight);
+      ReplayJournal();
+      EXPECT_EQ(Saved(), text);
+    }
+  designer::ResetDesigner();
+  ASSERT_TRUE(designer::OpenFormText(unlisted, "/x/Logs.frm").ok);
+  ASSERT_EQ(RunScript("Logs.ScaleHeight = 377\r\nLogs.ScaleWidth = Logs.ScaleWidth").errorFlag, 0);
+  EXPECT_EQ(Saved(), unlisted);
+}
+
+// The scale moves from what the file gave it, so that a client measure set
+// away and back (by a script, or by Undo Script after a far one) gives its
+// number back to the last digit, in a unit of no whole number of twips too.
+TEST_F(LaterVersions, AScaleComesBackToItsOwnNumber) {
+  const std::string form =
+      "VERSION 5.00\r\n"
+      "Begin VB.Form Logs \r\n"
+      "   ClientHeight    =   14250\r\n"
+      "   ClientLeft      =   60\r\n"
+      "   ClientTop       =   345\r\n"
+      "   ClientWidth     =   7695\r\n"
+      "   ScaleHeight     =   251.354\r\n"
+      "   ScaleMode       =   6  'Millimeter\r\n"
+      "   ScaleWidth      =   135.731\r\n"
+      "End\r\n";
+  for (const char* script : {"Logs.ClientWidth = 1000\r\nLogs.ClientWidth = 333\r\nLogs.ClientWidth = 7695",
+                             "Logs.ClientHeight = -170000000000000000000000000000000000000",
+                             "Logs.ClientHeight = 1.5\r\nLogs.ClientWidth = 12345.5"}) {
+    SCOPED_TRACE(script);
+    designer::ResetDesigner();
+    ASSERT_TRUE(designer::OpenFormText(form, "/x/Logs.frm").ok);
+    const ScriptRun run = RunScript(script);
+    ASSERT_EQ(run.errorFlag, 0) << (run.messages.empty() ? "" : run.messages.back());
+    if (std::string_view(script).find("= 7695") != std::string_view::npos) {
+      EXPECT_EQ(Saved(), form);
+    }
+    ReplayJournal();
+    EXPECT_EQ(Saved(), form);
+  }
+}
+
+// A value its file gives that a script may not set otherwise (a negative
+// size, as files written by hand hold) is put back by Undo Script after a
+// script changed it, and the form saves as it was read.
+TEST_F(LaterVersions, UndoPutsBackAValueAScriptMayNotSet) {
+  const std::string form =
+      "VERSION 5.00\r\n"
+      "Begin VB.Form Main \r\n"
+      "   Begin VB.Label Label1 \r\n"
+      "      Height          =   -25\r\n"
+      "      Width           =   -15\r\n"
+      "   End\r\n"
+      "End\r\n";
+  ASSERT_TRUE(designer::OpenFormText(form, "/x/Main.frm").ok);
+  const ScriptRun run = RunScript("Label1.Height = 15\r\nLabel1.Width = 30\r\nLabel1.Width = -30");
+  EXPECT_EQ(Read("Main!Label1", "Height"), "15");
+  EXPECT_TRUE(std::any_of(run.events.begin(), run.events.end(), [](const Event& e) {
+    return e.name == "refused";
+  })) << "a script sets no other negative size";
+  ReplayJournal();
+  EXPECT_EQ(Read("Main!Label1", "Height"), "-25");
+  EXPECT_EQ(Saved(), form);
+}
+
 // Names as long as the later designers give them load and save byte for byte;
 // a script reaches such a control through Controls(i) and sets it; renaming it
 // and Undo Script give its name back. Longer than those designers take is refused.

@@ -1,10 +1,12 @@
 // A value a form file cannot hold is refused at save time, with the file and
 // the property named, and nothing is written; VB4-6 texts with line breaks go
-// to the side file instead, but a font's name has no place there.
+// to the side file instead, but a font's name has no place there. A form file
+// another program changed since it was opened is not saved over.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -66,6 +68,59 @@ TEST_F(SaveRefusalsTest, AFontNameWithALineBreakIsRefused) {
     std::ifstream in(dir_ / "GO2.FRM", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), kVb6)
         << name;
+  }
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Another program's edit of the form file (in place, or a new file moved over
+// it) between the open and the save is kept: the save is refused and names the
+// file. A file gone is written again; and once saved, the form saves again.
+TEST_F(SaveRefusalsTest, AFormFileChangedByAnotherProgramIsNotSavedOver) {
+  const fs::path path = dir_ / "GO2.FRM";
+  std::string edited = kVb6;
+  edited.replace(edited.find("GoTo"), 4, "Go to");
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool saved;
+  } cases[] = {
+      {"edited in place", [&] { std::ofstream(path, std::ios::binary | std::ios::trunc) << edited; }, false},
+      {"replaced by a move",
+       [&] {
+         std::ofstream(dir_ / "new.tmp", std::ios::binary) << edited;
+         fs::rename(dir_ / "new.tmp", path);
+       },
+       false},
+      {"removed", [&] { fs::remove(path); }, true},
+      {"left alone", [] {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    designer::ResetDesigner();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << kVb6;
+    ASSERT_TRUE(designer::OpenFiles({path.string()}).ok);
+    const ControlRef form = designer::Forms().at(0);
+    const std::int16_t caption = FindProperty(form, "Caption");
+    HostSetProperty(form, static_cast<std::uint16_t>(caption), reinterpret_cast<std::uintptr_t>("Mine"));
+    c.change();
+    const std::string there = fs::exists(path) ? ReadFile(path) : "";
+    const designer::Status s = designer::SaveForm(form);
+    EXPECT_EQ(s.ok, c.saved) << s.message;
+    if (!c.saved) {
+      EXPECT_NE(s.message.find("GO2.FRM: has been changed by another program since it was opened"),
+                std::string::npos)
+          << s.message;
+      EXPECT_EQ(ReadFile(path), there);
+      continue;
+    }
+    EXPECT_NE(ReadFile(path).find("\"Mine\""), std::string::npos);
+    HostSetProperty(form, static_cast<std::uint16_t>(caption), reinterpret_cast<std::uintptr_t>("Again"));
+    EXPECT_TRUE(designer::SaveForm(form).ok) << "a second save after the first";
+    EXPECT_NE(ReadFile(path).find("\"Again\""), std::string::npos);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/file.h"
 #include "designer/designer.h"
 #include "host/host_services.h"
 #include "script/eval/property.h"
@@ -18,6 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using designer::SideFileCopy;
+
+// A rendered side file's bytes, read whole (the file as read, then what was added).
+std::string Whole(const common::FileContent& c) {
+  std::string bytes;
+  EXPECT_TRUE(common::ReadContent(c, bytes));
+  return bytes;
+}
 
 // A blob as pictures and the later designers' texts are kept: a 32-bit length and the bytes.
 std::string Blob(std::string_view bytes) {
@@ -93,7 +101,7 @@ TEST_F(SideFileCopies, ARenderingHoldsTheSideFileAsAskedAndWhenItChanges) {
     ASSERT_TRUE(r.status.ok) << r.status.message;
     EXPECT_EQ(r.frxChanged, c.changed);
     const std::string expected = c.changed ? frx_ + Blob(c.caption) : frx_;
-    EXPECT_EQ(r.frx, c.changed || c.copy == SideFileCopy::Whole ? expected : std::string());
+    EXPECT_EQ(Whole(r.frx), c.changed || c.copy == SideFileCopy::Whole ? expected : std::string());
     EXPECT_EQ(r.frxSize, expected.size());
     if (c.changed) {
       EXPECT_NE(r.frm.find("$\"Main.frx\":0139"), std::string::npos) << r.frm;
@@ -151,9 +159,9 @@ TEST_F(SideFileCopies, FormsSharingASideFileRenderedTogether) {
     const designer::RenderedForm& rb = rendered[addingFirst ? 0 : 1];
     ASSERT_TRUE(ra.status.ok && rb.status.ok);
     EXPECT_TRUE(rb.frxChanged);
-    EXPECT_EQ(rb.frx, both);
+    EXPECT_EQ(Whole(rb.frx), both);
     EXPECT_TRUE(ra.frxChanged);
-    EXPECT_EQ(ra.frx, both);
+    EXPECT_EQ(Whole(ra.frx), both);
     EXPECT_EQ(ra.frxSize, both.size());
   }
 }

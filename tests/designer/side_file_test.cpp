@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/file.h"
 #include "designer/designer.h"
 #include "host/host_services.h"
 #include "script/eval/property.h"
@@ -15,6 +16,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// A rendered side file's bytes, read whole (the file as read, then what was added).
+std::string Whole(const common::FileContent& c) {
+  std::string bytes;
+  EXPECT_TRUE(common::ReadContent(c, bytes));
+  return bytes;
+}
 
 // A blob as pictures, texts and OLE data are kept: a 32-bit length and the bytes.
 std::string Blob(std::string_view bytes) {
@@ -532,7 +540,7 @@ TEST_F(SharedSideFile, RenderedToBeSavedTogether) {
   ASSERT_EQ(rendered.size(), 2u);
   for (const auto& r : rendered) {
     ASSERT_TRUE(r.status.ok) << r.status.message;
-    EXPECT_EQ(r.frx, both_);  // each carries the whole, so whichever is written last holds both
+    EXPECT_EQ(Whole(r.frx), both_);  // each carries the whole, so whichever is written last holds both
     EXPECT_TRUE(r.frxChanged);
   }
   EXPECT_EQ(rendered[0].frm, Saved("A", "000A"));
