@@ -1177,7 +1177,7 @@ struct ChosenValue {
 
 // value op low, low the low end of a range (its number, or Remembered.caseLow).
 bool CaseHoldsWithLow(const ChosenValue& value, double low, Token op) {
-  if (value.kind == KindNumber) return CompareNumbers(value.number, low, op) != 0;
+  if (value.kind == KindNumber) return NumbersHold(value.number, low, op);
   return CompareTexts(Remembered.caseValue, Remembered.caseLow, op) != 0;
 }
 
@@ -1211,7 +1211,7 @@ bool TakeItem(std::int32_t program, ValueKind kind, ItemsTaken& taken, double& x
 // value op item, as reading compares an item with the value: x is the item's
 // number; its text is the current value's.
 bool CaseHolds(const ChosenValue& value, double x, Token op) {
-  if (value.kind == KindNumber) return CompareNumbers(value.number, x, op) != 0;
+  if (value.kind == KindNumber) return NumbersHold(value.number, x, op);
   return CompareTexts(Remembered.caseValue, CurrentValue.Text(), op) != 0;
 }
 
