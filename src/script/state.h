@@ -282,10 +282,12 @@ class VariantVariable {
     // numbers are read from their text when first needed.
     reading_ = x + 0.0;
     readingKind_ = KindNumber;
-    // Below 2^52, adding 2^52 rounds to a whole number: a whole number is one
-    // that this leaves as it is. Tested without branches.
+    // Below 1e15 a whole number is one that its conversion to a 64-bit
+    // integer leaves as it is (the bound, tested first, also keeps NaN and
+    // the infinities from the conversion).
     const double magnitude = x < 0 ? -x : x;
-    readingKnown_ = (magnitude < 1e15) & ((magnitude + 0x1p52) - 0x1p52 == magnitude);
+    readingKnown_ =
+        magnitude < 1e15 && static_cast<double>(static_cast<std::int64_t>(magnitude)) == magnitude;
     if (!readingKnown_) readingKnown_ = TextFormIsExact(magnitude);
     numberReady_ = readingKnown_;
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "script/eval/arithmetic.h"
+#include "script/eval/builtins.h"
 #include "script/eval/current_value.h"
 #include "script/eval/expression.h"
 #include "script/lexer/tokenizer.h"
@@ -62,6 +63,8 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
   }
 }
 
+std::vector<Step> FoldConstantCalls(const std::vector<Step>& steps);
+
 // The expression at the reader, read and watched; remembered at slot when it
 // took only steps and ended at a plain token.
 [[gnu::noinline]] ValueKind ReadAndWatch(std::int32_t& slot) {
@@ -89,7 +92,7 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
     return r;
   }
   std::vector<Step> steps;
-  Fuse(w.steps, steps);
+  Fuse(FoldConstantCalls(w.steps), steps);
   const auto is = [&](std::size_t i, StepKind k) { return steps.size() > i && steps[i].kind == k; };
   const auto joins = [](const Step& step) { return step.op == TokConcat || step.kind == StepKind::String; };
   // Whatever the operands hold, these read the same tokens the same way, as
@@ -113,6 +116,23 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
     slot = NeverRemembered;
     return r;
   }
+  // Built-in functions of texts, or of string literals, are taken with their
+  // texts: whatever the values' kinds, the steps follow the reading's.
+  bool calls = false;
+  bool literals = false;
+  bool values = false;
+  for (const Step& step : steps) {
+    calls = calls || step.kind == StepKind::Call;
+    literals = literals || step.kind == StepKind::String || step.kind == StepKind::OnString;
+    values =
+        values || (step.kind == StepKind::Call && IsTextFunction(step.op)) || step.kind == StepKind::Part;
+  }
+  values = values || (calls && literals);
+  if (values && w.sawText) {
+    // A comparison of texts leaves no step.
+    slot = slot > -MaxWatchTries ? slot - 1 : NeverRemembered;
+    return r;
+  }
   for (std::size_t i = 0; i < steps.size(); ++i) {
     texts = texts || joins(steps[i]);
     textOperand =
@@ -126,7 +146,7 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
     chain = steps[i].op == TokConcat &&
             (k == StepKind::OnVariable || k == StepKind::OnNumber || k == StepKind::OnString);
   }
-  if (!single && !chain && (texts || textOperand || r != KindNumber)) {
+  if (!values && !single && !chain && (texts || textOperand || r != KindNumber)) {
     // A text where numbers were expected may be a number on a later pass.
     slot = !texts && textOperand && slot > -MaxWatchTries ? slot - 1 : NeverRemembered;
     return r;
@@ -155,7 +175,9 @@ void Fuse(const std::vector<Step>& steps, std::vector<Step>& out) {
   p.count = static_cast<std::uint16_t>(steps.size());
   p.depthLimit = static_cast<std::int16_t>(MaxExpressionNesting - (w.deepest - 1));
   const bool numberFirst = is(0, StepKind::Variable) || is(0, StepKind::Length);
-  if (single) {
+  if (values) {
+    p.shape = Shape::Values;
+  } else if (single) {
     p.shape = Shape::Single;
   } else if (chain) {
     p.shape = Shape::Texts;
@@ -247,7 +269,8 @@ inline bool AppendText(const Step& step, std::string& out) {
         ++top;
         break;
       case StepKind::String:
-      case StepKind::OnString: return false;
+      case StepKind::OnString:
+      case StepKind::Part: return false;
       case StepKind::Variable:
         if (!VariableNumber(step->variable, stack[top + 1])) return false;
         ++top;
@@ -267,10 +290,235 @@ inline bool AppendText(const Step& step, std::string& out) {
         if (!VariableNumber(step->variable, x) || !ApplyStep(step->op, stack[top], x)) return false;
         break;
       }
+      case StepKind::Call:
+        if (step->op == KwRGB) {
+          top -= 2;
+          if (!RGBValue(stack[top], stack[top + 1], stack[top + 2], stack[top])) return false;
+        } else if (!NumericFunctionValue(step->op, stack[top], stack[top])) {
+          return false;
+        }
+        break;
     }
   }
   result = stack[0];
   return true;
+}
+
+// A value of the steps of an expression of texts, as reading leaves it in
+// the current value: a number (its text the number's text form, written out
+// only where it is asked for); a variable's; a string literal; a text that &
+// joined, of the kind its number test gives; or the part of a text that a
+// function gave, always a text whose number is 0. Texts are views into the
+// literals, the variables (which nothing stores into while the steps are
+// taken) or Remembered.madeTexts[height of the value].
+struct Operand {
+  enum class From : std::uint8_t { Number, Variable, Literal, Joined, Part };
+  // Left uninitialised in the stack of values: only what is pushed is read.
+  From from;
+  std::int32_t variable;
+  double number;
+  const char* text;
+  std::size_t length;
+
+  std::string_view Text() const { return {text, length}; }
+  static Operand OfNumber(double x) { return Operand{From::Number, 0, x, nullptr, 0}; }
+  static Operand OfVariable(std::int32_t index) { return Operand{From::Variable, index, 0, nullptr, 0}; }
+  static Operand OfText(From from, std::string_view t) { return Operand{from, 0, 0, t.data(), t.size()}; }
+};
+
+// The number of a value, as an operator or a function takes it; false when
+// it holds a text.
+[[gnu::always_inline]] inline bool OperandNumber(const Operand& v, double& x) {
+  switch (v.from) {
+    case Operand::From::Number: x = v.number; return true;
+    case Operand::From::Variable: return VariableNumber(v.variable, x);
+    case Operand::From::Part: return false;
+    default: x = ReadNumericText(v.Text()); return NumberTestHolds(v.Text(), x);
+  }
+}
+
+// The text of a value; a number's text form is written into `made`.
+[[gnu::always_inline]] inline std::string_view OperandText(const Operand& v, std::string& made) {
+  char form[MaxNumberTextLength];
+  switch (v.from) {
+    case Operand::From::Number: made.assign(form, FormatNumberTo(v.number, form)); return made;
+    case Operand::From::Variable: {
+      VariantVariable& var = Remembered.variables[v.variable];
+      if (var.TextIsNumberForm()) {
+        made.assign(form, FormatNumberTo(var.Reading(), form));
+        return made;
+      }
+      return var.Text();
+    }
+    default: return v.Text();
+  }
+}
+
+// Built-in function fn applied to its arguments from args on, the result in
+// args[0]; a number's text form is written into made. False where the
+// function fails (reading reports it).
+bool ApplyCall(Token fn, Operand* args, std::string& made) {
+  double x = 0;
+  if (fn == KwLen) {
+    args[0] = Operand::OfNumber(static_cast<double>(OperandText(args[0], made).size()));
+    return true;
+  }
+  if (!IsTextFunction(fn)) {
+    double y = 0;
+    double z = 0;
+    if (fn == KwRGB) {
+      if (!OperandNumber(args[0], x) || !OperandNumber(args[1], y) || !OperandNumber(args[2], z) ||
+          !RGBValue(x, y, z, x))
+        return false;
+    } else if (!OperandNumber(args[0], x) || !NumericFunctionValue(fn, x, x)) {
+      return false;
+    }
+    args[0] = Operand::OfNumber(x);
+    return true;
+  }
+  const std::string_view text = OperandText(args[0], made);
+  std::size_t start = 0;
+  std::size_t n = 0;
+  if (fn == KwMid) {
+    if (!OperandNumber(args[1], x) || !MidStart(x, text.size(), start) || !OperandNumber(args[2], x) ||
+        !TextCount(x, n))
+      return false;
+  } else if (fn == KwLeft || fn == KwRight) {
+    if (!OperandNumber(args[1], x) || !TextCount(x, n)) return false;
+  }
+  args[0] = Operand::OfText(Operand::From::Part, TextFunctionPart(fn, text, start, n));
+  return true;
+}
+
+// A call of a built-in function whose arguments are all constants gives the
+// same every time, as it gave when it was watched: it is kept as what it gave.
+std::vector<Step> FoldConstantCalls(const std::vector<Step>& steps) {
+  const auto constant = [](const Step& step) {
+    return step.kind == StepKind::Number || step.kind == StepKind::String || step.kind == StepKind::Part;
+  };
+  std::vector<Step> out;
+  for (const Step& step : steps) {
+    const auto n = static_cast<std::size_t>(step.kind == StepKind::Call ? step.variable : 0);
+    bool folds = n >= 1 && n <= 3 && out.size() >= n;
+    for (std::size_t i = 0; folds && i < n; ++i) folds = constant(out[out.size() - n + i]);
+    Operand args[3];
+    std::string made;
+    for (std::size_t i = 0; folds && i < n; ++i) {
+      const Step& arg = out[out.size() - n + i];
+      args[i] =
+          arg.kind == StepKind::Number
+              ? Operand::OfNumber(arg.number)
+              : Operand::OfText(arg.kind == StepKind::String ? Operand::From::Literal : Operand::From::Part,
+                                Remembered.texts[static_cast<std::size_t>(arg.variable)]);
+    }
+    if (!folds || !ApplyCall(step.op, args, made)) {
+      out.push_back(step);
+      continue;
+    }
+    out.resize(out.size() - n);
+    Step folded;
+    if (args[0].from == Operand::From::Number) {
+      folded.number = args[0].number;
+    } else {
+      folded.kind = StepKind::Part;
+      // Copied first: the part may lie in a literal of the list it joins.
+      std::string part(args[0].Text());
+      folded.variable = static_cast<std::int32_t>(Remembered.texts.size());
+      Remembered.texts.push_back(std::move(part));
+    }
+    out.push_back(folded);
+  }
+  return out;
+}
+
+// Any steps, built-in functions of texts among them, into the current value.
+[[gnu::noinline]] bool TakeValueSteps(const Step* step, const Step* const end, ValueKind& r) {
+  Operand stack[MaxStepHeight];  // NOLINT: only what is pushed is read
+  std::vector<std::string>& made = Remembered.madeTexts;
+  std::string& building = made[MaxStepHeight];
+  int top = -1;
+  for (; step != end; ++step) {
+    switch (step->kind) {
+      case StepKind::Number: stack[++top] = Operand::OfNumber(step->number); break;
+      case StepKind::Variable: stack[++top] = Operand::OfVariable(step->variable); break;
+      case StepKind::String:
+        stack[++top] = Operand::OfText(Operand::From::Literal,
+                                       Remembered.texts[static_cast<std::size_t>(step->variable)]);
+        break;
+      case StepKind::Length: {
+        double x = 0;
+        if (!VariableLength(step->variable, x)) return false;
+        stack[++top] = Operand::OfNumber(x);
+        break;
+      }
+      case StepKind::Negate:
+      case StepKind::Not: {
+        double x = 0;
+        if (!OperandNumber(stack[top], x)) return false;
+        stack[top] = Operand::OfNumber(step->kind == StepKind::Negate ? -x : (x == 0 ? 1 : 0));
+        break;
+      }
+      case StepKind::Operator:
+      case StepKind::OnNumber:
+      case StepKind::OnVariable:
+      case StepKind::OnString: {
+        const Operand right =
+            step->kind == StepKind::Operator   ? stack[top--]
+            : step->kind == StepKind::OnNumber ? Operand::OfNumber(step->number)
+            : step->kind == StepKind::OnVariable
+                ? Operand::OfVariable(step->variable)
+                : Operand::OfText(Operand::From::Literal,
+                                  Remembered.texts[static_cast<std::size_t>(step->variable)]);
+        Operand& left = stack[top];
+        if (step->op == TokConcat) {
+          // Joined into a buffer of its own, which then becomes the value's:
+          // the operands' texts may lie in the value's buffer (a short text
+          // lies inside the string itself, so it moves with a swap).
+          const std::string_view x = OperandText(left, made[MaxStepHeight + 1]);
+          const std::string_view y = OperandText(right, made[MaxStepHeight + 2]);
+          if (x.size() + y.size() > MaxRunTextLength) return false;
+          building.assign(x.data(), x.size());
+          building.append(y.data(), y.size());
+          std::string& own = made[static_cast<std::size_t>(top)];
+          own.swap(building);
+          left = Operand::OfText(Operand::From::Joined, own);
+          break;
+        }
+        double x = 0;
+        double y = 0;
+        if (!OperandNumber(left, x) || !OperandNumber(right, y) || !ApplyStep(step->op, x, y)) return false;
+        left = Operand::OfNumber(x);
+        break;
+      }
+      case StepKind::Part:
+        stack[++top] =
+            Operand::OfText(Operand::From::Part, Remembered.texts[static_cast<std::size_t>(step->variable)]);
+        break;
+      case StepKind::Call:
+        top -= step->variable - 1;
+        if (!ApplyCall(step->op, stack + top, made[static_cast<std::size_t>(top)])) return false;
+        break;
+    }
+  }
+  const Operand& v = stack[0];
+  switch (v.from) {
+    case Operand::From::Number:
+      SetCurrentNumber(v.number);
+      r = KindNumber;
+      return true;
+    case Operand::From::Variable: r = ReadVariantVariable(v.variable); return true;
+    case Operand::From::Literal: r = SetCurrentText(v.Text()); return true;
+    case Operand::From::Joined:
+      CurrentValue.MutableText().assign(v.text, v.length);
+      r = ClassifyCurrentText();
+      return true;
+    case Operand::From::Part:
+      CurrentValue.MutableText().assign(v.text, v.length);
+      CurrentValue.number = 0;
+      r = KindText;
+      return true;
+  }
+  return false;
 }
 
 // Operands joined with &: the text they make, kind by the number test; false
@@ -393,6 +641,9 @@ inline bool AppendText(const Step& step, std::string& out) {
     case Shape::Texts:
       if (!JoinTexts(step, step + p.count, r)) return false;
       break;
+    case Shape::Values:
+      if (!TakeValueSteps(step, step + p.count, r)) return false;
+      break;
     case Shape::Steps:
       if (!TakeAnySteps(step, step + p.count, x)) return false;
       SetCurrentNumber(x);
@@ -472,9 +723,13 @@ int LookedInVain(std::int32_t& slot, Unfound why) {
 // A block learnt whole: the depth below which its statements may be taken.
 RememberedBody& Sealed(RememberedBody& block) {
   block.assignmentsOnly = true;
-  for (const int number : block.statements) {
-    const RememberedStatement& a = Remembered.assignments[static_cast<std::size_t>(number)];
-    if (a.kind != StatementKind::Assignment) block.assignmentsOnly = false;
+  block.branches.clear();
+  for (std::size_t k = 0; k < block.statements.size(); ++k) {
+    const RememberedStatement& a = Remembered.assignments[static_cast<std::size_t>(block.statements[k])];
+    if (a.kind != StatementKind::Assignment) {
+      block.assignmentsOnly = false;
+      block.branches.push_back(static_cast<std::uint8_t>(k));
+    }
     const std::int16_t limit = Remembered.programs[static_cast<std::size_t>(a.program)].depthLimit;
     if (limit < block.depthLimit) block.depthLimit = limit;
   }
@@ -922,7 +1177,7 @@ struct ChosenValue {
 
 // value op low, low the low end of a range (its number, or Remembered.caseLow).
 bool CaseHoldsWithLow(const ChosenValue& value, double low, Token op) {
-  if (value.kind == KindNumber) return CompareNumbers(value.number, low, op) != 0;
+  if (value.kind == KindNumber) return NumbersHold(value.number, low, op);
   return CompareTexts(Remembered.caseValue, Remembered.caseLow, op) != 0;
 }
 
@@ -956,7 +1211,7 @@ bool TakeItem(std::int32_t program, ValueKind kind, ItemsTaken& taken, double& x
 // value op item, as reading compares an item with the value: x is the item's
 // number; its text is the current value's.
 bool CaseHolds(const ChosenValue& value, double x, Token op) {
-  if (value.kind == KindNumber) return CompareNumbers(value.number, x, op) != 0;
+  if (value.kind == KindNumber) return NumbersHold(value.number, x, op);
   return CompareTexts(Remembered.caseValue, CurrentValue.Text(), op) != 0;
 }
 
@@ -1186,7 +1441,17 @@ bool TakeStatementRest(const RememberedStatement& a) {
 }
 
 bool TakeConditionDeferred(int program, ValueKind& r) {
-  return ComputeSteps(Remembered.programs[static_cast<std::size_t>(program)], r);
+  const Program& p = Remembered.programs[static_cast<std::size_t>(program)];
+  // The usual condition, a variable compared with a number, without the rest.
+  if (p.shape == Shape::OnNumber) {
+    const Step* step = Remembered.steps.data() + p.first;
+    double x = 0;
+    if (!FirstNumber(step[0], x) || !ApplyStep(step[1].op, x, step[1].number)) return false;
+    SetCurrentNumber(x);
+    r = KindNumber;
+    return true;
+  }
+  return ComputeSteps(p, r);
 }
 
 void FinishProgram(int program) { FinishSteps(Remembered.programs[static_cast<std::size_t>(program)]); }
@@ -1219,6 +1484,7 @@ void RememberExpressions() {
   Remembered.pushed.assign(length, 0);
   Remembered.behindEqual.assign(length, 0);
   Remembered.length = length;
+  Remembered.madeTexts.assign(MaxStepHeight + 3, std::string());
   Remembered.variables = VariableTable.variants.data();
   Remembered.variableCount = VariableTable.variants.size();
   // Statements are learned from the compiled tokens, bodies from the statements.
@@ -1245,6 +1511,7 @@ void ForgetExpressions() {
   std::vector<compiled::RememberedCase>().swap(Remembered.cases);
   std::vector<compiled::RememberedCaseItem>().swap(Remembered.caseItems);
   std::string().swap(Remembered.caseValue);
+  std::vector<std::string>().swap(Remembered.madeTexts);
   std::string().swap(Remembered.caseLow);
   std::vector<RememberedBody>().swap(Remembered.bodies);
   std::vector<RememberedStatement>().swap(Remembered.assignments);

@@ -15,7 +15,10 @@
 // | passes      | where passing over code ends        | position and kind of pass   | first pass over it, no error    | never                                          | run   |
 // |             | an If line's form, End's If         | position                    | first test there                | never                                          | run   |
 // | expressions | the steps of an expression of       | position, and whether its   | first evaluation, watched       | a step reaching the host; a text where numbers | run   |
-// |             | numbers, variables, & and Len       | first token was pushed back |                                 | were expected MaxWatchTries times              |       |
+// |             | numbers, variables, &, and the      | first token was pushed back |                                 | were expected MaxWatchTries times; a text      |       |
+// |             | built-in functions Int, Fix, Round, |                             |                                 | compared                                       |       |
+// |             | Abs, Sgn, RGB, Len, Mid, Left,      |                             |                                 |                                                |       |
+// |             | Right, Trim, LTrim and RTrim        |                             |                                 |                                                |       |
 // | statements  | "v = expression"; a block If's      | position of the statement   | once its name, = and expression | any other statement; MaxStatementTries looks   | run   |
 // |             | condition, its false end, its first |                             | (condition, blocks' statements) | before they are                                |       |
 // |             | block, ElseIfs and Else block       |                             | are compiled                    |                                                |       |
@@ -155,6 +158,8 @@ enum class StepKind : std::uint8_t {
   String,      // a string literal taken (its text in ExpressionMemory::texts)
   OnString,    // & applied to the last value and a string literal
   Length,      // Len of a variable taken
+  Call,        // a built-in function (op) applied to the last `variable` values
+  Part,        // what a function gave of constant arguments, a text (in ExpressionMemory::texts)
 };
 
 struct Step {
@@ -185,6 +190,7 @@ enum class Shape : std::uint8_t {
   OnVariable,     // a variable, then an operator with a variable: x + i
   OnNumberTwice,  // a variable, then two operators with numbers: i Mod 3 = 0
   Texts,          // variables and literals joined with &: s & "a"
+  Values,         // any steps, built-in functions of texts among them: Len(Mid(s, 2, 3))
 };
 
 // The steps of one expression, and how its reading leaves the reader.
@@ -313,7 +319,8 @@ struct RememberedBody {
   std::uint16_t closeNext = 0;
   // Its statements' expressions may be taken below this ExpressionDepth.
   std::int16_t depthLimit = INT16_MAX;
-  bool assignmentsOnly = false;  // no If, no Select Case among them
+  bool assignmentsOnly = false;        // no If, no Select Case among them
+  std::vector<std::uint8_t> branches;  // the places of its Ifs and Select Cases
 };
 
 // By position: 0 not known yet, k > 0 entry k - 1, below 0 not (yet) one.
@@ -351,6 +358,11 @@ struct ExpressionMemory {
   std::vector<RememberedArm> arms;
   std::vector<RememberedCase> cases;
   std::vector<RememberedCaseItem> caseItems;
+  // The texts that the steps of an expression of texts make (Shape::Values),
+  // one for each height of its values, one to build in and two for the
+  // operands of &: kept for the run so that a pass allocates nothing once
+  // they have grown.
+  std::vector<std::string> madeTexts;
   // The value of the Select Case being chosen and the low end of a range,
   // when they are texts: kept for the run so that a pass allocates nothing.
   std::string caseValue;

@@ -6,6 +6,7 @@
 // ValueKind. The first fault is reported once and KindFailed is passed up.
 #include "script/eval/builtins.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -101,6 +102,17 @@ static bool ReadChannel(std::uint32_t& channel) {
   return true;
 }
 
+static double RGBOfChannels(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+  return static_cast<double>(red + 256u * green + 65536u * blue);
+}
+
+bool RGBValue(double red, double green, double blue, double& result) {
+  std::uint32_t r = 0, g = 0, b = 0;
+  if (!LowBitsOf(red, 8, r) || !LowBitsOf(green, 8, g) || !LowBitsOf(blue, 8, b)) return false;
+  result = RGBOfChannels(r, g, b);
+  return true;
+}
+
 // RGB(red, green, blue) = red + 256 * green + 65536 * blue; stored before ")" is tested.
 static ValueKind CallRGB() {
   std::uint32_t red = 0, green = 0, blue = 0;
@@ -109,7 +121,7 @@ static ValueKind CallRGB() {
   if (!ReadChannel(green)) return KindFailed;
   if (!ExpectArgumentToken(TokComma, MsgCommaMissing)) return KindFailed;
   if (!ReadChannel(blue)) return KindFailed;
-  SetCurrentNumber(static_cast<double>(red + 256u * green + 65536u * blue));
+  SetCurrentNumber(RGBOfChannels(red, green, blue));
   if (!ExpectArgumentToken(TokRParen, MsgCloseParenMissing)) return KindFailed;
   return KindNumber;
 }
@@ -122,26 +134,63 @@ ValueKind CallNumericFunction(Token fn) {
   if (!ReadNumberArgument(x)) return KindFailed;
   if (!ExpectArgumentToken(TokRParen, MsgCloseParenMissing)) return KindFailed;
   double result = 0;
-  switch (fn) {
-    case KwInt: result = std::floor(x); break;
-    case KwFix: result = x < 0 ? std::ceil(x) : std::floor(x); break;
-    case KwRound: result = RoundHalfAway(x); break;
-    case KwAbs: result = std::fabs(x); break;
-    case KwSgn: result = x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); break;
-    default: ReportError("Illegal expression"); return KindFailed;
+  if (!NumericFunctionValue(fn, x, result)) {
+    ReportError("Illegal expression");
+    return KindFailed;
   }
   SetCurrentNumber(result);
   return KindNumber;
 }
 
+bool NumericFunctionValue(Token fn, double x, double& result) {
+  switch (fn) {
+    case KwInt: result = std::floor(x); return true;
+    case KwFix: result = x < 0 ? std::ceil(x) : std::floor(x); return true;
+    case KwRound: result = RoundHalfAway(x); return true;
+    case KwAbs: result = std::fabs(x); return true;
+    case KwSgn: result = x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); return true;
+    default: return false;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Len, Mid, Left, Right, Trim, LTrim, RTrim.
 
+bool TextCount(double x, std::size_t& count) {
+  std::int16_t n = 0;
+  if (!TruncateToInt16(x, n) || n < 0) return false;
+  count = static_cast<std::size_t>(n);
+  return true;
+}
+
+bool MidStart(double x, std::size_t size, std::size_t& start) {
+  std::int16_t n = 0;
+  if (!TruncateToInt16(x, n) || n < 1 || static_cast<std::size_t>(n) > size) return false;
+  start = static_cast<std::size_t>(n);
+  return true;
+}
+
+std::string_view TextFunctionPart(Token fn, std::string_view s, std::size_t start, std::size_t count) {
+  switch (fn) {
+    case KwMid: return s.substr(start - 1, count);
+    case KwLeft: return s.substr(0, std::min(count, s.size()));
+    case KwRight: return s.substr(s.size() - std::min(count, s.size()));
+    default: {
+      std::size_t first = 0, last = s.size();
+      if (fn != KwRTrim)
+        while (first < last && IsSpaceChar(static_cast<unsigned char>(s[first]))) ++first;
+      if (fn != KwLTrim)
+        while (last > first && IsSpaceChar(static_cast<unsigned char>(s[last - 1]))) --last;
+      return s.substr(first, last - first);
+    }
+  }
+}
+
 // A count for Mid, Left or Right: a number truncated to 16 bits, not negative.
-static bool ReadCount(std::int16_t& count) {
+static bool ReadCount(std::size_t& count) {
   double x = 0;
   if (!ReadNumberArgument(x)) return false;
-  if (!TruncateToInt16(x, count) || count < 0) {
+  if (!TextCount(x, count)) {
     ReportError(MsgIllegalArgument);
     return false;
   }
@@ -186,37 +235,28 @@ ValueKind CallTextFunction(Token fn) {
       if (!ExpectArgumentToken(TokComma, MsgCommaMissing)) return KindFailed;
       double x = 0;
       if (!ReadNumberArgument(x)) return KindFailed;
-      std::int16_t start = 0;
-      if (!TruncateToInt16(x, start) || start < 1 || static_cast<std::size_t>(start) > s.size()) {
+      std::size_t start = 0;
+      if (!MidStart(x, s.size(), start)) {
         ReportError(MsgIllegalArgument);
         return KindFailed;
       }
       if (!ExpectArgumentToken(TokComma, MsgCommaMissing)) return KindFailed;
-      std::int16_t length = 0;
+      std::size_t length = 0;
       if (!ReadCount(length)) return KindFailed;
-      result = s.substr(static_cast<std::size_t>(start) - 1, static_cast<std::size_t>(length));
+      result = TextFunctionPart(fn, s, start, length);
       break;
     }
     case KwLeft:
     case KwRight: {
       if (!ExpectArgumentToken(TokComma, MsgCommaMissing)) return KindFailed;
-      std::int16_t n = 0;
+      std::size_t n = 0;
       if (!ReadCount(n)) return KindFailed;
-      const std::size_t count = std::min(static_cast<std::size_t>(n), s.size());
-      result = fn == KwLeft ? s.substr(0, count) : s.substr(s.size() - count);
+      result = TextFunctionPart(fn, s, 0, n);
       break;
     }
     case KwTrim:
     case KwLTrim:
-    case KwRTrim: {
-      std::size_t first = 0, last = s.size();
-      if (fn != KwRTrim)
-        while (first < last && IsSpaceChar(static_cast<unsigned char>(s[first]))) ++first;
-      if (fn != KwLTrim)
-        while (last > first && IsSpaceChar(static_cast<unsigned char>(s[last - 1]))) --last;
-      result = s.substr(first, last - first);
-      break;
-    }
+    case KwRTrim: result = TextFunctionPart(fn, s, 0, 0); break;
     default: ReportError("Illegal expression"); return KindFailed;
   }
 

@@ -91,6 +91,7 @@ constexpr compiled::Watching& Watched = Compiled.watched;
     case StepKind::String:
     case StepKind::Length: ++Watched.height; break;
     case StepKind::Operator: --Watched.height; break;
+    case StepKind::Call: Watched.height -= step.variable - 1; break;
     default: break;
   }
   if (Watched.height > MaxStepHeight || Watched.steps.size() > 0xFFFF) Watched.never = true;
@@ -182,15 +183,36 @@ inline void WatchVariableIf(int index, ValueKind kind) {
   Watched.program.tokenText = step.variable;
 }
 
-// Len of an argument just watched: only a variable alone is remembered.
+// A built-in function just called on its `arguments` values, watched.
+[[gnu::cold, gnu::noinline]] void WatchCall(Token fn, int arguments) {
+  Step step;
+  step.kind = StepKind::Call;
+  step.op = fn;
+  step.variable = arguments;
+  WatchStep(step);
+}
+
+// Len of an argument just watched: of a variable alone, its length taken
+// at once; of anything else, a call.
 [[gnu::cold, gnu::noinline]] void WatchLength(std::size_t stepsBefore) {
   std::vector<Step>& steps = Watched.steps;
   if (steps.size() != stepsBefore + 1 || steps.back().kind != StepKind::Variable) {
-    Watched.never = true;
+    WatchCall(KwLen, 1);
     return;
   }
   steps.back().kind = StepKind::Length;
   steps.back().text = false;
+}
+
+// The number of arguments of a built-in function that compiled steps call.
+constexpr int ArgumentsOf(Token fn) {
+  switch (fn) {
+    case KwRGB:
+    case KwMid: return 3;
+    case KwLeft:
+    case KwRight: return 2;
+    default: return 1;
+  }
 }
 
 // Something that takes no steps: never remembered at this position.
@@ -397,7 +419,9 @@ template <bool Watch>
 [[gnu::noinline]] ValueKind EvalPrimaryToken(Token t) {
   // Anything but the operands below reaches beyond the expression's own text.
   if (t != TokNumber && t != KwTrue && t != KwFalse && t != TokLParen && t != TokMinus && t != KwNot &&
-      t != TokString && t != KwLen && !(t == TokVariable && EngineState.VariableKind == 1))
+      t != TokString && t != KwLen && !(t == TokVariable && EngineState.VariableKind == 1) && t != KwInt &&
+      t != KwFix && t != KwRound && t != KwAbs && t != KwSgn && t != KwRGB && t != KwMid && t != KwLeft &&
+      t != KwRight && t != KwTrim && t != KwLTrim && t != KwRTrim)
     WatchNever<Watch>();
   switch (t) {
     case TokNumber:
@@ -471,7 +495,13 @@ template <bool Watch>
     case KwRound:
     case KwAbs:
     case KwSgn:
-    case KwRGB: return CallNumericFunction(t);
+    case KwRGB: {
+      const ValueKind r = CallNumericFunction(t);
+      if constexpr (Watch) {
+        if (!Watched.never && r != KindFailed) WatchCall(t, ArgumentsOf(t));
+      }
+      return r;
+    }
     case KwLen: {
       if constexpr (Watch) {
         const std::size_t before = Watched.steps.size();
@@ -486,7 +516,13 @@ template <bool Watch>
     case KwRight:
     case KwTrim:
     case KwLTrim:
-    case KwRTrim: return CallTextFunction(t);
+    case KwRTrim: {
+      const ValueKind r = CallTextFunction(t);
+      if constexpr (Watch) {
+        if (!Watched.never && r != KindFailed) WatchCall(t, ArgumentsOf(t));
+      }
+      return r;
+    }
     case KwMsgBox: return CallMsgBox(true);
     case KwInputBox: return CallInputBox();
     case KwIsSelected: return CallIsSelected();

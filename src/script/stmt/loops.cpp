@@ -51,57 +51,45 @@ enum class Passes {
   NotNow,         // nothing ran
 };
 
-// Which way each If of a pass went, for putting the reader in place: an If
-// whose condition was true, or that ran its Else block, leaves that block's
-// statements in the reader.
-// One bit by statement of the body.
-static_assert(compiled::MaxBodyStatements <= 64);
+// Which way each If and Select Case of a pass went, for putting the reader in
+// place, by its place k in the body: an If that ran nothing but its
+// conditions, one that ran its first block, its Else block or the block of
+// its ElseIf m (WayArm + m); for a Select Case, WayArm + the case that ran
+// (their count: none held). Only the places of Ifs and Select Cases count
+// (RememberedBody::branches), each written by every pass that gets past it.
+inline constexpr std::uint8_t WayNone = 0;
+inline constexpr std::uint8_t WayFirst = 1;
+inline constexpr std::uint8_t WayElse = 2;
+inline constexpr std::uint8_t WayArm = 3;
+static_assert(WayArm + compiled::MaxCases < 256 && WayArm + compiled::MaxArms < 256);
 struct PassPaths {
-  std::uint64_t wentTrue = 0;
-  std::uint64_t wentElse = 0;  // an If whose condition was false ran its Else block
-  std::uint64_t wentArm = 0;   // an If ran the block of its ElseIf arm[k]
-  std::uint64_t wentCase = 0;  // a Select Case chose its case arm[k] (its count: none)
-  std::uint8_t arm[compiled::MaxBodyStatements] = {};
-  bool Went(std::size_t k) const { return ((wentTrue >> k) & 1u) != 0; }
-  bool WentElse(std::size_t k) const { return ((wentElse >> k) & 1u) != 0; }
-  bool WentArm(std::size_t k) const { return ((wentArm >> k) & 1u) != 0; }
-  bool WentCase(std::size_t k) const { return ((wentCase >> k) & 1u) != 0; }
-  bool Any() const { return (wentTrue | wentElse | wentArm | wentCase) != 0; }
-  void Clear() { wentTrue = wentElse = wentArm = wentCase = 0; }
-  void CopyFrom(const PassPaths& o) {
-    wentTrue = o.wentTrue;
-    wentElse = o.wentElse;
-    wentArm = o.wentArm;
-    wentCase = o.wentCase;
-    if ((wentArm | wentCase) != 0) std::copy(std::begin(o.arm), std::end(o.arm), std::begin(arm));
+  std::uint8_t way[compiled::MaxBodyStatements] = {};
+  void CopyFrom(const PassPaths& o, const RememberedBody& b) {
+    for (const std::uint8_t k : b.branches) way[k] = o.way[k];
   }
-  // arm[] counts only where wentArm or wentCase says so.
-  bool Same(const PassPaths& o) const {
-    if (wentTrue != o.wentTrue || wentElse != o.wentElse || wentArm != o.wentArm || wentCase != o.wentCase)
-      return false;
-    for (std::uint64_t bits = wentArm | wentCase; bits != 0; bits &= bits - 1) {
-      const auto k = static_cast<std::size_t>(std::countr_zero(bits));
-      if (arm[k] != o.arm[k]) return false;
-    }
+  bool Same(const PassPaths& o, const RememberedBody& b) const {
+    for (const std::uint8_t k : b.branches)
+      if (way[k] != o.way[k]) return false;
     return true;
   }
 };
 
 // The reader behind the first `done` statements of a remembered body, which
-// starts where the reader stands, the Ifs gone as `paths` says (none: false).
-void SettleInside(const RememberedBody& b, std::size_t done, const PassPaths* paths) {
+// starts where the reader stands, the Ifs and Select Cases gone as `paths` says.
+void SettleInside(const RememberedBody& b, std::size_t done, const PassPaths& paths) {
   for (std::size_t i = 0; i < done; ++i) {
     const RememberedStatement& a = RememberedStatementNumber(b.statements[i]);
-    if (paths != nullptr && paths->Went(i))
-      FinishTrueIf(a, TrueBlockNumber(a.trueBlock - 1));
-    else if (paths != nullptr && paths->WentElse(i))
-      FinishElseIf(a, TrueBlockNumber(a.elseBlock - 1));
-    else if (paths != nullptr && paths->WentArm(i))
-      FinishArmIf(a, paths->arm[i], TrueBlockNumber(ArmOf(a, paths->arm[i]).block));
-    else if (paths != nullptr && paths->WentCase(i))
-      FinishCase(a, paths->arm[i]);
-    else
+    const std::uint8_t way = paths.way[i];
+    if (a.kind == StatementKind::Select)
+      FinishCase(a, way - WayArm);
+    else if (a.kind == StatementKind::Assignment || way == WayNone)
       FinishStatement(a);
+    else if (way == WayFirst)
+      FinishTrueIf(a, TrueBlockNumber(a.trueBlock - 1));
+    else if (way == WayElse)
+      FinishElseIf(a, TrueBlockNumber(a.elseBlock - 1));
+    else
+      FinishArmIf(a, way - WayArm, TrueBlockNumber(ArmOf(a, way - WayArm).block));
   }
 }
 
@@ -203,7 +191,6 @@ template <class Settle>
 [[gnu::always_inline]] inline Passes RunRememberedBody(const RememberedBody& b, PassPaths& paths,
                                                        const Settle& settle) {
   const std::size_t count = b.statements.size();
-  paths.Clear();
   for (std::size_t k = 0; k < count; ++k) {
     const int number = b.statements[k];
     const RememberedStatement& a = RememberedStatementNumber(number);
@@ -221,8 +208,7 @@ template <class Settle>
         const auto c = static_cast<std::size_t>(chosen);
         Passes result = Passes::NotNow;
         if (c < a.armCount && !RunRememberedCaseBlock(number, c, k, settle, result)) return result;
-        paths.wentCase |= std::uint64_t{1} << k;
-        paths.arm[k] = static_cast<std::uint8_t>(chosen);
+        paths.way[k] = static_cast<std::uint8_t>(WayArm + c);
         continue;
       }
     } else {
@@ -238,18 +224,15 @@ template <class Settle>
           if (CurrentValue.number != 0) which = static_cast<int>(m);
         }
         if (!read) {
-          if (which == ElseBlock && a.elseBlock == 0) continue;
+          if (which == ElseBlock && a.elseBlock == 0) {
+            paths.way[k] = WayNone;
+            continue;
+          }
           Passes result = Passes::NotNow;
           if (!RunRememberedIfBlock(number, which, k, settle, result)) return result;
-          const std::uint64_t bit = std::uint64_t{1} << k;
-          if (which == FirstBlock) {
-            paths.wentTrue |= bit;
-          } else if (which == ElseBlock) {
-            paths.wentElse |= bit;
-          } else {
-            paths.wentArm |= bit;
-            paths.arm[k] = static_cast<std::uint8_t>(which);
-          }
+          paths.way[k] = which == FirstBlock  ? WayFirst
+                         : which == ElseBlock ? WayElse
+                                              : static_cast<std::uint8_t>(WayArm + which);
           continue;
         }
       }
@@ -292,7 +275,7 @@ class RememberedPasses {
   void Settle(std::size_t done) {
     SettleAtTop();
     pre_();
-    SettleInside(body_, done, &paths_);
+    SettleInside(body_, done, paths_);
   }
   // The statements of one pass; Passes::NotNow once they all ran. A body of
   // assignments alone goes one way every time.
@@ -318,9 +301,11 @@ class RememberedPasses {
   }
   // The pass under way ran up to the top of the next one.
   [[gnu::always_inline]] void EndPass() {
+    // A body of assignments alone goes one way only.
+    if (body_.assignmentsOnly && owedCount_ != 0) return;
     ++passes_;
     // Mostly the way the pass before went.
-    if (owedCount_ != 0 && paths_.Same(owed_[newest_].paths)) {
+    if (owedCount_ != 0 && paths_.Same(owed_[newest_].paths, body_)) {
       owed_[newest_].last = passes_;
       return;
     }
@@ -332,14 +317,14 @@ class RememberedPasses {
   // EndPass of a pass that went another way than the one before.
   [[gnu::noinline]] void EndOtherPass() {
     for (std::size_t i = 0; i < owedCount_; ++i) {
-      if (paths_.Same(owed_[i].paths)) {
+      if (paths_.Same(owed_[i].paths, body_)) {
         owed_[i].last = passes_;
         newest_ = i;
         return;
       }
     }
     if (owedCount_ == OwedWays) SettleOldest();
-    owed_[owedCount_].paths.CopyFrom(paths_);
+    owed_[owedCount_].paths.CopyFrom(paths_, body_);
     owed_[owedCount_].last = passes_;
     newest_ = owedCount_++;
   }
@@ -351,11 +336,11 @@ class RememberedPasses {
       if (owed_[i].last < owed_[oldest].last) oldest = i;
     const PassPaths& way = owed_[oldest].paths;
     pre_();
-    SettleInside(body_, body_.statements.size(), way.Any() ? &way : nullptr);
+    SettleInside(body_, body_.statements.size(), way);
     post_();
     --owedCount_;
     if (oldest != owedCount_) {
-      owed_[oldest].paths.CopyFrom(owed_[owedCount_].paths);
+      owed_[oldest].paths.CopyFrom(owed_[owedCount_].paths, body_);
       owed_[oldest].last = owed_[owedCount_].last;
       if (newest_ == owedCount_) newest_ = oldest;
     }

@@ -118,4 +118,35 @@ TEST_F(CompiledStateTest, APartReadPlainlyIsNotCompiled) {
   Compiled.parts = kept;
 }
 
+// A Select Case and calls of built-in functions in a loop's body are compiled
+// with it: the body, the cases and an expression of texts are in the tables
+// while its later passes run, and a call of constants is kept as its value.
+bool SelectAndCallsSeen = false;
+bool LookForSelectAndCalls() {
+  const compiled::ExpressionMemory& m = Compiled.expressions;
+  bool texts = false;
+  bool folded = false;
+  for (const Program& p : m.programs) {
+    texts = texts || p.shape == Shape::Values;
+    // x = x + Len(Mid("abcdef", 2, 3)) is x + 3.
+    folded = folded || (p.shape == Shape::OnNumber && p.count == 2 && m.steps[p.first + 1].number == 3);
+  }
+  if (!m.bodies.empty() && !m.cases.empty() && texts && folded) SelectAndCallsSeen = true;
+  return false;
+}
+
+TEST_F(CompiledStateTest, ASelectCaseAndBuiltInCallsInABodyAreCompiled) {
+  ResetEverything();
+  SelectAndCallsSeen = false;
+  SetStopRequestHook(&LookForSelectAndCalls);
+  const ScriptRun run = RunScript(
+      "Dim i, x, s As Variant\nFor i = 1 To 20\nx = x + Len(Mid(\"abcdef\", 2, 3))\ns = Left(\"abc\" & i, "
+      "2)\n"
+      "Select Case i Mod 3\nCase 0\nx = x + 1\nCase Is > 1\nx = x + 2\nEnd Select\nNext\nMsgBox x & s\n");
+  SetStopRequestHook(nullptr);
+  ASSERT_EQ(run.messages.size(), 1u);
+  EXPECT_EQ(run.messages[0], "80ab");
+  EXPECT_TRUE(SelectAndCallsSeen);
+}
+
 }  // namespace

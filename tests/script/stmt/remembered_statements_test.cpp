@@ -206,6 +206,8 @@ TEST_F(RememberedStatementsTest, TheStopKeysArePolledBeforeEveryRememberedStatem
       "c",
       "Dim i, c As Variant\nFor i = 1 To 12\nSelect Case i Mod 3\nCase 0\nc = c + 1\nc = c * 2\n"
       "Case 1\nCase Else\nc = c + 5\nEnd Select\nNext\nMsgBox c",
+      "Dim i, n, s As Variant\ns = \"abcdef\"\nFor i = 1 To 9\nn = n + Len(Mid(s, i Mod 3 + 1, 2) & i)\n"
+      "Select Case n Mod 3\nCase 0\nn = n + Int(i / 2)\nEnd Select\nNext\nMsgBox n",
   };
   for (const char* script : scripts)
     for (const int budget : {0, 1, 2, 3, 4, 5, 9, 17, 40, 41, 42, 43}) {
