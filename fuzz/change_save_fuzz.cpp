@@ -464,7 +464,9 @@ Touch ApplyChanges(Stream in, std::vector<Target>& targets) {
       if (status != 0) t.journalFull = true;
       continue;
     }
-    if (p->name == "index") {
+    // (The control-array index; a form's own line of that name is a property
+    // learned from its file like any other.)
+    if (p->name == "index" && c.ref != designer::Forms()[0]) {
       const auto v = static_cast<std::int16_t>(static_cast<std::int8_t>(in.Byte()) % 5);
       status = JournalRecordIndex(RunJournal(), c.ref, v);
       Touched(t, c, "index");
