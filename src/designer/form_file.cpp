@@ -373,6 +373,19 @@ struct Binder {
     widenForm(form);
   }
 
+  // Whether a name a class does not know may become one of its properties.
+  // One holding a control character (a NUL, as a damaged file holds) may not:
+  // scripts name properties by text that such a byte would cut short. Nor
+  // Begin or BeginProperty ("Begin= 4"): a line the save writes for it,
+  // "Begin           =   4", would read as the start of a block. Their lines
+  // are kept as written.
+  static bool Learnable(std::string_view name) {
+    if (common::EqualsAsciiNoCase(name, "Begin") || common::EqualsAsciiNoCase(name, "BeginProperty"))
+      return false;
+    return std::none_of(name.begin(), name.end(),
+                        [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F; });
+  }
+
   // The description of a property the class does not know yet, from the value a file gives it.
   static PropDef Inferred(const TextItem& t) {
     PropDef d;
@@ -413,12 +426,7 @@ struct Binder {
   bool PropertyLine(Control& c, const TextItem& t) {
     Item it = Line(t);
     int pos = c.cls->Find(t.name);
-    // A name holding a control character (a NUL, as a damaged file holds) is
-    // no property's: its line is kept as written. Scripts name properties
-    // by text that such a byte would cut short.
-    if (pos < 0 && std::none_of(t.name.begin(), t.name.end(),
-                                [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F; }))
-      pos = c.cls->Add(Inferred(t));
+    if (pos < 0 && Learnable(t.name)) pos = c.cls->Add(Inferred(t));
     NoteSideFile(c, t, pos >= 0 && !c.cls->props[static_cast<std::size_t>(pos)].opaque ? pos : -1);
     if (pos < 0 || c.cls->props[static_cast<std::size_t>(pos)].opaque) {
       c.items.push_back(it);

@@ -106,7 +106,8 @@ TEST_F(FormFiles, UnchangedFormsSaveByteForByte) {
 // A line of a control the toolbox does not know whose name holds a control
 // character (a NUL of a damaged file) is no property: it is kept as written,
 // and a script's set of the property its name starts with does not reach it.
-TEST_F(FormFiles, ANameHoldingAControlCharacterIsKeptAsWritten) {
+// Nor is "Begin= 4": written for another control, it would start a block.
+TEST_F(FormFiles, ANameThatIsNoPropertysIsKeptAsWritten) {
   using namespace std::string_literals;
   const std::string form =
       "VERSION 2.00\r\n"
@@ -115,13 +116,16 @@ TEST_F(FormFiles, ANameHoldingAControlCharacterIsKeptAsWritten) {
       "      Caption\0\0) =   \"Go\"\r\n"
       "      Tag\x01        =   \"t\"\r\n"
       "      Left            =   120\r\n"
+      "      Begin=   4\r\n"
+      "   End\r\n"
+      "   Begin Gadget Gadget2\r\n"
       "   End\r\n"
       "End\r\n"s;
   ASSERT_TRUE(designer::OpenFormText(form, (dir_ / "f.frm").string()).ok);
   EXPECT_EQ(designer::PropertyAsText(designer::FindByPath("Form1!Gadget1"), "Left").value_or(""), "120");
   // A script's name for a property stops at no byte of it: Caption is none of Gadget1's.
-  const ScriptRun run = RunScript("Form1!Gadget1.Caption = \"x\"");
-  EXPECT_NE(run.errorFlag, 0);
+  EXPECT_NE(RunScript("Form1!Gadget1.Caption = \"x\"").errorFlag, 0);
+  EXPECT_NE(RunScript("Form1!Gadget2.Begin = 5").errorFlag, 0);
   EXPECT_EQ(designer::SerializeForm(designer::Forms()[0]), form);
 }
 
