@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <limits>
 
 #include "common/text.h"
 #include "designer/form_reader.h"
@@ -136,8 +137,10 @@ bool ParseReal(std::string_view s, double& out) {
   std::string digits;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) digits.push_back(s[i++]);
   bool any = false;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9' && digits.size() < 40)
-    digits.push_back(s[i++]), any = true;
+  // As many digits as the largest Single has (39), as a save writes it, after its sign.
+  std::size_t whole = 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9' && whole < 40)
+    digits.push_back(s[i++]), any = true, ++whole;
   if (i < s.size() && s[i] == '.') {
     digits.push_back(s[i++]);
     while (i < s.size() && s[i] >= '0' && s[i] <= '9' && digits.size() < 60)
@@ -198,7 +201,9 @@ bool ParseValueText(PropertyType type, std::string_view text, PropValue& out) {
     case PropMeasure10:
     case PropMeasure11: {
       double d;
-      if (!ParseReal(text, d) || std::fabs(d) > 3.0e38) return false;
+      // (Up to the largest Single, which a save writes as a script may set it.)
+      if (!ParseReal(text, d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+        return false;
       v.raw = FloatToRaw(static_cast<float>(d));
       break;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "designer/designer.h"
 #include "host/host_services.h"
@@ -127,6 +128,27 @@ TEST_F(FormFiles, ANameThatIsNoPropertysIsKeptAsWritten) {
   EXPECT_NE(RunScript("Form1!Gadget1.Caption = \"x\"").errorFlag, 0);
   EXPECT_NE(RunScript("Form1!Gadget2.Begin = 5").errorFlag, 0);
   EXPECT_EQ(designer::SerializeForm(designer::Forms()[0]), form);
+}
+
+// A measure as far as a Single goes, either way, is written whole (all 39 of
+// its digits) and read back as the same number.
+TEST_F(FormFiles, TheFarthestMeasuresReadBackAsWritten) {
+  for (const float far :
+       {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), -3.3895312e38f}) {
+    SCOPED_TRACE(far);
+    designer::ResetDesigner();
+    ASSERT_TRUE(designer::OpenFormText(kVb3, (dir_ / "f.frm").string()).ok);
+    const ControlRef button = designer::FindByPath("Form1!Command1");
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &far, sizeof bits);
+    HostSetProperty(button, static_cast<std::uint16_t>(FindProperty(button, "Left")), bits);
+    const std::string read = designer::PropertyAsText(button, "Left").value_or("");
+    const std::string saved = designer::SerializeForm(designer::Forms()[0]);
+    designer::ResetDesigner();
+    ASSERT_TRUE(designer::OpenFormText(saved, (dir_ / "f.frm").string()).ok);
+    EXPECT_EQ(designer::PropertyAsText(designer::FindByPath("Form1!Command1"), "Left").value_or(""), read)
+        << saved;
+  }
 }
 
 TEST_F(FormFiles, FileValuesReadAsScriptsSeeThem) {
