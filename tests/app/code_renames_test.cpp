@@ -135,16 +135,6 @@ const std::string kScript =
     "frmMain!txtName.Name = \"txtFirst\"\r\n"
     "frmOrders.Name = \"frmSales\"\r\n";
 
-std::string ReadAll(std::FILE* f) {
-  std::fflush(f);
-  std::rewind(f);
-  std::string s;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  return s;
-}
-
 class CodeRenames : public FolderTest {
  protected:
   void SetUp() override {

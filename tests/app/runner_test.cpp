@@ -34,16 +34,6 @@ std::string Slurp(const fs::path& p) {
   return ss.str();
 }
 
-std::string ReadAll(std::FILE* f) {
-  std::fflush(f);
-  std::rewind(f);
-  std::string s;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  return s;
-}
-
 struct Result {
   int status;
   std::string out, err;

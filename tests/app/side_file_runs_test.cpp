@@ -21,6 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::Blob;
 using testsupport::Hex;
 using testsupport::HoldsOnly;
 using testsupport::MakeSparse;
@@ -28,27 +29,9 @@ using testsupport::Records;
 
 constexpr std::uint64_t kSize = std::uint64_t{1} << 30;
 
-std::string Blob(std::string_view bytes) {
-  std::string b;
-  const auto n = static_cast<std::uint32_t>(bytes.size());
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
-  b += bytes;
-  return b;
-}
-
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string ReadAll(std::FILE* f) {
-  std::fflush(f);
-  std::rewind(f);
-  std::string s;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  return s;
 }
 
 // What another program does to the side file between the run and its save:

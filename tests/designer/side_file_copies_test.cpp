@@ -15,26 +15,19 @@
 #include "script/eval/property.h"
 #include "support/fixture.h"
 #include "support/script_harness.h"
+#include "support/sparse_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using designer::SideFileCopy;
+using testsupport::Blob;
 
 // A rendered side file's bytes, read whole (the file as read, then what was added).
 std::string Whole(const common::FileContent& c) {
   std::string bytes;
   EXPECT_TRUE(common::ReadContent(c, bytes));
   return bytes;
-}
-
-// A blob as pictures and the later designers' texts are kept: a 32-bit length and the bytes.
-std::string Blob(std::string_view bytes) {
-  std::string b;
-  const auto n = static_cast<std::uint32_t>(bytes.size());
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
-  b += bytes;
-  return b;
 }
 
 class SideFileCopies : public QuilmarkTest {

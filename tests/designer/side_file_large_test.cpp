@@ -21,21 +21,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::Blob;
 using testsupport::Hex;
 using testsupport::HoldsOnly;
 using testsupport::MakeSparse;
 using testsupport::Records;
 
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
-
-// A 32-bit length and the bytes: how pictures and the later designers' texts are kept.
-std::string Blob(std::string_view bytes) {
-  std::string b;
-  const auto n = static_cast<std::uint32_t>(bytes.size());
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
-  b += bytes;
-  return b;
-}
 
 // A VB5 form whose icon and whose button's caption (a text kept in the side
 // file) lie near the end of BIG.FRX.

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +22,17 @@ class QuilmarkTest : public ::testing::Test {
   void SetUp() override { ResetEverything(); }
   void TearDown() override { ResetEverything(); }
 };
+
+// All that a stream written to (a run's stdout or stderr in a tmpfile) holds.
+inline std::string ReadAll(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string s;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  return s;
+}
 
 // The bytes of a file of the project's own test data (tests/data/RELATIVE), "" when missing.
 std::string ReadTestData(const std::string& relative);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,15 @@ namespace testsupport {
 
 // Records at their offsets; every other byte is zero.
 using Records = std::map<std::uint64_t, std::string>;
+
+// A 32-bit length and the bytes: how pictures and the later designers' texts are kept.
+inline std::string Blob(std::string_view bytes) {
+  std::string b;
+  const auto n = static_cast<std::uint32_t>(bytes.size());
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+  b += bytes;
+  return b;
+}
 
 // Eight hex digits (more for an offset beyond 32 bits), as side-file references write them.
 inline std::string Hex(std::uint64_t v) {
