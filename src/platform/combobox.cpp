@@ -114,11 +114,6 @@ LRESULT OnMouseDown(HWND hwnd, ComboBox* c, LPARAM lParam) {
   return 0;
 }
 
-LRESULT CopyText(const ListModel& list, WPARAM wParam, LPARAM lParam) {
-  const int copied = list.CopyItem(IndexFromWParam(wParam), reinterpret_cast<char*>(lParam));
-  return copied < 0 ? CB_ERR : static_cast<LRESULT>(copied);
-}
-
 }  // namespace
 
 LRESULT ComboBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -136,7 +131,7 @@ LRESULT ComboBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       case CB_GETCOUNT: return c->list.Count();
       case CB_GETCURSEL: return c->list.current >= 0 ? c->list.current : CB_ERR;
-      case CB_GETLBTEXT: return CopyText(c->list, wParam, lParam);
+      case CB_GETLBTEXT: return static_cast<LRESULT>(CopyItemAnswer(c->list, wParam, lParam, CB_ERR));
       case CB_GETLBTEXTLEN: {
         const int index = IndexFromWParam(wParam);
         return c->list.Valid(index)

@@ -112,4 +112,10 @@ int ListModel::CopyItem(int index, char* out) const {
   return static_cast<int>(t.size());
 }
 
+long long CopyItemAnswer(const ListModel& list, unsigned long long wParam, long long lParam,
+                         long long error) {
+  const int copied = list.CopyItem(IndexFromWParam(wParam), reinterpret_cast<char*>(lParam));
+  return copied < 0 ? error : static_cast<long long>(copied);
+}
+
 }  // namespace qm_platform

@@ -110,11 +110,6 @@ LRESULT OnMouse(HWND hwnd, ListModel* list, UINT message, LPARAM lParam) {
   return 0;
 }
 
-LRESULT CopyText(const ListModel& list, WPARAM wParam, LPARAM lParam) {
-  const int copied = list.CopyItem(IndexFromWParam(wParam), reinterpret_cast<char*>(lParam));
-  return copied < 0 ? LB_ERR : static_cast<LRESULT>(copied);
-}
-
 }  // namespace
 
 LRESULT ListBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -145,7 +140,7 @@ LRESULT ListBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return index;
       }
       case LB_GETCURSEL: return list->current >= 0 ? list->current : LB_ERR;
-      case LB_GETTEXT: return CopyText(*list, wParam, lParam);
+      case LB_GETTEXT: return static_cast<LRESULT>(CopyItemAnswer(*list, wParam, lParam, LB_ERR));
       case LB_GETTEXTLEN: {
         const int index = IndexFromWParam(wParam);
         return list->Valid(index) ? static_cast<LRESULT>(list->items[static_cast<std::size_t>(index)].size())

@@ -17,29 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FontBooleans : public QuilmarkTest {
- protected:
-  void SetUp() override {
-    QuilmarkTest::SetUp();
-    dir_ = MakeTempFolder(std::string("qm-fontbool-") +
-                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-    QuilmarkTest::TearDown();
-  }
-  std::string Write(const std::string& name, std::string_view bytes) {
-    const std::string p = (dir_ / name).string();
-    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return p;
-  }
-  static std::string Read(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  fs::path dir_;
-};
+// A folder of the test's own for the forms it saves.
+using FontBooleans = FolderTest;
 
 constexpr const char* kVb5Form =
     "VERSION 5.00\r\n"

@@ -30,27 +30,10 @@ std::string Whole(const common::FileContent& c) {
   return bytes;
 }
 
-class SideFileCopies : public QuilmarkTest {
+class SideFileCopies : public FolderTest {
  protected:
-  void SetUp() override {
-    QuilmarkTest::SetUp();
-    dir_ = MakeTempFolder(std::string("qm-frxcopies-") +
-                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-    QuilmarkTest::TearDown();
-  }
-  std::string Write(const std::string& name, std::string_view bytes) {
-    const std::string p = (dir_ / name).string();
-    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return p;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Read(const std::string& name) const { return FolderTest::Read(dir_ / name); }
+
   static void SetText(const char* path, const char* prop, const std::string& text) {
     const ControlRef r = designer::FindByPath(path);
     ASSERT_NE(r, 0u) << path;
@@ -67,7 +50,6 @@ class SideFileCopies : public QuilmarkTest {
           "      Caption         =   \"x\"\r\n   End\r\nEnd\r\n");
   }
   const std::string frx_ = Blob("ICON-MAIN") + std::string(300, '\0');
-  fs::path dir_;
 };
 
 // A text of two lines goes into the side file (a 32-bit length and the bytes,

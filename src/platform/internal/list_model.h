@@ -37,5 +37,8 @@ struct ListModel {
 // A row counted as a 16-bit index is -1 when it is 0xFFFF, as the callers of
 // the 16-bit system pass it; larger values stand as they are.
 int IndexFromWParam(unsigned long long wParam);
+// The answer to a get-text message (LB_GETTEXT, CB_GETLBTEXT): the length
+// copied into the buffer lParam points at, or `error` for no such item.
+long long CopyItemAnswer(const ListModel& list, unsigned long long wParam, long long lParam, long long error);
 
 }  // namespace qm_platform

@@ -1299,16 +1299,25 @@ void SettleInCase(const RememberedStatement& a, std::size_t chosen, std::size_t 
     FinishStatement(Remembered.assignments[static_cast<std::size_t>(block.statements[i])]);
 }
 
+namespace {
+
+// The reader at the end of the whole statement, as passing over its last block leaves it.
+void LeaveAtStatementEnd(const RememberedStatement& a) {
+  EngineStateRecord& s = EngineState;
+  s.ReadPos = a.falseEnd;
+  s.PushedToken = 0;
+  s.EndKind = a.falseEndKind;
+}
+
+}  // namespace
+
 void FinishCase(const RememberedStatement& a, std::size_t chosen) {
   const std::size_t done =
       chosen < a.armCount
           ? Remembered.trueBlocks[static_cast<std::size_t>(CaseOf(a, chosen).block)].statements.size()
           : 0;
   SettleInCase(a, chosen, done);
-  EngineStateRecord& s = EngineState;
-  s.ReadPos = a.falseEnd;
-  s.PushedToken = 0;
-  s.EndKind = a.falseEndKind;
+  LeaveAtStatementEnd(a);
 }
 
 void SettleInTrueBlock(const RememberedStatement& a, const RememberedBody& block, std::size_t done) {
@@ -1360,10 +1369,7 @@ void SettleInArm(const RememberedStatement& a, std::size_t arm, const Remembered
 
 void FinishArmIf(const RememberedStatement& a, std::size_t arm, const RememberedBody& block) {
   SettleInArm(a, arm, block, block.statements.size());
-  EngineStateRecord& s = EngineState;
-  s.ReadPos = a.falseEnd;
-  s.PushedToken = 0;
-  s.EndKind = a.falseEndKind;
+  LeaveAtStatementEnd(a);
 }
 
 void SettleInElseBlock(const RememberedStatement& a, const RememberedBody& block, std::size_t done) {
@@ -1382,18 +1388,12 @@ void SettleInElseBlock(const RememberedStatement& a, const RememberedBody& block
 
 void FinishElseIf(const RememberedStatement& a, const RememberedBody& block) {
   SettleInElseBlock(a, block, block.statements.size());
-  EngineStateRecord& s = EngineState;
-  s.ReadPos = a.falseEnd;
-  s.PushedToken = 0;
-  s.EndKind = a.falseEndKind;
+  LeaveAtStatementEnd(a);
 }
 
 void FinishTrueIf(const RememberedStatement& a, const RememberedBody& block) {
   SettleInTrueBlock(a, block, block.statements.size());
-  EngineStateRecord& s = EngineState;
-  s.ReadPos = a.falseEnd;
-  s.PushedToken = 0;
-  s.EndKind = a.falseEndKind;
+  LeaveAtStatementEnd(a);
 }
 
 int LearnStatementAt(std::uint16_t pos) { return LearnStatement(Remembered.statements[pos], pos); }
